@@ -1,0 +1,56 @@
+# One wrapper per kind of target, so that each folder's CMakeLists is a file list.
+
+include(GoogleTest)
+
+set(VORLEX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+    -Woverloaded-virtual -Wformat=2)
+
+# vorlex_add_library(<name> SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
+# The library's headers are included by their path from the source root
+# ("platform/db/oraclient.h"), so no folder adds itself to anyone's include path.
+function(vorlex_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${VORLEX_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# vorlex_add_executable(<name> SOURCES ... [DEPENDS ...])
+function(vorlex_add_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VORLEX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# vorlex_add_test(<name> SOURCES ... [DEPENDS ...] [DATABASE])
+# A DATABASE test is registered twice, once per backend: its cases run against a
+# fresh SQLite file and against a fresh schema on the test PostgreSQL server, and
+# carry the label "sqlite" or "postgresql". Cases whose suite name ends in
+# "OnPostgres" run on PostgreSQL only, "OnSqlite" on SQLite only.
+function(vorlex_add_test name)
+  cmake_parse_arguments(ARG "DATABASE" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VORLEX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} testsupport GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  if(ARG_DATABASE)
+    gtest_discover_tests(${name}
+      TEST_PREFIX "sqlite:" TEST_LIST ${name}_SQLITE_TESTS
+      TEST_FILTER "-*OnPostgres.*"
+      EXTRA_ARGS --backend=sqlite
+      DISCOVERY_TIMEOUT 30
+      PROPERTIES LABELS "sqlite" TIMEOUT 120)
+    gtest_discover_tests(${name}
+      TEST_PREFIX "postgresql:" TEST_LIST ${name}_POSTGRES_TESTS
+      TEST_FILTER "-*OnSqlite.*"
+      EXTRA_ARGS --backend=postgresql
+      DISCOVERY_TIMEOUT 30
+      PROPERTIES LABELS "postgresql" TIMEOUT 120)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES LABELS "unit" TIMEOUT 120)
+  endif()
+endfunction()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The last-error record: what the last failing helper left for the error
+// reporter. Helpers fill it and never clear it; only the reporter clears it,
+// all but glngOraErr.
+struct LastErrorRecord {
+    qint32 gintErrKind = 0;  // 0 nothing recorded, 1001 connect, 1003 select, 1005 statement or call, 1007 log file
+    qint32 glngOraErr = 0;   // ORA number of the failure; the run-time error number for connect and log failures
+    QString gstrErrMsgID;    // a message code a caller may leave for the reporter
+    QString gstrErrDesc;
+    QString gstrErrProc;     // the failing helper's name
+};
+
+extern LastErrorRecord LastError;
+
+inline constexpr qint32 ERR_KIND_NONE = 0;
+inline constexpr qint32 ERR_KIND_CONNECT = 1001;
+inline constexpr qint32 ERR_KIND_SELECT = 1003;
+inline constexpr qint32 ERR_KIND_EXECUTE = 1005;
+inline constexpr qint32 ERR_KIND_LOGFILE = 1007;
+
+// Reports the current failure (the record, or the pending run-time error in
+// Err when nothing is recorded) and clears both. Returns -1 only for run-time
+// error 364, telling the calling window to unload itself.
+qint16 LIB_ErrorHandle();

@@ -1,0 +1,244 @@
+#include "core/libdb.h"
+
+#include "platform/runtime/beep.h"
+#include "platform/runtime/conversion.h"
+#include "platform/runtime/strings.h"
+#include "platform/ui/screen.h"
+
+#include <QCoreApplication>
+
+std::shared_ptr<OraSession> gOraSession;
+std::shared_ptr<OraDatabase> gOraDatabase;
+QString gstrDbName;
+QString gstrDbUser;
+QString gstrDbPassword;
+QString gstrSQL;
+qint16 gintRet = 0;
+SelectResult gvarResult;
+
+namespace {
+
+// The session must be gone before the application object is: the database
+// drivers are plugins that unload with it.
+void releaseSessionAtExit()
+{
+    gOraDatabase.reset();
+    gOraSession.reset();
+}
+
+OraDatabase& database()
+{
+    if (!gOraDatabase)
+        throw RuntimeError(91);
+    return *gOraDatabase;
+}
+
+// Fills the record for a failed helper. The ORA number is taken only from a
+// failure the server reported: the last server error text outlives the
+// failure it belongs to, and a client-side failure must not be reported as,
+// say, a lost connection seen minutes earlier.
+void recordFailure(qint32 kind, const char* helper, const RuntimeError& error)
+{
+    Beep();
+    LastError.gintErrKind = kind;
+    LastError.gstrErrProc = QString::fromLatin1(helper);
+    LastError.gstrErrDesc = error.description();
+    LastError.glngOraErr = dynamic_cast<const OraServerError*>(&error) ? LIB_DB_OraErrNo() : -1;
+}
+
+// A value as its cell holds it, by the field's type code.
+Variant cellValue(Variant&& value, int typeCode)
+{
+    switch (typeCode) {
+    case db::typecode::Text:
+        if (value.isNull() || value.isEmpty())
+            return Variant(QString());
+        if (value.isText()) {
+            const QString& text = value.textRef();
+            if (!text.endsWith(u' '))
+                return std::move(value);
+            return Variant(rt::RTrim(text));
+        }
+        return Variant(rt::RTrim(value.toText()));
+    case db::typecode::Integer:
+    case db::typecode::Long:
+    case db::typecode::Double:
+        if (value.isNull() || value.isEmpty())
+            return Variant(0.0);
+        if (value.isNumber())
+            return Variant(value.toDouble());
+        return Variant(rt::Val(value.toText()));
+    default:
+        return Variant();
+    }
+}
+
+// The helper's own work, kept apart so that the result variable is assigned
+// only once everything has been read.
+qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16)
+{
+    try {
+        std::shared_ptr<OraDynaset> dynaset = database().CreateDynaset(sql, 0);
+        const qsizetype rows = dynaset->RecordCount();
+        const int fields = dynaset->FieldCount();
+        db::Rowset data = dynaset->TakeRows();
+
+        SelectResult table = SelectResult::Allocate(rows, fields);
+        Variant* names = table.rowData(0);
+        Variant* types = table.rowData(1);
+        std::vector<int> codes(static_cast<size_t>(fields));
+        for (int i = 0; i < fields; ++i) {
+            const db::Column& column = data.columns[static_cast<size_t>(i)];
+            names[i] = Variant(column.name);
+            types[i] = Variant(column.typeCode);
+            codes[static_cast<size_t>(i)] = column.typeCode;
+        }
+        Variant* value = data.values.data();
+        for (qsizetype r = 0; r < rows; ++r) {
+            Variant* cells = table.rowData(r + 2);
+            for (int i = 0; i < fields; ++i)
+                cells[i] = cellValue(std::move(*value++), codes[static_cast<size_t>(i)]);
+        }
+        result = std::move(table);
+        return 0;
+    } catch (const RuntimeError& error) {
+        recordFailure(ERR_KIND_SELECT, "LIB_DB_Select", error);
+        return -1;
+    }
+}
+
+}  // namespace
+
+qint16 LIB_DB_Connect()
+{
+    static const bool releaseRegistered = [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine(&releaseSessionAtExit);
+        return true;
+    }();
+    Q_UNUSED(releaseRegistered);
+    Screen.SetMousePointer(vbHourglass);
+    try {
+        gOraSession = OraSession::Create();
+        gOraDatabase = gOraSession->OpenDatabase(gstrDbName, gstrDbUser + u'/' + gstrDbPassword, 0);
+        Screen.SetMousePointer(vbDefault);
+        // The MARC storage probes and the database-version query run here, on
+        // the new database, once the MARC layer and the version query exist.
+        return 0;
+    } catch (const RuntimeError& error) {
+        Beep();
+        LastError.gintErrKind = ERR_KIND_CONNECT;
+        LastError.glngOraErr = error.number();
+        LastError.gstrErrDesc = error.description();
+        LastError.gstrErrProc = QStringLiteral("LIB_DB_Connect");
+        return -1;
+    }
+}
+
+qint16 LIB_DB_Close()
+{
+    return 0;
+}
+
+qint16 LIB_DB_BeginTrans()
+{
+    if (gOraSession)
+        gOraSession->BeginTrans();
+    return 0;
+}
+
+qint16 LIB_DB_CommitTrans()
+{
+    if (!gOraSession)
+        return 0;
+    try {
+        gOraSession->CommitTrans();
+        return 0;
+    } catch (const RuntimeError& error) {
+        recordFailure(ERR_KIND_EXECUTE, "LIB_DB_CommitTrans", error);
+        return -1;
+    }
+}
+
+qint16 LIB_DB_Rollback()
+{
+    if (gOraSession)
+        gOraSession->Rollback();
+    return 0;
+}
+
+qint16 LIB_DB_Select(const QString& sql, SelectResult& result, qint16 option)
+{
+    return LIB_DB_SelectToArray(sql, result, option);
+}
+
+qint16 LIB_DB_Execute(const QString& sql, qint16 option)
+{
+    try {
+        QString text = rt::Trim(sql);
+        if (option == 1)
+            text.replace(QLatin1String("''"), QLatin1String("' '"));
+        database().ExecuteSQL(text);
+        return 0;
+    } catch (const RuntimeError& error) {
+        recordFailure(ERR_KIND_EXECUTE, "LIB_DB_Execute", error);
+        return -1;
+    }
+}
+
+qint16 LIB_DB_CallProc(const QString& call, qint16 option)
+{
+    try {
+        const QString text = rt::Trim(call);
+        const qsizetype blank = text.indexOf(u' ');
+        if (blank < 0)
+            throw RuntimeError(vbErr::InvalidProcedureCall);
+        QString block = text.left(blank) + u'(' + text.mid(blank + 1) + u')';
+        if (option == 1)
+            block.replace(QLatin1String("''"), QLatin1String("' '"));
+        database().ExecuteSQL(QStringLiteral("Begin ") + block + QStringLiteral("; end;"));
+        return 0;
+    } catch (const RuntimeError& error) {
+        recordFailure(ERR_KIND_EXECUTE, "LIB_DB_CallProc", error);
+        return -1;
+    }
+}
+
+qint32 LIB_DB_OraErrNo()
+{
+    if (!gOraDatabase)
+        return -1;
+    const QString& text = gOraDatabase->LastServerErrText();
+    const qsizetype at = text.indexOf(QLatin1String("ORA-"));
+    if (at < 0)
+        return -1;
+    return static_cast<qint32>(rt::Val(QStringView(text).mid(at + 4, 5)));
+}
+
+QString LIB_SqlQuote(const Variant& value)
+{
+    if (value.isNull())
+        return QStringLiteral("''");
+    QString text = value.toText();
+    text.replace(u'\'', QLatin1String("''"));
+    return u'\'' + text + u'\'';
+}
+
+QString LIB_GetServerDate()
+{
+    static const QString name = QStringLiteral("SVRDATE");
+    try {
+        OraParameters& parameters = database().Parameters();
+        parameters.Add(name, QString(), ORAPARM_OUTPUT).SetServerType(ORATYPE_VARCHAR2);
+        database().DbExecuteSQL(QStringLiteral("Begin SYS_GetServerDate(:SVRDATE); end;"));
+        const QString date = parameters(name).Value().toText();
+        parameters.Remove(name);
+        return date;
+    } catch (const RuntimeError& error) {
+        if (gOraDatabase)
+            gOraDatabase->Parameters().Remove(name);
+        Err.Set(error);
+        LIB_ErrorHandle();
+        return QString();
+    }
+}

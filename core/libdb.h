@@ -1,0 +1,69 @@
+#pragma once
+
+// The one database session of the process and the helpers through which
+// every window reaches the database. The calling convention of the whole
+// system: build the text in gstrSQL (literals through LIB_SqlQuote), call a
+// helper, keep its result in gintRet, and on -1 call LIB_ErrorHandle.
+
+#include "core/lasterror.h"
+#include "core/selectresult.h"
+#include "platform/db/oraclient.h"
+
+#include <QString>
+
+#include <memory>
+
+// The session and the database opened on it, replaced by a reconnect.
+extern std::shared_ptr<OraSession> gOraSession;
+extern std::shared_ptr<OraDatabase> gOraDatabase;
+
+// What to open, set from the configuration file before the first connect.
+extern QString gstrDbName;      // the DSN
+extern QString gstrDbUser;
+extern QString gstrDbPassword;  // in the clear, in memory only
+
+// Shared by every caller by convention.
+extern QString gstrSQL;
+extern qint16 gintRet;
+extern SelectResult gvarResult;
+
+// Opens the session. 0, or -1 with kind 1001 recorded (the pointer is left as
+// the hourglass; the reporter restores it).
+qint16 LIB_DB_Connect();
+// Does nothing: the session lives as long as the process.
+qint16 LIB_DB_Close();
+
+// Begin and rollback always return 0. A begin inside a transaction is harmless.
+qint16 LIB_DB_BeginTrans();
+// 0, or -1 with kind 1005 recorded when the commit failed: the transaction's
+// work is then gone, and the caller must not report success.
+qint16 LIB_DB_CommitTrans();
+qint16 LIB_DB_Rollback();
+
+// Runs a query into a SelectResult. On failure the caller's result is left
+// exactly as it was and kind 1003 is recorded. The option has no effect.
+qint16 LIB_DB_Select(const QString& sql, SelectResult& result, qint16 option);
+// Runs one statement (blanks around it removed). Option 1 first turns every
+// empty literal '' into ' '; callers pass 0.
+qint16 LIB_DB_Execute(const QString& sql, qint16 option);
+// Calls a server procedure given as its name, one blank and its argument list
+// ("XT_wkr_job_qty 'a',1"), as the block "Begin name(args); end;".
+qint16 LIB_DB_CallProc(const QString& call, qint16 option);
+
+// The number after the first "ORA-" of the last server error text, or -1.
+qint32 LIB_DB_OraErrNo();
+
+// The SQL literal of a value: quoted, with every apostrophe doubled; NULL gives ''.
+QString LIB_SqlQuote(const Variant& value);
+inline QString LIB_SqlQuote(const QString& value)
+{
+    return LIB_SqlQuote(Variant(value));
+}
+inline QString LIB_SqlQuote(const char* value)
+{
+    return LIB_SqlQuote(Variant(value));
+}
+
+// The server's date and time, "yyyy-mm-ddhh:mm:ss"; after a failure, which it
+// reports itself, the empty text.
+QString LIB_GetServerDate();

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/runtime/variant.h"
+
+#include <QSharedDataPointer>
+
+#include <vector>
+
+// The result of every query of the system, laid out as the original kept it:
+//   element 0, the header: [0] the row count, [1] the field count, [2] empty;
+//   element 1, the table, addressed (row, column) with rows 0 .. row count + 2
+//     and columns 0 .. field count: row 0 the field names, row 1 the type
+//     codes, rows 2 .. row count + 1 the values (field i of result row k is
+//     cell (k + 2, i)), the last row and the last column spare and empty;
+//   element 2: empty.
+// A result that was never assigned is Empty: reading it is error 13. Reading
+// outside its bounds is error 9. Copies share their cells until one changes.
+class SelectResult {
+public:
+    SelectResult() = default;
+
+    bool IsEmpty() const { return !d; }
+
+    // Element 0.
+    const Variant& Header(int index) const;
+    qsizetype RowCount() const;
+    int FieldCount() const;
+
+    // Element 1: the cell at (row, column).
+    const Variant& operator()(qsizetype row, int column) const { return cell(row, column); }
+    Variant& operator()(qsizetype row, int column);
+    const Variant& cell(qsizetype row, int column) const;
+    qsizetype UBoundRow() const { return RowCount() + 2; }
+    int UBoundColumn() const { return FieldCount(); }
+
+    // For the query layer: a table of (rows + 3) x (fields + 1) empty cells,
+    // row-major, to be filled before it is handed to a caller.
+    static SelectResult Allocate(qsizetype rows, int fields);
+    Variant* rowData(qsizetype row);
+
+private:
+    struct Data : QSharedData {
+        Variant header[3];
+        qsizetype rows = 0;
+        int fields = 0;
+        std::vector<Variant> cells;
+    };
+    void requireAssigned() const;
+    qsizetype indexOf(qsizetype row, int column) const;
+
+    QSharedDataPointer<Data> d;
+};

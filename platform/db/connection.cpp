@@ -1,0 +1,370 @@
+#include "platform/db/connection.h"
+
+#include "platform/db/postgresconnection.h"
+#include "platform/db/sqliteconnection.h"
+
+#include <QAtomicInt>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace db {
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("vorlex-db-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+// The backend's value as the client's variant: the server knows no empty text,
+// so an empty text reads as NULL.
+Variant fromQVariant(const QVariant& v)
+{
+    if (v.isNull())
+        return Variant::Null();
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        QString text = v.toString();
+        if (text.isEmpty())
+            return Variant::Null();
+        return Variant(std::move(text));
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return Variant(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Variant(v.toDouble());
+    case QMetaType::QByteArray:
+        return Variant(v.toByteArray());
+    case QMetaType::Bool:
+        return Variant(v.toBool());
+    default: {
+        QString text = v.toString();
+        return text.isEmpty() ? Variant::Null() : Variant(std::move(text));
+    }
+    }
+}
+
+// A bound value as the backend takes it: the empty text is NULL, and a
+// Boolean is the runtime's -1 or 0.
+QVariant toQVariant(const Variant& v)
+{
+    switch (v.kind()) {
+    case Variant::Kind::Empty:
+    case Variant::Kind::Null:
+        return QVariant(QMetaType::fromType<QString>());
+    case Variant::Kind::Boolean:
+        return QVariant(static_cast<qlonglong>(v.toBool() ? -1 : 0));
+    case Variant::Kind::Long:
+        return QVariant(static_cast<qlonglong>(v.toLong()));
+    case Variant::Kind::Double:
+        return QVariant(v.toDouble());
+    case Variant::Kind::Text:
+        return v.textRef().isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v.textRef());
+    case Variant::Kind::Bytes:
+        return QVariant(v.toBytes());
+    }
+    return {};
+}
+
+const BindValue* findBind(const BindList& binds, const QString& name)
+{
+    for (const BindValue& b : binds) {
+        if (b.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &b;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<Connection> Connection::Open(const ConnectOptions& options)
+{
+    std::shared_ptr<Connection> connection;
+    if (options.dsn.backend == Backend::Sqlite)
+        connection.reset(new SqliteConnection(options));
+    else
+        connection.reset(new PostgresConnection(options));
+    connection->open();
+    return connection;
+}
+
+Connection::Connection(const ConnectOptions& options, const QString& driver)
+    : m_options(options), m_connectionName(nextConnectionName())
+{
+    m_db = QSqlDatabase::addDatabase(driver, m_connectionName);
+}
+
+Connection::~Connection()
+{
+    releaseConnection();
+}
+
+void Connection::releaseConnection()
+{
+    if (m_connectionName.isEmpty())
+        return;
+    if (m_db.isOpen())
+        m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_connectionName.clear();
+}
+
+void Connection::open()
+{
+    prepareOpen();
+    if (!m_db.open())
+        throw openError(m_db.lastError());
+    // The password is not kept past the connect.
+    m_db.setPassword(QString());
+    m_options.password.clear();
+    configureSession();
+}
+
+void Connection::ensureUsable() const
+{
+    if (m_lost)
+        throw DbError(ora::NotConnected, QStringLiteral("not connected to ORACLE"));
+    if (m_txn == TxnState::Broken)
+        throw *m_brokenBy;
+}
+
+void Connection::runNative(const QString& sql)
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(sql)) {
+        RewrittenStatement statement;
+        statement.text = sql;
+        throw statementError(query, query.lastError(), statement);
+    }
+}
+
+Rowset Connection::Query(const QString& sql, const BindList& binds)
+{
+    return run(sql, binds, nullptr);
+}
+
+qint64 Connection::Execute(const QString& sql, const BindList& binds)
+{
+    qint64 affected = 0;
+    run(sql, binds, &affected);
+    return affected;
+}
+
+QDateTime Connection::ServerTimestamp()
+{
+    const Rowset rows = Query(serverTimestampSql());
+    const QString text = rows.rowCount > 0 ? rows.value(0, 0).toText() : QString();
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+Rowset Connection::run(const QString& sql, const BindList& binds, qint64* affected)
+{
+    ensureUsable();
+    const RewrittenStatement statement = RewriteStatement(sql, backend());
+    for (const QString& name : statement.bindNames) {
+        if (!findBind(binds, name))
+            throw DbError(ora::NotAllVariablesBound, QStringLiteral("not all variables bound"));
+    }
+
+    if (statement.kind != RewrittenStatement::Kind::Ddl)
+        return runRewritten(statement, binds, affected);
+
+    // The server commits the open transaction before and after every DDL
+    // statement; the session then goes on in a new transaction.
+    const bool inTransaction = m_txn == TxnState::Open;
+    if (inTransaction)
+        Commit();
+    struct Reopen {
+        Connection* self;
+        bool active;
+        ~Reopen()
+        {
+            self->schemaChanged();
+            if (active)
+                self->Begin();
+        }
+    } reopen{this, inTransaction};
+    if (auto emulated = runEmulated(statement)) {
+        if (affected)
+            *affected = *emulated;
+        return {};
+    }
+    return runRewritten(statement, binds, affected);
+}
+
+Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindList& binds, qint64* affected)
+{
+    const bool savepoint = m_txn == TxnState::Open && needsStatementSavepoints();
+    if (savepoint)
+        runNative(QStringLiteral("SAVEPOINT ora_statement"));
+
+    Rowset rows;
+    try {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(forwardOnlyQueries());
+        query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        bool ok;
+        if (statement.bindNames.isEmpty()) {
+            ok = query.exec(statement.text);
+        } else {
+            ok = query.prepare(statement.text);
+            if (ok) {
+                for (const QString& name : statement.bindNames)
+                    query.addBindValue(toQVariant(findBind(binds, name)->value));
+                ok = query.exec();
+            }
+        }
+        if (!ok)
+            throw statementError(query, query.lastError(), statement);
+        if (query.isSelect())
+            fetch(query, rows, statement);
+        else if (affected)
+            *affected = query.numRowsAffected();
+    } catch (const DbError& error) {
+        if (savepoint && !m_lost) {
+            try {
+                runNative(QStringLiteral("ROLLBACK TO SAVEPOINT ora_statement"));
+                runNative(QStringLiteral("RELEASE SAVEPOINT ora_statement"));
+            } catch (const DbError&) {
+                // The connection went away under the rollback; the statement's
+                // own error says so when it was the cause.
+            }
+        }
+        if (m_txn == TxnState::Open && !m_lost && !transactionSurvivedFailure()) {
+            m_txn = TxnState::Broken;
+            m_brokenBy = DbError(ora::TransactionRolledBack, QStringLiteral("transaction rolled back; ") + error.text());
+        }
+        throw;
+    }
+    if (savepoint)
+        runNative(QStringLiteral("RELEASE SAVEPOINT ora_statement"));
+    return rows;
+}
+
+void Connection::fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement& statement)
+{
+    const int columns = query.record().count();
+    if (query.size() > 0)
+        rows.values.reserve(static_cast<size_t>(query.size()) * static_cast<size_t>(columns));
+    while (query.next()) {
+        for (int i = 0; i < columns; ++i)
+            rows.values.push_back(fromQVariant(query.value(i)));
+        ++rows.rowCount;
+    }
+    if (query.lastError().isValid())
+        throw statementError(query, query.lastError(), statement);
+    rows.columns = describeColumns(query, statement, rows);
+}
+
+void Connection::Begin()
+{
+    if (m_txn != TxnState::None)
+        return;
+    try {
+        ensureUsable();
+        runNative(beginStatement());
+        m_txn = TxnState::Open;
+    } catch (const DbError& error) {
+        // The caller goes on as if the transaction were open; nothing may run
+        // outside it, so every statement until the rollback fails with this.
+        m_txn = TxnState::Broken;
+        m_brokenBy = error;
+    }
+}
+
+void Connection::commitTransaction()
+{
+    runNative(QStringLiteral("COMMIT"));
+}
+
+void Connection::Commit()
+{
+    if (m_txn == TxnState::None)
+        return;
+    if (m_txn == TxnState::Broken) {
+        const DbError error = *m_brokenBy;
+        Rollback();
+        throw error;
+    }
+    try {
+        commitTransaction();
+        m_txn = TxnState::None;
+    } catch (const DbError& error) {
+        m_txn = TxnState::None;
+        if (!m_lost) {
+            try {
+                // SQLite keeps the transaction open after a failed commit.
+                runNative(QStringLiteral("ROLLBACK"));
+            } catch (const DbError&) {
+            }
+        }
+        if (error.isConnectionLost() || error.oraNumber() == ora::TransactionRolledBack)
+            throw;
+        throw DbError(ora::TransactionRolledBack, QStringLiteral("transaction rolled back; ") + error.text());
+    }
+}
+
+void Connection::Rollback()
+{
+    if (m_txn == TxnState::None)
+        return;
+    m_txn = TxnState::None;
+    m_brokenBy.reset();
+    if (m_lost)
+        return;
+    try {
+        runNative(QStringLiteral("ROLLBACK"));
+    } catch (const DbError&) {
+        // Nothing was open (a begin that failed) or the backend rolled back already.
+    }
+}
+
+void Connection::RunAtomically(const std::function<void()>& work)
+{
+    ensureUsable();
+    if (m_txn == TxnState::Open) {
+        const QString name = QStringLiteral("ora_call%1").arg(++m_savepointDepth);
+        try {
+            runNative(QStringLiteral("SAVEPOINT ") + name);
+            work();
+            runNative(QStringLiteral("RELEASE SAVEPOINT ") + name);
+        } catch (...) {
+            --m_savepointDepth;
+            if (!m_lost && m_txn == TxnState::Open) {
+                try {
+                    runNative(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+                    runNative(QStringLiteral("RELEASE SAVEPOINT ") + name);
+                } catch (const DbError&) {
+                }
+            }
+            throw;
+        }
+        --m_savepointDepth;
+        return;
+    }
+
+    // Outside a transaction the call is a transaction of its own.
+    Begin();
+    if (m_txn == TxnState::Broken) {
+        const DbError error = *m_brokenBy;
+        Rollback();
+        throw error;
+    }
+    try {
+        work();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+    Commit();
+}
+
+}  // namespace db

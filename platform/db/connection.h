@@ -1,0 +1,126 @@
+#pragma once
+
+#include "platform/db/dberror.h"
+#include "platform/db/dsn.h"
+#include "platform/db/serversession.h"
+#include "platform/db/sqlrewrite.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSqlQuery;
+
+namespace db {
+
+struct ConnectOptions {
+    Dsn dsn;
+    QString user;
+    QString password;
+    // Only the tools that build a new library create its file; the client
+    // refuses a SQLite file that is not there.
+    bool createIfMissing = false;
+};
+
+// One session with the database, with the meaning the client expects of its
+// Oracle server whichever backend stands behind it:
+//  - outside a transaction every statement takes effect at once;
+//  - inside one, a failing statement undoes only itself and the transaction
+//    goes on;
+//  - a commit that fails is reported, and what it would have committed is gone;
+//  - no statement waits longer than the lock timeout for a row another session
+//    holds (ORA-00054);
+//  - every failure is a DbError with the server's ORA number.
+class Connection : public ServerSession {
+public:
+    static std::shared_ptr<Connection> Open(const ConnectOptions& options);
+    ~Connection() override;
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Backend backend() const override { return m_options.dsn.backend; }
+    const Dsn& dsn() const { return m_options.dsn; }
+
+    Rowset Query(const QString& sql, const BindList& binds = {}) override;
+    qint64 Execute(const QString& sql, const BindList& binds = {}) override;
+    QDateTime ServerTimestamp() override;
+
+    // A begin inside a transaction is harmless and changes nothing.
+    void Begin();
+    // Commits; without a transaction does nothing. A failed commit rolls the
+    // transaction back and throws: ORA-02091 with the cause, or the lost connection.
+    void Commit();
+    // Rolls back; without a transaction does nothing. Never throws.
+    void Rollback();
+    bool InTransaction() const { return m_txn != TxnState::None; }
+
+    // Runs several statements as one: when work throws, everything it changed
+    // is undone and the transaction around it (if any) goes on.
+    void RunAtomically(const std::function<void()>& work);
+
+    // The connection to the server was lost; every further call fails with ORA-03114.
+    bool IsLost() const { return m_lost; }
+
+protected:
+    Connection(const ConnectOptions& options, const QString& driver);
+
+    // What each backend does its own way.
+    virtual void configureSession() = 0;                 // after the driver has connected
+    virtual QString beginStatement() const = 0;
+    virtual bool needsStatementSavepoints() const = 0;   // a failed statement aborts the whole transaction
+    virtual bool forwardOnlyQueries() const = 0;
+    virtual DbError openError(const QSqlError& error) const = 0;
+    virtual DbError statementError(const QSqlQuery& query, const QSqlError& error,
+                                   const RewrittenStatement& statement) = 0;
+    virtual std::vector<Column> describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
+                                                const Rowset& rows) = 0;
+    // A statement the backend has no syntax for, run by the layer itself.
+    virtual std::optional<qint64> runEmulated(const RewrittenStatement& statement) = 0;
+    // After a failed statement inside a transaction: the backend may have
+    // rolled the whole transaction back on its own.
+    virtual bool transactionSurvivedFailure() = 0;
+    // The server's clock as SQL reads it.
+    virtual QString serverTimestampSql() const = 0;
+    // Forgets what the backend caches about the schema after a DDL statement.
+    virtual void schemaChanged() {}
+
+    // Sets the driver up before it connects (file, host, account, options).
+    virtual void prepareOpen() = 0;
+    // Commits natively; a backend that can commit "successfully" by rolling
+    // back checks for that.
+    virtual void commitTransaction();
+
+    // Runs SQL that is already in the backend's dialect, outside the
+    // rewriting and the savepoints (session setup, savepoint statements).
+    void runNative(const QString& sql);
+    QSqlDatabase& database() { return m_db; }
+    void markLost() { m_lost = true; }
+
+private:
+    enum class TxnState { None, Open, Broken };
+
+    void open();
+    Rowset run(const QString& sql, const BindList& binds, qint64* affected);
+    Rowset runRewritten(const RewrittenStatement& statement, const BindList& binds, qint64* affected);
+    void fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement& statement);
+    void ensureUsable() const;
+    [[noreturn]] void fail(const DbError& error);
+    void releaseConnection();
+
+    ConnectOptions m_options;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    TxnState m_txn = TxnState::None;
+    std::optional<DbError> m_brokenBy;  // why a transaction cannot go on
+    int m_savepointDepth = 0;
+    bool m_lost = false;
+
+    friend class SqliteConnection;
+    friend class PostgresConnection;
+};
+
+}  // namespace db

@@ -1,0 +1,255 @@
+#include "platform/db/postgresconnection.h"
+
+#include "platform/db/selectlist.h"
+#include "platform/db/sqltext.h"
+#include "platform/db/typemap.h"
+
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <libpq-fe.h>
+
+namespace db {
+
+namespace {
+
+// Type identifiers of the server's built-in types.
+enum : int {
+    BoolOid = 16, ByteaOid = 17, CharOid = 18, NameOid = 19, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23,
+    TextOid = 25, OidOid = 26, Float4Oid = 700, Float8Oid = 701, BpcharOid = 1042, VarcharOid = 1043,
+    DateOid = 1082, TimeOid = 1083, TimestampOid = 1114, TimestampTzOid = 1184, NumericOid = 1700,
+};
+
+template <typename Handle>
+Handle nativeHandle(const QVariant& v, const char* typeName)
+{
+    if (!v.isValid() || qstrcmp(v.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<Handle const*>(v.constData());
+}
+
+QString diagnostic(PGresult* result, int field)
+{
+    if (!result)
+        return {};
+    return QString::fromUtf8(PQresultErrorField(result, field));
+}
+
+QString quotedIdentifier(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"';
+}
+
+}  // namespace
+
+PostgresConnection::PostgresConnection(const ConnectOptions& options) : Connection(options, QStringLiteral("QPSQL")) {}
+
+void PostgresConnection::prepareOpen()
+{
+    QSqlDatabase& db = database();
+    db.setHostName(dsn().host);
+    db.setPort(dsn().port);
+    db.setDatabaseName(dsn().database);
+    db.setUserName(m_options.user);
+    db.setPassword(m_options.password);
+    // A server that does not answer is given up after ten seconds, and a
+    // connection whose peer vanished is noticed within about a minute.
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=vorlex;keepalives=1;"
+                                        "keepalives_idle=30;keepalives_interval=10;keepalives_count=3"));
+}
+
+pg_conn* PostgresConnection::handle()
+{
+    return nativeHandle<PGconn*>(database().driver()->handle(), "PGconn*");
+}
+
+void PostgresConnection::configureSession()
+{
+    runNative(QStringLiteral("SET lock_timeout = %1").arg(dsn().lockTimeoutMs));
+    // Dates travel as text; the server's own zone is what "now" means.
+    runNative(QStringLiteral("RESET TIME ZONE"));
+    runNative(QStringLiteral("SET client_min_messages = warning"));
+    if (!dsn().schema.isEmpty())
+        runNative(QStringLiteral("SET search_path = %1").arg(quotedIdentifier(dsn().schema)));
+}
+
+DbError PostgresConnection::openError(const QSqlError& error) const
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const QString message = text.simplified();
+    if (message.contains(QLatin1String("password authentication failed")) || message.contains(QLatin1String("role \""))
+        || message.contains(QLatin1String("no password supplied")) || message.contains(QLatin1String("authentication failed")))
+        return DbError(ora::InvalidLogon, QStringLiteral("invalid username/password; logon denied"));
+    if (message.contains(QLatin1String("database \"")) && message.contains(QLatin1String("does not exist")))
+        return DbError(ora::UnknownService,
+                       QStringLiteral("TNS:listener does not currently know of service requested in connect descriptor: ") + message);
+    return DbError(ora::NoListener, QStringLiteral("TNS:no listener: ") + message);
+}
+
+DbError PostgresConnection::statementError(const QSqlQuery& query, const QSqlError& error,
+                                           const RewrittenStatement& statement)
+{
+    PGconn* connection = handle();
+    if (!connection || PQstatus(connection) == CONNECTION_BAD) {
+        markLost();
+        return DbError(ora::EndOfFileOnChannel,
+                       QStringLiteral("end-of-file on communication channel: ") + error.databaseText().simplified());
+    }
+    PGresult* result = query.result() ? nativeHandle<PGresult*>(query.result()->handle(), "PGresult*") : nullptr;
+    const QString state = error.nativeErrorCode();
+    QString message = diagnostic(result, PG_DIAG_MESSAGE_PRIMARY);
+    if (message.isEmpty())
+        message = error.databaseText().section(u'\n', 0, 0).remove(QLatin1String("ERROR:")).trimmed();
+    const QString constraint = diagnostic(result, PG_DIAG_CONSTRAINT_NAME).toUpper();
+
+    if (state == QLatin1String("23505"))
+        return DbError(ora::UniqueConstraint, QStringLiteral("unique constraint (%1) violated: %2").arg(constraint, message));
+    if (state == QLatin1String("23503")) {
+        if (message.startsWith(QLatin1String("update or delete")))
+            return DbError(ora::ChildRecordFound,
+                           QStringLiteral("integrity constraint (%1) violated - child record found: %2").arg(constraint, message));
+        return DbError(ora::ParentKeyNotFound,
+                       QStringLiteral("integrity constraint (%1) violated - parent key not found: %2").arg(constraint, message));
+    }
+    if (state == QLatin1String("23502")) {
+        const QString column = QStringLiteral("(\"%1\".\"%2\")")
+                                   .arg(diagnostic(result, PG_DIAG_TABLE_NAME).toUpper(),
+                                        diagnostic(result, PG_DIAG_COLUMN_NAME).toUpper());
+        if (statement.verb == QLatin1String("UPDATE"))
+            return DbError(ora::CannotUpdateToNull, QStringLiteral("cannot update %1 to NULL: %2").arg(column, message));
+        return DbError(ora::CannotInsertNull, QStringLiteral("cannot insert NULL into %1: %2").arg(column, message));
+    }
+    if (state == QLatin1String("23514"))
+        return DbError(ora::CheckConstraint, QStringLiteral("check constraint (%1) violated: %2").arg(constraint, message));
+    if (state == QLatin1String("55P03"))
+        return DbError(ora::ResourceBusy,
+                       QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired: ") + message);
+    if (state == QLatin1String("40P01"))
+        return DbError(ora::Deadlock, QStringLiteral("deadlock detected while waiting for resource: ") + message);
+    if (state == QLatin1String("57014"))
+        return DbError(ora::UserRequestedCancel, QStringLiteral("user requested cancel of current operation: ") + message);
+    if (state == QLatin1String("42703") || state == QLatin1String("42883")) {
+        QString name = message.section(u'"', 1, 1);
+        if (name.isEmpty())
+            name = message.section(u' ', 1, 1);
+        return DbError(ora::InvalidIdentifier, QStringLiteral("\"%1\": invalid identifier: %2").arg(name.toUpper(), message));
+    }
+    if (state == QLatin1String("42P01"))
+        return DbError(ora::TableDoesNotExist, QStringLiteral("table or view does not exist: ") + message);
+    if (state == QLatin1String("42P07") || state == QLatin1String("42710"))
+        return DbError(ora::NameAlreadyUsed, QStringLiteral("name is already used by an existing object: ") + message);
+    if (state == QLatin1String("42501"))
+        return DbError(ora::InsufficientPrivileges, QStringLiteral("insufficient privileges: ") + message);
+    if (state.startsWith(QLatin1String("42")))
+        return DbError(ora::InvalidSqlStatement, QStringLiteral("invalid SQL statement: ") + message);
+    if (state == QLatin1String("22001"))
+        return DbError(ora::ValueTooLarge, QStringLiteral("value too large for column: ") + message);
+    if (state == QLatin1String("22003"))
+        return DbError(ora::ValueLargerThanPrecision,
+                       QStringLiteral("value larger than specified precision allowed for this column: ") + message);
+    if (state == QLatin1String("22012"))
+        return DbError(ora::DivisorIsZero, QStringLiteral("divisor is equal to zero: ") + message);
+    if (state == QLatin1String("22P02"))
+        return DbError(ora::InvalidNumber, QStringLiteral("invalid number: ") + message);
+    if (state == QLatin1String("25006"))
+        return DbError(ora::ReadOnlyDatabase, QStringLiteral("database open for read-only access: ") + message);
+    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
+        || state == QLatin1String("57P03")) {
+        markLost();
+        return DbError(ora::EndOfFileOnChannel, QStringLiteral("end-of-file on communication channel: ") + message);
+    }
+    if (state.startsWith(QLatin1String("P0")) && message.startsWith(QLatin1String("ORA-"))) {
+        bool ok = false;
+        const int number = message.mid(4, 5).toInt(&ok);
+        if (ok)
+            return DbError(number, message.mid(9).remove(0, message.mid(9).startsWith(QLatin1String(": ")) ? 2 : 0));
+    }
+    return DbError(ora::InternalError, QStringLiteral("internal error [%1]: %2").arg(state, message));
+}
+
+bool PostgresConnection::transactionSurvivedFailure()
+{
+    PGconn* connection = handle();
+    return connection && PQtransactionStatus(connection) != PQTRANS_INERROR;
+}
+
+void PostgresConnection::commitTransaction()
+{
+    // The server answers COMMIT of a failed transaction with ROLLBACK and no
+    // error; that is a failed commit all the same.
+    QSqlQuery query(database());
+    RewrittenStatement statement;
+    statement.text = QStringLiteral("COMMIT");
+    statement.verb = statement.text;
+    if (!query.exec(statement.text))
+        throw statementError(query, query.lastError(), statement);
+    PGresult* result = nativeHandle<PGresult*>(query.result()->handle(), "PGresult*");
+    if (result && qstrcmp(PQcmdStatus(result), "ROLLBACK") == 0)
+        throw DbError(ora::TransactionRolledBack, QStringLiteral("transaction rolled back"));
+}
+
+QString PostgresConnection::serverTimestampSql() const
+{
+    return QStringLiteral("SELECT to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')");
+}
+
+std::vector<Column> PostgresConnection::describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
+                                                        const Rowset&)
+{
+    const QSqlRecord record = query.record();
+    const int count = record.count();
+    const auto names = OracleColumnNames(SqlTokens(statement.text), count);
+    std::vector<Column> columns(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const QSqlField field = record.field(i);
+        Column& c = columns[static_cast<size_t>(i)];
+        c.name = names ? names->at(i) : field.name().toUpper();
+        switch (field.typeID()) {
+        case TextOid:
+        case VarcharOid:
+        case BpcharOid:
+        case NameOid:
+        case CharOid:
+            c.typeCode = typecode::Text;
+            c.size = field.length() > 0 ? field.length() : 0;
+            break;
+        case Int2Oid:
+            c.typeCode = typecode::Integer;
+            break;
+        case Int4Oid:
+        case OidOid:
+            c.typeCode = typecode::Long;
+            break;
+        case Int8Oid:
+        case Float4Oid:
+        case Float8Oid:
+            c.typeCode = typecode::Double;
+            break;
+        case NumericOid:
+            c.typeCode = NumericTypeCode(field.length(), field.precision() < 0 ? 0 : field.precision());
+            c.size = field.length() > 0 ? field.length() : 0;
+            break;
+        case BoolOid:
+            c.typeCode = typecode::Boolean;
+            break;
+        case DateOid:
+        case TimeOid:
+        case TimestampOid:
+        case TimestampTzOid:
+            c.typeCode = typecode::Date;
+            break;
+        case ByteaOid:
+            c.typeCode = typecode::LongBinary;
+            break;
+        default:
+            c.typeCode = typecode::Text;
+            break;
+        }
+    }
+    return columns;
+}
+
+}  // namespace db

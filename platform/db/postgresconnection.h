@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/db/connection.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace db {
+
+// The shared server of a library with many workstations.
+class PostgresConnection final : public Connection {
+public:
+    explicit PostgresConnection(const ConnectOptions& options);
+
+protected:
+    void prepareOpen() override;
+    void configureSession() override;
+    QString beginStatement() const override { return QStringLiteral("BEGIN"); }
+    bool needsStatementSavepoints() const override { return true; }
+    bool forwardOnlyQueries() const override { return false; }
+    DbError openError(const QSqlError& error) const override;
+    DbError statementError(const QSqlQuery& query, const QSqlError& error, const RewrittenStatement& statement) override;
+    std::vector<Column> describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
+                                        const Rowset& rows) override;
+    std::optional<qint64> runEmulated(const RewrittenStatement&) override { return std::nullopt; }
+    bool transactionSurvivedFailure() override;
+    QString serverTimestampSql() const override;
+    void commitTransaction() override;
+
+private:
+    pg_conn* handle();
+};
+
+}  // namespace db

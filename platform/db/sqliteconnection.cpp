@@ -1,0 +1,725 @@
+#include "platform/db/sqliteconnection.h"
+
+#include "platform/db/selectlist.h"
+#include "platform/db/sqltext.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace db {
+
+namespace {
+
+using Kind = SqlToken::Kind;
+
+template <typename Handle>
+Handle nativeHandle(const QVariant& v, const char* typeName)
+{
+    if (!v.isValid() || qstrcmp(v.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<Handle const*>(v.constData());
+}
+
+QString unquoted(QStringView name)
+{
+    if (name.size() >= 2 && (name.front() == u'"' || name.front() == u'`' || name.front() == u'['))
+        return name.mid(1, name.size() - 2).toString();
+    return name.toString();
+}
+
+// An error raised as an ORA text by one of the layer's SQL functions.
+std::optional<DbError> oraTextError(const QString& message)
+{
+    const qsizetype at = message.indexOf(QLatin1String("ORA-"));
+    if (at < 0)
+        return std::nullopt;
+    bool ok = false;
+    const int number = message.mid(at + 4, 5).toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    QString rest = message.mid(at + 9);
+    if (rest.startsWith(QLatin1String(": ")))
+        rest = rest.mid(2);
+    return DbError(number, rest);
+}
+
+void raiseOra(sqlite3_context* context, int number, const QString& message)
+{
+    const QByteArray text = QStringLiteral("ORA-%1: %2").arg(number, 5, 10, QLatin1Char('0')).arg(message).toUtf8();
+    sqlite3_result_error(context, text.constData(), static_cast<int>(text.size()));
+}
+
+void sequenceNextValue(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* self = static_cast<SqliteConnection*>(sqlite3_user_data(context));
+    const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).toUpper();
+    sqlite3* db = sqlite3_context_db_handle(context);
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db,
+                                "UPDATE ora_sequence SET last_value = last_value + increment_by WHERE name = ?1 "
+                                "RETURNING last_value",
+                                -1, &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        raiseOra(context, ora::SequenceDoesNotExist, QStringLiteral("sequence %1 does not exist").arg(name));
+        return;
+    }
+    const QByteArray utf8 = name.toUtf8();
+    sqlite3_bind_text(statement, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+        const qint64 value = sqlite3_column_int64(statement, 0);
+        self->currentSequenceValues().insert(name, value);
+        sqlite3_result_int64(context, value);
+    } else if (rc == SQLITE_DONE) {
+        raiseOra(context, ora::SequenceDoesNotExist, QStringLiteral("sequence %1 does not exist").arg(name));
+    } else {
+        sqlite3_result_error(context, sqlite3_errmsg(db), -1);
+        sqlite3_result_error_code(context, rc);
+    }
+    sqlite3_finalize(statement);
+}
+
+void sequenceCurrentValue(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* self = static_cast<SqliteConnection*>(sqlite3_user_data(context));
+    const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).toUpper();
+    const auto it = self->currentSequenceValues().constFind(name);
+    if (it == self->currentSequenceValues().constEnd()) {
+        raiseOra(context, 8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(name));
+        return;
+    }
+    sqlite3_result_int64(context, it.value());
+}
+
+// The column names in "(a, b)" starting at the opening parenthesis at i.
+QStringList parenthesisedNames(const SqlTokens& t, size_t open)
+{
+    QStringList names;
+    if (!t.isKind(open, Kind::OpenParen))
+        return names;
+    const size_t close = t.matchingParen(open);
+    for (size_t i = open + 1; i < close; ++i) {
+        if (t.at(i).kind == Kind::Word || t.at(i).kind == Kind::QuotedName)
+            names.append(unquoted(t.text(i)).toUpper());
+        // Skip any ordering or collation words after a name: only the first word of each item counts.
+        while (i + 1 < close && t.at(i + 1).kind != Kind::Comma)
+            ++i;
+    }
+    return names;
+}
+
+QString sysName(const QString& table, const QStringList& columns)
+{
+    return QStringLiteral("SYS_C(%1.%2)").arg(table, columns.join(u','));
+}
+
+}  // namespace
+
+SqliteConnection::SqliteConnection(const ConnectOptions& options) : Connection(options, QStringLiteral("QSQLITE")) {}
+
+void SqliteConnection::prepareOpen()
+{
+    const QString& path = dsn().path;
+    if (!m_options.createIfMissing && !QFileInfo(path).isFile()) {
+        throw DbError(ora::UnresolvedIdentifier,
+                      QStringLiteral("TNS:could not resolve the connect identifier specified (no database file %1)").arg(path));
+    }
+    database().setDatabaseName(path);
+    database().setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(dsn().lockTimeoutMs));
+}
+
+sqlite3* SqliteConnection::handle()
+{
+    return nativeHandle<sqlite3*>(database().driver()->handle(), "sqlite3*");
+}
+
+void SqliteConnection::configureSession()
+{
+    sqlite3* db = handle();
+    if (!db)
+        throw DbError(ora::InternalError, QStringLiteral("the SQLite driver gives no database handle"));
+    sqlite3_extended_result_codes(db, 1);
+    runNative(QStringLiteral("PRAGMA foreign_keys = ON"));
+    runNative(QStringLiteral("PRAGMA case_sensitive_like = ON"));
+    // Readers never wait for the writer with a write-ahead log; a read-only
+    // file keeps its journal mode.
+    try {
+        runNative(QStringLiteral("PRAGMA journal_mode = WAL"));
+        runNative(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    } catch (const DbError&) {
+    }
+    sqlite3_create_function_v2(db, "ora_nextval", 1, SQLITE_UTF8, this, &sequenceNextValue, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_currval", 1, SQLITE_UTF8, this, &sequenceCurrentValue, nullptr, nullptr, nullptr);
+}
+
+QString SqliteConnection::beginStatement() const
+{
+    // The write lock is taken at the start, so that rows read in the
+    // transaction cannot change before it writes: SQLite's FOR UPDATE.
+    return QStringLiteral("BEGIN IMMEDIATE");
+}
+
+bool SqliteConnection::transactionSurvivedFailure()
+{
+    sqlite3* db = handle();
+    return db && sqlite3_get_autocommit(db) == 0;
+}
+
+QString SqliteConnection::serverTimestampSql() const
+{
+    return QStringLiteral("SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
+}
+
+void SqliteConnection::schemaChanged()
+{
+    m_schemas.clear();
+}
+
+DbError SqliteConnection::openError(const QSqlError& error) const
+{
+    return DbError(ora::UnresolvedIdentifier,
+                   QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)")
+                       .arg(dsn().path, error.databaseText()));
+}
+
+std::optional<qint64> SqliteConnection::runEmulated(const RewrittenStatement& statement)
+{
+    if (!statement.sequence)
+        return std::nullopt;
+    const auto& s = *statement.sequence;
+    const QString name = QStringLiteral("'%1'").arg(s.name);  // a plain identifier: letters, digits, _ $ #
+    if (s.create) {
+        runNative(QStringLiteral("CREATE TABLE IF NOT EXISTS ora_sequence (name TEXT PRIMARY KEY, "
+                                 "last_value INTEGER NOT NULL, increment_by INTEGER NOT NULL)"));
+        try {
+            runNative(QStringLiteral("INSERT INTO ora_sequence (name, last_value, increment_by) VALUES (%1, %2, %3)")
+                          .arg(name)
+                          .arg(s.startWith - s.incrementBy)
+                          .arg(s.incrementBy));
+        } catch (const DbError& error) {
+            if (error.oraNumber() == ora::UniqueConstraint)
+                throw DbError(ora::NameAlreadyUsed, QStringLiteral("name is already used by an existing object"));
+            throw;
+        }
+        return 0;
+    }
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("DELETE FROM ora_sequence WHERE name = %1").arg(name)) || query.numRowsAffected() == 0)
+        throw DbError(ora::SequenceDoesNotExist, QStringLiteral("sequence does not exist"));
+    return 0;
+}
+
+DbError SqliteConnection::statementError(const QSqlQuery&, const QSqlError& error, const RewrittenStatement& statement)
+{
+    bool ok = false;
+    int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok && handle())
+        code = sqlite3_extended_errcode(handle());
+    QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (auto raised = oraTextError(message))
+        return *raised;
+
+    switch (code & 0xFF) {
+    case SQLITE_CONSTRAINT:
+        return constraintError(code, message, statement);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbError(ora::ResourceBusy,
+                       QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired: ") + message);
+    case SQLITE_READONLY:
+        return DbError(ora::ReadOnlyDatabase, QStringLiteral("database open for read-only access: ") + message);
+    case SQLITE_MISMATCH:
+        return DbError(ora::InvalidNumber, QStringLiteral("invalid number: ") + message);
+    case SQLITE_ERROR:
+        if (message.startsWith(QLatin1String("no such table")))
+            return DbError(ora::TableDoesNotExist, QStringLiteral("table or view does not exist: ") + message);
+        if (message.startsWith(QLatin1String("no such column")) || message.startsWith(QLatin1String("no such function"))) {
+            const QString name = message.section(u':', 1).trimmed().toUpper();
+            return DbError(ora::InvalidIdentifier, QStringLiteral("\"%1\": invalid identifier: %2").arg(name, message));
+        }
+        if (message.contains(QLatin1String("already exists")))
+            return DbError(ora::NameAlreadyUsed, QStringLiteral("name is already used by an existing object: ") + message);
+        return DbError(ora::InvalidSqlStatement, QStringLiteral("invalid SQL statement: ") + message);
+    default:
+        return DbError(ora::InternalError, QStringLiteral("internal error [SQLite %1]: %2").arg(code).arg(message));
+    }
+}
+
+DbError SqliteConnection::constraintError(int code, const QString& message, const RewrittenStatement& statement)
+{
+    switch (code) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        return DbError(ora::UniqueConstraint,
+                       QStringLiteral("unique constraint (%1) violated: %2").arg(uniqueKeyName(message), message));
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        if (statement.text.trimmed().startsWith(QLatin1String("COMMIT"), Qt::CaseInsensitive))
+            return deferredForeignKeyError(message);
+        return foreignKeyError(message, statement);
+    case SQLITE_CONSTRAINT_NOTNULL: {
+        const QStringList target = message.section(u':', 1).trimmed().toUpper().split(u'.');
+        const QString column = QStringLiteral("(\"%1\")").arg(target.join(QLatin1String("\".\"")));
+        if (statement.verb == QLatin1String("UPDATE"))
+            return DbError(ora::CannotUpdateToNull, QStringLiteral("cannot update %1 to NULL: %2").arg(column, message));
+        return DbError(ora::CannotInsertNull, QStringLiteral("cannot insert NULL into %1: %2").arg(column, message));
+    }
+    case SQLITE_CONSTRAINT_CHECK:
+        return DbError(ora::CheckConstraint,
+                       QStringLiteral("check constraint (%1) violated: %2")
+                           .arg(message.section(u':', 1).trimmed().toUpper(), message));
+    default:
+        return DbError(ora::InternalError, QStringLiteral("internal error [SQLite %1]: %2").arg(code).arg(message));
+    }
+}
+
+QString SqliteConnection::uniqueKeyName(const QString& message)
+{
+    // "UNIQUE constraint failed: reader.cert_id, reader.name" or "...: index 'name'"
+    const QString detail = message.section(u':', 1).trimmed();
+    if (detail.startsWith(QLatin1String("index ")))
+        return detail.mid(6).remove(u'\'').toUpper();
+    QString table;
+    QStringList columns;
+    for (const QString& part : detail.split(u',')) {
+        const QString p = part.trimmed();
+        table = p.section(u'.', 0, 0).toUpper();
+        columns.append(p.section(u'.', 1).toUpper());
+    }
+    const TableSchema& schema = schemaOf(table);
+    for (const UniqueKey& key : schema.uniqueKeys) {
+        if (QSet<QString>(key.columns.begin(), key.columns.end()) == QSet<QString>(columns.begin(), columns.end()))
+            return key.name.isEmpty() ? sysName(table, columns) : key.name;
+    }
+    return sysName(table, columns);
+}
+
+QString SqliteConnection::foreignKeyName(const ForeignKey& key) const
+{
+    return key.name.isEmpty() ? sysName(key.table, key.columns) : key.name;
+}
+
+DbError SqliteConnection::foreignKeyError(const QString& message, const RewrittenStatement& statement)
+{
+    // SQLite does not say which key failed; the statement and the schema tell.
+    const SqlTokens t(statement.text);
+    QString target;
+    size_t where = t.count();
+    QStringList assigned;
+    if (statement.verb == QLatin1String("DELETE") && t.isWord(1, QLatin1String("FROM")))
+        target = unquoted(t.text(2)).toUpper();
+    else if (statement.verb == QLatin1String("INSERT") && t.isWord(1, QLatin1String("INTO")))
+        target = unquoted(t.text(2)).toUpper();
+    else if (statement.verb == QLatin1String("UPDATE"))
+        target = unquoted(t.text(1)).toUpper();
+    for (size_t i = 0; i < t.count(); ++i) {
+        if (t.depth()[i] == 0 && t.isWord(i, QLatin1String("WHERE"))) {
+            where = i;
+            break;
+        }
+        if (statement.verb == QLatin1String("UPDATE") && t.depth()[i] == 0 && t.isOperator(i + 1, QLatin1String("="))
+            && t.at(i).kind == Kind::Word)
+            assigned.append(t.text(i).toString().toUpper());
+    }
+
+    const TableSchema& own = schemaOf(target);
+    const bool parentMissing = statement.verb == QLatin1String("INSERT")
+                               || (statement.verb == QLatin1String("UPDATE")
+                                   && std::any_of(own.foreignKeys.begin(), own.foreignKeys.end(), [&](const ForeignKey& k) {
+                                          return std::any_of(k.columns.begin(), k.columns.end(),
+                                                             [&](const QString& c) { return assigned.contains(c); });
+                                      }));
+    if (parentMissing) {
+        for (const ForeignKey& key : own.foreignKeys) {
+            const bool touched = statement.verb == QLatin1String("INSERT")
+                                 || std::any_of(key.columns.begin(), key.columns.end(),
+                                                [&](const QString& c) { return assigned.contains(c); });
+            if (touched) {
+                return DbError(ora::ParentKeyNotFound,
+                               QStringLiteral("integrity constraint (%1) violated - parent key not found: %2")
+                                   .arg(foreignKeyName(key), message));
+            }
+        }
+        return DbError(ora::ParentKeyNotFound,
+                       QStringLiteral("integrity constraint violated - parent key not found: ") + message);
+    }
+
+    std::vector<ForeignKey> children;
+    for (const QString& table : allTables()) {
+        for (const ForeignKey& key : schemaOf(table).foreignKeys) {
+            if (key.parent == target)
+                children.push_back(key);
+        }
+    }
+    const ForeignKey* found = children.empty() ? nullptr : &children.front();
+    if (children.size() > 1 && statement.bindNames.isEmpty()) {
+        // Ask each child table whether it holds rows of the parent rows the
+        // statement meant to change.
+        const QString condition = where < t.count() ? statement.text.mid(t.at(where).start) : QString();
+        for (const ForeignKey& key : children) {
+            const QStringList parentColumns = key.parentColumns.isEmpty() ? schemaOf(target).primaryKey : key.parentColumns;
+            if (parentColumns.size() != key.columns.size())
+                continue;
+            const QString probe = QStringLiteral("SELECT 1 FROM \"%1\" WHERE (%2) IN (SELECT %3 FROM \"%4\" %5) LIMIT 1")
+                                      .arg(schemaOf(key.table).declaredName, key.columns.join(u','),
+                                           parentColumns.join(u','), own.declaredName, condition);
+            QSqlQuery query(database());
+            if (query.exec(probe) && query.next()) {
+                found = &key;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return DbError(ora::ChildRecordFound, QStringLiteral("integrity constraint violated - child record found: ") + message);
+    return DbError(ora::ChildRecordFound, QStringLiteral("integrity constraint (%1) violated - child record found: %2")
+                                              .arg(foreignKeyName(*found), message));
+}
+
+DbError SqliteConnection::deferredForeignKeyError(const QString& message)
+{
+    QSqlQuery check(database());
+    if (check.exec(QStringLiteral("PRAGMA foreign_key_check")) && check.next()) {
+        const QString table = check.value(0).toString().toUpper();
+        const QString parent = check.value(2).toString().toUpper();
+        const int id = check.value(3).toInt();
+        QSqlQuery list(database());
+        QStringList columns;
+        if (list.exec(QStringLiteral("PRAGMA foreign_key_list(\"%1\")").arg(schemaOf(table).declaredName))) {
+            while (list.next()) {
+                if (list.value(0).toInt() == id)
+                    columns.append(list.value(3).toString().toUpper());
+            }
+        }
+        for (const ForeignKey& key : schemaOf(table).foreignKeys) {
+            if (key.parent == parent && key.columns == columns) {
+                return DbError(ora::ParentKeyNotFound,
+                               QStringLiteral("integrity constraint (%1) violated - parent key not found: %2")
+                                   .arg(foreignKeyName(key), message));
+            }
+        }
+    }
+    return DbError(ora::ParentKeyNotFound, QStringLiteral("integrity constraint violated - parent key not found: ") + message);
+}
+
+std::vector<QString> SqliteConnection::allTables()
+{
+    std::vector<QString> tables;
+    QSqlQuery query(database());
+    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))) {
+        while (query.next())
+            tables.push_back(query.value(0).toString().toUpper());
+    }
+    return tables;
+}
+
+const SqliteConnection::TableSchema& SqliteConnection::schemaOf(const QString& table)
+{
+    const QString key = table.toUpper();
+    auto it = m_schemas.find(key);
+    if (it != m_schemas.end())
+        return it->second;
+    TableSchema& schema = m_schemas[key];
+
+    QSqlQuery master(database());
+    master.prepare(QStringLiteral("SELECT name, sql, type FROM sqlite_master WHERE type IN ('table', 'view') AND upper(name) = ?"));
+    master.addBindValue(key);
+    if (!master.exec() || !master.next())
+        return schema;
+    schema.exists = true;
+    schema.declaredName = master.value(0).toString();
+    const QString createSql = master.value(1).toString();
+    master.finish();
+
+    QSqlQuery info(database());
+    if (info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(schema.declaredName))) {
+        QList<QPair<int, QString>> pk;
+        while (info.next()) {
+            const QString column = info.value(1).toString().toUpper();
+            schema.columnTypes.insert(column, info.value(2).toString());
+            if (info.value(5).toInt() > 0)
+                pk.append({info.value(5).toInt(), column});
+        }
+        std::sort(pk.begin(), pk.end());
+        for (const auto& p : pk)
+            schema.primaryKey.append(p.second);
+    }
+
+    // Constraint names live only in the CREATE TABLE text.
+    const SqlTokens t(createSql);
+    size_t open = 0;
+    while (open < t.count() && t.at(open).kind != Kind::OpenParen)
+        ++open;
+    const size_t close = open < t.count() ? t.matchingParen(open) : t.count();
+    size_t partStart = open + 1;
+    for (size_t i = open + 1; i <= close && i < t.count() + 1; ++i) {
+        if (i < close && !(t.at(i).kind == Kind::Comma && t.depth()[i] == t.depth()[open] + 1))
+            continue;
+        const size_t a = partStart, b = i;  // [a, b)
+        partStart = i + 1;
+        if (a >= b)
+            continue;
+        QString constraintName;
+        size_t k = a;
+        if (t.isWord(k, QLatin1String("CONSTRAINT"))) {
+            constraintName = unquoted(t.text(k + 1)).toUpper();
+            k += 2;
+        }
+        if (t.isWord(k, QLatin1String("PRIMARY")) && t.isWord(k + 1, QLatin1String("KEY"))) {
+            schema.uniqueKeys.push_back({constraintName, parenthesisedNames(t, k + 2)});
+        } else if (t.isWord(k, QLatin1String("UNIQUE"))) {
+            schema.uniqueKeys.push_back({constraintName, parenthesisedNames(t, k + 1)});
+        } else if (t.isWord(k, QLatin1String("FOREIGN")) && t.isWord(k + 1, QLatin1String("KEY"))) {
+            ForeignKey fk{constraintName, key, parenthesisedNames(t, k + 2), {}, {}};
+            for (size_t r = k + 2; r < b; ++r) {
+                if (t.isWord(r, QLatin1String("REFERENCES"))) {
+                    fk.parent = unquoted(t.text(r + 1)).toUpper();
+                    fk.parentColumns = parenthesisedNames(t, r + 2);
+                    break;
+                }
+            }
+            schema.foreignKeys.push_back(fk);
+        } else if (!t.isWord(k, QLatin1String("CHECK")) && constraintName.isEmpty()) {
+            // A column definition, with constraints of its own.
+            const QString column = unquoted(t.text(k)).toUpper();
+            QString pending;
+            for (size_t r = k + 1; r < b; ++r) {
+                if (t.isWord(r, QLatin1String("CONSTRAINT"))) {
+                    pending = unquoted(t.text(r + 1)).toUpper();
+                    ++r;
+                } else if (t.isWord(r, QLatin1String("PRIMARY")) || t.isWord(r, QLatin1String("UNIQUE"))) {
+                    schema.uniqueKeys.push_back({pending, {column}});
+                    pending.clear();
+                } else if (t.isWord(r, QLatin1String("REFERENCES"))) {
+                    schema.foreignKeys.push_back(
+                        {pending, key, {column}, unquoted(t.text(r + 1)).toUpper(), parenthesisedNames(t, r + 2)});
+                    pending.clear();
+                } else if (t.isWord(r, QLatin1String("CHECK")) || t.isWord(r, QLatin1String("NOT"))
+                           || t.isWord(r, QLatin1String("DEFAULT"))) {
+                    pending.clear();
+                }
+            }
+        }
+    }
+
+    // Unique indexes made by CREATE UNIQUE INDEX carry their own names.
+    QSqlQuery indexes(database());
+    if (indexes.exec(QStringLiteral("PRAGMA index_list(\"%1\")").arg(schema.declaredName))) {
+        std::vector<QString> names;
+        while (indexes.next()) {
+            if (indexes.value(2).toInt() == 1 && indexes.value(3).toString() == QLatin1String("c"))
+                names.push_back(indexes.value(1).toString());
+        }
+        for (const QString& name : names) {
+            QSqlQuery columns(database());
+            UniqueKey unique{name.toUpper(), {}};
+            if (columns.exec(QStringLiteral("PRAGMA index_info(\"%1\")").arg(name))) {
+                while (columns.next())
+                    unique.columns.append(columns.value(2).toString().toUpper());
+            }
+            schema.uniqueKeys.push_back(unique);
+        }
+    }
+    return schema;
+}
+
+std::vector<Column> SqliteConnection::describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
+                                                      const Rowset& rows)
+{
+    const QSqlRecord record = query.record();
+    const int count = record.count();
+    auto* statementHandle = nativeHandle<sqlite3_stmt*>(query.result()->handle(), "sqlite3_stmt*");
+    const SqlTokens tokens(statement.text);
+    const auto names = OracleColumnNames(tokens, count);
+    std::optional<std::vector<SelectItem>> items = OuterSelectList(tokens);
+    if (items && static_cast<int>(items->size()) != count)
+        items.reset();
+
+    // The tables the statement names, by alias and by name, for the type of a
+    // column that an expression passes through (max(queue_no) is a number).
+    QHash<QString, QString> tables;
+    for (size_t i = 0; i + 1 < tokens.count(); ++i) {
+        if (!(tokens.isWord(i, QLatin1String("FROM")) || tokens.isWord(i, QLatin1String("JOIN"))))
+            continue;
+        size_t k = i + 1;
+        while (k < tokens.count() && (tokens.at(k).kind == Kind::Word || tokens.at(k).kind == Kind::QuotedName)
+               && !IsReservedWord(tokens.text(k))) {
+            const QString table = unquoted(tokens.text(k)).toUpper();
+            tables.insert(table, table);
+            ++k;
+            if (tokens.isWord(k, QLatin1String("AS")))
+                ++k;
+            if (k < tokens.count() && tokens.at(k).kind == Kind::Word && !IsReservedWord(tokens.text(k))) {
+                tables.insert(tokens.text(k).toString().toUpper(), table);
+                ++k;
+            }
+            if (!tokens.isKind(k, Kind::Comma))
+                break;
+            ++k;
+        }
+    }
+
+    std::vector<Column> columns(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Column& c = columns[static_cast<size_t>(i)];
+        c.name = names ? names->at(i) : record.fieldName(i).toUpper();
+        const char* declared = statementHandle ? sqlite3_column_decltype(statementHandle, i) : nullptr;
+        FieldType type;
+        if (declared) {
+            type = TypeOfDeclaredColumn(QString::fromUtf8(declared));
+        } else if (items) {
+            type = inferExpression(tokens, (*items)[static_cast<size_t>(i)].first, (*items)[static_cast<size_t>(i)].last, tables);
+        }
+        if (type.code == typecode::None) {
+            type.code = typecode::Text;
+            for (qsizetype r = 0; r < rows.rowCount; ++r) {
+                const Variant& v = rows.value(r, i);
+                if (v.isNumber()) {
+                    type.code = typecode::Double;
+                    break;
+                }
+                if (v.isBytes()) {
+                    type.code = typecode::LongBinary;
+                    break;
+                }
+                if (!v.isNull())
+                    break;
+            }
+        }
+        c.typeCode = type.code;
+        c.size = type.size;
+    }
+    return columns;
+}
+
+FieldType SqliteConnection::inferExpression(const SqlTokens& t, size_t first, size_t last,
+                                            const QHash<QString, QString>& tables)
+{
+    while (first < last && t.at(first).kind == Kind::OpenParen && t.matchingParen(first) == last) {
+        ++first;
+        --last;
+    }
+    if (first > last || last >= t.count())
+        return {};
+    auto columnType = [&](const QString& qualifier, const QString& column) -> FieldType {
+        QStringList candidates;
+        if (!qualifier.isEmpty())
+            candidates.append(tables.value(qualifier, qualifier));
+        else
+            candidates = tables.values();
+        for (const QString& table : candidates) {
+            const TableSchema& schema = schemaOf(table);
+            const auto it = schema.columnTypes.constFind(column);
+            if (it != schema.columnTypes.constEnd())
+                return TypeOfDeclaredColumn(it.value());
+        }
+        return {};
+    };
+
+    if (first == last) {
+        switch (t.at(first).kind) {
+        case Kind::Number:
+            return {typecode::Double, 0};
+        case Kind::String:
+            return {typecode::Text, 0};
+        case Kind::Word:
+        case Kind::QuotedName:
+            if (t.isWord(first, QLatin1String("NULL")))
+                return {};
+            return columnType({}, unquoted(t.text(first)).toUpper());
+        default:
+            return {};
+        }
+    }
+    if (last == first + 2 && t.isKind(first + 1, Kind::Dot))
+        return columnType(unquoted(t.text(first)).toUpper(), unquoted(t.text(last)).toUpper());
+
+    if (t.at(first).kind == Kind::Word && t.isKind(first + 1, Kind::OpenParen) && t.matchingParen(first + 1) == last) {
+        static const QSet<QString> numeric = {
+            QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"), QStringLiteral("TOTAL"),
+            QStringLiteral("LENGTH"), QStringLiteral("INSTR"), QStringLiteral("ABS"), QStringLiteral("ROUND"),
+            QStringLiteral("TRUNC"), QStringLiteral("FLOOR"), QStringLiteral("CEIL"), QStringLiteral("CEILING"),
+            QStringLiteral("MOD"), QStringLiteral("SIGN"), QStringLiteral("POWER"), QStringLiteral("SQRT"),
+            QStringLiteral("ORA_NEXTVAL"), QStringLiteral("ORA_CURRVAL"), QStringLiteral("ROW_NUMBER"),
+            QStringLiteral("RANK"), QStringLiteral("DENSE_RANK"), QStringLiteral("TO_NUMBER")};
+        static const QSet<QString> text = {
+            QStringLiteral("SUBSTR"), QStringLiteral("SUBSTRING"), QStringLiteral("TRIM"), QStringLiteral("LTRIM"),
+            QStringLiteral("RTRIM"), QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("REPLACE"),
+            QStringLiteral("LPAD"), QStringLiteral("RPAD"), QStringLiteral("TO_CHAR"), QStringLiteral("DUMP"),
+            QStringLiteral("UNISTR"), QStringLiteral("CONCAT"), QStringLiteral("CHR"), QStringLiteral("HEX"),
+            QStringLiteral("QUOTE"), QStringLiteral("STRFTIME"), QStringLiteral("DATE"), QStringLiteral("TIME"),
+            QStringLiteral("DATETIME"), QStringLiteral("TYPEOF"), QStringLiteral("GROUP_CONCAT")};
+        static const QSet<QString> passThrough = {
+            QStringLiteral("MAX"), QStringLiteral("MIN"), QStringLiteral("NVL"), QStringLiteral("COALESCE"),
+            QStringLiteral("IFNULL"), QStringLiteral("NULLIF")};
+        const QString function = t.text(first).toString().toUpper();
+        if (numeric.contains(function))
+            return {typecode::Double, 0};
+        if (text.contains(function))
+            return {typecode::Text, 0};
+        if (function == QLatin1String("CAST")) {
+            for (size_t i = first + 2; i < last; ++i) {
+                if (t.isWord(i, QLatin1String("AS")) && t.depth()[i] == t.depth()[first] + 1)
+                    return TypeOfDeclaredColumn(QStringView(t.sql()).mid(t.at(i + 1).start, t.at(last - 1).end() - t.at(i + 1).start));
+            }
+            return {};
+        }
+        if (passThrough.contains(function)) {
+            size_t argStart = first + 2;
+            const int argDepth = t.depth()[first] + 1;
+            for (size_t i = first + 2; i <= last; ++i) {
+                if (i == last || (t.isKind(i, Kind::Comma) && t.depth()[i] == argDepth)) {
+                    if (i > argStart) {
+                        const FieldType type = inferExpression(t, argStart, i - 1, tables);
+                        if (type.code != typecode::None)
+                            return type;
+                    }
+                    argStart = i + 1;
+                }
+            }
+        }
+        return {};
+    }
+
+    if (t.isWord(first, QLatin1String("CASE"))) {
+        const int d = t.depth()[first];
+        for (size_t i = first + 1; i < last; ++i) {
+            if (t.depth()[i] != d || !t.isWord(i, QLatin1String("THEN")))
+                continue;
+            size_t end = i + 1;
+            while (end < last && !(t.depth()[end] == d && (t.isWord(end, QLatin1String("WHEN")) || t.isWord(end, QLatin1String("ELSE"))
+                                                           || t.isWord(end, QLatin1String("END")))))
+                ++end;
+            if (end > i + 1) {
+                const FieldType type = inferExpression(t, i + 1, end - 1, tables);
+                if (type.code != typecode::None)
+                    return type;
+            }
+        }
+        return {};
+    }
+
+    const int d = t.depth()[first];
+    bool arithmetic = false;
+    for (size_t i = first; i <= last; ++i) {
+        if (t.depth()[i] != d || t.at(i).kind != Kind::Operator)
+            continue;
+        if (t.text(i) == u"||")
+            return {typecode::Text, 0};
+        if (t.text(i) == u"+" || t.text(i) == u"-" || t.text(i) == u"*" || t.text(i) == u"/" || t.text(i) == u"%")
+            arithmetic = true;
+    }
+    if (arithmetic)
+        return {typecode::Double, 0};
+    return {};
+}
+
+}  // namespace db

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/db/connection.h"
+#include "platform/db/typemap.h"
+
+#include <QHash>
+
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+class SqlTokens;
+struct SelectItem;
+
+// The embedded backend: one database file, locked for writing by the
+// transaction that begins first.
+class SqliteConnection final : public Connection {
+public:
+    explicit SqliteConnection(const ConnectOptions& options);
+
+    // The session's current value of a sequence, for name.currval.
+    QHash<QString, qint64>& currentSequenceValues() { return m_currval; }
+
+protected:
+    void prepareOpen() override;
+    void configureSession() override;
+    QString beginStatement() const override;
+    bool needsStatementSavepoints() const override { return false; }
+    bool forwardOnlyQueries() const override { return true; }
+    DbError openError(const QSqlError& error) const override;
+    DbError statementError(const QSqlQuery& query, const QSqlError& error, const RewrittenStatement& statement) override;
+    std::vector<Column> describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
+                                        const Rowset& rows) override;
+    std::optional<qint64> runEmulated(const RewrittenStatement& statement) override;
+    bool transactionSurvivedFailure() override;
+    QString serverTimestampSql() const override;
+    void schemaChanged() override;
+
+private:
+    struct UniqueKey {
+        QString name;
+        QStringList columns;  // upper case
+    };
+    struct ForeignKey {
+        QString name;
+        QString table;        // the child, upper case
+        QStringList columns;  // upper case
+        QString parent;       // upper case
+        QStringList parentColumns;
+    };
+    struct TableSchema {
+        bool exists = false;
+        QString declaredName;                  // as the schema writes it
+        QHash<QString, QString> columnTypes;   // upper-case column -> declared type
+        QStringList primaryKey;
+        std::vector<UniqueKey> uniqueKeys;
+        std::vector<ForeignKey> foreignKeys;
+    };
+
+    sqlite3* handle();
+    const TableSchema& schemaOf(const QString& table);
+    std::vector<QString> allTables();
+    DbError constraintError(int extendedCode, const QString& message, const RewrittenStatement& statement);
+    QString uniqueKeyName(const QString& message);
+    DbError foreignKeyError(const QString& message, const RewrittenStatement& statement);
+    DbError deferredForeignKeyError(const QString& message);
+    QString foreignKeyName(const ForeignKey& key) const;
+    FieldType inferExpression(const SqlTokens& tokens, size_t first, size_t last,
+                              const QHash<QString, QString>& tables);
+
+    // Node-based, so that references handed out stay valid as tables are added.
+    std::unordered_map<QString, TableSchema> m_schemas;
+    QHash<QString, qint64> m_currval;
+};
+
+}  // namespace db

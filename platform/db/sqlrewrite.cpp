@@ -1,0 +1,323 @@
+#include "platform/db/sqlrewrite.h"
+
+#include "platform/db/dberror.h"
+#include "platform/db/sqltext.h"
+
+#include <algorithm>
+
+namespace db {
+
+namespace {
+
+using Kind = SqlToken::Kind;
+
+struct Edit {
+    qsizetype start;
+    qsizetype end;
+    QString replacement;
+};
+
+class Rewriter {
+public:
+    Rewriter(const SqlTokens& tokens, Backend backend) : t(tokens), m_backend(backend) {}
+
+    RewrittenStatement run()
+    {
+        RewrittenStatement out;
+        classify(out);
+        if (out.kind == RewrittenStatement::Kind::Ddl && rewriteSequenceDdl(out))
+            return out;
+        if (m_backend == Backend::Sqlite && t.isWord(0, QLatin1String("TRUNCATE")) && t.isWord(1, QLatin1String("TABLE")))
+            replaceTokens(0, 1, QStringLiteral("DELETE FROM"));
+
+        for (size_t i = 0; i < t.count(); ++i) {
+            const SqlToken& token = t.at(i);
+            switch (token.kind) {
+            case Kind::String:
+                if (token.length == 2)
+                    replaceTokens(i, i, QStringLiteral("NULL"));
+                break;
+            case Kind::Bind:
+                out.bindNames.append(t.text(i).mid(1).toString());
+                replaceTokens(i, i, QStringLiteral("?"));
+                break;
+            case Kind::Word:
+                i = rewriteWord(i);
+                break;
+            default:
+                break;
+            }
+        }
+        out.text = apply();
+        return out;
+    }
+
+private:
+    void classify(RewrittenStatement& out) const
+    {
+        if (t.count() == 0 || t.at(0).kind != Kind::Word)
+            return;
+        out.verb = t.text(0).toString().toUpper();
+        static const QStringList queries = {QStringLiteral("SELECT"), QStringLiteral("WITH")};
+        static const QStringList dml = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                        QStringLiteral("MERGE")};
+        static const QStringList ddl = {QStringLiteral("CREATE"), QStringLiteral("DROP"), QStringLiteral("ALTER"),
+                                        QStringLiteral("TRUNCATE"), QStringLiteral("RENAME"), QStringLiteral("COMMENT"),
+                                        QStringLiteral("GRANT"), QStringLiteral("REVOKE")};
+        if (queries.contains(out.verb))
+            out.kind = RewrittenStatement::Kind::Query;
+        else if (dml.contains(out.verb))
+            out.kind = RewrittenStatement::Kind::Dml;
+        else if (ddl.contains(out.verb))
+            out.kind = RewrittenStatement::Kind::Ddl;
+    }
+
+    // CREATE SEQUENCE and DROP SEQUENCE: SQLite gets them as data of the layer's
+    // sequence table; PostgreSQL gets its spelling of Oracle's options.
+    bool rewriteSequenceDdl(RewrittenStatement& out)
+    {
+        const bool create = t.isWord(0, QLatin1String("CREATE"));
+        if (!(create || t.isWord(0, QLatin1String("DROP"))) || !t.isWord(1, QLatin1String("SEQUENCE"))
+            || !t.isKind(2, Kind::Word))
+            return false;
+        if (m_backend == Backend::Sqlite) {
+            RewrittenStatement::SequenceStatement s;
+            s.create = create;
+            s.name = t.text(2).toString().toUpper();
+            for (size_t i = 3; i < t.count(); ++i) {
+                auto numberAfter = [&](size_t k) -> std::optional<qint64> {
+                    qint64 sign = 1;
+                    if (t.isOperator(k, QLatin1String("-"))) {
+                        sign = -1;
+                        ++k;
+                    }
+                    if (!t.isKind(k, Kind::Number))
+                        return std::nullopt;
+                    return sign * t.text(k).toLongLong();
+                };
+                if (t.isWord(i, QLatin1String("START")) && t.isWord(i + 1, QLatin1String("WITH"))) {
+                    if (auto v = numberAfter(i + 2))
+                        s.startWith = *v;
+                } else if (t.isWord(i, QLatin1String("INCREMENT")) && t.isWord(i + 1, QLatin1String("BY"))) {
+                    if (auto v = numberAfter(i + 2))
+                        s.incrementBy = *v;
+                }
+            }
+            out.sequence = s;
+            out.text = t.sql();
+            return true;
+        }
+        for (size_t i = 3; i < t.count(); ++i) {
+            if (t.isWord(i, QLatin1String("NOCACHE")) || t.isWord(i, QLatin1String("ORDER"))
+                || t.isWord(i, QLatin1String("NOORDER")))
+                replaceTokens(i, i, QString());
+            else if (t.isWord(i, QLatin1String("NOCYCLE")))
+                replaceTokens(i, i, QStringLiteral("NO CYCLE"));
+            else if (t.isWord(i, QLatin1String("NOMAXVALUE")))
+                replaceTokens(i, i, QStringLiteral("NO MAXVALUE"));
+            else if (t.isWord(i, QLatin1String("NOMINVALUE")))
+                replaceTokens(i, i, QStringLiteral("NO MINVALUE"));
+        }
+        out.text = apply();
+        return true;
+    }
+
+    size_t rewriteWord(size_t i)
+    {
+        // name.nextval / name.currval
+        if (t.isKind(i + 1, Kind::Dot) && (t.isWord(i + 2, QLatin1String("NEXTVAL")) || t.isWord(i + 2, QLatin1String("CURRVAL")))) {
+            const bool next = t.isWord(i + 2, QLatin1String("NEXTVAL"));
+            const QString name = t.text(i).toString();
+            QString call;
+            if (m_backend == Backend::Postgres)
+                call = QStringLiteral("%1('%2')").arg(next ? QLatin1String("nextval") : QLatin1String("currval"), name);
+            else
+                call = QStringLiteral("%1('%2')").arg(next ? QLatin1String("ora_nextval") : QLatin1String("ora_currval"), name.toUpper());
+            replaceTokens(i, i + 2, call);
+            return i + 2;
+        }
+        if (i > 0 && t.isKind(i - 1, Kind::Dot))
+            return i;
+        if (t.isWord(i, QLatin1String("MINUS"))) {
+            replaceTokens(i, i, QStringLiteral("EXCEPT"));
+            return i;
+        }
+        if (t.isWord(i, QLatin1String("FROM")) && t.isWord(i + 1, QLatin1String("DUAL")) && endsClause(i + 2)) {
+            replaceTokens(i, i + 1, QString());
+            return i + 1;
+        }
+        if (t.isWord(i, QLatin1String("FOR")) && t.isWord(i + 1, QLatin1String("UPDATE")))
+            return rewriteForUpdate(i);
+        if (t.isWord(i, QLatin1String("ROWNUM")))
+            return rewriteRownum(i);
+        return i;
+    }
+
+    // True when the significant token at i ends the current clause.
+    bool endsClause(size_t i) const
+    {
+        if (i >= t.count())
+            return true;
+        const SqlToken& token = t.at(i);
+        if (token.kind == Kind::CloseParen || token.kind == Kind::Semicolon)
+            return true;
+        if (token.kind != Kind::Word)
+            return false;
+        static const QLatin1String enders[] = {
+            QLatin1String("WHERE"), QLatin1String("ORDER"), QLatin1String("GROUP"), QLatin1String("HAVING"),
+            QLatin1String("UNION"), QLatin1String("INTERSECT"), QLatin1String("MINUS"), QLatin1String("EXCEPT"),
+            QLatin1String("FOR"), QLatin1String("CONNECT"), QLatin1String("START")};
+        return std::any_of(std::begin(enders), std::end(enders), [&](QLatin1String w) { return t.isWord(i, w); });
+    }
+
+    size_t rewriteForUpdate(size_t forIndex)
+    {
+        size_t i = forIndex + 2;
+        size_t ofStart = 0, ofEnd = 0;
+        if (t.isWord(i, QLatin1String("OF"))) {
+            ofStart = i++;
+            while (i < t.count() && (t.at(i).kind == Kind::Word || t.at(i).kind == Kind::QuotedName || t.at(i).kind == Kind::Dot
+                                     || t.at(i).kind == Kind::Comma)
+                   && !t.isWord(i, QLatin1String("NOWAIT")) && !t.isWord(i, QLatin1String("WAIT"))
+                   && !t.isWord(i, QLatin1String("SKIP")))
+                ++i;
+            ofEnd = i - 1;
+        }
+        size_t last = i - 1;
+        size_t waitStart = 0, waitEnd = 0;
+        if (t.isWord(i, QLatin1String("NOWAIT"))) {
+            last = i++;
+        } else if (t.isWord(i, QLatin1String("WAIT")) && t.isKind(i + 1, Kind::Number)) {
+            waitStart = i;
+            waitEnd = i + 1;
+            last = i + 1;
+            i += 2;
+        } else if (t.isWord(i, QLatin1String("SKIP")) && t.isWord(i + 1, QLatin1String("LOCKED"))) {
+            last = i + 1;
+            i += 2;
+        }
+        if (m_backend == Backend::Sqlite) {
+            replaceTokens(forIndex, last, QString());
+        } else {
+            if (ofStart)
+                replaceTokens(ofStart, ofEnd, QString());
+            if (waitStart)
+                replaceTokens(waitStart, waitEnd, QString());
+        }
+        return last;
+    }
+
+    // The select that a rownum limit belongs to ends at the first of these at its depth.
+    size_t scopeEnd(size_t from, int depth) const
+    {
+        for (size_t i = from; i < t.count(); ++i) {
+            if (t.depth()[i] < depth)
+                return i;
+            if (t.depth()[i] != depth)
+                continue;
+            if (t.at(i).kind == Kind::CloseParen || t.at(i).kind == Kind::Semicolon)
+                return i;
+            if ((t.isWord(i, QLatin1String("FOR")) && t.isWord(i + 1, QLatin1String("UPDATE")))
+                || t.isWord(i, QLatin1String("UNION")) || t.isWord(i, QLatin1String("INTERSECT"))
+                || t.isWord(i, QLatin1String("MINUS")) || t.isWord(i, QLatin1String("EXCEPT")))
+                return i;
+        }
+        return t.count();
+    }
+
+    size_t rewriteRownum(size_t i)
+    {
+        const int depth = t.depth()[i];
+        // rownum OP n, or n OP rownum
+        size_t first = i, last = i;
+        std::optional<qint64> limit;
+        auto wholeNumber = [&](size_t k) -> std::optional<qint64> {
+            if (!t.isKind(k, Kind::Number) || t.text(k).contains(u'.'))
+                return std::nullopt;
+            return t.text(k).toLongLong();
+        };
+        if (auto n = wholeNumber(i + 2)) {
+            last = i + 2;
+            if (t.isOperator(i + 1, QLatin1String("<")))
+                limit = *n - 1;
+            else if (t.isOperator(i + 1, QLatin1String("<=")))
+                limit = *n;
+            else if (t.isOperator(i + 1, QLatin1String("=")))
+                limit = *n == 1 ? 1 : 0;  // rownum = 2 holds for no row at all
+        } else if (i >= 2) {
+            if (auto m = wholeNumber(i - 2)) {
+                first = i - 2;
+                if (t.isOperator(i - 1, QLatin1String(">")))
+                    limit = *m - 1;
+                else if (t.isOperator(i - 1, QLatin1String(">=")))
+                    limit = *m;
+                else if (t.isOperator(i - 1, QLatin1String("=")))
+                    limit = *m == 1 ? 1 : 0;
+            }
+        }
+        if (limit && first > 0 && t.depth()[first - 1] == depth) {
+            const size_t before = first - 1;
+            const size_t after = last + 1;
+            const bool afterIsAnd = t.isWord(after, QLatin1String("AND")) && t.depth()[after] == depth;
+            const bool afterEnds = after >= t.count() || t.depth()[after] < depth || endsClause(after);
+            bool removed = false;
+            if (t.isWord(before, QLatin1String("AND")) && (afterIsAnd || afterEnds)) {
+                replaceTokens(before, last, QString());
+                removed = true;
+            } else if (t.isWord(before, QLatin1String("WHERE"))) {
+                if (afterIsAnd)
+                    replaceTokens(first, after, QString());
+                else if (afterEnds)
+                    replaceTokens(before, last, QString());
+                removed = afterIsAnd || afterEnds;
+            }
+            if (removed) {
+                const size_t end = scopeEnd(last + 1, depth);
+                const qsizetype at = end < t.count() ? t.at(end).start : t.sql().size();
+                m_edits.push_back({at, at, QStringLiteral(" LIMIT %1 ").arg(std::max<qint64>(*limit, 0))});
+                return afterIsAnd && t.isWord(before, QLatin1String("WHERE")) ? after : last;
+            }
+        }
+        // rownum as a value: the row's number in the result.
+        replaceTokens(i, i, QStringLiteral("(row_number() over ())"));
+        return i;
+    }
+
+    void replaceTokens(size_t first, size_t last, const QString& replacement)
+    {
+        m_edits.push_back({t.at(first).start, t.at(last).end(), replacement});
+    }
+
+    QString apply()
+    {
+        std::stable_sort(m_edits.begin(), m_edits.end(), [](const Edit& a, const Edit& b) { return a.start < b.start; });
+        QString out;
+        out.reserve(t.sql().size() + 32);
+        qsizetype pos = 0;
+        for (const Edit& e : m_edits) {
+            if (e.start < pos)
+                continue;  // overlapping edits cannot arise from the rules above; keep the first
+            out.append(QStringView(t.sql()).mid(pos, e.start - pos));
+            out.append(e.replacement);
+            pos = e.end;
+        }
+        out.append(QStringView(t.sql()).mid(pos));
+        return out;
+    }
+
+    const SqlTokens& t;
+    Backend m_backend;
+    std::vector<Edit> m_edits;
+};
+
+}  // namespace
+
+RewrittenStatement RewriteStatement(const QString& sql, Backend backend)
+{
+    const SqlTokens tokens(sql);
+    if (tokens.hasUnterminatedLiteral())
+        throw DbError(ora::QuotedStringNotTerminated, QStringLiteral("quoted string not properly terminated"));
+    return Rewriter(tokens, backend).run();
+}
+
+}  // namespace db

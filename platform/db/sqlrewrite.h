@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/db/rowset.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace db {
+
+// A statement in the client's Oracle dialect, turned into the backend's.
+struct RewrittenStatement {
+    enum class Kind { Query, Dml, Ddl, Other };
+
+    QString text;           // what the backend runs
+    Kind kind = Kind::Other;
+    QString verb;           // first word, upper case ("SELECT", "DELETE", ...)
+    QStringList bindNames;  // ":name" placeholders in order; each became "?"
+
+    // A sequence statement that SQLite has no syntax for (CREATE/DROP SEQUENCE).
+    struct SequenceStatement {
+        bool create = true;
+        QString name;       // upper case
+        qint64 startWith = 1;
+        qint64 incrementBy = 1;
+    };
+    std::optional<SequenceStatement> sequence;
+};
+
+// Rewrites the Oracle forms the client writes into what the backend runs:
+//  - the empty literal '' becomes NULL (the server holds the empty text as NULL);
+//  - name.nextval / name.currval become sequence calls;
+//  - "rownum < n", "rownum <= n" and "rownum = n" joined by AND to a WHERE become
+//    a LIMIT on that select; any other rownum becomes the row's number;
+//  - FOR UPDATE [OF ...] [NOWAIT | WAIT n]: kept on PostgreSQL without OF and
+//    WAIT (the lock timeout bounds every wait); dropped on SQLite, where the
+//    transaction holds the write lock from its start;
+//  - MINUS becomes EXCEPT, "FROM dual" is dropped, TRUNCATE TABLE becomes DELETE
+//    on SQLite, and the Oracle-only options of CREATE SEQUENCE are mapped.
+// Throws DbError (ORA-01756) for an unterminated literal.
+RewrittenStatement RewriteStatement(const QString& sql, Backend backend);
+
+}  // namespace db

@@ -1,0 +1,179 @@
+#include "platform/db/sqltext.h"
+
+#include <QSet>
+
+namespace db {
+
+namespace {
+
+bool isWordStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+
+bool isWordPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+}  // namespace
+
+SqlTokens::SqlTokens(const QString& sql) : m_sql(sql)
+{
+    const qsizetype n = m_sql.size();
+    qsizetype i = 0;
+    auto push = [this](SqlToken::Kind kind, qsizetype start, qsizetype end) {
+        m_tokens.push_back(SqlToken{kind, start, end - start});
+    };
+    while (i < n) {
+        const QChar c = m_sql.at(i);
+        const qsizetype start = i;
+        if (c.isSpace()) {
+            while (i < n && m_sql.at(i).isSpace())
+                ++i;
+            push(SqlToken::Kind::Blank, start, i);
+        } else if (c == u'-' && i + 1 < n && m_sql.at(i + 1) == u'-') {
+            while (i < n && m_sql.at(i) != u'\n')
+                ++i;
+            push(SqlToken::Kind::Comment, start, i);
+        } else if (c == u'/' && i + 1 < n && m_sql.at(i + 1) == u'*') {
+            const qsizetype close = m_sql.indexOf(QLatin1String("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+            push(SqlToken::Kind::Comment, start, i);
+        } else if (c == u'\'' || c == u'"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (m_sql.at(i) == c) {
+                    if (i + 1 < n && m_sql.at(i + 1) == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                ++i;
+            }
+            if (!closed)
+                m_unterminated = true;
+            push(c == u'\'' ? SqlToken::Kind::String : SqlToken::Kind::QuotedName, start, i);
+        } else if (isAsciiDigit(c) || (c == u'.' && i + 1 < n && isAsciiDigit(m_sql.at(i + 1)))) {
+            while (i < n && isAsciiDigit(m_sql.at(i)))
+                ++i;
+            if (i < n && m_sql.at(i) == u'.') {
+                ++i;
+                while (i < n && isAsciiDigit(m_sql.at(i)))
+                    ++i;
+            }
+            if (i < n && (m_sql.at(i) == u'e' || m_sql.at(i) == u'E')) {
+                qsizetype j = i + 1;
+                if (j < n && (m_sql.at(j) == u'+' || m_sql.at(j) == u'-'))
+                    ++j;
+                if (j < n && isAsciiDigit(m_sql.at(j))) {
+                    i = j;
+                    while (i < n && isAsciiDigit(m_sql.at(i)))
+                        ++i;
+                }
+            }
+            push(SqlToken::Kind::Number, start, i);
+        } else if (isWordStart(c)) {
+            while (i < n && isWordPart(m_sql.at(i)))
+                ++i;
+            push(SqlToken::Kind::Word, start, i);
+        } else if (c == u':' && i + 1 < n && isWordStart(m_sql.at(i + 1))
+                   && !(i > 0 && m_sql.at(i - 1) == u':')) {
+            ++i;
+            while (i < n && isWordPart(m_sql.at(i)))
+                ++i;
+            push(SqlToken::Kind::Bind, start, i);
+        } else if (c == u'(') {
+            push(SqlToken::Kind::OpenParen, start, ++i);
+        } else if (c == u')') {
+            push(SqlToken::Kind::CloseParen, start, ++i);
+        } else if (c == u',') {
+            push(SqlToken::Kind::Comma, start, ++i);
+        } else if (c == u';') {
+            push(SqlToken::Kind::Semicolon, start, ++i);
+        } else if (c == u'.') {
+            push(SqlToken::Kind::Dot, start, ++i);
+        } else {
+            static const QLatin1String pairs[] = {
+                QLatin1String("||"), QLatin1String("<="), QLatin1String(">="), QLatin1String("<>"),
+                QLatin1String("!="), QLatin1String("::"), QLatin1String("=>"), QLatin1String("^=")};
+            qsizetype len = 1;
+            for (const QLatin1String& p : pairs) {
+                if (QStringView(m_sql).mid(i, 2) == p) {
+                    len = 2;
+                    break;
+                }
+            }
+            const bool isOp = QStringLiteral("+-*/=<>!|%^~:&").contains(c);
+            i += len;
+            push(isOp ? SqlToken::Kind::Operator : SqlToken::Kind::Other, start, i);
+        }
+    }
+
+    int depth = 0;
+    for (size_t t = 0; t < m_tokens.size(); ++t) {
+        const SqlToken& token = m_tokens[t];
+        if (token.kind == SqlToken::Kind::Blank || token.kind == SqlToken::Kind::Comment)
+            continue;
+        m_significant.push_back(t);
+        if (token.kind == SqlToken::Kind::CloseParen && depth > 0)
+            --depth;
+        m_depth.push_back(depth);
+        if (token.kind == SqlToken::Kind::OpenParen)
+            ++depth;
+    }
+}
+
+bool SqlTokens::isWord(size_t i, QLatin1String word) const
+{
+    return i < count() && at(i).kind == SqlToken::Kind::Word
+           && text(i).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+bool SqlTokens::isOperator(size_t i, QLatin1String op) const
+{
+    return i < count() && at(i).kind == SqlToken::Kind::Operator && text(i) == op;
+}
+
+size_t SqlTokens::matchingParen(size_t i) const
+{
+    const int d = m_depth[i];
+    for (size_t j = i + 1; j < count(); ++j) {
+        if (at(j).kind == SqlToken::Kind::CloseParen && m_depth[j] == d)
+            return j;
+    }
+    return count();
+}
+
+bool IsReservedWord(QStringView word)
+{
+    static const QSet<QString> reserved = {
+        QStringLiteral("SELECT"), QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("AND"),
+        QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("AS"), QStringLiteral("IN"),
+        QStringLiteral("IS"), QStringLiteral("LIKE"), QStringLiteral("BETWEEN"), QStringLiteral("ESCAPE"),
+        QStringLiteral("EXISTS"), QStringLiteral("CASE"), QStringLiteral("WHEN"), QStringLiteral("THEN"),
+        QStringLiteral("ELSE"), QStringLiteral("END"), QStringLiteral("ON"), QStringLiteral("USING"),
+        QStringLiteral("JOIN"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"), QStringLiteral("INNER"),
+        QStringLiteral("OUTER"), QStringLiteral("FULL"), QStringLiteral("CROSS"), QStringLiteral("NATURAL"),
+        QStringLiteral("GROUP"), QStringLiteral("ORDER"), QStringLiteral("BY"), QStringLiteral("HAVING"),
+        QStringLiteral("UNION"), QStringLiteral("INTERSECT"), QStringLiteral("MINUS"), QStringLiteral("EXCEPT"),
+        QStringLiteral("ALL"), QStringLiteral("DISTINCT"), QStringLiteral("ANY"), QStringLiteral("SOME"),
+        QStringLiteral("FOR"), QStringLiteral("UPDATE"), QStringLiteral("NOWAIT"), QStringLiteral("WAIT"),
+        QStringLiteral("SET"), QStringLiteral("VALUES"), QStringLiteral("INTO"), QStringLiteral("INSERT"),
+        QStringLiteral("DELETE"), QStringLiteral("NULL"), QStringLiteral("ASC"), QStringLiteral("DESC"),
+        QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("WITH"), QStringLiteral("PRIOR"),
+        QStringLiteral("CONNECT"), QStringLiteral("START"), QStringLiteral("OF"), QStringLiteral("OVER"),
+    };
+    return reserved.contains(word.toString().toUpper());
+}
+
+}  // namespace db

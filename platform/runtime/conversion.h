@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// Number conversions with the classic runtime's rules, the one place every
+// layer takes them from.
+namespace rt {
+
+// Val: the leading number of a text. Blanks, tabs and line feeds anywhere
+// are skipped; "&H" and "&O" prefixes read hexadecimal and octal; reading
+// stops at the first character that cannot continue the number.
+double Val(QStringView text);
+
+// The general format of a double as the runtime writes it (CStr): up to 15
+// significant digits, no trailing zeros, "E+15" style beyond that range.
+QString NumberText(double value);
+
+// A whole text read as a number, as CDbl reads it (blanks around it allowed);
+// nothing when the text is not a number.
+std::optional<double> ParseNumber(QStringView text);
+
+// Rounding to a whole number, half to even, as the runtime's CInt and CLng do.
+double BankersRound(double value);
+
+}  // namespace rt
