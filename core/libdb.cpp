@@ -46,30 +46,36 @@ void recordFailure(qint32 kind, const char* helper, const RuntimeError& error)
     LastError.glngOraErr = dynamic_cast<const OraServerError*>(&error) ? LIB_DB_OraErrNo() : -1;
 }
 
-// A value as its cell holds it, by the field's type code.
-Variant cellValue(Variant&& value, int typeCode)
+// Turns a fetched value into what its cell holds, by the field's type code.
+void toCellValue(Variant& value, int typeCode)
 {
     switch (typeCode) {
     case db::typecode::Text:
-        if (value.isNull() || value.isEmpty())
-            return Variant(QString());
         if (value.isText()) {
             const QString& text = value.textRef();
-            if (!text.endsWith(u' '))
-                return std::move(value);
-            return Variant(rt::RTrim(text));
+            if (!text.isEmpty() && text.back() == u' ')
+                value = Variant(rt::RTrim(text));
+        } else if (value.isNull() || value.isEmpty()) {
+            value = Variant(QString());
+        } else {
+            value = Variant(rt::RTrim(value.toText()));
         }
-        return Variant(rt::RTrim(value.toText()));
+        return;
     case db::typecode::Integer:
     case db::typecode::Long:
     case db::typecode::Double:
+        if (value.kind() == Variant::Kind::Double)
+            return;
         if (value.isNull() || value.isEmpty())
-            return Variant(0.0);
-        if (value.isNumber())
-            return Variant(value.toDouble());
-        return Variant(rt::Val(value.toText()));
+            value = Variant(0.0);
+        else if (value.isNumber())
+            value = Variant(value.toDouble());
+        else
+            value = Variant(rt::Val(value.toText()));
+        return;
     default:
-        return Variant();
+        value = Variant();
+        return;
     }
 }
 
@@ -83,22 +89,21 @@ qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16)
         const int fields = dynaset->FieldCount();
         db::Rowset data = dynaset->TakeRows();
 
-        SelectResult table = SelectResult::Allocate(rows, fields);
-        Variant* names = table.rowData(0);
-        Variant* types = table.rowData(1);
+        SelectResult table = SelectResult::Adopt(rows, fields, std::move(data.values));
+        Variant* head = table.headData();
         std::vector<int> codes(static_cast<size_t>(fields));
         for (int i = 0; i < fields; ++i) {
             const db::Column& column = data.columns[static_cast<size_t>(i)];
-            names[i] = Variant(column.name);
-            types[i] = Variant(column.typeCode);
+            head[i] = Variant(column.name);
+            head[fields + i] = Variant(column.typeCode);
             codes[static_cast<size_t>(i)] = column.typeCode;
         }
-        Variant* value = data.values.data();
-        for (qsizetype r = 0; r < rows; ++r) {
-            Variant* cells = table.rowData(r + 2);
-            for (int i = 0; i < fields; ++i)
-                cells[i] = cellValue(std::move(*value++), codes[static_cast<size_t>(i)]);
-        }
+        int column = 0;
+        table.values().forEach([&](Variant& value) {
+            toCellValue(value, codes[static_cast<size_t>(column)]);
+            if (++column == fields)
+                column = 0;
+        });
         result = std::move(table);
         return 0;
     } catch (const RuntimeError& error) {

@@ -2,6 +2,10 @@
 
 #include "platform/runtime/runtimeerror.h"
 
+namespace {
+const Variant emptyCell;
+}
+
 void SelectResult::requireAssigned() const
 {
     if (!d)
@@ -28,38 +32,62 @@ int SelectResult::FieldCount() const
     return d->fields;
 }
 
-qsizetype SelectResult::indexOf(qsizetype row, int column) const
+void SelectResult::checkBounds(qsizetype row, int column) const
 {
     requireAssigned();
     if (row < 0 || row > d->rows + 2 || column < 0 || column > d->fields)
         throw RuntimeError(vbErr::SubscriptOutOfRange);
-    return row * (d->fields + 1) + column;
 }
 
 const Variant& SelectResult::cell(qsizetype row, int column) const
 {
-    return d->cells[static_cast<size_t>(indexOf(row, column))];
+    checkBounds(row, column);
+    const Data& data = *d;
+    if (column == data.fields || row == data.rows + 2) {
+        const auto it = data.spare.find(row * (data.fields + 1) + column);
+        return it == data.spare.end() ? emptyCell : it->second;
+    }
+    if (row < 2)
+        return data.head[static_cast<size_t>(row * data.fields + column)];
+    return data.values[static_cast<size_t>((row - 2) * data.fields + column)];
 }
 
 Variant& SelectResult::operator()(qsizetype row, int column)
 {
-    const qsizetype index = indexOf(row, column);
-    return d->cells[static_cast<size_t>(index)];  // non-const d detaches a shared table first
+    checkBounds(row, column);
+    Data& data = *d;  // detaches a shared table first
+    if (column == data.fields || row == data.rows + 2)
+        return data.spare[row * (data.fields + 1) + column];
+    if (row < 2)
+        return data.head[static_cast<size_t>(row * data.fields + column)];
+    return data.values[static_cast<size_t>((row - 2) * data.fields + column)];
 }
 
 SelectResult SelectResult::Allocate(qsizetype rows, int fields)
 {
+    return Adopt(rows, fields, db::ValueStore(static_cast<size_t>(rows * fields)));
+}
+
+SelectResult SelectResult::Adopt(qsizetype rows, int fields, db::ValueStore&& values)
+{
+    Q_ASSERT(values.size() == static_cast<size_t>(rows * fields));
     SelectResult result;
     result.d = new Data;
     result.d->rows = rows;
     result.d->fields = fields;
     result.d->header[0] = Variant(static_cast<qint64>(rows));
     result.d->header[1] = Variant(fields);
-    result.d->cells.resize(static_cast<size_t>((rows + 3) * (fields + 1)));
+    result.d->head.resize(static_cast<size_t>(2 * fields));
+    result.d->values = std::move(values);
     return result;
 }
 
-Variant* SelectResult::rowData(qsizetype row)
+Variant* SelectResult::headData()
 {
-    return &d->cells[static_cast<size_t>(indexOf(row, 0))];
+    return d->head.data();
+}
+
+db::ValueStore& SelectResult::values()
+{
+    return d->values;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/db/rowset.h"
 #include "platform/runtime/variant.h"
 
 #include <QSharedDataPointer>
 
+#include <unordered_map>
 #include <vector>
 
 // The result of every query of the system, laid out as the original kept it:
@@ -33,20 +35,28 @@ public:
     qsizetype UBoundRow() const { return RowCount() + 2; }
     int UBoundColumn() const { return FieldCount(); }
 
-    // For the query layer: a table of (rows + 3) x (fields + 1) empty cells,
-    // row-major, to be filled before it is handed to a caller.
+    // For the query layer: a table of empty cells, or one that takes over
+    // rows x fields values (row-major) without copying them. The caller fills
+    // the names and type codes (headData: fields names, then fields codes)
+    // and may rewrite the values in place before handing the result on.
     static SelectResult Allocate(qsizetype rows, int fields);
-    Variant* rowData(qsizetype row);
+    static SelectResult Adopt(qsizetype rows, int fields, db::ValueStore&& values);
+    Variant* headData();
+    db::ValueStore& values();
 
 private:
+    // The names and codes, and the values, are kept apart from the spare row
+    // and column, which only hold what a caller writes into them.
     struct Data : QSharedData {
         Variant header[3];
         qsizetype rows = 0;
         int fields = 0;
-        std::vector<Variant> cells;
+        std::vector<Variant> head;
+        db::ValueStore values;
+        std::unordered_map<qsizetype, Variant> spare;
     };
     void requireAssigned() const;
-    qsizetype indexOf(qsizetype row, int column) const;
+    void checkBounds(qsizetype row, int column) const;
 
     QSharedDataPointer<Data> d;
 };

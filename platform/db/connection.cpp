@@ -25,19 +25,20 @@ Variant fromQVariant(const QVariant& v)
         return Variant::Null();
     switch (v.typeId()) {
     case QMetaType::QString: {
-        QString text = v.toString();
-        if (text.isEmpty())
-            return Variant::Null();
-        return Variant(std::move(text));
+        const QString& text = *static_cast<const QString*>(v.constData());
+        return text.isEmpty() ? Variant::Null() : Variant(text);
     }
     case QMetaType::Int:
-    case QMetaType::UInt:
+        return Variant(static_cast<qint64>(*static_cast<const int*>(v.constData())));
     case QMetaType::LongLong:
+        return Variant(static_cast<qint64>(*static_cast<const qlonglong*>(v.constData())));
+    case QMetaType::Double:
+        return Variant(*static_cast<const double*>(v.constData()));
+    case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
         return Variant(v.toLongLong());
-    case QMetaType::Double:
     case QMetaType::Float:
         return Variant(v.toDouble());
     case QMetaType::QByteArray:
@@ -252,8 +253,6 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
 void Connection::fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement& statement)
 {
     const int columns = query.record().count();
-    if (query.size() > 0)
-        rows.values.reserve(static_cast<size_t>(query.size()) * static_cast<size_t>(columns));
     while (query.next()) {
         for (int i = 0; i < columns; ++i)
             rows.values.push_back(fromQVariant(query.value(i)));

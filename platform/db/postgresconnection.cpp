@@ -63,7 +63,7 @@ void PostgresConnection::prepareOpen()
 
 pg_conn* PostgresConnection::handle()
 {
-    return nativeHandle<PGconn*>(database().driver()->handle(), "PGconn*");
+    return nativeHandle<PGconn*>(database().driver()->handle(), "pg_conn*");
 }
 
 void PostgresConnection::configureSession()
@@ -98,7 +98,7 @@ DbError PostgresConnection::statementError(const QSqlQuery& query, const QSqlErr
         return DbError(ora::EndOfFileOnChannel,
                        QStringLiteral("end-of-file on communication channel: ") + error.databaseText().simplified());
     }
-    PGresult* result = query.result() ? nativeHandle<PGresult*>(query.result()->handle(), "PGresult*") : nullptr;
+    PGresult* result = query.result() ? nativeHandle<PGresult*>(query.result()->handle(), "pg_result*") : nullptr;
     const QString state = error.nativeErrorCode();
     QString message = diagnostic(result, PG_DIAG_MESSAGE_PRIMARY);
     if (message.isEmpty())
@@ -137,8 +137,15 @@ DbError PostgresConnection::statementError(const QSqlQuery& query, const QSqlErr
             name = message.section(u' ', 1, 1);
         return DbError(ora::InvalidIdentifier, QStringLiteral("\"%1\": invalid identifier: %2").arg(name.toUpper(), message));
     }
-    if (state == QLatin1String("42P01"))
+    if (state == QLatin1String("42P01")) {
+        // A sequence the statement asks for is a relation to this server.
+        const QString relation = message.section(u'"', 1, 1);
+        if (!relation.isEmpty()
+            && (statement.text.contains(QStringLiteral("nextval('%1')").arg(relation), Qt::CaseInsensitive)
+                || statement.text.contains(QStringLiteral("currval('%1')").arg(relation), Qt::CaseInsensitive)))
+            return DbError(ora::SequenceDoesNotExist, QStringLiteral("sequence does not exist: ") + message);
         return DbError(ora::TableDoesNotExist, QStringLiteral("table or view does not exist: ") + message);
+    }
     if (state == QLatin1String("42P07") || state == QLatin1String("42710"))
         return DbError(ora::NameAlreadyUsed, QStringLiteral("name is already used by an existing object: ") + message);
     if (state == QLatin1String("42501"))
@@ -186,7 +193,7 @@ void PostgresConnection::commitTransaction()
     statement.verb = statement.text;
     if (!query.exec(statement.text))
         throw statementError(query, query.lastError(), statement);
-    PGresult* result = nativeHandle<PGresult*>(query.result()->handle(), "PGresult*");
+    PGresult* result = nativeHandle<PGresult*>(query.result()->handle(), "pg_result*");
     if (result && qstrcmp(PQcmdStatus(result), "ROLLBACK") == 0)
         throw DbError(ora::TransactionRolledBack, QStringLiteral("transaction rolled back"));
 }

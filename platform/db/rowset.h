@@ -22,6 +22,49 @@ inline constexpr int Text = 10;
 inline constexpr int LongBinary = 11;
 }  // namespace typecode
 
+// The values of a result, appended one by one and never moved once stored:
+// they are kept in blocks, so that a large result grows without copying what
+// it already holds.
+class ValueStore {
+public:
+    static constexpr size_t BlockBits = 14;
+    static constexpr size_t BlockSize = size_t{1} << BlockBits;
+
+    ValueStore() = default;
+    explicit ValueStore(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            push_back(Variant());
+    }
+
+    size_t size() const { return m_size; }
+    void push_back(Variant&& value)
+    {
+        if ((m_size & (BlockSize - 1)) == 0) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(BlockSize);
+        }
+        m_blocks.back().push_back(std::move(value));
+        ++m_size;
+    }
+    Variant& operator[](size_t index) { return m_blocks[index >> BlockBits][index & (BlockSize - 1)]; }
+    const Variant& operator[](size_t index) const { return m_blocks[index >> BlockBits][index & (BlockSize - 1)]; }
+
+    // Calls f on every value in order.
+    template <typename F>
+    void forEach(F&& f)
+    {
+        for (auto& block : m_blocks) {
+            for (Variant& value : block)
+                f(value);
+        }
+    }
+
+private:
+    std::vector<std::vector<Variant>> m_blocks;
+    size_t m_size = 0;
+};
+
 struct Column {
     QString name;
     int typeCode = typecode::None;
@@ -33,7 +76,7 @@ struct Column {
 // numbers, binary as bytes.
 struct Rowset {
     std::vector<Column> columns;
-    std::vector<Variant> values;  // rowCount x columns.size(), row-major
+    ValueStore values;  // rowCount x columns.size(), row-major
     qsizetype rowCount = 0;
 
     const Variant& value(qsizetype row, qsizetype column) const

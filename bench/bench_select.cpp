@@ -1,0 +1,219 @@
+// Times a select of many rows of mixed text and number columns into the
+// result layout, against the same rows iterated through the bare Qt SQL
+// driver the layer runs on, and through the C library under that driver. One
+// line per backend: the times and the ratio. The layer's target is 1.5 times
+// the Qt driver.
+//
+// bench_select [--rows N] [--backend sqlite|postgresql|both]
+// PostgreSQL is measured when VORLEX_TEST_PG_* name a server (scripts/bench).
+
+#include "core/libdb.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const char* kQuery = "SELECT id, cert_id, name, title, debt, due_date, qty FROM bench_rows";
+
+struct Target {
+    QString label;
+    QString dsn;
+    QString user;
+    QString password;
+    QString sqlitePath;  // for the C library floor
+};
+
+double bestOf(int runs, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+void fill(const Target& target, int rows)
+{
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(target.dsn, QString());
+    options.user = target.user;
+    options.password = target.password;
+    options.createIfMissing = true;
+    auto session = db::Connection::Open(options);
+    try {
+        session->Execute(QStringLiteral("DROP TABLE bench_rows"));
+    } catch (const db::DbError&) {
+    }
+    session->Execute(QStringLiteral(
+        "CREATE TABLE bench_rows (id numeric(9), cert_id varchar(20), name varchar(40), title varchar(200), "
+        "debt numeric(12,2), due_date varchar(10), qty numeric(4))"));
+    session->Execute(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO bench_rows SELECT i, 'R' || i, '读者' || i, 'A title of some length for item ' || i, "
+        "i * 0.25, '2026-12-01', i - (i / 100) * 100 FROM n")
+                         .arg(rows));
+}
+
+double layer(int runs, qsizetype expected)
+{
+    return bestOf(runs, [&] {
+        SelectResult result;
+        if (LIB_DB_Select(QString::fromLatin1(kQuery), result, 0) != 0 || result.RowCount() != expected)
+            qFatal("layer select failed: %s", qPrintable(LastError.gstrErrDesc));
+    });
+}
+
+double qtDriver(const Target& target, int runs, qsizetype expected)
+{
+    const bool sqlite = target.dsn.startsWith(QLatin1String("sqlite:"));
+    const db::Dsn dsn = db::Dsn::Parse(target.dsn, QString());
+    QSqlDatabase database = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
+                                                      QStringLiteral("bare"));
+    if (sqlite) {
+        database.setDatabaseName(dsn.path);
+    } else {
+        database.setHostName(dsn.host);
+        database.setPort(dsn.port);
+        database.setDatabaseName(dsn.database);
+        database.setUserName(target.user);
+        database.setPassword(target.password);
+    }
+    if (!database.open())
+        qFatal("bare driver: %s", qPrintable(database.lastError().text()));
+    double best = 0;
+    {
+        QSqlQuery query(database);
+        // The same modes the layer uses: stepping SQLite, whole results from the server.
+        query.setForwardOnly(sqlite);
+        query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        best = bestOf(runs, [&] {
+            if (!query.exec(QString::fromLatin1(kQuery)))
+                qFatal("bare driver: %s", qPrintable(query.lastError().text()));
+            const int columns = query.record().count();
+            qsizetype rows = 0;
+            qsizetype touched = 0;
+            while (query.next()) {
+                for (int i = 0; i < columns; ++i)
+                    touched += query.value(i).isNull() ? 0 : 1;
+                ++rows;
+            }
+            if (rows != expected || touched == 0)
+                qFatal("bare driver read %lld rows", static_cast<long long>(rows));
+        });
+    }
+    database.close();
+    database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+    return best;
+}
+
+double cLibrary(const Target& target, int runs, qsizetype expected)
+{
+    if (!target.sqlitePath.isEmpty()) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(target.sqlitePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        const double best = bestOf(runs, [&] {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, kQuery, -1, &statement, nullptr);
+            qsizetype rows = 0;
+            size_t bytes = 0;
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                for (int i = 0; i < sqlite3_column_count(statement); ++i)
+                    bytes += static_cast<size_t>(sqlite3_column_bytes(statement, i));
+                ++rows;
+            }
+            sqlite3_finalize(statement);
+            if (rows != expected || bytes == 0)
+                qFatal("sqlite3 read %lld rows", static_cast<long long>(rows));
+        });
+        sqlite3_close(db);
+        return best;
+    }
+    const db::Dsn dsn = db::Dsn::Parse(target.dsn, QString());
+    const QByteArray conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+                                    .arg(dsn.host).arg(dsn.port).arg(dsn.database, target.user, target.password)
+                                    .toUtf8();
+    PGconn* connection = PQconnectdb(conninfo.constData());
+    const double best = bestOf(runs, [&] {
+        PGresult* result = PQexec(connection, kQuery);
+        size_t bytes = 0;
+        const int rows = PQntuples(result);
+        for (int r = 0; r < rows; ++r) {
+            for (int i = 0; i < PQnfields(result); ++i)
+                bytes += static_cast<size_t>(PQgetlength(result, r, i));
+        }
+        PQclear(result);
+        if (rows != expected || bytes == 0)
+            qFatal("libpq read %d rows", rows);
+    });
+    PQfinish(connection);
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int rows = 100000;
+    QString backend = QStringLiteral("both");
+    const QStringList arguments = app.arguments();
+    for (int i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--rows"))
+            rows = arguments[i + 1].toInt();
+        else if (arguments[i] == QLatin1String("--backend"))
+            backend = arguments[i + 1];
+    }
+
+    QTemporaryDir folder;
+    std::vector<Target> targets;
+    if (backend != QLatin1String("postgresql")) {
+        const QString path = folder.filePath(QStringLiteral("bench.db"));
+        targets.push_back({QStringLiteral("sqlite"), QStringLiteral("sqlite:") + path, {}, {}, path});
+    }
+    if (backend != QLatin1String("sqlite")) {
+        if (qEnvironmentVariableIsEmpty("VORLEX_TEST_PG_PORT")) {
+            std::printf("postgresql: skipped (no server; run scripts/bench)\n");
+        } else {
+            targets.push_back({QStringLiteral("postgresql"),
+                               QStringLiteral("postgresql://%1:%2/%3")
+                                   .arg(qEnvironmentVariable("VORLEX_TEST_PG_HOST"), qEnvironmentVariable("VORLEX_TEST_PG_PORT"),
+                                        qEnvironmentVariable("VORLEX_TEST_PG_DATABASE")),
+                               qEnvironmentVariable("VORLEX_TEST_PG_USER"), qEnvironmentVariable("VORLEX_TEST_PG_PASSWORD"), {}});
+        }
+    }
+
+    std::printf("select of %d rows x 7 columns into the result layout (best of 5, milliseconds)\n", rows);
+    for (const Target& target : targets) {
+        fill(target, rows);
+        gstrDbName = target.dsn;
+        gstrDbUser = target.user;
+        gstrDbPassword = target.password;
+        if (LIB_DB_Connect() != 0)
+            qFatal("connect: %s", qPrintable(LastError.gstrErrDesc));
+        const double layerMs = layer(5, rows);
+        const double driverMs = qtDriver(target, 5, rows);
+        const double cMs = cLibrary(target, 5, rows);
+        std::printf("%-10s layer %8.1f  Qt driver %8.1f  ratio %.2f (target 1.50)   C library %8.1f  ratio %.2f\n",
+                    qPrintable(target.label), layerMs, driverMs, layerMs / driverMs, cMs, layerMs / cMs);
+        gOraDatabase.reset();
+        gOraSession.reset();
+    }
+    return 0;
+}

@@ -1,0 +1,403 @@
+#include "core/basLibCommon.h"
+#include "platform/db/procedures/registry.h"
+#include "platform/db/procedures/serverclock.h"
+#include "platform/runtime/beep.h"
+#include "platform/ui/screen.h"
+#include "tests/support/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::TestDatabase;
+
+namespace {
+
+const QStringList kSchema = {
+    QStringLiteral("CREATE TABLE reader_type (type_code varchar(4) CONSTRAINT pk_reader_type PRIMARY KEY, "
+                   "type_name varchar(40), lend_qty numeric(4))"),
+    QStringLiteral("CREATE TABLE reader (cert_id varchar(20) CONSTRAINT pk_reader PRIMARY KEY, name varchar(40) NOT NULL, "
+                   "reader_type varchar(4) CONSTRAINT fk_reader_ref_type REFERENCES reader_type (type_code), "
+                   "debt numeric(12,2), card_state char(6), born date)"),
+    QStringLiteral("INSERT INTO reader_type VALUES ('01', 'Undergraduate', 10)"),
+    QStringLiteral("INSERT INTO reader_type VALUES ('02', 'Teacher', 30)"),
+};
+
+class LibDbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::ResetClientState();
+        SetBeepHandler([this] { ++beeps; });
+        database = std::make_unique<TestDatabase>();
+        database->run(kSchema);
+        database->connectClient();
+    }
+
+    void TearDown() override
+    {
+        testsupport::ResetClientState();
+        database.reset();
+    }
+
+    qsizetype countRows(const QString& where)
+    {
+        SelectResult count;
+        EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT count(*) FROM reader WHERE ") + where, count, 0), 0)
+            << LastError.gstrErrDesc.toStdString();
+        return static_cast<qsizetype>(count(2, 0).toDouble());
+    }
+
+    void insertReader(const QString& id, const QString& name = QStringLiteral("Ann"))
+    {
+        ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO reader (cert_id, name, reader_type) VALUES (%1, %2, '01')")
+                                     .arg(LIB_SqlQuote(id), LIB_SqlQuote(name)),
+                                 0),
+                  0)
+            << LastError.gstrErrDesc.toStdString();
+    }
+
+    std::unique_ptr<TestDatabase> database;
+    int beeps = 0;
+};
+
+TEST_F(LibDbTest, select_lays_out_names_type_codes_values_and_the_spare_row_and_column)
+{
+    insertReader(QStringLiteral("R1"), QStringLiteral("Ann"));
+    insertReader(QStringLiteral("R2"), QStringLiteral("Bob"));
+    SelectResult result;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT cert_id, name, debt FROM reader ORDER BY cert_id"), result, 0), 0);
+
+    EXPECT_EQ(result.Header(0), Variant(2));
+    EXPECT_EQ(result.Header(1), Variant(3));
+    EXPECT_TRUE(result.Header(2).isEmpty());
+    const std::vector<Variant> names = {Variant("CERT_ID"), Variant("NAME"), Variant("DEBT")};
+    const std::vector<Variant> types = {Variant(10), Variant(10), Variant(7)};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(result(0, c), names[c]);
+        EXPECT_EQ(result(1, c), types[c]);
+    }
+    EXPECT_EQ(result(2, 0), Variant("R1"));
+    EXPECT_EQ(result(3, 1), Variant("Bob"));
+    // The last row and the last column are spare and stay empty.
+    for (int c = 0; c <= 3; ++c)
+        EXPECT_TRUE(result(4, c).isEmpty()) << c;
+    for (qsizetype r = 0; r <= 4; ++r)
+        EXPECT_TRUE(result(r, 3).isEmpty()) << r;
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(LibDbTest, a_query_without_rows_keeps_names_types_and_one_spare_row)
+{
+    SelectResult result;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT cert_id, debt FROM reader WHERE 1 = 0"), result, 0), 0);
+    EXPECT_EQ(result.RowCount(), 0);
+    EXPECT_EQ(result.FieldCount(), 2);
+    EXPECT_EQ(result.UBoundRow(), 2);
+    EXPECT_EQ(result.UBoundColumn(), 2);
+    EXPECT_EQ(result(0, 1), Variant("DEBT"));
+    EXPECT_EQ(result(1, 1), Variant(7));
+    EXPECT_TRUE(result(2, 0).isEmpty());
+    EXPECT_THROW(result(3, 0), RuntimeError);
+}
+
+TEST_F(LibDbTest, values_are_converted_by_the_type_of_their_field)
+{
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO reader (cert_id, name, reader_type, debt, card_state, born) "
+                                            "VALUES ('R1', '  Ann   ', '01', 12.5, 'ok', '2001-02-03')"),
+                             0),
+              0)
+        << LastError.gstrErrDesc.toStdString();
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R2', 'Bob')"), 0), 0);
+    SelectResult result;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT r.name, r.debt, r.card_state, r.born, t.lend_qty, r.reader_type "
+                                           "FROM reader r LEFT JOIN reader_type t ON t.type_code = r.reader_type "
+                                           "ORDER BY r.cert_id"),
+                            result, 0),
+              0)
+        << LastError.gstrErrDesc.toStdString();
+
+    EXPECT_EQ(result(2, 0), Variant("  Ann")) << "trailing blanks go, leading blanks stay";
+    EXPECT_EQ(result(2, 1), Variant(12.5));
+    EXPECT_EQ(result(2, 2), Variant("ok")) << "a padded fixed-width text arrives without its padding";
+    EXPECT_TRUE(result(2, 3).isEmpty()) << "dates are never values of the layout";
+    EXPECT_EQ(result(1, 3), Variant(8));
+    EXPECT_EQ(result(2, 4), Variant(10.0));
+    EXPECT_EQ(result(1, 4), Variant(3));
+
+    // NULL text is the empty text, a NULL number 0.
+    EXPECT_EQ(result(3, 5), Variant(""));
+    EXPECT_EQ(result(3, 1), Variant(0.0));
+    EXPECT_EQ(result(3, 4), Variant(0.0));
+    EXPECT_TRUE(result(3, 1).isNumber());
+}
+
+TEST_F(LibDbTest, failed_select_keeps_the_previous_result_and_fills_the_record)
+{
+    insertReader(QStringLiteral("R1"));
+    SelectResult result;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT cert_id FROM reader"), result, 0), 0);
+
+    EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT cert_id FROM no_such_table"), result, 0), -1);
+    EXPECT_EQ(result.RowCount(), 1);
+    EXPECT_EQ(result(2, 0), Variant("R1"));
+    EXPECT_EQ(LastError.gintErrKind, ERR_KIND_SELECT);
+    EXPECT_EQ(LastError.glngOraErr, 942);
+    EXPECT_EQ(LastError.gstrErrProc, QStringLiteral("LIB_DB_Select"));
+    EXPECT_TRUE(LastError.gstrErrDesc.startsWith(QStringLiteral("ORA-00942"))) << LastError.gstrErrDesc.toStdString();
+    EXPECT_EQ(beeps, 1);
+
+    // The reporter clears all but the ORA number.
+    EXPECT_EQ(LIB_ErrorHandle(), 0);
+    EXPECT_EQ(LastError.gintErrKind, 0);
+    EXPECT_TRUE(LastError.gstrErrDesc.isEmpty());
+    EXPECT_TRUE(LastError.gstrErrProc.isEmpty());
+    EXPECT_EQ(LastError.glngOraErr, 942);
+}
+
+TEST_F(LibDbTest, a_failure_of_a_helper_is_kept_until_a_later_one_overwrites_it)
+{
+    EXPECT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO reader (cert_id) VALUES ('R9')"), 0), -1);
+    EXPECT_EQ(LastError.glngOraErr, 1400);
+    EXPECT_EQ(LastError.gintErrKind, ERR_KIND_EXECUTE);
+    SelectResult result;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT cert_id FROM reader"), result, 0), 0);
+    EXPECT_EQ(LastError.glngOraErr, 1400) << "a helper that succeeds leaves the record as it was";
+    EXPECT_EQ(LastError.gstrErrProc, QStringLiteral("LIB_DB_Execute"));
+}
+
+TEST(LibSqlQuote, quotes_and_doubles_apostrophes)
+{
+    struct Case {
+        Variant value;
+        QString literal;
+    };
+    const std::vector<Case> cases = {
+        {Variant::Null(), QStringLiteral("''")},
+        {Variant(""), QStringLiteral("''")},
+        {Variant("O'Brien"), QStringLiteral("'O''Brien'")},
+        {Variant("a''b"), QStringLiteral("'a''''b'")},
+        {Variant("'"), QStringLiteral("''''")},
+        {Variant(12), QStringLiteral("'12'")},
+        {Variant(1.5), QStringLiteral("'1.5'")},
+        {Variant(u"张三"), QStringLiteral("'张三'")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LIB_SqlQuote(c.value), c.literal) << c.literal.toStdString();
+}
+
+TEST_F(LibDbTest, a_quoted_value_comes_back_as_it_was)
+{
+    const QString awkward = QStringLiteral("O'Brien ''; DROP TABLE reader; --");
+    insertReader(QStringLiteral("R1"), awkward);
+    SelectResult result;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT name FROM reader WHERE name = ") + LIB_SqlQuote(awkward), result, 0), 0);
+    ASSERT_EQ(result.RowCount(), 1);
+    EXPECT_EQ(result(2, 0), Variant(awkward));
+}
+
+TEST_F(LibDbTest, call_text_is_run_as_a_block_with_its_arguments)
+{
+    std::vector<Variant> received;
+    const auto previous = db::RegisterProcedure(QStringLiteral("TEST_Record"), [&](db::ProcedureContext& call) {
+        for (int i = 0; i < call.ArgumentCount(); ++i)
+            received.push_back(call.In(i));
+    });
+    struct Case {
+        QString call;
+        std::vector<Variant> arguments;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("  TEST_Record 1,2  "), {Variant(1), Variant(2)}},
+        {QStringLiteral("TEST_Record 'a','b''c',NULL"), {Variant("a"), Variant("b'c"), Variant::Null()}},
+        {QStringLiteral("test_record  -1.5"), {Variant(-1.5)}},
+    };
+    for (const Case& c : cases) {
+        received.clear();
+        EXPECT_EQ(LIB_DB_CallProc(c.call, 0), 0) << c.call.toStdString() << ": " << LastError.gstrErrDesc.toStdString();
+        EXPECT_EQ(received, c.arguments) << c.call.toStdString();
+    }
+    db::UnregisterProcedure(QStringLiteral("TEST_Record"));
+}
+
+TEST_F(LibDbTest, call_text_that_is_not_one_plain_call_fails_as_a_statement)
+{
+    struct Case {
+        QString call;
+        qint32 ora;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("SYS_GetServerDate"), -1},                     // no blank: cannot be split
+        {QStringLiteral("NO_SUCH_PROC 1"), 6550},                      // not declared
+        {QStringLiteral("SYS_GetServerDate 1); DELETE FROM reader; X(1"), 6550},
+        {QStringLiteral("SYS_GetServerDate (SELECT 1 FROM reader)"), 6550},
+        {QStringLiteral("SYS_GetServerDate 'open"), 1756},
+    };
+    insertReader(QStringLiteral("R1"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(LIB_DB_CallProc(c.call, 0), -1) << c.call.toStdString();
+        EXPECT_EQ(LastError.gintErrKind, ERR_KIND_EXECUTE);
+        EXPECT_EQ(LastError.gstrErrProc, QStringLiteral("LIB_DB_CallProc"));
+        EXPECT_EQ(LastError.glngOraErr, c.ora) << c.call.toStdString() << ": " << LastError.gstrErrDesc.toStdString();
+        LIB_ErrorHandle();
+    }
+    EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 1);
+}
+
+TEST_F(LibDbTest, a_client_side_failure_does_not_carry_the_last_server_error_number)
+{
+    EXPECT_EQ(LIB_DB_Execute(QStringLiteral("SELECT * FROM no_such_table"), 0), -1);
+    EXPECT_EQ(LastError.glngOraErr, 942);
+    LIB_ErrorHandle();
+    // The last server error text still says 942, but this failure is the client's own.
+    EXPECT_EQ(LIB_DB_CallProc(QStringLiteral("NOBLANK"), 0), -1);
+    EXPECT_EQ(LastError.glngOraErr, -1);
+    EXPECT_EQ(LastError.gstrErrDesc, RuntimeError::standardText(vbErr::InvalidProcedureCall));
+    EXPECT_EQ(LIB_DB_OraErrNo(), 942);
+}
+
+TEST_F(LibDbTest, ora_number_is_read_from_the_last_server_error_text)
+{
+    insertReader(QStringLiteral("R1"));
+    EXPECT_EQ(LIB_DB_OraErrNo(), -1) << "no server error yet";
+    LIB_DB_Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R1', 'again')"), 0);
+    EXPECT_EQ(LIB_DB_OraErrNo(), 1);
+    SelectResult result;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT * FROM reader"), result, 0), 0);
+    EXPECT_EQ(LIB_DB_OraErrNo(), 1) << "the text is not reset by a call that succeeds";
+    LIB_DB_Execute(QStringLiteral("UPDATE reader SET nosuchcolumn = 1"), 0);
+    EXPECT_EQ(LIB_DB_OraErrNo(), 904);
+    gOraDatabase->LastServerErrReset();
+    EXPECT_EQ(LIB_DB_OraErrNo(), -1);
+}
+
+TEST_F(LibDbTest, close_does_nothing_and_the_session_goes_on)
+{
+    EXPECT_EQ(LIB_DB_Close(), 0);
+    insertReader(QStringLiteral("R1"));
+    EXPECT_EQ(countRows(QStringLiteral("cert_id = 'R1'")), 1);
+}
+
+TEST_F(LibDbTest, commit_without_a_transaction_returns_0_and_records_nothing)
+{
+    EXPECT_EQ(LIB_DB_CommitTrans(), 0);
+    EXPECT_EQ(LIB_DB_Rollback(), 0);
+    EXPECT_EQ(LastError.gintErrKind, 0);
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(LibDbTest, a_failed_statement_in_a_transaction_undoes_only_itself)
+{
+    LIB_DB_BeginTrans();
+    insertReader(QStringLiteral("R1"));
+    EXPECT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R1', 'twice')"), 0), -1);
+    EXPECT_EQ(LastError.glngOraErr, 1);
+    SelectResult ignored;
+    EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT nonsense FROM reader"), ignored, 0), -1);
+    insertReader(QStringLiteral("R2"));
+    ASSERT_EQ(LIB_DB_CommitTrans(), 0) << LastError.gstrErrDesc.toStdString();
+    EXPECT_EQ(countRows(QStringLiteral("cert_id IN ('R1', 'R2')")), 2);
+}
+
+TEST_F(LibDbTest, rollback_undoes_the_transaction_and_a_nested_begin_changes_nothing)
+{
+    LIB_DB_BeginTrans();
+    insertReader(QStringLiteral("R1"));
+    EXPECT_EQ(LIB_DB_BeginTrans(), 0);
+    insertReader(QStringLiteral("R2"));
+    EXPECT_EQ(LIB_DB_Rollback(), 0);
+    EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 0);
+
+    LIB_DB_BeginTrans();
+    insertReader(QStringLiteral("R3"));
+    LIB_DB_BeginTrans();
+    ASSERT_EQ(LIB_DB_CommitTrans(), 0);
+    EXPECT_EQ(LIB_DB_Rollback(), 0);
+    EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 1);
+}
+
+TEST_F(LibDbTest, a_commit_that_fails_returns_minus_one_and_keeps_nothing)
+{
+    database->run({QStringLiteral("CREATE TABLE loan (prop_no varchar(20), type_code varchar(4) "
+                                  "CONSTRAINT fk_loan_ref_type REFERENCES reader_type (type_code) "
+                                  "DEFERRABLE INITIALLY DEFERRED)")});
+    LIB_DB_BeginTrans();
+    insertReader(QStringLiteral("R1"));
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO loan VALUES ('P1', 'XX')"), 0), 0)
+        << "the check waits for the commit";
+    EXPECT_EQ(LIB_DB_CommitTrans(), -1);
+    EXPECT_EQ(LastError.gintErrKind, ERR_KIND_EXECUTE);
+    EXPECT_EQ(LastError.gstrErrProc, QStringLiteral("LIB_DB_CommitTrans"));
+    EXPECT_EQ(LastError.glngOraErr, 2091);
+    EXPECT_TRUE(LastError.gstrErrDesc.contains(QStringLiteral("FK_LOAN_REF_TYPE"))) << LastError.gstrErrDesc.toStdString();
+    EXPECT_EQ(beeps, 1);
+    LIB_ErrorHandle();
+
+    EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 0);
+    insertReader(QStringLiteral("R2"));
+    EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 1) << "the session goes on after the failed commit";
+}
+
+TEST_F(LibDbTest, execute_trims_blanks_and_option_1_turns_empty_literals_into_one_blank)
+{
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("   INSERT INTO reader (cert_id, name, card_state) VALUES ('R1', 'Ann', '')   "), 0), 0);
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO reader (cert_id, name, card_state) VALUES ('R2', 'Bob', '')"), 1), 0);
+    EXPECT_EQ(countRows(QStringLiteral("card_state IS NULL")), 1);
+    EXPECT_EQ(countRows(QStringLiteral("card_state = ' '")), 1);
+}
+
+TEST_F(LibDbTest, server_date_is_the_pinned_clock)
+{
+    db::ServerClock::Pin(QDateTime(QDate(2026, 3, 5), QTime(8, 9, 10)));
+    EXPECT_EQ(LIB_GetServerDate(), QStringLiteral("2026-03-0508:09:10"));
+    EXPECT_EQ(gOraDatabase->Parameters().Count(), 0) << "the bind parameter is removed again";
+}
+
+TEST_F(LibDbTest, server_date_follows_a_shifted_server_clock)
+{
+    const QString now = LIB_GetServerDate();
+    ASSERT_EQ(now.size(), 18) << now.toStdString();
+    const QDateTime server = QDateTime::fromString(now, QStringLiteral("yyyy-MM-ddhh:mm:ss"));
+    ASSERT_TRUE(server.isValid());
+    db::ServerClock::Shift(3 * 86400);
+    const QDateTime shifted = QDateTime::fromString(LIB_GetServerDate(), QStringLiteral("yyyy-MM-ddhh:mm:ss"));
+    const qint64 difference = server.secsTo(shifted);
+    EXPECT_GE(difference, 3 * 86400);
+    EXPECT_LE(difference, 3 * 86400 + 60);
+}
+
+TEST_F(LibDbTest, server_date_failure_is_reported_and_gives_the_empty_text)
+{
+    const auto previous = db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), [](db::ProcedureContext&) {
+        throw db::DbError(20001, QStringLiteral("clock unavailable"));
+    });
+    EXPECT_EQ(LIB_GetServerDate(), QString());
+    EXPECT_EQ(LastError.gintErrKind, 0) << "the reporter has cleared what it reported";
+    EXPECT_EQ(Err.Number, 0);
+    EXPECT_EQ(gOraDatabase->Parameters().Count(), 0);
+    db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), previous);
+    EXPECT_EQ(LIB_GetServerDate().size(), 18);
+}
+
+TEST_F(LibDbTest, connect_failure_records_kind_1001_and_leaves_the_hourglass)
+{
+    gstrDbName = QStringLiteral("oracle:nowhere");
+    EXPECT_EQ(LIB_DB_Connect(), -1);
+    EXPECT_EQ(LastError.gintErrKind, ERR_KIND_CONNECT);
+    EXPECT_EQ(LastError.glngOraErr, vbErr::AutomationError);
+    EXPECT_EQ(LastError.gstrErrProc, QStringLiteral("LIB_DB_Connect"));
+    EXPECT_TRUE(LastError.gstrErrDesc.startsWith(QStringLiteral("ORA-12154"))) << LastError.gstrErrDesc.toStdString();
+    EXPECT_EQ(Screen.MousePointer(), vbHourglass);
+    LIB_ErrorHandle();
+    EXPECT_EQ(Screen.MousePointer(), vbDefault);
+}
+
+TEST_F(LibDbTest, reconnect_replaces_the_session)
+{
+    const auto before = gOraDatabase;
+    ASSERT_EQ(LIB_DB_Connect(), 0);
+    EXPECT_NE(gOraDatabase, before);
+    EXPECT_EQ(Screen.MousePointer(), vbDefault);
+    insertReader(QStringLiteral("R1"));
+    EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 1);
+}
+
+}  // namespace
