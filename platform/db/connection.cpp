@@ -288,6 +288,11 @@ void Connection::Commit()
 {
     if (m_txn == TxnState::None)
         return;
+    if (m_lost) {
+        m_txn = TxnState::None;
+        m_brokenBy.reset();
+        throw DbError(ora::NotConnected, QStringLiteral("not connected to ORACLE"));
+    }
     if (m_txn == TxnState::Broken) {
         const DbError error = *m_brokenBy;
         Rollback();

@@ -224,12 +224,8 @@ std::vector<Column> PostgresConnection::describeColumns(const QSqlQuery& query, 
             c.size = field.length() > 0 ? field.length() : 0;
             break;
         case Int2Oid:
-            c.typeCode = typecode::Integer;
-            break;
         case Int4Oid:
         case OidOid:
-            c.typeCode = typecode::Long;
-            break;
         case Int8Oid:
         case Float4Oid:
         case Float8Oid:

@@ -108,9 +108,10 @@ QStringList parenthesisedNames(const SqlTokens& t, size_t open)
         return names;
     const size_t close = t.matchingParen(open);
     for (size_t i = open + 1; i < close; ++i) {
-        if (t.at(i).kind == Kind::Word || t.at(i).kind == Kind::QuotedName)
-            names.append(unquoted(t.text(i)).toUpper());
-        // Skip any ordering or collation words after a name: only the first word of each item counts.
+        if (t.at(i).kind != Kind::Word && t.at(i).kind != Kind::QuotedName)
+            continue;
+        names.append(unquoted(t.text(i)).toUpper());
+        // Only the first word of each item is the column; ordering or collation words follow it.
         while (i + 1 < close && t.at(i + 1).kind != Kind::Comma)
             ++i;
     }

@@ -237,14 +237,17 @@ private:
             return t.text(k).toLongLong();
         };
         if (auto n = wholeNumber(i + 2)) {
-            last = i + 2;
             if (t.isOperator(i + 1, QLatin1String("<")))
                 limit = *n - 1;
             else if (t.isOperator(i + 1, QLatin1String("<=")))
                 limit = *n;
             else if (t.isOperator(i + 1, QLatin1String("=")))
                 limit = *n == 1 ? 1 : 0;  // rownum = 2 holds for no row at all
-        } else if (i >= 2) {
+            if (limit)
+                last = i + 2;
+        }
+        // "5 > rownum AND 1 = b": a number after rownum need not be its operand.
+        if (!limit && i >= 2) {
             if (auto m = wholeNumber(i - 2)) {
                 first = i - 2;
                 if (t.isOperator(i - 1, QLatin1String(">")))

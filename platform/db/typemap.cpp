@@ -38,12 +38,11 @@ FieldType TypeOfDeclaredColumn(QStringView declared)
     if (base.contains(QLatin1String("CHAR")) || base == QLatin1String("TEXT") || base.contains(QLatin1String("CLOB"))
         || base == QLatin1String("NAME"))
         return {typecode::Text, first > 0 ? first : 0};
-    if (base == QLatin1String("SMALLINT") || base == QLatin1String("INT2"))
-        return {typecode::Integer, 0};
-    if (base == QLatin1String("INTEGER") || base == QLatin1String("INT") || base == QLatin1String("INT4")
-        || base == QLatin1String("MEDIUMINT"))
-        return {typecode::Long, 0};
-    if (base == QLatin1String("BIGINT") || base == QLatin1String("INT8"))
+    // The server's INTEGER and SMALLINT are NUMBER(38): doubles to the client.
+    // Only NUMBER(p) with few digits reads as a 16- or 32-bit number.
+    if (base == QLatin1String("SMALLINT") || base == QLatin1String("INT2") || base == QLatin1String("INTEGER")
+        || base == QLatin1String("INT") || base == QLatin1String("INT4") || base == QLatin1String("MEDIUMINT")
+        || base == QLatin1String("BIGINT") || base == QLatin1String("INT8"))
         return {typecode::Double, 0};
     if (base == QLatin1String("NUMERIC") || base == QLatin1String("NUMBER") || base == QLatin1String("DECIMAL")
         || base == QLatin1String("DEC"))

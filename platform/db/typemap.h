@@ -10,7 +10,9 @@ struct FieldType {
 };
 
 // NUMBER(p, s) as the original client typed it: whole numbers of up to 4
-// digits are 16-bit, up to 9 digits 32-bit, everything else double.
+// digits are 16-bit, up to 9 digits 32-bit, everything else double. Integer
+// column types and numeric expressions are NUMBER without such a precision,
+// so they are double too.
 int NumericTypeCode(int precision, int scale);
 
 // The field type of a column declared with this SQL type ("varchar(20)",

@@ -1,0 +1,486 @@
+#include "platform/db/connection.h"
+#include "platform/db/oraclient.h"
+#include "tests/support/testdatabase.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using db::DbError;
+using testsupport::TestDatabase;
+
+namespace {
+
+const QStringList kSchema = {
+    QStringLiteral("CREATE TABLE reader_type (type_code varchar(4) CONSTRAINT pk_reader_type PRIMARY KEY, type_name varchar(40))"),
+    QStringLiteral("CREATE TABLE reader (cert_id varchar(20) CONSTRAINT pk_reader PRIMARY KEY, name varchar(40) NOT NULL, "
+                   "reader_type varchar(4) CONSTRAINT fk_reader_ref_type REFERENCES reader_type (type_code), "
+                   "debt numeric(12,2), barcode varchar(20))"),
+    QStringLiteral("CREATE UNIQUE INDEX reader_barcode_idx ON reader (barcode)"),
+    QStringLiteral("CREATE TABLE lend_lst (prop_no varchar(20), cert_id_f varchar(20) "
+                   "CONSTRAINT fk_lend_ref_reader REFERENCES reader (cert_id))"),
+    QStringLiteral("CREATE TABLE fine_lst (fine_no varchar(20), cert_id_f varchar(20), "
+                   "CONSTRAINT uk_fine UNIQUE (fine_no, cert_id_f), "
+                   "CONSTRAINT fk_fine_ref_reader FOREIGN KEY (cert_id_f) REFERENCES reader (cert_id))"),
+    QStringLiteral("INSERT INTO reader_type VALUES ('01', 'Undergraduate')"),
+    QStringLiteral("INSERT INTO reader (cert_id, name, reader_type, barcode) VALUES ('R1', 'Ann', '01', 'B1')"),
+    QStringLiteral("INSERT INTO reader (cert_id, name, reader_type, barcode) VALUES ('R2', 'Bob', '01', 'B2')"),
+};
+
+DbError failureOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const DbError& error) {
+        return error;
+    }
+    return DbError(0, QStringLiteral("no failure"));
+}
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        database.run(kSchema);
+        session = database.connect();
+    }
+
+    qint64 count(const QString& sql)
+    {
+        const db::Rowset rows = session->Query(sql);
+        return rows.value(0, 0).toLong();
+    }
+
+    TestDatabase database;
+    std::shared_ptr<db::Connection> session;
+};
+
+TEST_F(ConnectionTest, constraint_failures_read_as_their_ora_numbers_with_the_constraint_name)
+{
+    struct Case {
+        QString statement;
+        int ora;
+        QString name;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R1', 'again')"), 1, QStringLiteral("(PK_READER)")},
+        {QStringLiteral("INSERT INTO reader (cert_id, name, barcode) VALUES ('R3', 'Cy', 'B1')"), 1,
+         QStringLiteral("(READER_BARCODE_IDX)")},
+        {QStringLiteral("UPDATE reader SET barcode = 'B1' WHERE cert_id = 'R2'"), 1, QStringLiteral("(READER_BARCODE_IDX)")},
+        {QStringLiteral("INSERT INTO reader (cert_id, name, reader_type) VALUES ('R3', 'Cy', 'XX')"), 2291,
+         QStringLiteral("(FK_READER_REF_TYPE)")},
+        {QStringLiteral("UPDATE reader SET reader_type = 'XX' WHERE cert_id = 'R1'"), 2291, QStringLiteral("(FK_READER_REF_TYPE)")},
+        {QStringLiteral("DELETE FROM reader_type WHERE type_code = '01'"), 2292, QStringLiteral("(FK_READER_REF_TYPE)")},
+        {QStringLiteral("INSERT INTO reader (cert_id) VALUES ('R3')"), 1400, QStringLiteral("\"NAME\"")},
+        {QStringLiteral("UPDATE reader SET name = NULL WHERE cert_id = 'R1'"), 1407, QStringLiteral("\"NAME\"")},
+        {QStringLiteral("UPDATE reader SET name = '' WHERE cert_id = 'R1'"), 1407, QStringLiteral("\"NAME\"")},
+        {QStringLiteral("SELECT nosuch FROM reader"), 904, QStringLiteral("\"NOSUCH\"")},
+        {QStringLiteral("SELECT * FROM nosuch"), 942, QString()},
+        {QStringLiteral("SELECT nosuch_seq.nextval FROM dual"), 2289, QString()},
+        {QStringLiteral("SELEC * FROM reader"), 900, QString()},
+    };
+    for (const Case& c : cases) {
+        const DbError error = failureOf([&] { session->Execute(c.statement); });
+        EXPECT_EQ(error.oraNumber(), c.ora) << c.statement.toStdString() << " gave " << error.text().toStdString();
+        EXPECT_TRUE(error.text().startsWith(QStringLiteral("ORA-%1:").arg(c.ora, 5, 10, QLatin1Char('0'))))
+            << error.text().toStdString();
+        EXPECT_TRUE(error.text().contains(c.name)) << error.text().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE reader_type = '01' AND name IS NOT NULL")), 2);
+}
+
+TEST_F(ConnectionTest, child_rows_name_the_key_of_the_table_that_holds_them)
+{
+    session->Execute(QStringLiteral("INSERT INTO fine_lst VALUES ('F1', 'R2')"));
+    session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('P1', 'R1')"));
+    const DbError fine = failureOf([&] { session->Execute(QStringLiteral("DELETE FROM reader WHERE cert_id = 'R2'")); });
+    EXPECT_EQ(fine.oraNumber(), 2292);
+    EXPECT_TRUE(fine.text().contains(QStringLiteral("(FK_FINE_REF_READER)"))) << fine.text().toStdString();
+    const DbError lend = failureOf([&] { session->Execute(QStringLiteral("DELETE FROM reader WHERE cert_id = 'R1'")); });
+    EXPECT_TRUE(lend.text().contains(QStringLiteral("(FK_LEND_REF_READER)"))) << lend.text().toStdString();
+    const DbError unique =
+        failureOf([&] { session->Execute(QStringLiteral("INSERT INTO fine_lst VALUES ('F1', 'R2')")); });
+    EXPECT_TRUE(unique.text().contains(QStringLiteral("(UK_FINE)"))) << unique.text().toStdString();
+}
+
+TEST_F(ConnectionTest, a_failed_statement_inside_a_transaction_undoes_only_itself)
+{
+    session->Begin();
+    session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R3', 'Cy')"));
+    EXPECT_EQ(failureOf([&] { session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R3', 'Cy')")); })
+                  .oraNumber(),
+              1);
+    EXPECT_EQ(failureOf([&] { session->Query(QStringLiteral("SELECT nosuch FROM reader")); }).oraNumber(), 904);
+    // A statement that changes several rows and fails on one changes none.
+    EXPECT_EQ(failureOf([&] { session->Execute(QStringLiteral("UPDATE reader SET barcode = 'B9'")); }).oraNumber(), 1);
+    session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R4', 'Di')"));
+    session->Commit();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader")), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE barcode = 'B9'")), 0);
+}
+
+TEST_F(ConnectionTest, the_empty_text_is_null_in_literals_and_bound_values)
+{
+    session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name, barcode) VALUES ('R3', 'Cy', '')"));
+    session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name, barcode) VALUES ('R4', 'Di', :code)"),
+                     {{QStringLiteral("CODE"), Variant("")}});
+    session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name, barcode) VALUES ('R5', 'O''Neil', 'x''''y')"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE barcode IS NULL")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE barcode = ''")), 0);
+    const db::Rowset rows = session->Query(QStringLiteral("SELECT name, barcode FROM reader WHERE cert_id = 'R5'"));
+    EXPECT_EQ(rows.value(0, 0), Variant("O'Neil"));
+    EXPECT_EQ(rows.value(0, 1), Variant("x''y"));
+    // Even a text the backend computes as empty reads as NULL.
+    EXPECT_TRUE(session->Query(QStringLiteral("SELECT trim('   ') FROM reader WHERE cert_id = 'R1'")).value(0, 0).isNull());
+}
+
+TEST_F(ConnectionTest, like_is_case_sensitive_and_text_sorts_in_binary_order)
+{
+    for (const char* name : {"abc", "ABC", "Abd", "中文", "Z"})
+        session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES (%1, 'x')").arg(QStringLiteral("'%1'").arg(QString::fromUtf8(name))));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id LIKE 'a%'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id LIKE 'A%'")), 2);
+    const db::Rowset rows = session->Query(QStringLiteral("SELECT cert_id FROM reader ORDER BY cert_id"));
+    QStringList order;
+    for (qsizetype r = 0; r < rows.rowCount; ++r)
+        order.append(rows.value(r, 0).toText());
+    EXPECT_EQ(order, (QStringList{"ABC", "Abd", "R1", "R2", "Z", "abc", "中文"}));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id > 'Z'")), 2);
+}
+
+TEST_F(ConnectionTest, sequences_count_up_by_their_increment)
+{
+    session->Execute(QStringLiteral("CREATE SEQUENCE s_rele_key_no START WITH 5 INCREMENT BY 2 NOCACHE NOCYCLE"));
+    EXPECT_EQ(session->Query(QStringLiteral("SELECT s_rele_key_no.nextval FROM dual")).value(0, 0), Variant(5));
+    session->Execute(QStringLiteral("INSERT INTO lend_lst (prop_no) VALUES (s_rele_key_no.nextval)"));
+    EXPECT_EQ(session->Query(QStringLiteral("SELECT prop_no FROM lend_lst")).value(0, 0), Variant("7"));
+    EXPECT_EQ(session->Query(QStringLiteral("SELECT S_RELE_KEY_NO.CURRVAL FROM dual")).value(0, 0), Variant(7));
+    // Another session draws its own numbers, never one already drawn.
+    auto other = database.connect();
+    EXPECT_EQ(other->Query(QStringLiteral("SELECT s_rele_key_no.nextval FROM dual")).value(0, 0), Variant(9));
+    // Numbers drawn in a transaction that rolls back are not given again... on
+    // the server; here it is enough that none is given twice.
+    session->Begin();
+    const qint64 drawn = session->Query(QStringLiteral("SELECT s_rele_key_no.nextval FROM dual")).value(0, 0).toLong();
+    session->Commit();
+    EXPECT_EQ(drawn, 11);
+    EXPECT_EQ(failureOf([&] { session->Execute(QStringLiteral("CREATE SEQUENCE s_rele_key_no")); }).oraNumber(), 955);
+    session->Execute(QStringLiteral("DROP SEQUENCE s_rele_key_no"));
+    EXPECT_EQ(failureOf([&] { session->Query(QStringLiteral("SELECT s_rele_key_no.nextval FROM dual")); }).oraNumber(), 2289);
+}
+
+TEST_F(ConnectionTest, rownum_limits_the_rows_of_its_select)
+{
+    for (int i = 3; i <= 9; ++i)
+        session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R%1', 'n')").arg(i));
+    struct Case {
+        QString sql;
+        qsizetype rows;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("SELECT cert_id FROM reader WHERE rownum <= 3"), 3},
+        {QStringLiteral("SELECT cert_id FROM reader WHERE rownum < 3 ORDER BY cert_id"), 2},
+        {QStringLiteral("SELECT cert_id FROM reader WHERE rownum = 1"), 1},
+        {QStringLiteral("SELECT cert_id FROM reader WHERE rownum = 2"), 0},
+        {QStringLiteral("SELECT cert_id FROM reader WHERE name = 'n' AND rownum <= 4"), 4},
+        {QStringLiteral("SELECT cert_id FROM reader WHERE rownum <= 4 AND name = 'Ann'"), 1},
+        {QStringLiteral("SELECT cert_id FROM reader WHERE cert_id IN (SELECT cert_id FROM reader WHERE rownum = 1)"), 1},
+        {QStringLiteral("SELECT cert_id FROM reader WHERE 100 > rownum"), 9},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(session->Query(c.sql).rowCount, c.rows) << c.sql.toStdString();
+    const db::Rowset first = session->Query(QStringLiteral("SELECT cert_id FROM reader WHERE rownum < 3 ORDER BY cert_id DESC"));
+    ASSERT_EQ(first.rowCount, 2);
+    EXPECT_GT(first.value(0, 0).toText(), first.value(1, 0).toText()) << "the rows come sorted";
+}
+
+TEST_F(ConnectionTest, fields_report_the_same_type_codes_and_sizes_on_every_backend)
+{
+    database.run({QStringLiteral(
+        "CREATE TABLE typed (t_varchar varchar(20), t_char char(3), t_text text, t_num4 numeric(4), t_num9 numeric(9), "
+        "t_num10 numeric(10), t_money numeric(10,2), t_number numeric, t_small smallint, t_int integer, t_big bigint, "
+        "t_double double precision, t_bytes bytea, t_date date)")});
+    struct Case {
+        const char* column;
+        int code;
+        int size;
+    };
+    const std::vector<Case> cases = {
+        {"T_VARCHAR", 10, 20}, {"T_CHAR", 10, 3}, {"T_TEXT", 10, 0}, {"T_NUM4", 3, 4}, {"T_NUM9", 4, 9},
+        {"T_NUM10", 7, 10}, {"T_MONEY", 7, 10}, {"T_NUMBER", 7, 0}, {"T_SMALL", 7, 0}, {"T_INT", 7, 0},
+        {"T_BIG", 7, 0}, {"T_DOUBLE", 7, 0}, {"T_BYTES", 11, 0}, {"T_DATE", 8, 0},
+    };
+    const db::Rowset rows = session->Query(QStringLiteral("SELECT * FROM typed"));
+    ASSERT_EQ(rows.columns.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(rows.columns[i].name, QString::fromLatin1(cases[i].column));
+        EXPECT_EQ(rows.columns[i].typeCode, cases[i].code) << cases[i].column;
+        EXPECT_EQ(rows.columns[i].size, cases[i].size) << cases[i].column;
+    }
+}
+
+TEST_F(ConnectionTest, expressions_are_typed_by_what_they_compute_even_without_rows)
+{
+    struct Case {
+        const char* expression;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"count(*)", 7}, {"max(debt)", 7}, {"sum(debt)", 7}, {"max(name)", 10}, {"min(r.cert_id)", 10},
+        {"coalesce(debt, 0)", 7}, {"name || cert_id", 10}, {"debt * 2", 7}, {"substr(name, 1, 2)", 10},
+        {"length(name)", 7}, {"(max(debt))", 7},
+    };
+    for (const char* where : {"1 = 1", "1 = 0"}) {
+        for (const Case& c : cases) {
+            const QString sql = QStringLiteral("SELECT %1 FROM reader r WHERE %2").arg(QString::fromLatin1(c.expression), QString::fromLatin1(where));
+            const db::Rowset rows = session->Query(sql);
+            EXPECT_EQ(rows.columns.at(0).typeCode, c.code) << sql.toStdString();
+        }
+    }
+}
+
+TEST_F(ConnectionTest, field_names_are_upper_case_as_the_server_gives_them)
+{
+    const db::Rowset rows = session->Query(
+        QStringLiteral("SELECT r.cert_id, name AS reader_name, count(*) AS \"Mixed\", max(debt) FROM reader r GROUP BY r.cert_id, name"));
+    QStringList names;
+    for (const db::Column& c : rows.columns)
+        names.append(c.name);
+    EXPECT_EQ(names, (QStringList{"CERT_ID", "READER_NAME", "Mixed", "MAX(DEBT)"}));
+}
+
+TEST_F(ConnectionTest, a_ddl_statement_commits_the_open_transaction)
+{
+    session->Begin();
+    session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R3', 'Cy')"));
+    session->Execute(QStringLiteral("CREATE TABLE scratch (a varchar(1))"));
+    session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R4', 'Di')"));
+    session->Rollback();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id = 'R3'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id = 'R4'")), 0);
+}
+
+TEST_F(ConnectionTest, work_run_atomically_is_undone_whole_when_it_fails)
+{
+    session->Begin();
+    session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R3', 'Cy')"));
+    EXPECT_THROW(session->RunAtomically([&] {
+        session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R4', 'Di')"));
+        session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R1', 'dup')"));
+    }),
+                 DbError);
+    session->RunAtomically([&] { session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R5', 'Ed')")); });
+    session->Commit();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id IN ('R3', 'R5')")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id = 'R4'")), 0);
+
+    // Outside a transaction the work is a transaction of its own.
+    EXPECT_THROW(session->RunAtomically([&] {
+        session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R6', 'Fay')"));
+        throw RuntimeError(vbErr::Overflow);
+    }),
+                 RuntimeError);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id = 'R6'")), 0);
+    EXPECT_FALSE(session->InTransaction());
+}
+
+TEST_F(ConnectionTest, bound_parameters_reach_statements_and_procedure_blocks)
+{
+    auto sessionObject = OraSession::Create();
+    auto oraDatabase = sessionObject->OpenDatabase(database.dsn(), database.user() + u'/' + database.password(), 0);
+    oraDatabase->Parameters().Add(QStringLiteral("ID"), Variant("R9"), ORAPARM_INPUT);
+    oraDatabase->Parameters().Add(QStringLiteral("name"), Variant(u"王五"), ORAPARM_INPUT);
+    EXPECT_EQ(oraDatabase->ExecuteSQL(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES (:id, :NAME)")), 1);
+    auto dynaset = oraDatabase->CreateDynaset(QStringLiteral("SELECT name FROM reader WHERE cert_id = :ID"), 0);
+    ASSERT_EQ(dynaset->RecordCount(), 1);
+    EXPECT_EQ(dynaset->Fields(QStringLiteral("Name")).Value(), Variant(u"王五"));
+
+    // A bind the parameters do not hold is refused.
+    EXPECT_THROW(oraDatabase->ExecuteSQL(QStringLiteral("DELETE FROM reader WHERE cert_id = :missing")), OraServerError);
+    EXPECT_TRUE(oraDatabase->LastServerErrText().startsWith(QStringLiteral("ORA-01008")));
+
+    oraDatabase->Parameters().Add(QStringLiteral("OUT"), Variant(), ORAPARM_OUTPUT);
+    oraDatabase->ExecuteSQL(QStringLiteral("BEGIN SYS_GetServerDate(:OUT); END;"));
+    EXPECT_EQ(oraDatabase->Parameters()(QStringLiteral("out")).Value().toText().size(), 18);
+}
+
+TEST_F(ConnectionTest, a_dynaset_walks_its_rows_and_reads_binary_values_in_chunks)
+{
+    database.run({QStringLiteral("CREATE TABLE portrait (cert_id varchar(20), photo bytea)")});
+    QByteArray photo;
+    for (int i = 0; i < 1000; ++i)
+        photo.append(static_cast<char>(i % 251));
+    session->Execute(QStringLiteral("INSERT INTO portrait VALUES ('R1', :photo)"), {{QStringLiteral("photo"), Variant(photo)}});
+    OraDynaset dynaset(session->Query(QStringLiteral("SELECT cert_id, photo FROM portrait")));
+    ASSERT_FALSE(dynaset.IsEOF());
+    EXPECT_EQ(dynaset.Fields(1).Type(), 11);
+    QByteArray read, chunk;
+    for (qint64 offset = 0;; offset += 300) {
+        const int n = dynaset.Fields(1).GetChunkByte(chunk, offset, 300);
+        if (n == 0)
+            break;
+        read.append(chunk.left(n));
+    }
+    EXPECT_EQ(read, photo);
+    dynaset.MoveNext();
+    EXPECT_TRUE(dynaset.IsEOF());
+    EXPECT_THROW(dynaset.Fields(0).Value(), RuntimeError);
+}
+
+// --- PostgreSQL: two workstations, a lost server ---------------------------
+
+class LocksOnPostgres : public ConnectionTest {};
+
+TEST_F(LocksOnPostgres, a_row_locked_by_another_session_is_refused_with_ora_54)
+{
+    session->Begin();
+    session->Query(QStringLiteral("SELECT * FROM reader WHERE cert_id = 'R1' FOR UPDATE NOWAIT"));
+
+    auto other = database.connect(300);
+    other->Begin();
+    const std::vector<QString> statements = {
+        QStringLiteral("SELECT * FROM reader WHERE cert_id = 'R1' FOR UPDATE NOWAIT"),
+        QStringLiteral("SELECT * FROM reader WHERE cert_id = 'R1' FOR UPDATE"),  // waits for the lock timeout
+        QStringLiteral("SELECT * FROM reader WHERE cert_id = 'R1' FOR UPDATE OF reader.name WAIT 5"),
+        QStringLiteral("UPDATE reader SET debt = 1 WHERE cert_id = 'R1'"),
+    };
+    for (const QString& statement : statements)
+        EXPECT_EQ(failureOf([&] { other->Query(statement); }).oraNumber(), 54) << statement.toStdString();
+    // The other session's transaction goes on: rows nobody holds are its to change.
+    other->Execute(QStringLiteral("UPDATE reader SET debt = 2 WHERE cert_id = 'R2'"));
+    other->Commit();
+    session->Rollback();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE debt = 2")), 1);
+}
+
+TEST_F(LocksOnPostgres, a_session_whose_server_process_ends_reports_3113_then_3114)
+{
+    const qint64 pid = session->Query(QStringLiteral("SELECT pg_backend_pid() FROM dual")).value(0, 0).toLong();
+    auto other = database.connect();
+    other->Query(QStringLiteral("SELECT pg_terminate_backend(%1) FROM dual").arg(pid));
+    const DbError first = failureOf([&] { session->Query(QStringLiteral("SELECT count(*) FROM reader")); });
+    EXPECT_EQ(first.oraNumber(), 3113) << first.text().toStdString();
+    EXPECT_TRUE(session->IsLost());
+    EXPECT_EQ(failureOf([&] { session->Query(QStringLiteral("SELECT count(*) FROM reader")); }).oraNumber(), 3114);
+    session->Begin();
+    EXPECT_EQ(failureOf([&] { session->Commit(); }).oraNumber(), 3114);
+}
+
+TEST_F(LocksOnPostgres, a_bad_account_or_address_is_refused_at_connect)
+{
+    struct Case {
+        QString dsn;
+        QString password;
+        int ora;
+    };
+    const QString host = qEnvironmentVariable("VORLEX_TEST_PG_HOST");
+    const QString port = qEnvironmentVariable("VORLEX_TEST_PG_PORT");
+    const std::vector<Case> cases = {
+        {database.dsn(), QStringLiteral("wrong"), 1017},
+        {QStringLiteral("postgresql://%1:%2/no_such_database").arg(host, port), database.password(), 12514},
+        {QStringLiteral("postgresql://%1:1/vorlex_test").arg(host), database.password(), 12541},
+    };
+    for (const Case& c : cases) {
+        db::ConnectOptions options;
+        options.dsn = db::Dsn::Parse(c.dsn, QString());
+        options.user = database.user();
+        options.password = c.password;
+        const DbError error = failureOf([&] { db::Connection::Open(options); });
+        EXPECT_EQ(error.oraNumber(), c.ora) << c.dsn.toStdString() << ": " << error.text().toStdString();
+        EXPECT_FALSE(error.text().contains(c.password)) << "no password in a message";
+    }
+}
+
+class ServerStopOnPostgres : public ::testing::Test {};
+
+// A cluster of its own, so that stopping it disturbs no other test.
+TEST_F(ServerStopOnPostgres, a_server_that_stops_under_a_session_gives_3113_and_3114_and_comes_back)
+{
+    const QString script = qEnvironmentVariable("VORLEX_TEST_PG_CLUSTER_SCRIPT");
+    ASSERT_FALSE(script.isEmpty()) << "run through scripts/test";
+    QTemporaryDir folder;
+    const QString cluster = folder.filePath(QStringLiteral("pg"));
+    auto runScript = [&](const QStringList& arguments) {
+        QProcess process;
+        process.start(script, arguments);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    QHash<QString, QString> settings;
+    for (const QString& line : runScript({QStringLiteral("start"), cluster}).split(u'\n', Qt::SkipEmptyParts))
+        settings.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    const QString port = settings.value(QStringLiteral("VORLEX_TEST_PG_PORT"));
+    ASSERT_FALSE(port.isEmpty());
+
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(QStringLiteral("postgresql://127.0.0.1:%1/vorlex_test").arg(port), QString());
+    options.user = settings.value(QStringLiteral("VORLEX_TEST_PG_USER"));
+    options.password = settings.value(QStringLiteral("VORLEX_TEST_PG_PASSWORD"));
+    auto session = db::Connection::Open(options);
+    session->Execute(QStringLiteral("CREATE TABLE t (a varchar(5))"));
+    session->Begin();
+    session->Execute(QStringLiteral("INSERT INTO t VALUES ('x')"));
+
+    runScript({QStringLiteral("stop"), cluster});
+    EXPECT_EQ(failureOf([&] { session->Execute(QStringLiteral("INSERT INTO t VALUES ('y')")); }).oraNumber(), 3113);
+    EXPECT_EQ(failureOf([&] { session->Query(QStringLiteral("SELECT * FROM t")); }).oraNumber(), 3114);
+    EXPECT_EQ(failureOf([&] { session->Commit(); }).oraNumber(), 3114);
+    EXPECT_EQ(failureOf([&] { db::Connection::Open(options); }).oraNumber(), 12541);
+
+    runScript({QStringLiteral("start"), cluster, port});
+    auto again = db::Connection::Open(options);
+    EXPECT_EQ(again->Query(QStringLiteral("SELECT count(*) FROM t")).value(0, 0), Variant(0))
+        << "the transaction the server lost is gone";
+    runScript({QStringLiteral("stop"), cluster});
+}
+
+// --- SQLite: one writer at a time ------------------------------------------
+
+class LocksOnSqlite : public ConnectionTest {};
+
+TEST_F(LocksOnSqlite, a_second_writer_waits_for_the_lock_timeout_then_gets_ora_54)
+{
+    session->Begin();
+    session->Execute(QStringLiteral("UPDATE reader SET debt = 1 WHERE cert_id = 'R1'"));
+
+    auto other = database.connect(200);
+    EXPECT_EQ(other->Query(QStringLiteral("SELECT count(*) FROM reader")).value(0, 0), Variant(2)) << "readers never wait";
+    other->Begin();
+    EXPECT_EQ(failureOf([&] { other->Execute(QStringLiteral("UPDATE reader SET debt = 2 WHERE cert_id = 'R2'")); }).oraNumber(), 54);
+    EXPECT_EQ(failureOf([&] { other->Commit(); }).oraNumber(), 54);
+    EXPECT_FALSE(other->InTransaction());
+    EXPECT_EQ(failureOf([&] { other->Execute(QStringLiteral("UPDATE reader SET debt = 2 WHERE cert_id = 'R2'")); }).oraNumber(), 54)
+        << "outside a transaction too";
+
+    session->Commit();
+    other->Begin();
+    other->Execute(QStringLiteral("UPDATE reader SET debt = 2 WHERE cert_id = 'R2'"));
+    other->Commit();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE debt IS NOT NULL")), 2);
+}
+
+TEST_F(LocksOnSqlite, a_statement_that_ends_the_transaction_leaves_it_failed_until_rollback)
+{
+    session->Begin();
+    session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R3', 'Cy')"));
+    // SQLite's conflict clause ROLLBACK ends the whole transaction on its own.
+    EXPECT_EQ(failureOf([&] { session->Execute(QStringLiteral("INSERT OR ROLLBACK INTO reader (cert_id, name) VALUES ('R1', 'x')")); })
+                  .oraNumber(),
+              1);
+    EXPECT_EQ(failureOf([&] { session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R4', 'Di')")); }).oraNumber(),
+              2091);
+    EXPECT_EQ(failureOf([&] { session->Commit(); }).oraNumber(), 2091);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader")), 2);
+}
+
+TEST_F(LocksOnSqlite, a_missing_library_file_is_refused_rather_than_created)
+{
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(QStringLiteral("sqlite:no/such/library.db"), QDir::tempPath());
+    EXPECT_EQ(failureOf([&] { db::Connection::Open(options); }).oraNumber(), 12154);
+    EXPECT_FALSE(QFileInfo::exists(options.dsn.path));
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include "platform/db/sqlrewrite.h"
+
+#include "platform/db/dberror.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using db::Backend;
+using db::RewriteStatement;
+using db::RewrittenStatement;
+
+// The rewrite leaves blanks where it removes or inserts words; only the words
+// and their order matter to the backend.
+std::string Squeezed(const QString& sql)
+{
+    QString out = sql.simplified();
+    out.replace(QLatin1String(" )"), QLatin1String(")"));
+    out.replace(QLatin1String("( "), QLatin1String("("));
+    out.replace(QLatin1String(" ,"), QLatin1String(","));
+    return out.toStdString();
+}
+
+const char* BackendName(Backend backend)
+{
+    return backend == Backend::Sqlite ? "sqlite" : "postgresql";
+}
+
+struct CommonCase {
+    const char16_t* sql;
+    const char16_t* expected;
+};
+
+// Forms both backends get in the same words.
+TEST(RewriteStatement, turns_oracle_forms_into_the_same_text_on_both_backends)
+{
+    const std::vector<CommonCase> cases = {
+        // The server holds the empty text as NULL; doubled apostrophes are text.
+        {u"INSERT INTO loan VALUES ('', 'O''Brien', '''', 'x')",
+         u"INSERT INTO loan VALUES (NULL, 'O''Brien', '''', 'x')"},
+        {u"UPDATE reader SET note = '' WHERE id = 1", u"UPDATE reader SET note = NULL WHERE id = 1"},
+        {u"SELECT SYSDATE FROM dual", u"SELECT SYSDATE"},
+        {u"SELECT 1 FROM DUAL WHERE 1 = 1", u"SELECT 1 WHERE 1 = 1"},
+        {u"SELECT a, (SELECT 1 FROM Dual) FROM t", u"SELECT a, (SELECT 1) FROM t"},
+        {u"SELECT a FROM dual_copy", u"SELECT a FROM dual_copy"},
+        {u"SELECT a FROM dual d", u"SELECT a FROM dual d"},
+        {u"SELECT a FROM t MINUS SELECT a FROM u", u"SELECT a FROM t EXCEPT SELECT a FROM u"},
+        {u"SELECT t.minus FROM t", u"SELECT t.minus FROM t"},
+
+        // rownum limits joined by AND to the WHERE of their select.
+        {u"SELECT a FROM t WHERE rownum <= 5", u"SELECT a FROM t LIMIT 5"},
+        {u"SELECT a FROM t WHERE rownum < 5", u"SELECT a FROM t LIMIT 4"},
+        {u"SELECT a FROM t WHERE ROWNUM = 1", u"SELECT a FROM t LIMIT 1"},
+        {u"SELECT a FROM t WHERE rownum = 2", u"SELECT a FROM t LIMIT 0"},
+        {u"SELECT a FROM t WHERE rownum < 1", u"SELECT a FROM t LIMIT 0"},
+        {u"SELECT a FROM t WHERE rownum < 0", u"SELECT a FROM t LIMIT 0"},
+        {u"SELECT a FROM t WHERE 5 > rownum", u"SELECT a FROM t LIMIT 4"},
+        {u"SELECT a FROM t WHERE 5 >= rownum", u"SELECT a FROM t LIMIT 5"},
+        {u"SELECT a FROM t WHERE 1 = rownum", u"SELECT a FROM t LIMIT 1"},
+        {u"SELECT a FROM t WHERE 2 = rownum", u"SELECT a FROM t LIMIT 0"},
+        {u"SELECT a FROM t WHERE b = 1 AND rownum <= 3", u"SELECT a FROM t WHERE b = 1 LIMIT 3"},
+        {u"SELECT a FROM t WHERE rownum <= 3 AND b = 1", u"SELECT a FROM t WHERE b = 1 LIMIT 3"},
+        {u"SELECT a FROM t WHERE b = 1 AND rownum <= 3 AND c = 2", u"SELECT a FROM t WHERE b = 1 AND c = 2 LIMIT 3"},
+        {u"SELECT a FROM t WHERE b = 1 AND 3 >= rownum AND c = 2", u"SELECT a FROM t WHERE b = 1 AND c = 2 LIMIT 3"},
+        {u"SELECT a FROM t WHERE 3 >= rownum AND 1 = b", u"SELECT a FROM t WHERE 1 = b LIMIT 3"},
+        {u"SELECT a FROM t WHERE rownum <= 3 AND 1 = b", u"SELECT a FROM t WHERE 1 = b LIMIT 3"},
+        {u"SELECT a FROM t WHERE (b = 1 OR c = 2) AND rownum <= 3", u"SELECT a FROM t WHERE (b = 1 OR c = 2) LIMIT 3"},
+        {u"SELECT * FROM (SELECT a FROM t ORDER BY a) WHERE rownum <= 10",
+         u"SELECT * FROM (SELECT a FROM t ORDER BY a) LIMIT 10"},
+        // The limit belongs to the subquery it stands in, not to the outer select.
+        {u"SELECT a FROM u WHERE a IN (SELECT b FROM t WHERE rownum = 1) AND c = 2",
+         u"SELECT a FROM u WHERE a IN (SELECT b FROM t LIMIT 1) AND c = 2"},
+        {u"SELECT a FROM u WHERE EXISTS (SELECT 1 FROM t WHERE t.a = u.a AND rownum = 1)",
+         u"SELECT a FROM u WHERE EXISTS (SELECT 1 FROM t WHERE t.a = u.a LIMIT 1)"},
+        {u"SELECT 1 FROM dual WHERE rownum = 1", u"SELECT 1 LIMIT 1"},
+
+        // Any other rownum is the row's number.
+        {u"SELECT rownum, a FROM t", u"SELECT (row_number() over ()), a FROM t"},
+        {u"SELECT a FROM t WHERE rownum <= 5 OR b = 1", u"SELECT a FROM t WHERE (row_number() over ()) <= 5 OR b = 1"},
+        {u"SELECT a FROM t WHERE rownum <= :n", u"SELECT a FROM t WHERE (row_number() over ()) <= ?"},
+        {u"SELECT a FROM t WHERE rownum <= 2.5", u"SELECT a FROM t WHERE (row_number() over ()) <= 2.5"},
+        {u"SELECT a FROM t WHERE rownum <= 5 - 1", u"SELECT a FROM t WHERE (row_number() over ()) <= 5 - 1"},
+        {u"SELECT a FROM t WHERE (rownum <= 5)", u"SELECT a FROM t WHERE ((row_number() over ()) <= 5)"},
+
+        // Comments and quoted names are never rewritten.
+        {u"SELECT \"rownum\", \"MINUS\" /* rownum <= 5 '' s.nextval :b */ FROM t -- FROM dual :c",
+         u"SELECT \"rownum\", \"MINUS\" /* rownum <= 5 '' s.nextval :b */ FROM t -- FROM dual :c"},
+    };
+    for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
+        for (const CommonCase& c : cases) {
+            const QString sql = QString::fromUtf16(c.sql);
+            EXPECT_EQ(Squeezed(RewriteStatement(sql, backend).text), Squeezed(QString::fromUtf16(c.expected)))
+                << BackendName(backend) << ": " << sql.toStdString();
+        }
+    }
+}
+
+struct BackendCase {
+    const char16_t* sql;
+    const char16_t* sqlite;
+    const char16_t* postgres;
+};
+
+TEST(RewriteStatement, turns_oracle_forms_into_each_backend_s_own)
+{
+    const std::vector<BackendCase> cases = {
+        {u"SELECT seq_loan.nextval FROM dual", u"SELECT ora_nextval('SEQ_LOAN')", u"SELECT nextval('seq_loan')"},
+        {u"INSERT INTO loan (id, reader) VALUES (Seq_Loan.NEXTVAL, :reader)",
+         u"INSERT INTO loan (id, reader) VALUES (ora_nextval('SEQ_LOAN'), ?)",
+         u"INSERT INTO loan (id, reader) VALUES (nextval('Seq_Loan'), ?)"},
+        {u"SELECT seq_loan.currval FROM dual", u"SELECT ora_currval('SEQ_LOAN')", u"SELECT currval('seq_loan')"},
+
+        // SQLite holds the write lock from the transaction's start; PostgreSQL's
+        // lock timeout bounds every wait, so only OF and WAIT n go there.
+        {u"SELECT a FROM t WHERE id = 1 FOR UPDATE", u"SELECT a FROM t WHERE id = 1",
+         u"SELECT a FROM t WHERE id = 1 FOR UPDATE"},
+        {u"SELECT a FROM t WHERE id = 1 FOR UPDATE NOWAIT", u"SELECT a FROM t WHERE id = 1",
+         u"SELECT a FROM t WHERE id = 1 FOR UPDATE NOWAIT"},
+        {u"SELECT a FROM t WHERE id = 1 for update wait 5", u"SELECT a FROM t WHERE id = 1",
+         u"SELECT a FROM t WHERE id = 1 for update"},
+        {u"SELECT a FROM t WHERE id = 1 FOR UPDATE OF a NOWAIT", u"SELECT a FROM t WHERE id = 1",
+         u"SELECT a FROM t WHERE id = 1 FOR UPDATE NOWAIT"},
+        {u"SELECT a FROM t WHERE id = 1 FOR UPDATE OF t.a, t.\"B\" WAIT 3", u"SELECT a FROM t WHERE id = 1",
+         u"SELECT a FROM t WHERE id = 1 FOR UPDATE"},
+        {u"SELECT a FROM t WHERE id = 1 FOR UPDATE OF a", u"SELECT a FROM t WHERE id = 1",
+         u"SELECT a FROM t WHERE id = 1 FOR UPDATE"},
+        {u"SELECT a FROM t FOR UPDATE SKIP LOCKED", u"SELECT a FROM t", u"SELECT a FROM t FOR UPDATE SKIP LOCKED"},
+        // The limit goes before the lock clause, where both backends want it.
+        {u"SELECT a FROM t WHERE b = 1 AND rownum = 1 FOR UPDATE OF a WAIT 2",
+         u"SELECT a FROM t WHERE b = 1 LIMIT 1", u"SELECT a FROM t WHERE b = 1 LIMIT 1 FOR UPDATE"},
+        {u"SELECT a FROM t WHERE rownum <= 2 FOR UPDATE NOWAIT", u"SELECT a FROM t LIMIT 2",
+         u"SELECT a FROM t LIMIT 2 FOR UPDATE NOWAIT"},
+
+        {u"TRUNCATE TABLE loan_history", u"DELETE FROM loan_history", u"TRUNCATE TABLE loan_history"},
+        {u"truncate table loan_history", u"DELETE FROM loan_history", u"truncate table loan_history"},
+    };
+    for (const BackendCase& c : cases) {
+        const QString sql = QString::fromUtf16(c.sql);
+        EXPECT_EQ(Squeezed(RewriteStatement(sql, Backend::Sqlite).text), Squeezed(QString::fromUtf16(c.sqlite)))
+            << "sqlite: " << sql.toStdString();
+        EXPECT_EQ(Squeezed(RewriteStatement(sql, Backend::Postgres).text), Squeezed(QString::fromUtf16(c.postgres)))
+            << "postgresql: " << sql.toStdString();
+    }
+}
+
+TEST(RewriteStatement, replaces_binds_by_placeholders_and_names_them_in_order)
+{
+    const QString sql = QStringLiteral(
+        "UPDATE t SET a = :a, b = ':b', c = '' WHERE d = :Reader_No /* :e */ AND f = :a -- :g\n AND h = x::text");
+    for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
+        const RewrittenStatement out = RewriteStatement(sql, backend);
+        EXPECT_EQ(Squeezed(out.text),
+                  Squeezed(QStringLiteral(
+                      "UPDATE t SET a = ?, b = ':b', c = NULL WHERE d = ? /* :e */ AND f = ? -- :g\n AND h = x::text")))
+            << BackendName(backend);
+        EXPECT_EQ(out.bindNames.join(u'|').toStdString(), "a|Reader_No|a")
+            << BackendName(backend);
+    }
+}
+
+struct ClassifyCase {
+    const char16_t* sql;
+    RewrittenStatement::Kind kind;
+    const char* verb;
+};
+
+TEST(RewriteStatement, tells_queries_from_data_changes_and_definitions)
+{
+    using K = RewrittenStatement::Kind;
+    const std::vector<ClassifyCase> cases = {
+        {u"select a from t", K::Query, "SELECT"},
+        {u"WITH x AS (SELECT 1 FROM dual) SELECT * FROM x", K::Query, "WITH"},
+        {u"  insert into t values (1)", K::Dml, "INSERT"},
+        {u"Update t set a = 1", K::Dml, "UPDATE"},
+        {u"DELETE FROM t", K::Dml, "DELETE"},
+        {u"MERGE INTO t USING u ON (t.a = u.a) WHEN MATCHED THEN UPDATE SET t.b = u.b", K::Dml, "MERGE"},
+        {u"CREATE TABLE t (a integer)", K::Ddl, "CREATE"},
+        {u"alter table t add b integer", K::Ddl, "ALTER"},
+        {u"TRUNCATE TABLE t", K::Ddl, "TRUNCATE"},
+        {u"COMMIT", K::Other, "COMMIT"},
+        {u"", K::Other, ""},
+        {u"-- nothing but a note", K::Other, ""},
+    };
+    for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
+        for (const ClassifyCase& c : cases) {
+            const RewrittenStatement out = RewriteStatement(QString::fromUtf16(c.sql), backend);
+            EXPECT_EQ(out.kind, c.kind) << BackendName(backend) << ": " << QString::fromUtf16(c.sql).toStdString();
+            EXPECT_EQ(out.verb.toStdString(), c.verb) << BackendName(backend) << ": " << QString::fromUtf16(c.sql).toStdString();
+        }
+    }
+}
+
+struct SequenceCase {
+    const char16_t* sql;
+    RewrittenStatement::SequenceStatement expected;
+};
+
+TEST(RewriteStatement, gives_sqlite_the_sequence_a_create_or_drop_sequence_names)
+{
+    const std::vector<SequenceCase> cases = {
+        {u"CREATE SEQUENCE seq_loan START WITH 100 INCREMENT BY 5 NOCACHE", {true, QStringLiteral("SEQ_LOAN"), 100, 5}},
+        {u"create sequence Seq_A", {true, QStringLiteral("SEQ_A"), 1, 1}},
+        {u"CREATE SEQUENCE s INCREMENT BY -1 START WITH -10 MAXVALUE 0 NOCYCLE", {true, QStringLiteral("S"), -10, -1}},
+        {u"DROP SEQUENCE seq_loan", {false, QStringLiteral("SEQ_LOAN"), 1, 1}},
+    };
+    for (const SequenceCase& c : cases) {
+        const QString sql = QString::fromUtf16(c.sql);
+        const RewrittenStatement out = RewriteStatement(sql, Backend::Sqlite);
+        ASSERT_TRUE(out.sequence.has_value()) << sql.toStdString();
+        EXPECT_EQ(out.sequence->create, c.expected.create) << sql.toStdString();
+        EXPECT_EQ(out.sequence->name.toStdString(), c.expected.name.toStdString()) << sql.toStdString();
+        EXPECT_EQ(out.sequence->startWith, c.expected.startWith) << sql.toStdString();
+        EXPECT_EQ(out.sequence->incrementBy, c.expected.incrementBy) << sql.toStdString();
+        EXPECT_EQ(out.kind, RewrittenStatement::Kind::Ddl) << sql.toStdString();
+        EXPECT_FALSE(RewriteStatement(sql, Backend::Postgres).sequence.has_value()) << sql.toStdString();
+    }
+    EXPECT_FALSE(RewriteStatement(QStringLiteral("CREATE TABLE seq (a integer)"), Backend::Sqlite).sequence.has_value());
+}
+
+TEST(RewriteStatement, spells_oracle_sequence_options_as_postgresql_does)
+{
+    const std::vector<CommonCase> cases = {
+        {u"CREATE SEQUENCE seq_loan START WITH 1 INCREMENT BY 1 NOCACHE NOCYCLE NOMAXVALUE NOMINVALUE ORDER",
+         u"CREATE SEQUENCE seq_loan START WITH 1 INCREMENT BY 1 NO CYCLE NO MAXVALUE NO MINVALUE"},
+        {u"create sequence s maxvalue 99999 cache 20 noorder", u"create sequence s maxvalue 99999 cache 20"},
+        {u"DROP SEQUENCE seq_loan", u"DROP SEQUENCE seq_loan"},
+    };
+    for (const CommonCase& c : cases) {
+        const QString sql = QString::fromUtf16(c.sql);
+        EXPECT_EQ(Squeezed(RewriteStatement(sql, Backend::Postgres).text), Squeezed(QString::fromUtf16(c.expected)))
+            << sql.toStdString();
+    }
+}
+
+TEST(RewriteStatement, refuses_an_unterminated_literal_as_the_server_does)
+{
+    for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
+        for (const QString& sql : {QStringLiteral("SELECT 'abc FROM t"), QStringLiteral("UPDATE t SET a = 'it''s")}) {
+            try {
+                RewriteStatement(sql, backend);
+                ADD_FAILURE() << BackendName(backend) << ": no error for " << sql.toStdString();
+            } catch (const db::DbError& error) {
+                EXPECT_EQ(error.oraNumber(), db::ora::QuotedStringNotTerminated) << sql.toStdString();
+                EXPECT_TRUE(error.text().startsWith(QLatin1String("ORA-01756: "))) << error.text().toStdString();
+            }
+        }
+    }
+}
+
+}  // namespace
