@@ -11,10 +11,21 @@ namespace db {
 
 namespace {
 
+// The DSN as a message may show it: an account written into it, which the
+// layer refuses, is not repeated into logs.
+QString shownDsn(const QString& text)
+{
+    const qsizetype scheme = text.indexOf(QLatin1String("://"));
+    const qsizetype at = text.lastIndexOf(u'@');
+    if (scheme >= 0 && at > scheme)
+        return text.left(scheme + 3) + QStringLiteral("***") + text.mid(at);
+    return text;
+}
+
 [[noreturn]] void unresolved(const QString& text)
 {
     throw DbError(ora::UnresolvedIdentifier,
-                  QStringLiteral("TNS:could not resolve the connect identifier specified (%1)").arg(text));
+                  QStringLiteral("TNS:could not resolve the connect identifier specified (%1)").arg(shownDsn(text)));
 }
 
 void readOptions(Dsn& dsn, const QString& query, const QString& text)

@@ -125,16 +125,22 @@ private:
     size_t rewriteWord(size_t i)
     {
         // name.nextval / name.currval
-        if (t.isKind(i + 1, Kind::Dot) && (t.isWord(i + 2, QLatin1String("NEXTVAL")) || t.isWord(i + 2, QLatin1String("CURRVAL")))) {
-            const bool next = t.isWord(i + 2, QLatin1String("NEXTVAL"));
-            const QString name = t.text(i).toString();
+        // [schema.]name.nextval and name.currval
+        const size_t afterName = t.isKind(i + 1, Kind::Dot) && t.isKind(i + 2, Kind::Word) && t.isKind(i + 3, Kind::Dot) ? i + 2 : i;
+        if (t.isKind(afterName + 1, Kind::Dot)
+            && (t.isWord(afterName + 2, QLatin1String("NEXTVAL")) || t.isWord(afterName + 2, QLatin1String("CURRVAL")))) {
+            const bool next = t.isWord(afterName + 2, QLatin1String("NEXTVAL"));
+            const QString name = t.text(afterName).toString();
             QString call;
-            if (m_backend == Backend::Postgres)
-                call = QStringLiteral("%1('%2')").arg(next ? QLatin1String("nextval") : QLatin1String("currval"), name);
-            else
+            if (m_backend == Backend::Postgres) {
+                const QString qualified = afterName == i ? name : t.text(i).toString() + u'.' + name;
+                call = QStringLiteral("%1('%2')").arg(next ? QLatin1String("nextval") : QLatin1String("currval"), qualified);
+            } else {
+                // One file holds one schema: the owner's name is dropped.
                 call = QStringLiteral("%1('%2')").arg(next ? QLatin1String("ora_nextval") : QLatin1String("ora_currval"), name.toUpper());
-            replaceTokens(i, i + 2, call);
-            return i + 2;
+            }
+            replaceTokens(i, afterName + 2, call);
+            return afterName + 2;
         }
         if (i > 0 && t.isKind(i - 1, Kind::Dot))
             return i;
@@ -258,7 +264,7 @@ private:
                     limit = *m == 1 ? 1 : 0;
             }
         }
-        if (limit && first > 0 && t.depth()[first - 1] == depth) {
+        if (limit && first > 0 && t.depth()[first - 1] == depth && !orInSameWhere(first, depth)) {
             const size_t before = first - 1;
             const size_t after = last + 1;
             const bool afterIsAnd = t.isWord(after, QLatin1String("AND")) && t.depth()[after] == depth;
@@ -277,13 +283,67 @@ private:
             if (removed) {
                 const size_t end = scopeEnd(last + 1, depth);
                 const qsizetype at = end < t.count() ? t.at(end).start : t.sql().size();
-                m_edits.push_back({at, at, QStringLiteral(" LIMIT %1 ").arg(std::max<qint64>(*limit, 0))});
+                const QString limitText = QStringLiteral(" LIMIT %1").arg(std::max<qint64>(*limit, 0));
+                const size_t select = selectStart(first, depth);
+                if (select < t.count() && (isSetOperator(end) || (select > 0 && isSetOperatorTail(select - 1)))) {
+                    // One branch of a UNION: its limit belongs to it alone, and
+                    // neither backend takes a LIMIT before the operator.
+                    const qsizetype start = t.at(select).start;
+                    m_edits.push_back({start, start, QStringLiteral("SELECT * FROM (")});
+                    m_edits.push_back({at, at, limitText + QStringLiteral(") ora_rownum%1 ").arg(++m_derivedTables)});
+                } else {
+                    m_edits.push_back({at, at, limitText + u' '});
+                }
                 return afterIsAnd && t.isWord(before, QLatin1String("WHERE")) ? after : last;
             }
         }
         // rownum as a value: the row's number in the result.
         replaceTokens(i, i, QStringLiteral("(row_number() over ())"));
         return i;
+    }
+
+    // The SELECT that begins the select a token at this depth belongs to.
+    size_t selectStart(size_t from, int depth) const
+    {
+        for (size_t i = from; i-- > 0;) {
+            if (t.depth()[i] < depth)
+                break;
+            if (t.depth()[i] == depth && t.isWord(i, QLatin1String("SELECT")))
+                return i;
+        }
+        return t.count();
+    }
+
+    bool isSetOperator(size_t i) const
+    {
+        return t.isWord(i, QLatin1String("UNION")) || t.isWord(i, QLatin1String("INTERSECT"))
+               || t.isWord(i, QLatin1String("MINUS")) || t.isWord(i, QLatin1String("EXCEPT"));
+    }
+
+    // The last token of a set operator ("UNION", "ALL" of "UNION ALL").
+    bool isSetOperatorTail(size_t i) const
+    {
+        return isSetOperator(i) || (t.isWord(i, QLatin1String("ALL")) && i > 0 && isSetOperator(i - 1))
+               || (t.isWord(i, QLatin1String("DISTINCT")) && i > 0 && isSetOperator(i - 1));
+    }
+
+    // A rownum condition under an OR cannot become a limit of the whole select.
+    bool orInSameWhere(size_t from, int depth) const
+    {
+        size_t where = from;
+        while (where > 0 && !(t.depth()[where] == depth && t.isWord(where, QLatin1String("WHERE")))) {
+            if (t.depth()[where] < depth)
+                return false;
+            --where;
+        }
+        const size_t end = scopeEnd(from, depth);
+        for (size_t i = where; i < end; ++i) {
+            if (t.depth()[i] == depth && t.isWord(i, QLatin1String("OR")))
+                return true;
+            if (i > where && t.depth()[i] == depth && endsClause(i))
+                break;
+        }
+        return false;
     }
 
     void replaceTokens(size_t first, size_t last, const QString& replacement)
@@ -293,7 +353,12 @@ private:
 
     QString apply()
     {
-        std::stable_sort(m_edits.begin(), m_edits.end(), [](const Edit& a, const Edit& b) { return a.start < b.start; });
+        // At one position, insertions go before the replacement that starts there.
+        std::stable_sort(m_edits.begin(), m_edits.end(), [](const Edit& a, const Edit& b) {
+            if (a.start != b.start)
+                return a.start < b.start;
+            return (a.start == a.end) && (b.start != b.end);
+        });
         QString out;
         out.reserve(t.sql().size() + 32);
         qsizetype pos = 0;
@@ -311,6 +376,7 @@ private:
     const SqlTokens& t;
     Backend m_backend;
     std::vector<Edit> m_edits;
+    int m_derivedTables = 0;
 };
 
 }  // namespace

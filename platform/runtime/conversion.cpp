@@ -1,5 +1,7 @@
 #include "platform/runtime/conversion.h"
 
+#include "platform/runtime/runtimeerror.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +29,7 @@ int digitValue(QChar c, int radix)
 }
 
 // Hexadecimal and octal literals are Integer (16-bit) or Long (32-bit) in the
-// runtime, so &HFFFF reads as -1 and &HFFFFF as 1048575.
+// runtime, so &HFFFF reads as -1 and &HFFFFF as 1048575; more digits overflow.
 double radixValue(QStringView digits, int radix)
 {
     quint64 value = 0;
@@ -37,7 +39,7 @@ double radixValue(QStringView digits, int radix)
             break;
         value = value * radix + d;
         if (value > 0xFFFFFFFFull)
-            return static_cast<double>(value);
+            throw RuntimeError(vbErr::Overflow);
     }
     if (value <= 0xFFFF)
         return static_cast<qint16>(static_cast<quint16>(value));

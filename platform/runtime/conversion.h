@@ -11,7 +11,8 @@ namespace rt {
 
 // Val: the leading number of a text. Blanks, tabs and line feeds anywhere
 // are skipped; "&H" and "&O" prefixes read hexadecimal and octal; reading
-// stops at the first character that cannot continue the number.
+// stops at the first character that cannot continue the number. A radix
+// literal beyond 32 bits is error 6 (overflow).
 double Val(QStringView text);
 
 // The general format of a double as the runtime writes it (CStr): up to 15

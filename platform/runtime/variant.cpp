@@ -57,6 +57,13 @@ qint64 Variant::toLong() const
 {
     if (kind() == Kind::Long)
         return std::get<qint64>(m_value);
+    if (kind() == Kind::Text) {
+        // A whole number in text is read exactly, beyond a double's 53 bits.
+        bool whole = false;
+        const qint64 value = std::get<QString>(m_value).trimmed().toLongLong(&whole);
+        if (whole)
+            return value;
+    }
     const double rounded = rt::BankersRound(toDouble());
     // 2^63 is exactly representable; anything at or beyond it does not fit.
     if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))

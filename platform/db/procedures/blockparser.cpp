@@ -95,9 +95,12 @@ private:
         } else {
             symbol = QString(peek());
         }
+        const qsizetype lineStart = m_text.lastIndexOf(u'\n', m_pos - 1) + 1;
+        const qsizetype line = m_text.left(m_pos).count(u'\n') + 1;
         throw DbError(ora::PlsqlCompilationError,
-                      QStringLiteral("line 1, column %1: PLS-00103: Encountered the symbol \"%2\"")
-                          .arg(m_pos + 1)
+                      QStringLiteral("line %1, column %2: PLS-00103: Encountered the symbol \"%3\"")
+                          .arg(line)
+                          .arg(m_pos - lineStart + 1)
                           .arg(symbol));
     }
 

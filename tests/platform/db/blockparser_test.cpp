@@ -118,6 +118,16 @@ TEST(ParseProcedureBlock, refuses_anything_but_one_plain_call_naming_the_column)
     }
 }
 
+TEST(ParseProcedureBlock, places_a_refused_symbol_by_its_line_and_column)
+{
+    try {
+        ParseProcedureBlock(QStringLiteral("Begin\n  P(1);\n    Q(2);\nend;"));
+        ADD_FAILURE() << "two calls accepted";
+    } catch (const db::DbError& error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("line 3, column 5:"))) << error.message().toStdString();
+    }
+}
+
 TEST(ParseProcedureBlock, refuses_an_unterminated_literal)
 {
     for (const QString& block : {QStringLiteral("Begin P('abc); end;"), QStringLiteral("Begin P(1, 'it''s); end;"),

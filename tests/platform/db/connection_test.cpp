@@ -187,6 +187,7 @@ TEST_F(ConnectionTest, rownum_limits_the_rows_of_its_select)
         {QStringLiteral("SELECT cert_id FROM reader WHERE rownum <= 4 AND name = 'Ann'"), 1},
         {QStringLiteral("SELECT cert_id FROM reader WHERE cert_id IN (SELECT cert_id FROM reader WHERE rownum = 1)"), 1},
         {QStringLiteral("SELECT cert_id FROM reader WHERE 100 > rownum"), 9},
+        {QStringLiteral("SELECT cert_id FROM reader WHERE rownum <= 2 UNION ALL SELECT cert_id FROM reader WHERE rownum = 1"), 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(session->Query(c.sql).rowCount, c.rows) << c.sql.toStdString();

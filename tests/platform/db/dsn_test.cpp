@@ -109,6 +109,8 @@ TEST(Dsn, refuses_what_names_no_reachable_database)
             ADD_FAILURE() << "accepted: " << text.toStdString();
         } catch (const db::DbError& error) {
             EXPECT_EQ(error.oraNumber(), db::ora::UnresolvedIdentifier) << text.toStdString();
+            EXPECT_FALSE(error.text().contains(QStringLiteral("secret"))) << "a password is not repeated: "
+                                                                           << error.text().toStdString();
         }
     }
 }

@@ -84,6 +84,19 @@ TEST(RewriteStatement, turns_oracle_forms_into_the_same_text_on_both_backends)
         {u"SELECT a FROM t WHERE rownum <= 2.5", u"SELECT a FROM t WHERE (row_number() over ()) <= 2.5"},
         {u"SELECT a FROM t WHERE rownum <= 5 - 1", u"SELECT a FROM t WHERE (row_number() over ()) <= 5 - 1"},
         {u"SELECT a FROM t WHERE (rownum <= 5)", u"SELECT a FROM t WHERE ((row_number() over ()) <= 5)"},
+        // Under an OR the condition limits only some rows: no limit of the whole select.
+        {u"SELECT a FROM t WHERE b = 1 OR c = 2 AND rownum <= 3",
+         u"SELECT a FROM t WHERE b = 1 OR c = 2 AND (row_number() over ()) <= 3"},
+
+        // In a compound query the limit belongs to its own branch.
+        {u"SELECT a FROM t WHERE rownum <= 2 UNION SELECT a FROM u",
+         u"SELECT * FROM (SELECT a FROM t LIMIT 2) ora_rownum1 UNION SELECT a FROM u"},
+        {u"SELECT a FROM t UNION ALL SELECT a FROM u WHERE rownum = 1",
+         u"SELECT a FROM t UNION ALL SELECT * FROM (SELECT a FROM u LIMIT 1) ora_rownum1"},
+        {u"SELECT a FROM t WHERE rownum = 1 MINUS SELECT a FROM u WHERE b = '' AND rownum < 3",
+         u"SELECT * FROM (SELECT a FROM t LIMIT 1) ora_rownum1 EXCEPT SELECT * FROM (SELECT a FROM u WHERE b = NULL LIMIT 2) ora_rownum2"},
+        {u"SELECT x FROM v WHERE x IN (SELECT a FROM t WHERE rownum = 1 UNION SELECT a FROM u)",
+         u"SELECT x FROM v WHERE x IN (SELECT * FROM (SELECT a FROM t LIMIT 1) ora_rownum1 UNION SELECT a FROM u)"},
 
         // Comments and quoted names are never rewritten.
         {u"SELECT \"rownum\", \"MINUS\" /* rownum <= 5 '' s.nextval :b */ FROM t -- FROM dual :c",
@@ -112,6 +125,7 @@ TEST(RewriteStatement, turns_oracle_forms_into_each_backend_s_own)
          u"INSERT INTO loan (id, reader) VALUES (ora_nextval('SEQ_LOAN'), ?)",
          u"INSERT INTO loan (id, reader) VALUES (nextval('Seq_Loan'), ?)"},
         {u"SELECT seq_loan.currval FROM dual", u"SELECT ora_currval('SEQ_LOAN')", u"SELECT currval('seq_loan')"},
+        {u"SELECT lib.seq_loan.nextval FROM dual", u"SELECT ora_nextval('SEQ_LOAN')", u"SELECT nextval('lib.seq_loan')"},
 
         // SQLite holds the write lock from the transaction's start; PostgreSQL's
         // lock timeout bounds every wait, so only OF and WAIT n go there.

@@ -1,4 +1,5 @@
 #include "platform/runtime/conversion.h"
+#include "platform/runtime/runtimeerror.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,18 @@ TEST(Val, reads_the_leading_number_as_the_runtime_does)
     for (const ValCase& c : cases) {
         const QString text = QString::fromUtf16(c.text);
         EXPECT_DOUBLE_EQ(rt::Val(text), c.expected) << "Val(\"" << text.toStdString() << "\")";
+    }
+}
+
+TEST(Val, overflows_on_a_radix_literal_beyond_32_bits)
+{
+    for (const QString& text : {QStringLiteral("&H100000000"), QStringLiteral("&O40000000000")}) {
+        try {
+            rt::Val(text);
+            ADD_FAILURE() << text.toStdString() << " read without overflow";
+        } catch (const RuntimeError& error) {
+            EXPECT_EQ(error.number(), vbErr::Overflow) << text.toStdString();
+        }
     }
 }
 

@@ -128,6 +128,8 @@ TEST(Variant, converts_to_long_rounding_halves_to_even)
         {Variant(2.4999), 2},
         {Variant("2.5"), 2},
         {Variant(" 7 "), 7},
+        {Variant("9223372036854775807"), std::numeric_limits<qint64>::max()},
+        {Variant("-9007199254740993"), -9007199254740993},
         // A whole number is taken as it is, without passing through a double.
         {Variant(std::numeric_limits<qint64>::max()), std::numeric_limits<qint64>::max()},
         {Variant(std::numeric_limits<qint64>::min()), std::numeric_limits<qint64>::min()},
