@@ -199,7 +199,7 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("select of %d rows x 7 columns into the result layout (best of 5, milliseconds)\n", rows);
+    std::printf("select of %d rows x 7 columns into the result layout (best of 7, milliseconds)\n", rows);
     for (const Target& target : targets) {
         fill(target, rows);
         gstrDbName = target.dsn;
@@ -207,9 +207,9 @@ int main(int argc, char** argv)
         gstrDbPassword = target.password;
         if (LIB_DB_Connect() != 0)
             qFatal("connect: %s", qPrintable(LastError.gstrErrDesc));
-        const double layerMs = layer(5, rows);
-        const double driverMs = qtDriver(target, 5, rows);
-        const double cMs = cLibrary(target, 5, rows);
+        const double layerMs = layer(7, rows);
+        const double driverMs = qtDriver(target, 7, rows);
+        const double cMs = cLibrary(target, 7, rows);
         std::printf("%-10s layer %8.1f  Qt driver %8.1f  ratio %.2f (target 1.50)   C library %8.1f  ratio %.2f\n",
                     qPrintable(target.label), layerMs, driverMs, layerMs / driverMs, cMs, layerMs / cMs);
         gOraDatabase.reset();

@@ -19,14 +19,16 @@ QString nextConnectionName()
 
 // The backend's value as the client's variant: the server knows no empty text,
 // so an empty text reads as NULL.
-Variant fromQVariant(const QVariant& v)
+Variant fromQVariant(QVariant&& v)
 {
     if (v.isNull())
         return Variant::Null();
     switch (v.typeId()) {
     case QMetaType::QString: {
-        const QString& text = *static_cast<const QString*>(v.constData());
-        return text.isEmpty() ? Variant::Null() : Variant(text);
+        // Taken out of the driver's copy rather than shared with it: the copy
+        // dies here anyway.
+        QString& text = *static_cast<QString*>(v.data());
+        return text.isEmpty() ? Variant::Null() : Variant(std::move(text));
     }
     case QMetaType::Int:
         return Variant(static_cast<qint64>(*static_cast<const int*>(v.constData())));

@@ -13,6 +13,7 @@ inline constexpr int ResourceBusy = 54;            // row locked (NOWAIT or lock
 inline constexpr int Deadlock = 60;
 inline constexpr int InvalidSqlStatement = 900;
 inline constexpr int InvalidIdentifier = 904;
+inline constexpr int InvalidCharacter = 911;
 inline constexpr int TableDoesNotExist = 942;
 inline constexpr int NameAlreadyUsed = 955;
 inline constexpr int NotAllVariablesBound = 1008;

@@ -208,7 +208,7 @@ std::vector<Column> PostgresConnection::describeColumns(const QSqlQuery& query, 
 {
     const QSqlRecord record = query.record();
     const int count = record.count();
-    const auto names = OracleColumnNames(SqlTokens(statement.text), count);
+    const auto names = OracleColumnNames(SqlTokens(statement.original), count);
     std::vector<Column> columns(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const QSqlField field = record.field(i);

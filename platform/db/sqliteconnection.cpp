@@ -88,6 +88,21 @@ void sequenceNextValue(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_finalize(statement);
 }
 
+// The server's concatenation: NULL operands are skipped, and an empty result is NULL.
+void concatenate(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    QByteArray joined;
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            continue;
+        joined.append(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])), sqlite3_value_bytes(argv[i]));
+    }
+    if (joined.isEmpty())
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_text(context, joined.constData(), static_cast<int>(joined.size()), SQLITE_TRANSIENT);
+}
+
 void sequenceCurrentValue(sqlite3_context* context, int, sqlite3_value** argv)
 {
     auto* self = static_cast<SqliteConnection*>(sqlite3_user_data(context));
@@ -160,6 +175,8 @@ void SqliteConnection::configureSession()
     }
     sqlite3_create_function_v2(db, "ora_nextval", 1, SQLITE_UTF8, this, &sequenceNextValue, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_currval", 1, SQLITE_UTF8, this, &sequenceCurrentValue, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_concat", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &concatenate, nullptr,
+                               nullptr, nullptr);
 }
 
 QString SqliteConnection::beginStatement() const
@@ -539,7 +556,7 @@ std::vector<Column> SqliteConnection::describeColumns(const QSqlQuery& query, co
     const int count = record.count();
     auto* statementHandle = nativeHandle<sqlite3_stmt*>(query.result()->handle(), "sqlite3_stmt*");
     const SqlTokens tokens(statement.text);
-    const auto names = OracleColumnNames(tokens, count);
+    const auto names = OracleColumnNames(SqlTokens(statement.original), count);
     std::optional<std::vector<SelectItem>> items = OuterSelectList(tokens);
     if (items && static_cast<int>(items->size()) != count)
         items.reset();
@@ -657,7 +674,8 @@ FieldType SqliteConnection::inferExpression(const SqlTokens& t, size_t first, si
             QStringLiteral("LPAD"), QStringLiteral("RPAD"), QStringLiteral("TO_CHAR"), QStringLiteral("DUMP"),
             QStringLiteral("UNISTR"), QStringLiteral("CONCAT"), QStringLiteral("CHR"), QStringLiteral("HEX"),
             QStringLiteral("QUOTE"), QStringLiteral("STRFTIME"), QStringLiteral("DATE"), QStringLiteral("TIME"),
-            QStringLiteral("DATETIME"), QStringLiteral("TYPEOF"), QStringLiteral("GROUP_CONCAT")};
+            QStringLiteral("DATETIME"), QStringLiteral("TYPEOF"), QStringLiteral("GROUP_CONCAT"),
+            QStringLiteral("ORA_CONCAT")};
         static const QSet<QString> passThrough = {
             QStringLiteral("MAX"), QStringLiteral("MIN"), QStringLiteral("NVL"), QStringLiteral("COALESCE"),
             QStringLiteral("IFNULL"), QStringLiteral("NULLIF")};

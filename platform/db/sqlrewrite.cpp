@@ -3,6 +3,8 @@
 #include "platform/db/dberror.h"
 #include "platform/db/sqltext.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace db {
@@ -24,12 +26,19 @@ public:
     RewrittenStatement run()
     {
         RewrittenStatement out;
+        out.original = t.sql();
         classify(out);
         if (out.kind == RewrittenStatement::Kind::Ddl && rewriteSequenceDdl(out))
             return out;
         if (m_backend == Backend::Sqlite && t.isWord(0, QLatin1String("TRUNCATE")) && t.isWord(1, QLatin1String("TABLE")))
             replaceTokens(0, 1, QStringLiteral("DELETE FROM"));
 
+        // Concatenations first: their closing parenthesis must come before
+        // anything else inserted at the same place.
+        for (size_t i = 0; i < t.count(); ++i) {
+            if (t.isOperator(i, QLatin1String("||")) && !m_concatenated.contains(i))
+                rewriteConcatenation(i);
+        }
         for (size_t i = 0; i < t.count(); ++i) {
             const SqlToken& token = t.at(i);
             switch (token.kind) {
@@ -302,6 +311,170 @@ private:
         return i;
     }
 
+    bool endsOperand(size_t i) const
+    {
+        switch (t.at(i).kind) {
+        case Kind::Word:
+            return !IsReservedWord(t.text(i)) || t.isWord(i, QLatin1String("NULL")) || t.isWord(i, QLatin1String("END"));
+        case Kind::QuotedName:
+        case Kind::Number:
+        case Kind::String:
+        case Kind::CloseParen:
+        case Kind::Bind:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool isName(size_t i) const
+    {
+        return i < t.count() && (t.at(i).kind == Kind::QuotedName
+                                 || (t.at(i).kind == Kind::Word && !IsReservedWord(t.text(i))));
+    }
+
+    static constexpr size_t None = size_t(-1);
+
+    // The first token of the primary expression that ends at token j.
+    size_t primaryStart(size_t j) const
+    {
+        const int d = t.depth()[j];
+        size_t s = None;
+        if (t.at(j).kind == Kind::CloseParen) {
+            size_t open = j;
+            while (open > 0 && !(t.at(open).kind == Kind::OpenParen && t.depth()[open] == d))
+                --open;
+            if (t.at(open).kind != Kind::OpenParen)
+                return None;
+            s = open;
+            if (open > 0 && isName(open - 1))
+                s = open - 1;  // a function call
+        } else if (t.isWord(j, QLatin1String("END"))) {
+            int nesting = 0;
+            for (size_t k = j + 1; k-- > 0;) {
+                if (t.depth()[k] != d)
+                    continue;
+                if (t.isWord(k, QLatin1String("END")))
+                    ++nesting;
+                else if (t.isWord(k, QLatin1String("CASE")) && --nesting == 0) {
+                    s = k;
+                    break;
+                }
+            }
+            if (s == None)
+                return None;
+        } else if (isName(j) || t.isWord(j, QLatin1String("NULL")) || t.at(j).kind == Kind::String
+                   || t.at(j).kind == Kind::Number || t.at(j).kind == Kind::Bind) {
+            s = j;
+        } else {
+            return None;
+        }
+        while (s >= 2 && t.isKind(s - 1, Kind::Dot) && isName(s - 2))
+            s -= 2;
+        // A sign before it that follows no operand is the primary's own.
+        if (s >= 1 && (t.isOperator(s - 1, QLatin1String("-")) || t.isOperator(s - 1, QLatin1String("+")))
+            && (s == 1 || !endsOperand(s - 2)))
+            --s;
+        return s;
+    }
+
+    // The last token of the primary expression that starts at token j.
+    size_t primaryEnd(size_t j) const
+    {
+        if (j >= t.count())
+            return None;
+        if (t.isOperator(j, QLatin1String("-")) || t.isOperator(j, QLatin1String("+")))
+            ++j;
+        if (j >= t.count())
+            return None;
+        const int d = t.depth()[j];
+        size_t e = j;
+        if (t.isWord(j, QLatin1String("CASE"))) {
+            int nesting = 0;
+            for (e = j; e < t.count(); ++e) {
+                if (t.depth()[e] != d)
+                    continue;
+                if (t.isWord(e, QLatin1String("CASE")))
+                    ++nesting;
+                else if (t.isWord(e, QLatin1String("END")) && --nesting == 0)
+                    break;
+            }
+            return e < t.count() ? e : None;
+        }
+        if (t.at(j).kind == Kind::OpenParen)
+            return t.matchingParen(j) < t.count() ? t.matchingParen(j) : None;
+        if (t.at(j).kind == Kind::String || t.at(j).kind == Kind::Number || t.at(j).kind == Kind::Bind
+            || t.isWord(j, QLatin1String("NULL")))
+            return j;
+        if (!isName(j))
+            return None;
+        while (t.isKind(e + 1, Kind::Dot) && isName(e + 2))
+            e += 2;
+        if (t.isKind(e + 1, Kind::OpenParen)) {
+            e = t.matchingParen(e + 1);
+            if (e >= t.count())
+                return None;
+        }
+        return e;
+    }
+
+    // An operand of || is everything that binds at least as tightly: on its
+    // left also + and - (the server gives them the same precedence and reads
+    // left to right), on its right only * and /.
+    void rewriteConcatenation(size_t first)
+    {
+        const int d = t.depth()[first];
+        if (first == 0)
+            return;
+        size_t start = primaryStart(first - 1);
+        while (start != None && start >= 2 && t.depth()[start - 1] == d
+               && (t.isOperator(start - 1, QLatin1String("+")) || t.isOperator(start - 1, QLatin1String("-"))
+                   || t.isOperator(start - 1, QLatin1String("*")) || t.isOperator(start - 1, QLatin1String("/")))
+               && endsOperand(start - 2))
+            start = primaryStart(start - 2);
+        if (start == None)
+            return;
+        std::vector<size_t> operators;
+        std::vector<std::pair<size_t, size_t>> operands;
+        operands.emplace_back(start, first - 1);
+        size_t op = first;
+        size_t end = None;
+        while (true) {
+            const size_t operandStart = op + 1;
+            end = primaryEnd(operandStart);
+            while (end != None && t.depth()[end] >= d
+                   && (t.isOperator(end + 1, QLatin1String("*")) || t.isOperator(end + 1, QLatin1String("/"))))
+                end = primaryEnd(end + 2);
+            if (end == None)
+                return;
+            operators.push_back(op);
+            operands.emplace_back(operandStart, end);
+            if (t.isOperator(end + 1, QLatin1String("||")) && t.depth()[end + 1] == d)
+                op = end + 1;
+            else
+                break;
+        }
+        for (size_t o : operators)
+            m_concatenated.insert(o);
+
+        const qsizetype open = t.at(start).start;
+        const qsizetype close = t.at(end).end();
+        m_edits.push_back({open, open, m_backend == Backend::Postgres ? QStringLiteral("nullif(concat(")
+                                                                        : QStringLiteral("ora_concat(")});
+        for (size_t o : operators)
+            replaceTokens(o, o, QStringLiteral(","));
+        if (m_backend == Backend::Postgres) {
+            // concat() takes any type, so a bound value alone would have none.
+            for (const auto& [a, b] : operands) {
+                if (a == b && t.at(a).kind == Kind::Bind) {
+                    m_edits.push_back({t.at(a).start, t.at(a).start, QStringLiteral("CAST(")});
+                    m_edits.push_back({t.at(a).end(), t.at(a).end(), QStringLiteral(" AS text)")});
+                }
+            }
+        }
+        m_edits.push_back({close, close, m_backend == Backend::Postgres ? QStringLiteral("), '')") : QStringLiteral(")")});
+    }
+
     // The SELECT that begins the select a token at this depth belongs to.
     size_t selectStart(size_t from, int depth) const
     {
@@ -376,6 +549,7 @@ private:
     const SqlTokens& t;
     Backend m_backend;
     std::vector<Edit> m_edits;
+    QSet<size_t> m_concatenated;
     int m_derivedTables = 0;
 };
 
@@ -386,6 +560,12 @@ RewrittenStatement RewriteStatement(const QString& sql, Backend backend)
     const SqlTokens tokens(sql);
     if (tokens.hasUnterminatedLiteral())
         throw DbError(ora::QuotedStringNotTerminated, QStringLiteral("quoted string not properly terminated"));
+    // One statement per call, as the server takes it: a semicolon outside a
+    // literal would let a second statement ride along.
+    for (size_t i = 0; i < tokens.count(); ++i) {
+        if (tokens.at(i).kind == SqlToken::Kind::Semicolon)
+            throw DbError(ora::InvalidCharacter, QStringLiteral("invalid character"));
+    }
     return Rewriter(tokens, backend).run();
 }
 

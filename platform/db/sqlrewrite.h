@@ -13,6 +13,7 @@ namespace db {
 struct RewrittenStatement {
     enum class Kind { Query, Dml, Ddl, Other };
 
+    QString original;       // what the client wrote (names of result columns come from it)
     QString text;           // what the backend runs
     Kind kind = Kind::Other;
     QString verb;           // first word, upper case ("SELECT", "DELETE", ...)
@@ -30,6 +31,9 @@ struct RewrittenStatement {
 
 // Rewrites the Oracle forms the client writes into what the backend runs:
 //  - the empty literal '' becomes NULL (the server holds the empty text as NULL);
+//  - a || b || c joins its operands skipping NULLs, NULL only when nothing is
+//    left, as the server's concatenation does (the backends' || gives NULL
+//    when any operand is NULL);
 //  - name.nextval / name.currval become sequence calls;
 //  - "rownum < n", "rownum <= n" and "rownum = n" joined by AND to a WHERE become
 //    a LIMIT on that select; any other rownum becomes the row's number;
@@ -38,7 +42,8 @@ struct RewrittenStatement {
 //    transaction holds the write lock from its start;
 //  - MINUS becomes EXCEPT, "FROM dual" is dropped, TRUNCATE TABLE becomes DELETE
 //    on SQLite, and the Oracle-only options of CREATE SEQUENCE are mapped.
-// Throws DbError (ORA-01756) for an unterminated literal.
+// Throws DbError: ORA-01756 for an unterminated literal, ORA-00911 for a
+// semicolon outside a literal (one statement per call).
 RewrittenStatement RewriteStatement(const QString& sql, Backend backend);
 
 }  // namespace db

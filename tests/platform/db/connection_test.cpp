@@ -78,6 +78,7 @@ TEST_F(ConnectionTest, constraint_failures_read_as_their_ora_numbers_with_the_co
         {QStringLiteral("SELECT * FROM nosuch"), 942, QString()},
         {QStringLiteral("SELECT nosuch_seq.nextval FROM dual"), 2289, QString()},
         {QStringLiteral("SELEC * FROM reader"), 900, QString()},
+        {QStringLiteral("DELETE FROM reader WHERE cert_id = 'R1'; DELETE FROM reader"), 911, QString()},
     };
     for (const Case& c : cases) {
         const DbError error = failureOf([&] { session->Execute(c.statement); });
@@ -133,6 +134,25 @@ TEST_F(ConnectionTest, the_empty_text_is_null_in_literals_and_bound_values)
     EXPECT_EQ(rows.value(0, 1), Variant("x''y"));
     // Even a text the backend computes as empty reads as NULL.
     EXPECT_TRUE(session->Query(QStringLiteral("SELECT trim('   ') FROM reader WHERE cert_id = 'R1'")).value(0, 0).isNull());
+}
+
+TEST_F(ConnectionTest, concatenation_skips_null_operands_as_the_server_does)
+{
+    session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name, debt) VALUES ('R3', 'Cy', 2.5)"));
+    const db::Rowset rows = session->Query(QStringLiteral(
+        "SELECT name || barcode, barcode || barcode, name || '' || '-' || cert_id, 'reader ' || cert_id, name || :suffix "
+        "FROM reader WHERE cert_id = 'R3'"),
+        {{QStringLiteral("suffix"), Variant("!")}});
+    ASSERT_EQ(rows.rowCount, 1);
+    EXPECT_EQ(rows.value(0, 0), Variant("Cy"));
+    EXPECT_TRUE(rows.value(0, 1).isNull());
+    EXPECT_EQ(rows.value(0, 2), Variant("Cy-R3"));
+    EXPECT_EQ(rows.value(0, 3), Variant("reader R3"));
+    EXPECT_EQ(rows.value(0, 4), Variant("Cy!"));
+    EXPECT_EQ(rows.columns.at(0).name, QStringLiteral("NAME||BARCODE"));
+    EXPECT_EQ(rows.columns.at(0).typeCode, 10);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE name || barcode = 'Cy'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE barcode || barcode IS NULL")), 1);
 }
 
 TEST_F(ConnectionTest, like_is_case_sensitive_and_text_sorts_in_binary_order)

@@ -160,6 +160,53 @@ TEST(RewriteStatement, turns_oracle_forms_into_each_backend_s_own)
     }
 }
 
+TEST(RewriteStatement, joins_concatenations_as_the_server_does_whatever_their_operands)
+{
+    // Each case in the SQLite spelling; PostgreSQL gets nullif(concat(...), '').
+    const std::vector<CommonCase> cases = {
+        {u"SELECT a || b FROM t", u"SELECT ora_concat(a, b) FROM t"},
+        {u"SELECT a.LOG_DATE || ' ' || a.LOG_TIME, b.LOG_NAME FROM LOG_DETL a",
+         u"SELECT ora_concat(a.LOG_DATE, ' ', a.LOG_TIME), b.LOG_NAME FROM LOG_DETL a"},
+        {u"DELETE FROM h WHERE prop_no_f || cert_id_f IN (SELECT prop_no || cert_id FROM r) AND ret_date IS NULL",
+         u"DELETE FROM h WHERE ora_concat(prop_no_f, cert_id_f) IN (SELECT ora_concat(prop_no, cert_id) FROM r) "
+         u"AND ret_date IS NULL"},
+        {u"SELECT name || '' FROM t", u"SELECT ora_concat(name, NULL) FROM t"},
+        {u"SELECT x + y || z FROM t", u"SELECT ora_concat(x + y, z) FROM t"},
+        {u"SELECT x || y * 2 + 1 FROM t", u"SELECT ora_concat(x, y * 2) + 1 FROM t"},
+        {u"SELECT -x || 'a' FROM t", u"SELECT ora_concat(-x, 'a') FROM t"},
+        {u"SELECT f(a, b) || s.t.c || (d) FROM t", u"SELECT ora_concat(f(a, b), s.t.c, (d)) FROM t"},
+        {u"SELECT CASE WHEN a = 1 THEN 'x' END || b FROM t", u"SELECT ora_concat(CASE WHEN a = 1 THEN 'x' END, b) FROM t"},
+        {u"SELECT (a || b) || c FROM t", u"SELECT ora_concat((ora_concat(a, b)), c) FROM t"},
+        {u"SELECT DISTINCT a || b AS label FROM t", u"SELECT DISTINCT ora_concat(a, b) AS label FROM t"},
+        {u"SELECT a FROM t WHERE b = c || 'x' AND rownum = 1", u"SELECT a FROM t WHERE b = ora_concat(c, 'x') LIMIT 1"},
+        {u"SELECT a FROM t WHERE rownum = 1 AND b = c||'x'", u"SELECT a FROM t WHERE b = ora_concat(c,'x') LIMIT 1"},
+        {u"SELECT '%' || :term || '%' FROM dual", u"SELECT ora_concat('%', ?, '%')"},
+        // Not an expression it can take apart: left for the server to refuse.
+        {u"SELECT a || FROM t", u"SELECT a || FROM t"},
+    };
+    for (const CommonCase& c : cases) {
+        const QString sql = QString::fromUtf16(c.sql);
+        const QString sqlite = QString::fromUtf16(c.expected);
+        EXPECT_EQ(Squeezed(RewriteStatement(sql, Backend::Sqlite).text), Squeezed(sqlite)) << sql.toStdString();
+        QString postgres = sqlite;
+        const bool rewritten = sqlite.contains(QLatin1String("ora_concat("));
+        postgres.replace(QLatin1String("ora_concat("), QLatin1String("nullif(concat("));
+        if (rewritten) {
+            // Each concat's own closing parenthesis gets the nullif's second half.
+            const std::string pg = Squeezed(RewriteStatement(sql, Backend::Postgres).text);
+            EXPECT_EQ(QString::fromStdString(pg).count(QLatin1String("nullif(concat(")), sqlite.count(QLatin1String("ora_concat(")))
+                << pg;
+            EXPECT_EQ(QString::fromStdString(pg).count(QLatin1String("), '')")), sqlite.count(QLatin1String("ora_concat(")))
+                << pg;
+        } else {
+            EXPECT_EQ(Squeezed(RewriteStatement(sql, Backend::Postgres).text), Squeezed(sqlite)) << sql.toStdString();
+        }
+    }
+    // A bound value alone has no type for concat() on PostgreSQL.
+    EXPECT_EQ(Squeezed(RewriteStatement(QStringLiteral("SELECT a || :b FROM t"), Backend::Postgres).text),
+              "SELECT nullif(concat(a, CAST(? AS text)), '') FROM t");
+}
+
 TEST(RewriteStatement, replaces_binds_by_placeholders_and_names_them_in_order)
 {
     const QString sql = QStringLiteral(
@@ -261,6 +308,23 @@ TEST(RewriteStatement, refuses_an_unterminated_literal_as_the_server_does)
                 EXPECT_TRUE(error.text().startsWith(QLatin1String("ORA-01756: "))) << error.text().toStdString();
             }
         }
+    }
+}
+
+TEST(RewriteStatement, refuses_a_second_statement_riding_along)
+{
+    for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
+        for (const QString& sql : {QStringLiteral("DELETE FROM t WHERE a = 'x'; DROP TABLE t"),
+                                   QStringLiteral("SELECT a FROM t;"), QStringLiteral("UPDATE t SET a = 1 WHERE b = '';--")}) {
+            try {
+                RewriteStatement(sql, backend);
+                ADD_FAILURE() << BackendName(backend) << ": accepted " << sql.toStdString();
+            } catch (const db::DbError& error) {
+                EXPECT_EQ(error.oraNumber(), db::ora::InvalidCharacter) << sql.toStdString();
+            }
+        }
+        // A semicolon inside a literal, a quoted name or a comment is only text.
+        EXPECT_NO_THROW(RewriteStatement(QStringLiteral("SELECT 'a;b', \"c;d\" FROM t -- e;f"), backend));
     }
 }
 
