@@ -38,18 +38,19 @@ function(vorlex_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} testsupport GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   if(ARG_DATABASE)
-    gtest_discover_tests(${name}
-      TEST_PREFIX "sqlite:" TEST_LIST ${name}_SQLITE_TESTS
-      TEST_FILTER "-*OnPostgres.*"
-      EXTRA_ARGS --backend=sqlite
-      DISCOVERY_TIMEOUT 30
-      PROPERTIES LABELS "sqlite" TIMEOUT 120)
-    gtest_discover_tests(${name}
-      TEST_PREFIX "postgresql:" TEST_LIST ${name}_POSTGRES_TESTS
-      TEST_FILTER "-*OnSqlite.*"
-      EXTRA_ARGS --backend=postgresql
-      DISCOVERY_TIMEOUT 30
-      PROPERTIES LABELS "postgresql" TIMEOUT 120)
+    foreach(backend IN ITEMS sqlite postgresql)
+      if(backend STREQUAL "sqlite")
+        set(other OnPostgres)
+      else()
+        set(other OnSqlite)
+      endif()
+      gtest_discover_tests(${name}
+        TEST_PREFIX "${backend}:" TEST_LIST ${name}_${backend}_TESTS
+        TEST_FILTER "-*${other}.*"
+        EXTRA_ARGS --backend=${backend}
+        DISCOVERY_TIMEOUT 30
+        PROPERTIES LABELS "${backend}" TIMEOUT 120)
+    endforeach()
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES LABELS "unit" TIMEOUT 120)
   endif()

@@ -139,6 +139,13 @@ void Connection::ensureUsable() const
         throw *m_brokenBy;
 }
 
+void Connection::abandonBrokenTransaction()
+{
+    const DbError error = *m_brokenBy;
+    Rollback();
+    throw error;
+}
+
 void Connection::runNative(const QString& sql)
 {
     QSqlQuery query(m_db);
@@ -295,11 +302,8 @@ void Connection::Commit()
         m_brokenBy.reset();
         throw DbError(ora::NotConnected, QStringLiteral("not connected to ORACLE"));
     }
-    if (m_txn == TxnState::Broken) {
-        const DbError error = *m_brokenBy;
-        Rollback();
-        throw error;
-    }
+    if (m_txn == TxnState::Broken)
+        abandonBrokenTransaction();
     try {
         commitTransaction();
         m_txn = TxnState::None;
@@ -359,11 +363,8 @@ void Connection::RunAtomically(const std::function<void()>& work)
 
     // Outside a transaction the call is a transaction of its own.
     Begin();
-    if (m_txn == TxnState::Broken) {
-        const DbError error = *m_brokenBy;
-        Rollback();
-        throw error;
-    }
+    if (m_txn == TxnState::Broken)
+        abandonBrokenTransaction();
     try {
         work();
     } catch (...) {

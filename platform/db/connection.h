@@ -94,6 +94,16 @@ protected:
     // back checks for that.
     virtual void commitTransaction();
 
+    // The driver's own handle (connection or statement) behind a Qt handle,
+    // when it is of the named type.
+    template <typename Handle>
+    static Handle NativeHandle(const QVariant& handle, const char* typeName)
+    {
+        if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
+            return nullptr;
+        return *static_cast<Handle const*>(handle.constData());
+    }
+
     // Runs SQL that is already in the backend's dialect, outside the
     // rewriting and the savepoints (session setup, savepoint statements).
     void runNative(const QString& sql);
@@ -108,6 +118,7 @@ private:
     Rowset runRewritten(const RewrittenStatement& statement, const BindList& binds, qint64* affected);
     void fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement& statement);
     void ensureUsable() const;
+    [[noreturn]] void abandonBrokenTransaction();
     [[noreturn]] void fail(const DbError& error);
     void releaseConnection();
 

@@ -23,14 +23,6 @@ enum : int {
     DateOid = 1082, TimeOid = 1083, TimestampOid = 1114, TimestampTzOid = 1184, NumericOid = 1700,
 };
 
-template <typename Handle>
-Handle nativeHandle(const QVariant& v, const char* typeName)
-{
-    if (!v.isValid() || qstrcmp(v.typeName(), typeName) != 0)
-        return nullptr;
-    return *static_cast<Handle const*>(v.constData());
-}
-
 QString diagnostic(PGresult* result, int field)
 {
     if (!result)
@@ -63,7 +55,7 @@ void PostgresConnection::prepareOpen()
 
 pg_conn* PostgresConnection::handle()
 {
-    return nativeHandle<PGconn*>(database().driver()->handle(), "pg_conn*");
+    return NativeHandle<PGconn*>(database().driver()->handle(), "pg_conn*");
 }
 
 void PostgresConnection::configureSession()
@@ -98,7 +90,7 @@ DbError PostgresConnection::statementError(const QSqlQuery& query, const QSqlErr
         return DbError(ora::EndOfFileOnChannel,
                        QStringLiteral("end-of-file on communication channel: ") + error.databaseText().simplified());
     }
-    PGresult* result = query.result() ? nativeHandle<PGresult*>(query.result()->handle(), "pg_result*") : nullptr;
+    PGresult* result = query.result() ? NativeHandle<PGresult*>(query.result()->handle(), "pg_result*") : nullptr;
     const QString state = error.nativeErrorCode();
     QString message = diagnostic(result, PG_DIAG_MESSAGE_PRIMARY);
     if (message.isEmpty())
@@ -193,7 +185,7 @@ void PostgresConnection::commitTransaction()
     statement.verb = statement.text;
     if (!query.exec(statement.text))
         throw statementError(query, query.lastError(), statement);
-    PGresult* result = nativeHandle<PGresult*>(query.result()->handle(), "pg_result*");
+    PGresult* result = NativeHandle<PGresult*>(query.result()->handle(), "pg_result*");
     if (result && qstrcmp(PQcmdStatus(result), "ROLLBACK") == 0)
         throw DbError(ora::TransactionRolledBack, QStringLiteral("transaction rolled back"));
 }

@@ -20,14 +20,6 @@ namespace {
 
 using Kind = SqlToken::Kind;
 
-template <typename Handle>
-Handle nativeHandle(const QVariant& v, const char* typeName)
-{
-    if (!v.isValid() || qstrcmp(v.typeName(), typeName) != 0)
-        return nullptr;
-    return *static_cast<Handle const*>(v.constData());
-}
-
 QString unquoted(QStringView name)
 {
     if (name.size() >= 2 && (name.front() == u'"' || name.front() == u'`' || name.front() == u'['))
@@ -155,7 +147,7 @@ void SqliteConnection::prepareOpen()
 
 sqlite3* SqliteConnection::handle()
 {
-    return nativeHandle<sqlite3*>(database().driver()->handle(), "sqlite3*");
+    return NativeHandle<sqlite3*>(database().driver()->handle(), "sqlite3*");
 }
 
 void SqliteConnection::configureSession()
@@ -554,7 +546,7 @@ std::vector<Column> SqliteConnection::describeColumns(const QSqlQuery& query, co
 {
     const QSqlRecord record = query.record();
     const int count = record.count();
-    auto* statementHandle = nativeHandle<sqlite3_stmt*>(query.result()->handle(), "sqlite3_stmt*");
+    auto* statementHandle = NativeHandle<sqlite3_stmt*>(query.result()->handle(), "sqlite3_stmt*");
     const SqlTokens tokens(statement.text);
     const auto names = OracleColumnNames(SqlTokens(statement.original), count);
     std::optional<std::vector<SelectItem>> items = OuterSelectList(tokens);
