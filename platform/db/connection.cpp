@@ -4,6 +4,7 @@
 #include "platform/db/sqliteconnection.h"
 
 #include <QAtomicInt>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -335,6 +336,20 @@ void Connection::Rollback()
     } catch (const DbError&) {
         // Nothing was open (a begin that failed) or the backend rolled back already.
     }
+}
+
+qint64 Connection::BulkInsert(const QString& table, const QStringList& columns, const RowSource& next)
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    QStringList names = columns;
+    names.append(table);
+    for (const QString& name : names) {
+        if (!plainName.match(name).hasMatch())
+            throw DbError(ora::InvalidIdentifier, QStringLiteral("\"%1\": invalid identifier").arg(name));
+    }
+    qint64 rows = 0;
+    RunAtomically([&] { rows = bulkInsert(table, columns, next); });
+    return rows;
 }
 
 void Connection::RunAtomically(const std::function<void()>& work)

@@ -58,6 +58,14 @@ public:
     void Rollback();
     bool InTransaction() const { return m_txn != TxnState::None; }
 
+    // Fills the row and returns true, or returns false when no row is left.
+    using RowSource = std::function<bool(std::vector<Variant>& row)>;
+    // Appends rows to a table as fast as the backend takes them (SQLite steps
+    // one prepared statement, PostgreSQL streams COPY), as one statement: all
+    // rows or none. Values keep the server's meaning: the empty text is NULL.
+    // The table and column names are the caller's own, never outside input.
+    qint64 BulkInsert(const QString& table, const QStringList& columns, const RowSource& next);
+
     // Runs several statements as one: when work throws, everything it changed
     // is undone and the transaction around it (if any) goes on.
     void RunAtomically(const std::function<void()>& work);
@@ -87,6 +95,7 @@ protected:
     virtual QString serverTimestampSql() const = 0;
     // Forgets what the backend caches about the schema after a DDL statement.
     virtual void schemaChanged() {}
+    virtual qint64 bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) = 0;
 
     // Sets the driver up before it connects (file, host, account, options).
     virtual void prepareOpen() = 0;

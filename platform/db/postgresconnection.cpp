@@ -91,10 +91,15 @@ DbError PostgresConnection::statementError(const QSqlQuery& query, const QSqlErr
                        QStringLiteral("end-of-file on communication channel: ") + error.databaseText().simplified());
     }
     PGresult* result = query.result() ? NativeHandle<PGresult*>(query.result()->handle(), "pg_result*") : nullptr;
-    const QString state = error.nativeErrorCode();
     QString message = diagnostic(result, PG_DIAG_MESSAGE_PRIMARY);
     if (message.isEmpty())
         message = error.databaseText().section(u'\n', 0, 0).remove(QLatin1String("ERROR:")).trimmed();
+    return serverError(error.nativeErrorCode(), message, result, statement);
+}
+
+DbError PostgresConnection::serverError(const QString& state, const QString& message, pg_result* result,
+                                        const RewrittenStatement& statement)
+{
     const QString constraint = diagnostic(result, PG_DIAG_CONSTRAINT_NAME).toUpper();
 
     if (state == QLatin1String("23505"))
@@ -245,6 +250,119 @@ std::vector<Column> PostgresConnection::describeColumns(const QSqlQuery& query, 
         }
     }
     return columns;
+}
+
+}  // namespace db
+
+namespace db {
+
+namespace {
+
+// A value in COPY's text format: NULL as \N, the format's own characters escaped.
+void appendCopyValue(QByteArray& line, const Variant& v)
+{
+    switch (v.kind()) {
+    case Variant::Kind::Empty:
+    case Variant::Kind::Null:
+        line.append("\\N");
+        return;
+    case Variant::Kind::Boolean:
+        line.append(v.toBool() ? "-1" : "0");
+        return;
+    case Variant::Kind::Long:
+        line.append(QByteArray::number(v.toLong()));
+        return;
+    case Variant::Kind::Double:
+        line.append(QByteArray::number(v.toDouble(), 'g', 17));
+        return;
+    case Variant::Kind::Bytes:
+        line.append("\\\\x").append(v.toBytes().toHex());
+        return;
+    case Variant::Kind::Text:
+        break;
+    }
+    if (v.textRef().isEmpty()) {
+        line.append("\\N");
+        return;
+    }
+    for (const char c : v.textRef().toUtf8()) {
+        switch (c) {
+        case '\\': line.append("\\\\"); break;
+        case '\t': line.append("\\t"); break;
+        case '\n': line.append("\\n"); break;
+        case '\r': line.append("\\r"); break;
+        default: line.append(c); break;
+        }
+    }
+}
+
+}  // namespace
+
+qint64 PostgresConnection::bulkInsert(const QString& table, const QStringList& columns, const RowSource& next)
+{
+    PGconn* connection = handle();
+    RewrittenStatement statement;
+    statement.verb = QStringLiteral("INSERT");
+    statement.text = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(u','));
+    auto failure = [&](PGresult* result) -> DbError {
+        if (PQstatus(connection) == CONNECTION_BAD) {
+            markLost();
+            return DbError(ora::EndOfFileOnChannel, QStringLiteral("end-of-file on communication channel"));
+        }
+        const QString state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        QString message = diagnostic(result, PG_DIAG_MESSAGE_PRIMARY);
+        if (message.isEmpty())
+            message = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+        return serverError(state, message, result, statement);
+    };
+
+    PGresult* start = PQexec(connection, statement.text.toUtf8().constData());
+    if (PQresultStatus(start) != PGRES_COPY_IN) {
+        const DbError error = failure(start);
+        PQclear(start);
+        throw error;
+    }
+    PQclear(start);
+
+    std::vector<Variant> row(static_cast<size_t>(columns.size()));
+    QByteArray buffer;
+    qint64 count = 0;
+    bool sent = true;
+    try {
+        while (sent && next(row)) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (i > 0)
+                    buffer.append('\t');
+                appendCopyValue(buffer, row[i]);
+            }
+            buffer.append('\n');
+            ++count;
+            if (buffer.size() > (1 << 20)) {
+                sent = PQputCopyData(connection, buffer.constData(), static_cast<int>(buffer.size())) == 1;
+                buffer.clear();
+            }
+        }
+    } catch (...) {
+        // The session must leave COPY before anything else can run on it.
+        PQputCopyEnd(connection, "the client stopped sending");
+        while (PGresult* rest = PQgetResult(connection))
+            PQclear(rest);
+        throw;
+    }
+    if (sent && !buffer.isEmpty())
+        sent = PQputCopyData(connection, buffer.constData(), static_cast<int>(buffer.size())) == 1;
+    PQputCopyEnd(connection, sent ? nullptr : "the client stopped sending");
+    PGresult* end = PQgetResult(connection);
+    const bool ok = PQresultStatus(end) == PGRES_COMMAND_OK;
+    std::optional<DbError> error;
+    if (!ok)
+        error = failure(end);
+    PQclear(end);
+    while (PGresult* rest = PQgetResult(connection))
+        PQclear(rest);
+    if (error)
+        throw *error;
+    return count;
 }
 
 }  // namespace db

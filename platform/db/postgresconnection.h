@@ -27,8 +27,12 @@ protected:
     QString serverTimestampSql() const override;
     void commitTransaction() override;
 
+    qint64 bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) override;
+
 private:
     pg_conn* handle();
+    DbError serverError(const QString& state, const QString& message, pg_result* result,
+                        const RewrittenStatement& statement);
 };
 
 }  // namespace db

@@ -734,3 +734,81 @@ FieldType SqliteConnection::inferExpression(const SqlTokens& t, size_t first, si
 }
 
 }  // namespace db
+
+namespace db {
+
+qint64 SqliteConnection::bulkInsert(const QString& table, const QStringList& columns, const RowSource& next)
+{
+    sqlite3* db = handle();
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    RewrittenStatement statement;
+    statement.verb = QStringLiteral("INSERT");
+    statement.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u','), marks.join(u','));
+    const QByteArray sql = statement.text.toUtf8();
+    sqlite3_stmt* insert = nullptr;
+    auto fail = [&](int code) -> DbError {
+        const QSqlError error(QString(), QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::StatementError,
+                              QString::number(code));
+        return statementError(QSqlQuery(), error, statement);
+    };
+    int rc = sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &insert, nullptr);
+    if (rc != SQLITE_OK) {
+        const DbError error = fail(sqlite3_extended_errcode(db));
+        sqlite3_finalize(insert);
+        throw error;
+    }
+
+    struct Finalize {
+        sqlite3_stmt*& statement;
+        ~Finalize() { sqlite3_finalize(statement); }
+    } finalize{insert};
+    std::vector<Variant> row(static_cast<size_t>(columns.size()));
+    qint64 count = 0;
+    QByteArray utf8;
+    while (next(row)) {
+        for (int i = 0; i < static_cast<int>(row.size()); ++i) {
+            const Variant& v = row[static_cast<size_t>(i)];
+            switch (v.kind()) {
+            case Variant::Kind::Empty:
+            case Variant::Kind::Null:
+                sqlite3_bind_null(insert, i + 1);
+                break;
+            case Variant::Kind::Boolean:
+                sqlite3_bind_int64(insert, i + 1, v.toBool() ? -1 : 0);
+                break;
+            case Variant::Kind::Long:
+                sqlite3_bind_int64(insert, i + 1, v.toLong());
+                break;
+            case Variant::Kind::Double:
+                sqlite3_bind_double(insert, i + 1, v.toDouble());
+                break;
+            case Variant::Kind::Text:
+                if (v.textRef().isEmpty()) {
+                    sqlite3_bind_null(insert, i + 1);
+                } else {
+                    utf8 = v.textRef().toUtf8();
+                    sqlite3_bind_text(insert, i + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+                }
+                break;
+            case Variant::Kind::Bytes: {
+                const QByteArray bytes = v.toBytes();
+                sqlite3_bind_blob(insert, i + 1, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        rc = sqlite3_step(insert);
+        if (rc != SQLITE_DONE) {
+            const int code = sqlite3_extended_errcode(db);
+            sqlite3_reset(insert);
+            throw fail(code);
+        }
+        sqlite3_reset(insert);
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace db

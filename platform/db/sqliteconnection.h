@@ -38,6 +38,7 @@ protected:
     bool transactionSurvivedFailure() override;
     QString serverTimestampSql() const override;
     void schemaChanged() override;
+    qint64 bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) override;
 
 private:
     struct UniqueKey {

@@ -349,6 +349,71 @@ TEST_F(ConnectionTest, a_dynaset_walks_its_rows_and_reads_binary_values_in_chunk
     EXPECT_THROW(dynaset.Fields(0).Value(), RuntimeError);
 }
 
+TEST_F(ConnectionTest, bulk_insert_stores_every_row_as_plain_statements_would)
+{
+    database.run({QStringLiteral("CREATE TABLE bulk (id numeric(9) CONSTRAINT pk_bulk PRIMARY KEY, name varchar(40), "
+                                 "amount numeric(12,2), note varchar(40), photo bytea)")});
+    const QStringList names = {QStringLiteral("plain"), QStringLiteral("tab\tand\nline\\slash"), QStringLiteral(u"中文名"),
+                               QString()};
+    int produced = 0;
+    const qint64 stored = session->BulkInsert(
+        QStringLiteral("bulk"), {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount"), QStringLiteral("note"),
+                                 QStringLiteral("photo")},
+        [&](std::vector<Variant>& row) {
+            if (produced == 1000)
+                return false;
+            row[0] = Variant(produced);
+            row[1] = Variant(names[produced % names.size()]);
+            row[2] = Variant(produced * 0.25);
+            row[3] = produced % 2 ? Variant::Null() : Variant("");
+            row[4] = produced == 7 ? Variant(QByteArray("\x00\x01\\N", 4)) : Variant::Null();
+            ++produced;
+            return true;
+        });
+    EXPECT_EQ(stored, 1000);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM bulk")), 1000);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM bulk WHERE note IS NULL")), 1000) << "the empty text is NULL";
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM bulk WHERE name IS NULL")), 250);
+    const db::Rowset rows = session->Query(QStringLiteral("SELECT name, amount, photo FROM bulk WHERE id IN (1, 2, 7) ORDER BY id"));
+    EXPECT_EQ(rows.value(0, 0), Variant(names[1]));
+    EXPECT_EQ(rows.value(1, 0), Variant(names[2]));
+    EXPECT_EQ(rows.value(0, 1), Variant(0.25));
+    EXPECT_EQ(rows.value(2, 2), Variant(QByteArray("\x00\x01\\N", 4)));
+}
+
+TEST_F(ConnectionTest, bulk_insert_that_fails_stores_nothing_and_the_session_goes_on)
+{
+    database.run({QStringLiteral("CREATE TABLE bulk (id numeric(9) CONSTRAINT pk_bulk PRIMARY KEY)")});
+    int produced = 0;
+    const auto rows = [&](int last, bool throwAtEnd) {
+        produced = 0;
+        return [&, last, throwAtEnd](std::vector<Variant>& row) {
+            if (produced > last) {
+                if (throwAtEnd)
+                    throw RuntimeError(vbErr::Overflow);
+                return false;
+            }
+            row[0] = Variant(produced == last && !throwAtEnd ? 0 : produced);  // the last row repeats the first key
+            ++produced;
+            return true;
+        };
+    };
+    const DbError duplicate = failureOf([&] { session->BulkInsert(QStringLiteral("bulk"), {QStringLiteral("id")}, rows(50, false)); });
+    EXPECT_EQ(duplicate.oraNumber(), 1);
+    EXPECT_TRUE(duplicate.text().contains(QStringLiteral("PK_BULK"))) << duplicate.text().toStdString();
+    EXPECT_THROW(session->BulkInsert(QStringLiteral("bulk"), {QStringLiteral("id")}, rows(10000, true)), RuntimeError);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM bulk")), 0);
+    EXPECT_EQ(failureOf([&] { session->BulkInsert(QStringLiteral("bulk; DROP TABLE reader"), {QStringLiteral("id")}, rows(1, false)); })
+                  .oraNumber(),
+              904);
+
+    session->Begin();
+    session->Execute(QStringLiteral("INSERT INTO bulk VALUES (-1)"));
+    EXPECT_THROW(session->BulkInsert(QStringLiteral("bulk"), {QStringLiteral("id")}, rows(10, false)), DbError);
+    session->Commit();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM bulk")), 1) << "the transaction around it goes on";
+}
+
 // --- PostgreSQL: two workstations, a lost server ---------------------------
 
 class LocksOnPostgres : public ConnectionTest {};
