@@ -154,6 +154,27 @@ size_t SqlTokens::matchingParen(size_t i) const
     return count();
 }
 
+QStringList SplitStatements(const QString& script)
+{
+    const SqlTokens tokens(script);
+    QStringList statements;
+    qsizetype start = 0;
+    auto take = [&](qsizetype end) {
+        // A statement made only of blanks and comments is no statement.
+        const SqlTokens part(script.mid(start, end - start));
+        if (part.count() > 0)
+            statements.append(script.mid(start, end - start).trimmed());
+    };
+    for (const SqlToken& token : tokens.all()) {
+        if (token.kind == SqlToken::Kind::Semicolon) {
+            take(token.start);
+            start = token.end();
+        }
+    }
+    take(script.size());
+    return statements;
+}
+
 bool IsReservedWord(QStringView word)
 {
     static const QSet<QString> reserved = {

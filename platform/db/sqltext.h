@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <vector>
@@ -50,6 +51,10 @@ private:
     std::vector<int> m_depth;
     bool m_unterminated = false;
 };
+
+// The statements of a script, cut at the semicolons that stand outside
+// literals, quoted names and comments; empty statements are dropped.
+QStringList SplitStatements(const QString& script);
 
 // The words that end an operand or a clause and are never a column or table alias.
 bool IsReservedWord(QStringView word);
