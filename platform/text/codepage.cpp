@@ -79,11 +79,19 @@ QString FromCodePage(const QByteArray& bytes)
 
 qsizetype CodePageLength(const QString& text)
 {
+    // ASCII takes one byte and every unified ideograph of the double-byte
+    // range two; only other characters need the converter.
+    qsizetype length = 0;
     for (QChar c : text) {
-        if (c.unicode() >= 0x80)
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            length += 1;
+        else if (u >= 0x4E00 && u <= 0x9FA5)
+            length += 2;
+        else
             return ToCodePage(text).size();
     }
-    return text.size();
+    return length;
 }
 
 }  // namespace text

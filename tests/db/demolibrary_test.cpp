@@ -1,0 +1,342 @@
+#include "db/demolibrary.h"
+#include "db/schema.h"
+
+#include "core/workerpassword.h"
+#include "tests/support/testdatabase.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using testsupport::TestDatabase;
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
+demo::DemoOptions SmallLibrary(quint64 seed = 7)
+{
+    demo::DemoOptions options;
+    options.seed = seed;
+    options.size = {300, 400, 1200, 60};
+    options.workstations = {QStringLiteral("testbox")};
+    options.today = QDate(2026, 12, 1);
+    return options;
+}
+
+std::unique_ptr<TestDatabase> BuildLibrary(const demo::DemoOptions& options, demo::DemoReport* report = nullptr)
+{
+    auto database = std::make_unique<TestDatabase>();
+    auto session = database->connect();
+    demo::CreateSchema(*session);
+    const demo::DemoReport built = demo::GenerateDemoLibrary(*session, options);
+    if (report)
+        *report = built;
+    return database;
+}
+
+qint64 Count(db::Connection& session, const QString& sql)
+{
+    return session.Query(sql).value(0, 0).toLong();
+}
+
+// What a table holds, as one digest over its rows in key order.
+QByteArray TableDigest(db::Connection& session, const QString& table, const QString& orderBy)
+{
+    const db::Rowset rows = session.Query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, orderBy));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (size_t i = 0; i < rows.values.size(); ++i)
+        hash.addData((rows.values[i].toText() + QChar(u'\x1f')).toUtf8());
+    return hash.result().toHex();
+}
+
+// One library for the suite: the checks only read it, and the ones that write
+// undo what they wrote.
+class DemoLibraryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { database = BuildLibrary(SmallLibrary(), &report).release(); }
+    static void TearDownTestSuite()
+    {
+        delete database;
+        database = nullptr;
+    }
+    void SetUp() override { session = database->connect(); }
+
+    static TestDatabase* database;
+    static demo::DemoReport report;
+    std::shared_ptr<db::Connection> session;
+};
+
+TestDatabase* DemoLibraryTest::database = nullptr;
+demo::DemoReport DemoLibraryTest::report;
+
+TEST_F(DemoLibraryTest, every_window_has_rows_to_show)
+{
+    for (const char* table :
+         {"msg_mst", "sys_comm_para", "lib_worker", "user_auth_lst", "location_lst", "loca_comp_lst", "user_comp_lst",
+          "circ_rule", "rule_comp", "reader_type", "marc", "marc_data", "marc_idx", "marc_idx_para", "call_no_lst",
+          "indi_acct", "item", "reader", "reader_cert", "cert_loss", "reader_portrait", "lend_lst", "lend_hist",
+          "lend_hist_bak", "preg_lst", "preg_arri_lst", "relegate_lst", "relegate_arri_lst", "exceed_fine_lst",
+          "lost_recoup_lst", "deposit_account_lst", "log_detl", "wkr_job_qty", "hanzi", "deal_log", "goto_detl",
+          "reader_volt_lst", "reader_credit_detl", "virtual_shelf_book", "suggest"}) {
+        EXPECT_GT(Count(*session, QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), 0) << table;
+    }
+    EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM item")), 1200);
+    EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM reader")), 300);
+    qint64 reported = 0;
+    for (const auto& [table, rows] : report.rows) {
+        if (table == QLatin1String("item"))
+            reported = rows;
+    }
+    EXPECT_EQ(reported, 1200);
+}
+
+// Each query counts rows that break one rule the client relies on; none may.
+TEST_F(DemoLibraryTest, every_reference_resolves_and_every_state_agrees)
+{
+    const std::vector<std::pair<const char*, const char*>> broken = {
+        {"copy without its title",
+         "SELECT count(*) FROM item i WHERE NOT EXISTS (SELECT 1 FROM marc m WHERE m.marc_rec_no = i.marc_rec_no)"},
+        {"copy whose call number is another title's",
+         "SELECT count(*) FROM item i, call_no_lst c WHERE c.call_no = i.call_no AND c.marc_rec_no <> i.marc_rec_no"},
+        {"copy at an unknown location",
+         "SELECT count(*) FROM item i WHERE NOT EXISTS (SELECT 1 FROM location_lst l WHERE l.location = i.location)"},
+        {"circulating copy without its accession row",
+         "SELECT count(*) FROM item i WHERE NOT EXISTS (SELECT 1 FROM indi_acct a WHERE a.prop_no = i.prop_no "
+         "AND a.bar_code = i.bar_code AND a.call_no = i.call_no)"},
+        {"title without its record text",
+         "SELECT count(*) FROM marc m WHERE NOT EXISTS (SELECT 1 FROM marc_data d WHERE d.marc_rec_no = m.marc_rec_no)"},
+        {"loan of an unknown reader or copy",
+         "SELECT count(*) FROM lend_lst l WHERE NOT EXISTS (SELECT 1 FROM reader r WHERE r.cert_id = l.cert_id) "
+         "OR NOT EXISTS (SELECT 1 FROM item i WHERE i.prop_no = l.prop_no)"},
+        {"loan whose copy is not marked lent or consigned",
+         "SELECT count(*) FROM lend_lst l, item i WHERE i.prop_no = l.prop_no AND i.book_lend_flag NOT IN ('1', '3')"},
+        {"copy marked lent or consigned without a loan",
+         "SELECT count(*) FROM item i WHERE i.book_lend_flag IN ('1', '3') "
+         "AND NOT EXISTS (SELECT 1 FROM lend_lst l WHERE l.prop_no = i.prop_no)"},
+        {"loan without its open history row",
+         "SELECT count(*) FROM lend_lst l WHERE NOT EXISTS (SELECT 1 FROM lend_hist h WHERE h.prop_no_f = l.prop_no "
+         "AND h.cert_id_f = l.cert_id AND h.ret_date IS NULL)"},
+        {"open history row without its loan",
+         "SELECT count(*) FROM lend_hist h WHERE h.ret_date IS NULL "
+         "AND NOT EXISTS (SELECT 1 FROM lend_lst l WHERE l.prop_no = h.prop_no_f)"},
+        {"history of an unknown reader",
+         "SELECT count(*) FROM lend_hist_bak h WHERE NOT EXISTS (SELECT 1 FROM reader r WHERE r.cert_id = h.cert_id_f)"},
+        {"request for an unknown title or location",
+         "SELECT count(*) FROM relegate_lst q WHERE NOT EXISTS (SELECT 1 FROM call_no_lst c WHERE c.call_no = q.call_no) "
+         "OR NOT EXISTS (SELECT 1 FROM location_lst l WHERE l.location = q.location) "
+         "OR NOT EXISTS (SELECT 1 FROM location_lst l WHERE l.location = q.relegate_location)"},
+        {"request held at its own pick-up desk",
+         "SELECT count(*) FROM relegate_lst WHERE location = relegate_location"},
+        {"arrival without the served request of its reader and title",
+         "SELECT count(*) FROM relegate_arri_lst a WHERE NOT EXISTS (SELECT 1 FROM relegate_lst q "
+         "WHERE q.rele_key_no = a.rele_key_no AND q.cert_id = a.cert_id AND q.call_no = a.call_no AND q.relegate_flag = '1')"},
+        {"arrival of a copy of another title",
+         "SELECT count(*) FROM relegate_arri_lst a, item i WHERE i.prop_no = a.prop_no AND i.call_no <> a.call_no"},
+        {"waiting arrival whose copy is not marked consigned or has no loan to the requester",
+         "SELECT count(*) FROM relegate_arri_lst a, item i WHERE i.prop_no = a.prop_no AND a.relegate_end_flag IN ('1', '2') "
+         "AND (i.book_lend_flag <> '3' OR NOT EXISTS (SELECT 1 FROM lend_lst l WHERE l.prop_no = a.prop_no "
+         "AND l.cert_id = a.cert_id))"},
+        {"collected arrival whose copy is not on loan to the requester",
+         "SELECT count(*) FROM relegate_arri_lst a, item i WHERE i.prop_no = a.prop_no AND a.relegate_end_flag = '3' "
+         "AND (i.book_lend_flag <> '1' OR NOT EXISTS (SELECT 1 FROM lend_lst l WHERE l.prop_no = a.prop_no "
+         "AND l.cert_id = a.cert_id))"},
+        {"received arrival at another desk than its request's",
+         "SELECT count(*) FROM relegate_arri_lst a, item i WHERE i.prop_no = a.prop_no AND a.relegate_end_flag = '2' "
+         "AND i.cur_loca <> a.relegate_location"},
+        {"open queue whose positions are not 1 to n",
+         "SELECT count(*) FROM (SELECT call_no, location FROM relegate_lst WHERE relegate_flag = '0' "
+         "GROUP BY call_no, location HAVING min(relegate_no) <> 1 OR max(relegate_no) <> count(*) "
+         "OR count(DISTINCT relegate_no) <> count(*)) q"},
+        {"card of an unknown reader",
+         "SELECT count(*) FROM reader_cert c WHERE NOT EXISTS (SELECT 1 FROM reader r WHERE r.cert_id = c.cert_id)"},
+        {"fine of an unknown reader",
+         "SELECT count(*) FROM exceed_fine_lst f WHERE NOT EXISTS (SELECT 1 FROM reader r WHERE r.cert_id = f.cert_id)"},
+        {"desk computer at an unknown location",
+         "SELECT count(*) FROM loca_comp_lst c WHERE NOT EXISTS (SELECT 1 FROM location_lst l WHERE l.location = c.location)"},
+    };
+    for (const auto& [rule, sql] : broken)
+        EXPECT_EQ(Count(*session, QString::fromUtf8(sql)), 0) << rule;
+
+    // Every stage of the road has copies to work on.
+    for (const char* flag : {"1", "2", "3", "4", "5"}) {
+        EXPECT_GT(Count(*session, QStringLiteral("SELECT count(*) FROM relegate_arri_lst WHERE relegate_end_flag = '%1'")
+                                      .arg(QLatin1String(flag))),
+                  0)
+            << "arrivals at stage " << flag;
+    }
+    EXPECT_GT(Count(*session, QStringLiteral("SELECT count(*) FROM relegate_lst WHERE relegate_flag = '0'")), 0);
+}
+
+TEST_F(DemoLibraryTest, new_request_keys_follow_the_demos_own)
+{
+    const qint64 last = Count(*session, QStringLiteral("SELECT max(rele_key_no) FROM relegate_lst"));
+    EXPECT_EQ(Count(*session, QStringLiteral("SELECT s_rele_key_no.nextval FROM dual")), last + 1);
+}
+
+TEST_F(DemoLibraryTest, the_listed_logins_match_their_workers)
+{
+    for (const demo::DemoLogin& login : demo::DemoLogins()) {
+        const db::Rowset rows = session->Query(QStringLiteral("SELECT password, wkr_flag FROM lib_worker WHERE wkr_no = :w"),
+                                               {{QStringLiteral("w"), Variant(login.worker)}});
+        ASSERT_EQ(rows.rowCount, 1) << Str(login.worker);
+        EXPECT_TRUE(LIB_WorkerPasswordMatches(login.password, rows.value(0, 0).toText())) << Str(login.worker);
+        EXPECT_FALSE(LIB_WorkerPasswordMatches(login.password + u'x', rows.value(0, 0).toText())) << Str(login.worker);
+        EXPECT_EQ(rows.value(0, 1).toText(), QStringLiteral("1")) << Str(login.worker);
+    }
+    // No password is stored as it is typed.
+    EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM lib_worker WHERE password NOT LIKE 'PBKDF2-SHA256$%'")), 0);
+}
+
+TEST_F(DemoLibraryTest, the_given_machine_stands_at_the_main_desk_and_the_named_desks_at_theirs)
+{
+    const db::Rowset rows = session->Query(QStringLiteral("SELECT comp_name, location FROM loca_comp_lst ORDER BY comp_name"));
+    QStringList pairs;
+    for (qsizetype r = 0; r < rows.rowCount; ++r)
+        pairs.append(rows.value(r, 0).toText() + u'@' + rows.value(r, 1).toText());
+    EXPECT_EQ(pairs, QStringList({"DESK-A03@A03", "DESK-B01@B01", "DESK-C01@C01", "TESTBOX@A01"}));
+}
+
+TEST_F(DemoLibraryTest, the_open_states_are_unique_where_the_client_counts_on_it)
+{
+    const QString openLoan = session->Query(QStringLiteral("SELECT prop_no FROM lend_lst WHERE rownum = 1")).value(0, 0).toText();
+    const db::Rowset request = session->Query(
+        QStringLiteral("SELECT cert_id, call_no, location FROM relegate_lst WHERE relegate_flag = '0' AND rownum = 1"));
+    const db::Rowset waiting = session->Query(QStringLiteral(
+        "SELECT prop_no, cert_id, call_no FROM relegate_arri_lst WHERE relegate_end_flag = '1' AND rownum = 1"));
+    const QString reader = session->Query(QStringLiteral("SELECT cert_id FROM reader WHERE rownum = 1")).value(0, 0).toText();
+    ASSERT_EQ(request.rowCount, 1);
+    ASSERT_EQ(waiting.rowCount, 1);
+
+    struct Case {
+        const char* what;
+        QString refused;  // a second open row
+        QString allowed;  // the same row once closed
+    };
+    const QString cert = request.value(0, 0).toText();
+    const QString callNo = request.value(0, 1).toText();
+    const QString prop = waiting.value(0, 0).toText();
+    const std::vector<Case> cases = {
+        {"second open loan of a copy",
+         QStringLiteral("INSERT INTO lend_hist (cert_id_f, prop_no_f, lend_date) VALUES ('%1', '%2', '2026-12-0110:00:00')")
+             .arg(reader, openLoan),
+         QStringLiteral("INSERT INTO lend_hist (cert_id_f, prop_no_f, lend_date, ret_date) "
+                        "VALUES ('%1', '%2', '2026-12-0110:00:00', '2026-12-0111:00:00')")
+             .arg(reader, openLoan)},
+        {"second open request of a reader for a title",
+         QStringLiteral("INSERT INTO relegate_lst (cert_id, call_no, location, relegate_flag, rele_key_no) "
+                        "VALUES ('%1', '%2', '%3', '0', 99999901)")
+             .arg(cert, callNo, request.value(0, 2).toText()),
+         QStringLiteral("INSERT INTO relegate_lst (cert_id, call_no, location, relegate_flag, rele_key_no) "
+                        "VALUES ('%1', '%2', '%3', '3', 99999902)")
+             .arg(cert, callNo, request.value(0, 2).toText())},
+        {"second waiting arrival of a copy",
+         QStringLiteral("INSERT INTO relegate_arri_lst (cert_id, prop_no, call_no, relegate_end_flag) VALUES ('%1', '%2', '%3', '2')")
+             .arg(reader, prop, waiting.value(0, 2).toText()),
+         QStringLiteral("INSERT INTO relegate_arri_lst (cert_id, prop_no, call_no, relegate_end_flag) VALUES ('%1', '%2', '%3', '5')")
+             .arg(reader, prop, waiting.value(0, 2).toText())},
+    };
+    for (const Case& c : cases) {
+        session->Begin();
+        try {
+            session->Execute(c.refused);
+            ADD_FAILURE() << c.what << " was taken";
+        } catch (const db::DbError& error) {
+            EXPECT_EQ(error.oraNumber(), db::ora::UniqueConstraint) << c.what << ": " << error.what();
+        }
+        EXPECT_NO_THROW(session->Execute(c.allowed)) << c.what;
+        session->Rollback();
+    }
+}
+
+TEST(DemoLibraryBuild, the_same_seed_builds_the_same_library_and_another_seed_another)
+{
+    const auto first = BuildLibrary(SmallLibrary(7));
+    const auto again = BuildLibrary(SmallLibrary(7));
+    const auto other = BuildLibrary(SmallLibrary(8));
+    const auto a = first->connect();
+    const auto b = again->connect();
+    const auto c = other->connect();
+    for (const auto& [table, order] : std::vector<std::pair<QString, QString>>{
+             {"item", "prop_no"}, {"reader", "cert_id"}, {"marc_data", "marc_rec_no, data_serial"},
+             {"relegate_lst", "rele_key_no"}, {"lend_hist", "prop_no_f, lend_date"}}) {
+        EXPECT_EQ(TableDigest(*a, table, order), TableDigest(*b, table, order)) << Str(table);
+    }
+    EXPECT_NE(TableDigest(*a, "reader", "cert_id"), TableDigest(*c, "reader", "cert_id"));
+}
+
+TEST(DemoLibraryBuild, a_failure_half_way_leaves_no_half_built_library)
+{
+    TestDatabase database;
+    auto session = database.connect();
+    demo::CreateSchema(*session);
+    // A reader already there under the first generated card number stops the
+    // load in the middle of its data.
+    const QString firstReader = [] {
+        TestDatabase probe;
+        auto s = probe.connect();
+        demo::CreateSchema(*s);
+        demo::GenerateDemoLibrary(*s, SmallLibrary());
+        return s->Query(QStringLiteral("SELECT min(cert_id) FROM reader")).value(0, 0).toText();
+    }();
+    session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES (:c, 'x')"),
+                     {{QStringLiteral("c"), Variant(firstReader)}});
+    try {
+        demo::GenerateDemoLibrary(*session, SmallLibrary());
+        FAIL() << "the load went through";
+    } catch (const db::DbError& error) {
+        EXPECT_EQ(error.oraNumber(), db::ora::UniqueConstraint) << error.what();
+    }
+    EXPECT_FALSE(session->InTransaction());
+    for (const char* table : {"msg_mst", "marc", "item"})
+        EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), 0) << table;
+    EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM reader")), 1);
+}
+
+// Every message code the product's sources name has its text in the demo
+// library, so no box of the client comes up empty.
+TEST(DemoMessages, every_code_the_sources_name_has_a_text)
+{
+    QSet<QString> known;
+    for (const demo::DemoMessage& message : demo::DemoMessages()) {
+        EXPECT_FALSE(known.contains(QLatin1String(message.code))) << message.code << " twice";
+        known.insert(QLatin1String(message.code));
+        EXPECT_FALSE(QString::fromUtf16(message.text).trimmed().isEmpty()) << message.code;
+    }
+
+    static const QRegularExpression code(QStringLiteral("\"([EIQW][A-Z]{2}\\d{3})\""));
+    const QDir root(QStringLiteral(VORLEX_SOURCE_DIR));
+    QStringList missing;
+    int files = 0;
+    QDirIterator it(root.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = root.relativeFilePath(path);
+        if (relative.startsWith(QLatin1String("build")) || relative.startsWith(QLatin1String("tests/"))
+            || relative.startsWith(QLatin1String("db/")) || relative.startsWith(QLatin1Char('.')))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << Str(path);
+        ++files;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = code.globalMatch(text); match.hasNext();) {
+            const QString found = match.next().captured(1);
+            if (!known.contains(found))
+                missing.append(relative + u':' + found);
+        }
+    }
+    EXPECT_GT(files, 10);
+    EXPECT_TRUE(missing.isEmpty()) << Str(missing.join(u", "));
+}
+
+}  // namespace
