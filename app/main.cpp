@@ -1,7 +1,8 @@
 // The client's entry point. Until the start-up sequence and the login window
-// stand on it, the program checks the database layer on the embedded demo
-// library: it opens (and on the first run creates) the library file, runs a
-// few statements through the query helpers and prints what came back.
+// stand on it, the program checks the database layer on the library its
+// client folder's configuration file names (scripts/run lays out the demo
+// library there): it connects, runs a few statements through the query
+// helpers and prints what came back.
 
 #include "core/basLibCommon.h"
 #include "platform/db/connection.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QSettings>
 #include <QTextStream>
 
 namespace {
@@ -17,32 +19,6 @@ QTextStream& out()
 {
     static QTextStream stream(stdout);
     return stream;
-}
-
-bool createDemoLibrary(const QString& dsn)
-{
-    db::ConnectOptions options;
-    options.dsn = db::Dsn::Parse(dsn, OraSession::ClientFolder());
-    options.createIfMissing = true;
-    auto session = db::Connection::Open(options);
-    const QStringList statements = {
-        QStringLiteral("CREATE TABLE reader_type (type_code varchar(4) CONSTRAINT pk_reader_type PRIMARY KEY, "
-                       "type_name varchar(40) NOT NULL, lend_qty numeric(4))"),
-        QStringLiteral("CREATE TABLE reader (cert_id varchar(20) CONSTRAINT pk_reader PRIMARY KEY, "
-                       "name varchar(40) NOT NULL, reader_type varchar(4) CONSTRAINT fk_reader_ref_type "
-                       "REFERENCES reader_type (type_code), debt numeric(12,2), valid_date varchar(10))"),
-        QStringLiteral("CREATE SEQUENCE s_rele_key_no START WITH 1 INCREMENT BY 1"),
-        QStringLiteral("INSERT INTO reader_type VALUES ('01', '本科生', 10)"),
-        QStringLiteral("INSERT INTO reader_type VALUES ('02', '教师', 30)"),
-        QStringLiteral("INSERT INTO reader VALUES ('R0001', '张三', '01', 0, '2027-06-30')"),
-        QStringLiteral("INSERT INTO reader VALUES ('R0002', '李四', '02', 1.5, '2028-12-31')"),
-        QStringLiteral("INSERT INTO reader VALUES ('R0003', '王五', '01', NULL, '')"),
-    };
-    session->Begin();
-    for (const QString& statement : statements)
-        session->Execute(statement);
-    session->Commit();
-    return true;
 }
 
 void printResult(const SelectResult& result)
@@ -67,47 +43,63 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("client-folder"), QStringLiteral("The client folder."), QStringLiteral("folder")});
+    parser.addOption({QStringLiteral("client-folder"), QStringLiteral("The client folder (default: build/demo)."), QStringLiteral("folder")});
     parser.process(app);
     const QString clientFolder = parser.isSet(QStringLiteral("client-folder"))
                                      ? parser.value(QStringLiteral("client-folder"))
-                                     : QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("client"));
-    QDir().mkpath(clientFolder);
+                                     : QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("../demo"));
     OraSession::SetClientFolder(clientFolder);
 
-    gstrDbName = QStringLiteral("sqlite:demo.db");
-    try {
-        if (!QFileInfo::exists(QDir(clientFolder).filePath(QStringLiteral("demo.db"))))
-            createDemoLibrary(gstrDbName);
-    } catch (const std::exception& error) {
-        out() << "The demo library could not be created: " << error.what() << '\n';
+    // The connection section the configuration file's LIB-DATA names.
+    const QString iniPath = QDir(clientFolder).filePath(QStringLiteral("vorlex.ini"));
+    if (!QFileInfo::exists(iniPath)) {
+        out() << "No configuration file at " << iniPath << "; scripts/run lays out the demo library there.\n";
         return 1;
     }
+    QSettings ini(iniPath, QSettings::IniFormat);
+    const QString server = ini.value(QStringLiteral("LIB-DATA/LIB_SERVER")).toString();
+    gstrDbName = ini.value(server + QStringLiteral("/DSN")).toString();
+    gstrDbUser = ini.value(server + QStringLiteral("/UID")).toString();
+    gstrDbPassword = qEnvironmentVariable("PGPASSWORD");
 
-    out() << "Database check on " << QDir(clientFolder).filePath(QStringLiteral("demo.db")) << '\n';
+    out() << "Database check on " << gstrDbName << '\n';
     if (LIB_DB_Connect() != 0) {
         out() << "Connect failed: " << LastError.gstrErrDesc << '\n';
         return 1;
     }
     out() << "Server date: " << LIB_GetServerDate() << '\n';
 
-    gstrSQL = QStringLiteral("SELECT r.cert_id, r.name, t.type_name, r.debt, r.valid_date, t.lend_qty "
-                             "FROM reader r, reader_type t WHERE r.reader_type = t.type_code ORDER BY r.cert_id");
+    for (const auto& [caption, sql] : std::vector<std::pair<const char*, const char*>>{
+             {"Titles", "SELECT count(*) FROM marc"},
+             {"Copies", "SELECT count(*) FROM item"},
+             {"Readers", "SELECT count(*) FROM reader"},
+             {"Open consignment requests", "SELECT count(*) FROM relegate_lst WHERE relegate_flag = '0'"},
+             {"Copies on the consignment road", "SELECT count(*) FROM relegate_arri_lst WHERE relegate_end_flag < '5'"}}) {
+        if (LIB_DB_Select(QString::fromUtf8(sql), gvarResult, 0) == 0)
+            out() << caption << ": " << gvarResult(2, 0).toText() << '\n';
+    }
+
+    gstrSQL = QStringLiteral("SELECT a.prop_no, i.bar_code, r.name, a.relegate_location, a.relegate_end_flag "
+                             "FROM relegate_arri_lst a, item i, reader r "
+                             "WHERE i.prop_no = a.prop_no AND r.cert_id = a.cert_id AND a.relegate_end_flag = '2' "
+                             "AND rownum <= 5 ORDER BY a.prop_no");
     gintRet = LIB_DB_Select(gstrSQL, gvarResult, 0);
     if (gintRet < 0) {
         LIB_ErrorHandle();
         return 1;
     }
-    out() << "Readers (" << gvarResult.RowCount() << " rows, " << gvarResult.FieldCount() << " fields):\n";
+    out() << "Waiting at the pick-up desks (" << gvarResult.RowCount() << " rows, " << gvarResult.FieldCount() << " fields):\n";
     printResult(gvarResult);
 
-    gintRet = LIB_DB_Execute(QStringLiteral("INSERT INTO reader VALUES ('R0001', 'dup', '01', 0, NULL)"), 0);
-    out() << "A second R0001 is refused: " << LastError.gstrErrDesc << " (ORA " << LastError.glngOraErr << ")\n";
+    const QString firstReader = LIB_DB_Select(QStringLiteral("SELECT min(cert_id) FROM reader"), gvarResult, 0) == 0
+                                    ? gvarResult(2, 0).toText()
+                                    : QString();
+    gintRet = LIB_DB_Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('%1', 'dup')").arg(firstReader), 0);
+    out() << "A second " << firstReader << " is refused: " << LastError.gstrErrDesc << " (ORA " << LastError.glngOraErr << ")\n";
     LIB_ErrorHandle();
 
-    gstrSQL = QStringLiteral("SELECT s_rele_key_no.nextval FROM dual");
-    if (LIB_DB_Select(gstrSQL, gvarResult, 0) == 0)
-        out() << "Next request key: " << gvarResult(2, 0).toText() << '\n';
+    if (LIB_DB_Select(QStringLiteral("SELECT max(rele_key_no) FROM relegate_lst"), gvarResult, 0) == 0)
+        out() << "Last request key: " << gvarResult(2, 0).toText() << '\n';
     out().flush();
     return 0;
 }

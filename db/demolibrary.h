@@ -55,6 +55,10 @@ struct DemoReport {
 // Called after each table is loaded.
 using DemoProgress = std::function<void(const QString& table, qint64 rows, double seconds)>;
 
+// Registers a computer at the main campus's desk for the desk workers, unless
+// it is there already.
+void RegisterWorkstation(db::Connection& session, const QString& name);
+
 // Fills a database that holds the empty schema.
 DemoReport GenerateDemoLibrary(db::Connection& session, const DemoOptions& options, const DemoProgress& progress = {});
 

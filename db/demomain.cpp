@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -53,6 +54,23 @@ QString checkedSchemaName(const QString& name)
                                         .arg(name)
                                         .toStdString());
     return name;
+}
+
+void writeClientFolder(const QString& folder, const QString& dsn, const QString& user)
+{
+    demo::ClientFolderOptions options;
+    options.dsn = dsn;
+    options.user = user;
+    demo::WriteDemoClientFolder(folder, options);
+    out() << "Client folder: " << folder << '\n';
+}
+
+void printLogins()
+{
+    out() << "Logins (worker / password):\n";
+    for (const demo::DemoLogin& login : demo::DemoLogins())
+        out() << QStringLiteral("  %1 / %2  %3\n").arg(login.worker, -5).arg(login.password, -5).arg(login.description);
+    out().flush();
 }
 
 bool holdsLibrary(db::Connection& session)
@@ -138,8 +156,15 @@ int main(int argc, char** argv)
 
         auto session = db::Connection::Open(connect);
         if (holdsLibrary(*session)) {
-            err() << "The database already holds a library; give --replace to build it anew.\n";
-            return 2;
+            // Kept as it is, with this machine let in, so that a run on a
+            // renamed or new machine still opens it.
+            out() << "The demo library is already there (--replace builds it anew).\n";
+            for (const QString& name : options.workstations)
+                demo::RegisterWorkstation(*session, name);
+            if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("vorlex.ini"))))
+                writeClientFolder(folder, dsnText, connect.user);
+            printLogins();
+            return 0;
         }
         out() << "Creating the schema...\n";
         out().flush();
@@ -162,14 +187,8 @@ int main(int argc, char** argv)
                      .arg(report.seconds, 0, 'f', 1)
                      .arg(static_cast<qint64>(report.totalRows() / std::max(report.seconds, 1e-9)));
 
-        demo::ClientFolderOptions folderOptions;
-        folderOptions.dsn = dsnText;
-        folderOptions.user = connect.user;
-        demo::WriteDemoClientFolder(folder, folderOptions);
-        out() << "Client folder: " << folder << '\n';
-        out() << "Logins (worker / password):\n";
-        for (const demo::DemoLogin& login : demo::DemoLogins())
-            out() << QStringLiteral("  %1 / %2  %3\n").arg(login.worker, -5).arg(login.password, -5).arg(login.description);
+        writeClientFolder(folder, dsnText, connect.user);
+        printLogins();
         return 0;
     } catch (const std::exception& error) {
         err() << "vorlex-demo: " << error.what() << '\n';

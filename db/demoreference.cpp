@@ -12,6 +12,9 @@ namespace demo {
 
 namespace {
 
+// The desk workers every registered machine admits.
+const char* const kDeskWorkers[] = {"0001", "0002", "0003", "0004"};
+
 QString allLocations(bool desksOnly)
 {
     QStringList codes;
@@ -122,7 +125,7 @@ void loadLocationsAndWorkers(TableLoader& loader, const DemoContext& context)
         const QString named = name.startsWith(QStringLiteral("DESK-")) ? name.mid(5) : QString();
         const QString location = deskLocations.contains(named) ? named : QStringLiteral("A01");
         computers.push_back({Variant(name), Variant(location)});
-        for (const char* worker : {"0001", "0002", "0003", "0004"})
+        for (const char* worker : kDeskWorkers)
             workerComputers.push_back({T(worker), Variant(name)});
     }
     loader.rows(QStringLiteral("loca_comp_lst"), {"comp_name", "location"}, computers);
@@ -390,6 +393,24 @@ const std::vector<DemoLocation>& DemoLocations()
         {"C01", u"南校区借书处", "13", u"南校区", u"南借", true},
     };
     return locations;
+}
+
+void RegisterWorkstation(db::Connection& session, const QString& name)
+{
+    const QString computer = name.trimmed().toUpper();
+    session.RunAtomically([&] {
+        const db::BindList bind = {{QStringLiteral("comp"), Variant(computer)}};
+        if (session.Query(QStringLiteral("SELECT count(*) FROM loca_comp_lst WHERE comp_name = :comp"), bind).value(0, 0).toLong() == 0)
+            session.Execute(QStringLiteral("INSERT INTO loca_comp_lst (comp_name, location) VALUES (:comp, 'A01')"), bind);
+        for (const char* worker : kDeskWorkers) {
+            const db::BindList pair = {{QStringLiteral("comp"), Variant(computer)}, {QStringLiteral("wkr"), T(worker)}};
+            if (session.Query(QStringLiteral("SELECT count(*) FROM user_comp_lst WHERE wkr_no = :wkr AND comp_name = :comp"), pair)
+                    .value(0, 0)
+                    .toLong()
+                == 0)
+                session.Execute(QStringLiteral("INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES (:wkr, :comp)"), pair);
+        }
+    });
 }
 
 std::vector<DemoLogin> DemoLogins()

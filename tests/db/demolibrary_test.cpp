@@ -207,6 +207,18 @@ TEST_F(DemoLibraryTest, the_given_machine_stands_at_the_main_desk_and_the_named_
     EXPECT_EQ(pairs, QStringList({"DESK-A03@A03", "DESK-B01@B01", "DESK-C01@C01", "TESTBOX@A01"}));
 }
 
+TEST_F(DemoLibraryTest, a_machine_is_registered_once_however_often_it_is_let_in)
+{
+    session->Begin();
+    demo::RegisterWorkstation(*session, QStringLiteral(" newbox "));
+    demo::RegisterWorkstation(*session, QStringLiteral("NEWBOX"));
+    EXPECT_EQ(session->Query(QStringLiteral("SELECT location FROM loca_comp_lst WHERE comp_name = 'NEWBOX'")).value(0, 0),
+              Variant("A01"));
+    EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM loca_comp_lst WHERE comp_name = 'NEWBOX'")), 1);
+    EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM user_comp_lst WHERE comp_name = 'NEWBOX'")), 4);
+    session->Rollback();
+}
+
 TEST_F(DemoLibraryTest, the_open_states_are_unique_where_the_client_counts_on_it)
 {
     const QString openLoan = session->Query(QStringLiteral("SELECT prop_no FROM lend_lst WHERE rownum = 1")).value(0, 0).toText();
