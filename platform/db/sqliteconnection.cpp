@@ -158,6 +158,10 @@ void SqliteConnection::configureSession()
     sqlite3_extended_result_codes(db, 1);
     runNative(QStringLiteral("PRAGMA foreign_keys = ON"));
     runNative(QStringLiteral("PRAGMA case_sensitive_like = ON"));
+    // A library of a million copies has indexes of tens of megabytes; with
+    // SQLite's default 2 MB of cache every look-up and every large change
+    // goes to the disk.
+    runNative(QStringLiteral("PRAGMA cache_size = -65536"));
     // Readers never wait for the writer with a write-ahead log; a read-only
     // file keeps its journal mode.
     try {
