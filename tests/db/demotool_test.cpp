@@ -1,0 +1,68 @@
+#include "db/schema.h"
+#include "platform/db/connection.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString output;
+};
+
+ToolRun RunTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral(VORLEX_DEMO_TOOL), arguments);
+    if (!tool.waitForFinished(120000))
+        return {};
+    return {tool.exitCode(), QString::fromUtf8(tool.readAll())};
+}
+
+qint64 Count(db::Connection& session, const QString& sql)
+{
+    return session.Query(sql).value(0, 0).toLong();
+}
+
+// What scripts/run does on a fresh machine and on every later start.
+TEST(DemoTool, builds_the_library_from_nothing_and_later_only_lets_a_new_machine_in)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString client = folder.filePath(QStringLiteral("demo"));
+    const QStringList small = {"--client-folder", client, "--items", "300", "--titles", "150", "--readers", "80",
+                               "--requests", "20", "--today", "2026-12-01"};
+
+    const ToolRun first = RunTool(small + QStringList{"--workstation", "desk-one"});
+    ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
+    EXPECT_TRUE(first.output.contains(QStringLiteral("0001  / 1234"))) << first.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(client).filePath(QStringLiteral("vorlex.ini"))));
+
+    const ToolRun second = RunTool(small + QStringList{"--workstation", "desk-two"});
+    ASSERT_EQ(second.exitCode, 0) << second.output.toStdString();
+    EXPECT_TRUE(second.output.contains(QStringLiteral("already there"))) << second.output.toStdString();
+
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(QStringLiteral("sqlite:demo.db"), client);
+    auto session = db::Connection::Open(options);
+    EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM item")), 300);
+    EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM loca_comp_lst WHERE comp_name IN ('DESK-ONE', 'DESK-TWO')")), 2);
+}
+
+TEST(DemoTool, refuses_a_size_that_is_not_a_number_and_builds_nothing)
+{
+    QTemporaryDir folder;
+    const QString client = folder.filePath(QStringLiteral("demo"));
+    const ToolRun run = RunTool({"--client-folder", client, "--items", "many"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("--items takes a whole number"))) << run.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(client).filePath(QStringLiteral("demo.db"))));
+}
+
+}  // namespace
