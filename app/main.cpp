@@ -5,13 +5,17 @@
 // helpers and prints what came back.
 
 #include "core/basLibCommon.h"
+#include "core/config.h"
+#include "platform/text/paths.h"
+#include "platform/ui/messageseam.h"
 #include "platform/db/connection.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QSettings>
 #include <QTextStream>
+
+#include <optional>
 
 namespace {
 
@@ -20,6 +24,23 @@ QTextStream& out()
     static QTextStream stream(stdout);
     return stream;
 }
+
+// Without a screen nobody could answer a box: each is printed and answered
+// as Escape would answer it.
+class ConsoleMessageSeam : public ui::MessageSeam {
+public:
+    ui::MessageAnswer showMessage(const ui::MessageRequest& request) override
+    {
+        out() << "[" << request.title << "] " << request.text << '\n';
+        return ui::escapeAnswerOf(request.buttons);
+    }
+    ui::InputAnswer inputBox(const ui::InputRequest& request) override
+    {
+        out() << "[" << request.title << "] " << request.prompt << '\n';
+        return ui::InputAnswer::cancel();
+    }
+    int runModal(QDialog&) override { return 0; }
+};
 
 void printResult(const SelectResult& result)
 {
@@ -41,6 +62,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlex"));
 
+    ConsoleMessageSeam console;
+    std::optional<ui::ScopedMessageSeam> headless;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        headless.emplace(console);
+
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({QStringLiteral("client-folder"), QStringLiteral("The client folder (default: build/demo)."), QStringLiteral("folder")});
@@ -50,17 +76,11 @@ int main(int argc, char** argv)
                                      : QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("../demo"));
     OraSession::SetClientFolder(clientFolder);
 
-    // The connection section the configuration file's LIB-DATA names.
-    const QString iniPath = QDir(clientFolder).filePath(QStringLiteral("vorlex.ini"));
-    if (!QFileInfo::exists(iniPath)) {
-        out() << "No configuration file at " << iniPath << "; scripts/run lays out the demo library there.\n";
+    if (!QFileInfo::exists(text::ResolvePath(clientFolder, QString::fromLatin1(kConfigurationFileName)))) {
+        out() << "No configuration file in " << clientFolder << "; scripts/run lays out the demo library there.\n";
         return 1;
     }
-    QSettings ini(iniPath, QSettings::IniFormat);
-    const QString server = ini.value(QStringLiteral("LIB-DATA/LIB_SERVER")).toString();
-    gstrDbName = ini.value(server + QStringLiteral("/DSN")).toString();
-    gstrDbUser = ini.value(server + QStringLiteral("/UID")).toString();
-    gstrDbPassword = qEnvironmentVariable("PGPASSWORD");
+    LIB_ReadIniFile();
 
     out() << "Database check on " << gstrDbName << '\n';
     if (LIB_DB_Connect() != 0) {
@@ -68,6 +88,8 @@ int main(int argc, char** argv)
         return 1;
     }
     out() << "Server date: " << LIB_GetServerDate() << '\n';
+    if (LIB_LoadBaseData() == 0)
+        out() << "Messages: " << gvarMessages.RowCount() << ", system parameters: " << gvarSysParams.RowCount() << '\n';
 
     for (const auto& [caption, sql] : std::vector<std::pair<const char*, const char*>>{
              {"Titles", "SELECT count(*) FROM marc"},
@@ -94,7 +116,8 @@ int main(int argc, char** argv)
     const QString firstReader = LIB_DB_Select(QStringLiteral("SELECT min(cert_id) FROM reader"), gvarResult, 0) == 0
                                     ? gvarResult(2, 0).toText()
                                     : QString();
-    gintRet = LIB_DB_Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('%1', 'dup')").arg(firstReader), 0);
+    gstrSQL = QStringLiteral("INSERT INTO reader (cert_id, name) VALUES (%1, 'dup')").arg(LIB_SqlQuote(firstReader));
+    gintRet = LIB_DB_Execute(gstrSQL, 0);
     out() << "A second " << firstReader << " is refused: " << LastError.gstrErrDesc << " (ORA " << LastError.glngOraErr << ")\n";
     LIB_ErrorHandle();
 

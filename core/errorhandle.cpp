@@ -1,24 +1,147 @@
 #include "core/lasterror.h"
 
+#include "core/config.h"
+#include "core/libdb.h"
+#include "core/logfile.h"
+#include "core/messages.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/screen.h"
 
-#include <QDebug>
-
 LastErrorRecord LastError;
+
+namespace {
+
+// Unique keys whose violation has a message of its own. Longer names come
+// before the names they begin with, so the first contained name is the one
+// violated.
+const std::pair<const char*, const char16_t*> kUniqueKeyMessages[] = {
+    {"INDI_BARCODE_IDX", u"E条码号重复!"},
+    {"PK_INDI_ACCT", u"E财产号重复!"},
+    {"PK_CALL_NO_LST", u"E索书号重复!"},
+    {"PK_ORDER", u"E订购号重复!"},
+    {"PK_ASORD_CATA_DETL", u"E征订号重复!"},
+    {"PK_ASORD_CATA", u"E征订目录重复!"},
+    {"PK_INPUT_BATCH", u"E批次号重复!"},
+    {"PK_CHECK_ACCT", u"E验收批次号重复!"},
+    {"PK_READER_CERT", u"E读者条码号重复!"},
+    {"PK_READER", u"E读者证件号重复!"},
+    {"PK_LOCATION_FUND_DETL", u"E订户经费重复!"},
+};
+
+// Child-row failures by the parent named after "_RE" in the constraint's
+// name (FK_<child>_RE_<parent>).
+const std::pair<const char*, const char16_t*> kChildRowMessages[] = {
+    {"ITEM", u"E该财产已经被相关记录引用!"},
+    {"CALL", u"E该索书号已经被相关记录引用!"},
+    {"MARC", u"E该MARC已经被相关记录引用!"},
+    {"READER", u"E该读者已经被相关记录引用!"},
+};
+
+QString uniqueKeyMessage(const QString& description)
+{
+    for (const auto& [name, message] : kUniqueKeyMessages) {
+        if (description.contains(QLatin1String(name)))
+            return QString::fromUtf16(message);
+    }
+    return QStringLiteral("ECM010");
+}
+
+QString childRowMessage(const QString& description)
+{
+    const qsizetype re = description.indexOf(QLatin1String("_RE"));
+    for (const auto& [word, message] : kChildRowMessages) {
+        const qsizetype found = description.indexOf(QLatin1String(word));
+        if (found >= 0 && (re < 0 || found > re))
+            return QString::fromUtf16(message);
+    }
+    return QStringLiteral("ECM011");
+}
+
+// The report does not check its own log writes. A failed one leaves the
+// record as it found it: callers read the ORA number after the report, and
+// the file error must not take its place.
+void writeLog(const QString& text)
+{
+    if (!LIB_GetEnv(8).toBool())
+        return;
+    const LastErrorRecord reported = LastError;
+    if (LIB_WriteLogFile(reported.gstrErrProc, text, 0) != 0)
+        LastError = reported;
+}
+
+// Offers to reconnect until the worker gives up or the connect succeeds. The
+// failed statement is not repeated and an open transaction is gone; a failed
+// attempt leaves its own record, which is what gets logged.
+void reconnect()
+{
+    if (LIB_ShowMsg(QStringLiteral("S网络非正常中断，重新连接数据库？"), 0) != 1)
+        return;
+    for (;;) {
+        gintRet = LIB_DB_Connect();
+        if (gintRet == 0) {
+            LIB_ShowMsg(QStringLiteral("I数据库连接成功！"), 0);
+            return;
+        }
+        if (LIB_ShowMsg(QStringLiteral("S数据库连接失败，重新连接数据库？"), 0) != 1)
+            return;
+    }
+}
+
+}  // namespace
 
 qint16 LIB_ErrorHandle()
 {
     Screen.SetMousePointer(vbDefault);
     const bool unloaded = LastError.gintErrKind == ERR_KIND_NONE && Err.Number == vbErr::ObjectUnloaded;
-    if (!unloaded) {
-        // The coded message boxes and the daily log file stand on the message
-        // table and the client folders; until they are loaded the failure goes
-        // to standard error.
-        if (LastError.gintErrKind == ERR_KIND_NONE)
-            qWarning().noquote() << "Run-time error" << Err.Number << Err.Description;
-        else
-            qWarning().noquote() << LastError.gstrErrProc << LastError.gstrErrDesc;
+    switch (LastError.gintErrKind) {
+    case ERR_KIND_NONE:
+        if (!unloaded) {
+            // Taken before the box: the box's own code may raise and clear errors.
+            const QString description = Err.Description;
+            LIB_ShowMsg(Err.Number == vbErr::InvalidProcedureCall ? QStringLiteral("ECM204")
+                        : Err.Number == vbErr::Overflow           ? QStringLiteral("ECM205")
+                                                                  : QStringLiteral("ECM206"),
+                        0);
+            writeLog(description);
+        }
+        break;
+    case ERR_KIND_CONNECT:
+        LIB_ShowMsg(QStringLiteral("与数据库连接失败，启动失败！"), 0);
+        writeLog(LastError.gstrErrDesc);
+        break;
+    case ERR_KIND_SELECT:
+    case ERR_KIND_EXECUTE: {
+        const QString description = LastError.gstrErrDesc.toUpper();
+        switch (LastError.glngOraErr) {
+        case 1:
+            LIB_ShowMsg(uniqueKeyMessage(description), 0);
+            break;
+        case 54:
+            LIB_ShowMsg(QStringLiteral("E该记录已经被锁定!"), 0);
+            break;
+        case 2292:
+            LIB_ShowMsg(childRowMessage(description), 0);
+            break;
+        case 28:
+        case 1041:
+        case 3113:
+        case 3114:
+            reconnect();
+            // A failed attempt leaves the hourglass up.
+            Screen.SetMousePointer(vbDefault);
+            break;
+        default:
+            LIB_ShowMsg(QStringLiteral("ECM012"), 0);
+            break;
+        }
+        writeLog(LastError.gstrErrDesc);
+        writeLog(gstrSQL);
+        break;
+    }
+    default:
+        LIB_ShowMsg(QStringLiteral("ECM002"), 0);
+        writeLog(LastError.gstrErrDesc);
+        break;
     }
     Err.Clear();
     LastError.gintErrKind = ERR_KIND_NONE;

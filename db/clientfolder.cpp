@@ -1,11 +1,14 @@
 #include "db/clientfolder.h"
 
+#include "core/config.h"
+
 #include "platform/text/codepage.h"
+#include "platform/text/inifile.h"
+#include "platform/text/paths.h"
+#include "platform/text/textfile.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QStringList>
 
@@ -19,9 +22,6 @@ namespace {
 
 // The client reads every file with the line breaks of its workstation.
 const QString kLineEnd = QStringLiteral("\r\n");
-
-// The private-profile read of the client takes at most this many bytes of a value.
-constexpr qsizetype kIniValueBytes = 255;
 
 [[noreturn]] void Fail(const QString& message)
 {
@@ -43,17 +43,15 @@ struct IniSection {
     QList<IniEntry> entries;
 };
 
-QString IniText(const QList<IniSection>& sections)
+text::IniFile BuildIni(const QList<IniSection>& sections)
 {
-    QStringList lines;
-    for (const IniSection& section : sections) {
-        if (!lines.isEmpty())
-            lines << QString();
-        lines << QLatin1Char('[') + section.name + QLatin1Char(']');
+    text::IniFile ini;
+    for (const IniSection& section : sections)
         for (const IniEntry& entry : section.entries)
-            lines << entry.key + QLatin1Char('=') + entry.value;
-    }
-    return Lines(lines);
+            if (!ini.setValue(section.name, entry.key, entry.value))
+                throw std::invalid_argument(
+                    QStringLiteral("%1/%2 cannot be written to an INI file").arg(section.name, entry.key).toStdString());
+    return ini;
 }
 
 // The readers walk their keys by number and stop at the first gap, so the
@@ -67,9 +65,9 @@ QList<IniEntry> NumberedEntries(const QString& prefix, int first, const QStringL
     return entries;
 }
 
-// The folder being laid out. Each path component is looked up without regard
-// to letter case, as the client looks it up, so that an older "cfg" is written
-// into rather than doubled by a "CFG" the client could not tell from it.
+// The folder being laid out. Paths are resolved as the client resolves them,
+// without regard to letter case, so that an older "cfg" is written into
+// rather than doubled by a "CFG" the client could not tell from it.
 class ClientFolder {
 public:
     explicit ClientFolder(const QString& root) : m_root(QDir::cleanPath(root))
@@ -80,60 +78,32 @@ public:
 
     QString makeFolder(const QString& relative) const
     {
-        QString path = m_root;
-        for (const QString& name : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            path = resolve(path, name);
-            const QFileInfo info(path);
-            if (info.isDir())
-                continue;
-            if (info.exists() || !QDir().mkdir(path))
-                Fail(QStringLiteral("cannot create the folder %1").arg(path));
-        }
+        const QString path = text::ResolvePath(m_root, relative);
+        if (!QDir().mkpath(path))
+            Fail(QStringLiteral("cannot create the folder %1").arg(path));
         return path;
     }
 
+    // Replaces the file whole; with permissions, they hold before the first
+    // byte is written, so an older, wider file never shows the new content.
     void writeFile(const QString& relative, const QByteArray& bytes,
                    std::optional<QFileDevice::Permissions> permissions = std::nullopt) const
     {
         const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
-        const QString folder = makeFolder(slash < 0 ? QString() : relative.left(slash));
-        const QString path = resolve(folder, relative.mid(slash + 1));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            Fail(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
-        // Narrowed before the first byte goes in, so an older, wider file never
-        // shows the new content to anyone else.
-        if (permissions && !file.setPermissions(*permissions))
-            Fail(QStringLiteral("cannot restrict %1: %2").arg(path, file.errorString()));
-        if (file.write(bytes) != bytes.size() || !file.flush())
-            Fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-        file.close();
-        if (file.error() != QFileDevice::NoError)
-            Fail(QStringLiteral("cannot close %1: %2").arg(path, file.errorString()));
+        makeFolder(slash < 0 ? QString() : relative.left(slash));
+        QString error;
+        if (!text::WriteFileAtomically(text::ResolvePath(m_root, relative), bytes, permissions, &error))
+            Fail(error);
     }
 
-    void writeText(const QString& relative, const QString& text) const
+    void writeText(const QString& relative, const QString& content) const
     {
-        writeFile(relative, text::ToCodePage(text));
+        writeFile(relative, text::EncodeText(content, text::TextEncoding::CodePage));
     }
+
+    void writeIni(const QString& relative, const text::IniFile& ini) const { writeFile(relative, ini.toBytes()); }
 
 private:
-    static QString resolve(const QString& parent, const QString& name)
-    {
-        const QStringList entries =
-            QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        QString found = name;
-        for (const QString& entry : entries) {
-            if (entry == name) {
-                found = entry;
-                break;
-            }
-            if (found == name && entry.compare(name, Qt::CaseInsensitive) == 0)
-                found = entry;
-        }
-        return parent + QLatin1Char('/') + found;
-    }
-
     QString m_root;
 };
 
@@ -141,22 +111,22 @@ void CheckIniValue(const char* option, const QString& value)
 {
     if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
         throw std::invalid_argument(std::string(option) + " holds a line break");
-    if (text::CodePageLength(value) > kIniValueBytes)
+    if (text::CodePageLength(value) > text::kProfileBufferBytes - 1)
         throw std::invalid_argument(std::string(option) + " is longer than the client reads");
 }
 
-QString ConfigurationText(const ClientFolderOptions& options)
+text::IniFile ConfigurationIni(const ClientFolderOptions& options)
 {
-    // The password stays empty: its scramble belongs to the configuration
-    // reader, and an empty value reads as an empty password.
-    return IniText({
+    // The password goes in under the configuration reader's scramble; the
+    // file is readable by its owner only.
+    return BuildIni({
         {QStringLiteral("LIB-DATA"), {{QStringLiteral("LIB_SERVER"), QStringLiteral("DEMO")}}},
         {QStringLiteral("DEMO"),
          {{QStringLiteral("DRIVER"), QString()},
           {QStringLiteral("DSN"), options.dsn},
           {QStringLiteral("SERVER"), QString()},
           {QStringLiteral("UID"), options.user},
-          {QStringLiteral("PWD"), QString()},
+          {QStringLiteral("PWD"), LIB_EncodeDbPwd(options.password)},
           {QStringLiteral("DATABASE"), QString()}}},
     });
 }
@@ -182,7 +152,7 @@ const QStringList kFolders = {
     QStringLiteral("themes"),
 };
 
-QString ReaderCaptionsText()
+text::IniFile ReaderCaptionsIni()
 {
     // Indexes 0, 1, 3, 4, 7 to 10, 21, 29 and 33 are the ones the look-up and
     // search windows label their fields with; the rest follow the detail page.
@@ -201,16 +171,16 @@ QString ReaderCaptionsText()
         QStringLiteral("条码号"),   QStringLiteral("证件号"),   QStringLiteral("证件状态"), QStringLiteral("办证日期"),
         QStringLiteral("生效日期"), QStringLiteral("失效日期"), QStringLiteral("手续费"),   QStringLiteral("经手人"),
     };
-    return IniText({
+    return BuildIni({
         {QStringLiteral("读者"), NumberedEntries(QStringLiteral("R"), 0, reader)},
         {QStringLiteral("读者证件"), NumberedEntries(QStringLiteral("R"), 0, card)},
     });
 }
 
-QString BookSettingsText()
+text::IniFile BookSettingsIni()
 {
     // The last field of a lending column is the MARC display element that fills it.
-    return IniText({
+    return BuildIni({
         {QStringLiteral("LEND"), NumberedEntries(QString(), 1,
                                                  {QStringLiteral("题名;2400;0"), QStringLiteral("责任者;1200;1"),
                                                   QStringLiteral("出版社;1500;3"), QStringLiteral("出版年;600;5")})},
@@ -223,12 +193,12 @@ QString BookSettingsText()
     });
 }
 
-QString SearchPathsText()
+text::IniFile SearchPathsIni()
 {
     // Codes 91 to 93 are no index groups: the search windows turn them into
     // call number, property number and barcode searches. The third field says
     // whether the path's terms drop stop words.
-    return IniText({
+    return BuildIni({
         {QStringLiteral("使用检索途径"),
          NumberedEntries(QString(), 1,
                          {QStringLiteral("题名:02:1"), QStringLiteral("责任者:03:1"), QStringLiteral("主题词:04:1"),
@@ -238,7 +208,7 @@ QString SearchPathsText()
     });
 }
 
-QString CardLayoutText()
+text::IniFile CardLayoutIni()
 {
     // After the caption and "|": the tag, the codes to show and one closing
     // character that the card drops. With "{" each code carries the separator
@@ -267,7 +237,7 @@ QString CardLayoutText()
         QStringLiteral("分类号|050{a b}"),
         QStringLiteral("主要责任者|100a,."),
     };
-    return IniText({
+    return BuildIni({
         {QStringLiteral("CN"), NumberedEntries(QString(), 1, cnmarc)},
         {QStringLiteral("US"), NumberedEntries(QString(), 1, usmarc)},
     });
@@ -495,12 +465,12 @@ QList<SlipTemplate> SlipTemplates()
     };
 }
 
-QString NewsSettingsText()
+text::IniFile NewsSettingsIni()
 {
     // Timeout 0 keeps the channel check in the download queue's event-driven
     // mode, so the main window never waits on the news feed. The newest known
     // message is "now", so a fresh folder does not fetch the feed's history.
-    return IniText({
+    return BuildIni({
         {QStringLiteral("NewsChannel"),
          {{QStringLiteral("CheckCycle"), QStringLiteral("30")},
           {QStringLiteral("Timeout"), QStringLiteral("0")},
@@ -520,20 +490,20 @@ void WriteDemoClientFolder(const QString& folder, const ClientFolderOptions& opt
         client.makeFolder(name);
 
     // The configuration file will hold the account's password.
-    client.writeFile(QStringLiteral("vorlex.ini"), text::ToCodePage(ConfigurationText(options)),
+    client.writeFile(QStringLiteral("vorlex.ini"), ConfigurationIni(options).toBytes(),
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    client.writeText(QStringLiteral("CFG/LT/LT_reader.ini"), ReaderCaptionsText());
-    client.writeText(QStringLiteral("CFG/LT/LT_book.ini"), BookSettingsText());
-    client.writeText(QStringLiteral("CFG/BM/BaseParam/BM_MarcIDX.ini"), SearchPathsText());
-    client.writeText(QStringLiteral("CFG/BM/BaseParam/MarcInfo.ini"), CardLayoutText());
+    client.writeIni(QStringLiteral("CFG/LT/LT_reader.ini"), ReaderCaptionsIni());
+    client.writeIni(QStringLiteral("CFG/LT/LT_book.ini"), BookSettingsIni());
+    client.writeIni(QStringLiteral("CFG/BM/BaseParam/BM_MarcIDX.ini"), SearchPathsIni());
+    client.writeIni(QStringLiteral("CFG/BM/BaseParam/MarcInfo.ini"), CardLayoutIni());
     client.writeText(QStringLiteral("CFG/LT/BarReadRule.ini"), BarReadRuleText());
     client.writeText(QStringLiteral("CFG/SYS/ruleedit.txt"), RuleEditHelpText());
     client.writeText(QStringLiteral("CFG/LT/ZI4_Email_Name.ini"), EmailSignaturesText());
     client.writeText(QStringLiteral("CFG/LT/ZI4_Email_Body.ini"), EmailBodyText());
     for (const SlipTemplate& slip : SlipTemplates())
         client.writeText(QStringLiteral("CFG/LT/") + slip.file, SlipText(slip));
-    client.writeText(QStringLiteral("InfoCenter/setting.ini"), NewsSettingsText());
+    client.writeIni(QStringLiteral("InfoCenter/setting.ini"), NewsSettingsIni());
 }
 
 }  // namespace demo

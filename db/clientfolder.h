@@ -7,6 +7,7 @@ namespace demo {
 struct ClientFolderOptions {
     QString dsn = "sqlite:demo.db";
     QString user = "vorlex";
+    QString password;  // the database account's; empty for the embedded file
 };
 
 // Lays out a client folder: the configuration file, the client folders and

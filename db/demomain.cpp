@@ -56,11 +56,12 @@ QString checkedSchemaName(const QString& name)
     return name;
 }
 
-void writeClientFolder(const QString& folder, const QString& dsn, const QString& user)
+void writeClientFolder(const QString& folder, const db::ConnectOptions& connect, const QString& dsn)
 {
     demo::ClientFolderOptions options;
     options.dsn = dsn;
-    options.user = user;
+    options.user = connect.user;
+    options.password = connect.password;
     demo::WriteDemoClientFolder(folder, options);
     out() << "Client folder: " << folder << '\n';
 }
@@ -162,7 +163,7 @@ int main(int argc, char** argv)
             for (const QString& name : options.workstations)
                 demo::RegisterWorkstation(*session, name);
             if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("vorlex.ini"))))
-                writeClientFolder(folder, dsnText, connect.user);
+                writeClientFolder(folder, connect, dsnText);
             printLogins();
             return 0;
         }
@@ -187,7 +188,7 @@ int main(int argc, char** argv)
                      .arg(report.seconds, 0, 'f', 1)
                      .arg(static_cast<qint64>(report.totalRows() / std::max(report.seconds, 1e-9)));
 
-        writeClientFolder(folder, dsnText, connect.user);
+        writeClientFolder(folder, connect, dsnText);
         printLogins();
         return 0;
     } catch (const std::exception& error) {

@@ -1,5 +1,7 @@
 #include "platform/runtime/strings.h"
 
+#include "platform/runtime/runtimeerror.h"
+
 namespace rt {
 
 QString LTrim(QStringView text)
@@ -27,6 +29,68 @@ QString Trim(QStringView text)
     while (end > start && text[end - 1] == u' ')
         --end;
     return text.mid(start, end - start).toString();
+}
+
+namespace {
+
+[[noreturn]] void invalidCall()
+{
+    throw RuntimeError(vbErr::InvalidProcedureCall);
+}
+
+}  // namespace
+
+QString Mid(QStringView text, qsizetype start, qsizetype length)
+{
+    if (start < 1 || length < -1)
+        invalidCall();
+    if (start > text.size())
+        return {};
+    const qsizetype available = text.size() - (start - 1);
+    return text.mid(start - 1, length == -1 ? available : qMin(length, available)).toString();
+}
+
+QString Left(QStringView text, qsizetype length)
+{
+    if (length < 0)
+        invalidCall();
+    return text.left(length).toString();
+}
+
+QString Right(QStringView text, qsizetype length)
+{
+    if (length < 0)
+        invalidCall();
+    return text.right(length).toString();
+}
+
+qsizetype InStr(qsizetype start, QStringView text, QStringView find)
+{
+    if (start < 1)
+        invalidCall();
+    if (text.isEmpty() || start > text.size() + 1)
+        return 0;
+    if (find.isEmpty())
+        return start;
+    return text.indexOf(find, start - 1) + 1;
+}
+
+qsizetype InStr(QStringView text, QStringView find)
+{
+    return InStr(1, text, find);
+}
+
+qsizetype InStrRev(QStringView text, QStringView find, qsizetype start)
+{
+    if (start == 0 || start < -1)
+        invalidCall();
+    if (start == -1)
+        start = text.size();
+    if (text.isEmpty() || start > text.size())
+        return 0;
+    if (find.isEmpty())
+        return start;
+    return text.left(start).lastIndexOf(find) + 1;
 }
 
 }  // namespace rt

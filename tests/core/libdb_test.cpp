@@ -2,6 +2,7 @@
 #include "platform/db/procedures/registry.h"
 #include "platform/db/procedures/serverclock.h"
 #include "platform/runtime/beep.h"
+#include "platform/ui/scriptedmessages.h"
 #include "platform/ui/screen.h"
 #include "tests/support/testdatabase.h"
 
@@ -34,6 +35,7 @@ protected:
 
     void TearDown() override
     {
+        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
         testsupport::ResetClientState();
         database.reset();
     }
@@ -55,8 +57,14 @@ protected:
             << LastError.gstrErrDesc.toStdString();
     }
 
+    // Before the message table is loaded a coded box shows its code
+    // without the type letter.
+    void expectBox(const char* text) { messages.queueAnswer(ui::MessageAnswer::Ok, {.code = {}, .text = QString::fromUtf8(text)}); }
+
     std::unique_ptr<TestDatabase> database;
     int beeps = 0;
+    ui::ScriptedMessages messages;
+    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(LibDbTest, select_lays_out_names_type_codes_values_and_the_spare_row_and_column)
@@ -146,6 +154,7 @@ TEST_F(LibDbTest, failed_select_keeps_the_previous_result_and_fills_the_record)
     EXPECT_EQ(beeps, 1);
 
     // The reporter clears all but the ORA number.
+    expectBox("CM012");
     EXPECT_EQ(LIB_ErrorHandle(), 0);
     EXPECT_EQ(LastError.gintErrKind, 0);
     EXPECT_TRUE(LastError.gstrErrDesc.isEmpty());
@@ -237,6 +246,7 @@ TEST_F(LibDbTest, call_text_that_is_not_one_plain_call_fails_as_a_statement)
         EXPECT_EQ(LastError.gintErrKind, ERR_KIND_EXECUTE);
         EXPECT_EQ(LastError.gstrErrProc, QStringLiteral("LIB_DB_CallProc"));
         EXPECT_EQ(LastError.glngOraErr, c.ora) << c.call.toStdString() << ": " << LastError.gstrErrDesc.toStdString();
+        expectBox("CM012");
         LIB_ErrorHandle();
     }
     EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 1);
@@ -246,6 +256,7 @@ TEST_F(LibDbTest, a_client_side_failure_does_not_carry_the_last_server_error_num
 {
     EXPECT_EQ(LIB_DB_Execute(QStringLiteral("SELECT * FROM no_such_table"), 0), -1);
     EXPECT_EQ(LastError.glngOraErr, 942);
+    expectBox("CM012");
     LIB_ErrorHandle();
     // The last server error text still says 942, but this failure is the client's own.
     EXPECT_EQ(LIB_DB_CallProc(QStringLiteral("NOBLANK"), 0), -1);
@@ -329,6 +340,7 @@ TEST_F(LibDbTest, a_commit_that_fails_returns_minus_one_and_keeps_nothing)
     EXPECT_EQ(LastError.glngOraErr, 2091);
     EXPECT_TRUE(LastError.gstrErrDesc.contains(QStringLiteral("FK_LOAN_REF_TYPE"))) << LastError.gstrErrDesc.toStdString();
     EXPECT_EQ(beeps, 1);
+    expectBox("CM012");
     LIB_ErrorHandle();
 
     EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 0);
@@ -369,6 +381,7 @@ TEST_F(LibDbTest, server_date_failure_is_reported_and_gives_the_empty_text)
     const auto previous = db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), [](db::ProcedureContext&) {
         throw db::DbError(20001, QStringLiteral("clock unavailable"));
     });
+    expectBox("CM206");
     EXPECT_EQ(LIB_GetServerDate(), QString());
     EXPECT_EQ(LastError.gintErrKind, 0) << "the reporter has cleared what it reported";
     EXPECT_EQ(Err.Number, 0);
@@ -386,6 +399,7 @@ TEST_F(LibDbTest, connect_failure_records_kind_1001_and_leaves_the_hourglass)
     EXPECT_EQ(LastError.gstrErrProc, QStringLiteral("LIB_DB_Connect"));
     EXPECT_TRUE(LastError.gstrErrDesc.startsWith(QStringLiteral("ORA-12154"))) << LastError.gstrErrDesc.toStdString();
     EXPECT_EQ(Screen.MousePointer(), vbHourglass);
+    expectBox("与数据库连接失败，启动失败！");
     LIB_ErrorHandle();
     EXPECT_EQ(Screen.MousePointer(), vbDefault);
 }

@@ -1,5 +1,7 @@
 #include "db/clientfolder.h"
 
+#include "core/config.h"
+
 #include "platform/text/codepage.h"
 
 #include <QDir>
@@ -88,7 +90,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         root = dir.filePath(QStringLiteral("client"));
-        demo::WriteDemoClientFolder(root, {kDsn, kUser});
+        demo::WriteDemoClientFolder(root, {kDsn, kUser, QString()});
     }
 
     QString path(const QString& relative) const { return root + QLatin1Char('/') + relative; }
@@ -129,6 +131,15 @@ TEST_F(ClientFolderTest, configuration_file_names_the_database_and_only_its_owne
     EXPECT_TRUE(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_FALSE(permissions.testAnyFlags(QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+}
+
+TEST_F(ClientFolderTest, an_account_password_is_written_under_the_scramble_the_client_reads)
+{
+    demo::WriteDemoClientFolder(root, {QStringLiteral("postgresql://db.example:5432/library"), kUser, QStringLiteral("s3cret;=x")});
+    const QString stored = ini(QStringLiteral("vorlex.ini")).value(QStringLiteral("DEMO"), QStringLiteral("PWD"));
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_FALSE(bytes(QStringLiteral("vorlex.ini")).contains("s3cret"));
+    EXPECT_EQ(Str(LIB_DecodeDbPwd(stored)), "s3cret;=x");
 }
 
 TEST_F(ClientFolderTest, every_text_file_is_in_the_workstation_code_page_with_cr_lf_lines)
@@ -415,9 +426,9 @@ TEST(ClientFolder, refuses_options_the_client_could_not_read_back)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QList<demo::ClientFolderOptions> refused = {
-        {QStringLiteral("sqlite:demo.db\r\nPWD=x"), QStringLiteral("vorlex")},
-        {QStringLiteral("sqlite:demo.db"), QStringLiteral("vor\nlex")},
-        {QStringLiteral("sqlite:") + QString(249, u'库'), QStringLiteral("vorlex")},
+        {QStringLiteral("sqlite:demo.db\r\nPWD=x"), QStringLiteral("vorlex"), QString()},
+        {QStringLiteral("sqlite:demo.db"), QStringLiteral("vor\nlex"), QString()},
+        {QStringLiteral("sqlite:") + QString(249, u'库'), QStringLiteral("vorlex"), QString()},
     };
     for (const demo::ClientFolderOptions& options : refused)
         EXPECT_THROW(demo::WriteDemoClientFolder(dir.path(), options), std::invalid_argument) << Str(options.dsn);

@@ -1,6 +1,10 @@
 #include "tests/support/testdatabase.h"
 
+#include "core/codetables.h"
+#include "core/config.h"
+#include "core/exitservice.h"
 #include "core/libdb.h"
+#include "core/oplog.h"
 #include "platform/db/procedures/serverclock.h"
 #include "platform/runtime/beep.h"
 #include "platform/ui/screen.h"
@@ -146,6 +150,18 @@ void ResetClientState()
     gvarResult = SelectResult();
     LastError = LastErrorRecord();
     Err.Clear();
+    for (QString& path : gstrPaths)
+        path.clear();
+    gvarMessages = SelectResult();
+    gvarSysParams = SelectResult();
+    gvarRights = SelectResult();
+    gvarLocation = SelectResult();
+    gstrLocation.clear();
+    gstrWorkerNo.clear();
+    gstrWorkerPwd.clear();
+    gstrComputerName.clear();
+    gblnWorkerCode2 = false;
+    core::SetExitHandler({});
     db::ServerClock::Reset();
     SetBeepHandler({});
     Screen.SetMousePointer(vbDefault);

@@ -5,15 +5,55 @@
 #include <cstdlib>
 
 #include "platform/db/rowset.h"
+#include "platform/ui/scriptedmessages.h"
 
 namespace testsupport {
 void SetBackendFromArguments(int argc, char** argv);
 db::Backend CurrentBackend();
 }
 
+namespace {
+
+// Every box a test did not ask for is a fault of the code under test: it is
+// answered at once (never shown, so no test waits for a person) and fails the
+// test that caused it.
+class UnexpectedBoxes : public ::testing::EmptyTestEventListener {
+public:
+    explicit UnexpectedBoxes(ui::ScriptedMessages& guard) : m_guard(guard) {}
+
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        m_messages = m_guard.messages().size();
+        m_inputs = m_guard.inputs().size();
+        m_dialogs = m_guard.dialogs().size();
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (size_t i = m_messages; i < m_guard.messages().size(); ++i) {
+            const ui::MessageRequest& box = m_guard.messages()[i];
+            ADD_FAILURE() << "a message box nobody expected: code \"" << box.code.toStdString() << "\", text \""
+                          << box.text.toStdString() << "\"";
+        }
+        for (size_t i = m_inputs; i < m_guard.inputs().size(); ++i)
+            ADD_FAILURE() << "an input box nobody expected: " << m_guard.inputs()[i].prompt.toStdString();
+        for (size_t i = m_dialogs; i < m_guard.dialogs().size(); ++i)
+            ADD_FAILURE() << "a modal window nobody expected: " << m_guard.dialogs()[i].objectName.toStdString();
+    }
+
+private:
+    ui::ScriptedMessages& m_guard;
+    size_t m_messages = 0;
+    size_t m_inputs = 0;
+    size_t m_dialogs = 0;
+};
+
+}  // namespace
+
 // One main for every test binary: a headless application (test discovery runs
 // the binary without the test environment, so the platform falls back to
-// offscreen here), the backend chosen by --backend=, then GoogleTest.
+// offscreen here), the backend chosen by --backend=, the guard against boxes
+// nobody expected, then GoogleTest.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -27,5 +67,14 @@ int main(int argc, char** argv)
     std::string filter = GTEST_FLAG_GET(filter);
     filter += filter.find('-') == std::string::npos ? "-" + other : ":" + other;
     GTEST_FLAG_SET(filter, filter);
+
+    ui::ScriptedMessages guard;
+    ui::ScopedMessageSeam installed(guard);
+    // The guard reports before the printer writes the test's verdict.
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    ::testing::TestEventListener* printer = listeners.Release(listeners.default_result_printer());
+    listeners.Append(new UnexpectedBoxes(guard));
+    if (printer)
+        listeners.Append(printer);
     return RUN_ALL_TESTS();
 }

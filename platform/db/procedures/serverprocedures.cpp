@@ -6,6 +6,8 @@ const std::vector<ServerProcedure>& ServerProcedures()
 {
     static const std::vector<ServerProcedure> list = {
         {"SYS_GetServerDate", &SYS_GetServerDate},
+        {"xt_log_detl", &xt_log_detl},
+        {"XT_wkr_job_qty", &XT_wkr_job_qty},
     };
     return list;
 }

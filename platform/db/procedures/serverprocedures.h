@@ -17,4 +17,13 @@ const std::vector<ServerProcedure>& ServerProcedures();
 // SYS_GetServerDate(:date): the server's date and time as "yyyy-mm-ddhh:mm:ss".
 void SYS_GetServerDate(ProcedureContext& call);
 
+// xt_log_detl(log type, worker, computer, location name, MARC record number,
+// property number, reader id, data1, data2, data3): one operation-log row,
+// stamped with the server's date and time.
+void xt_log_detl(ProcedureContext& call);
+
+// XT_wkr_job_qty(job, worker, kind, volume, amount): adds to the worker's
+// counters of the job for the server's day.
+void XT_wkr_job_qty(ProcedureContext& call);
+
 }  // namespace db

@@ -1,8 +1,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/oraclient.h"
+#include "tests/support/privatecluster.h"
 #include "tests/support/testdatabase.h"
 
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -483,43 +483,27 @@ class ServerStopOnPostgres : public ::testing::Test {};
 // A cluster of its own, so that stopping it disturbs no other test.
 TEST_F(ServerStopOnPostgres, a_server_that_stops_under_a_session_gives_3113_and_3114_and_comes_back)
 {
-    const QString script = qEnvironmentVariable("VORLEX_TEST_PG_CLUSTER_SCRIPT");
-    ASSERT_FALSE(script.isEmpty()) << "run through scripts/test";
-    QTemporaryDir folder;
-    const QString cluster = folder.filePath(QStringLiteral("pg"));
-    auto runScript = [&](const QStringList& arguments) {
-        QProcess process;
-        process.start(script, arguments);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput());
-    };
-    QHash<QString, QString> settings;
-    for (const QString& line : runScript({QStringLiteral("start"), cluster}).split(u'\n', Qt::SkipEmptyParts))
-        settings.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
-    const QString port = settings.value(QStringLiteral("VORLEX_TEST_PG_PORT"));
-    ASSERT_FALSE(port.isEmpty());
-
+    testsupport::PrivateCluster cluster;
+    ASSERT_TRUE(cluster.started()) << cluster.failure().toStdString();
     db::ConnectOptions options;
-    options.dsn = db::Dsn::Parse(QStringLiteral("postgresql://127.0.0.1:%1/vorlex_test").arg(port), QString());
-    options.user = settings.value(QStringLiteral("VORLEX_TEST_PG_USER"));
-    options.password = settings.value(QStringLiteral("VORLEX_TEST_PG_PASSWORD"));
+    options.dsn = db::Dsn::Parse(cluster.dsn(), QString());
+    options.user = cluster.user();
+    options.password = cluster.password();
     auto session = db::Connection::Open(options);
     session->Execute(QStringLiteral("CREATE TABLE t (a varchar(5))"));
     session->Begin();
     session->Execute(QStringLiteral("INSERT INTO t VALUES ('x')"));
 
-    runScript({QStringLiteral("stop"), cluster});
+    cluster.stop();
     EXPECT_EQ(failureOf([&] { session->Execute(QStringLiteral("INSERT INTO t VALUES ('y')")); }).oraNumber(), 3113);
     EXPECT_EQ(failureOf([&] { session->Query(QStringLiteral("SELECT * FROM t")); }).oraNumber(), 3114);
     EXPECT_EQ(failureOf([&] { session->Commit(); }).oraNumber(), 3114);
     EXPECT_EQ(failureOf([&] { db::Connection::Open(options); }).oraNumber(), 12541);
 
-    runScript({QStringLiteral("start"), cluster, port});
+    cluster.restart();
     auto again = db::Connection::Open(options);
     EXPECT_EQ(again->Query(QStringLiteral("SELECT count(*) FROM t")).value(0, 0), Variant(0))
         << "the transaction the server lost is gone";
-    runScript({QStringLiteral("stop"), cluster});
 }
 
 // --- SQLite: one writer at a time ------------------------------------------

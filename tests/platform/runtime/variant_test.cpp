@@ -1,6 +1,8 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/runtime/variant.h"
 
+#include "tests/support/runtimeerrors.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,16 +13,7 @@
 namespace {
 
 // The number of the run-time error the call raised, or nothing when it raised none.
-template <typename Call>
-std::optional<int> RaisedErrorNumber(Call&& call)
-{
-    try {
-        call();
-    } catch (const RuntimeError& error) {
-        return error.number();
-    }
-    return std::nullopt;
-}
+using testsupport::RaisedErrorNumber;
 
 QByteArray Utf16Bytes(const char16_t* text)
 {

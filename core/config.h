@@ -1,0 +1,54 @@
+#pragma once
+
+// The configuration file, the client folders, the environment values and the
+// base data every later step of the start-up needs.
+
+#include "core/selectresult.h"
+#include "platform/runtime/variant.h"
+
+#include <QString>
+
+// The client folders, each ending with the path separator: 0 the client
+// folder (the one holding the configuration file), then BIN, DOC, CFG, LOG,
+// TMP, DAT, and CFG's BM\BaseParam, BM\CardParam, BM\Template, BM\Z3950.
+extern QString gstrPaths[11];
+
+// Set by the login check; empty until then.
+extern QString gstrLocation;      // this workstation's location for the worker
+extern QString gstrWorkerNo;      // upper case
+extern QString gstrWorkerPwd;     // as typed, in memory only
+extern QString gstrComputerName;
+
+// Loaded once after the first connect and kept for the whole run.
+extern SelectResult gvarMessages;   // msg_id, msg_content; codes descending
+extern SelectResult gvarSysParams;  // sys_para_code, sys_para_value; codes ascending
+
+// The configuration file's name in the client folder.
+inline constexpr char kConfigurationFileName[] = "vorlex.ini";
+
+// Reads the configuration file into the connection settings (gstrDbName,
+// gstrDbUser, gstrDbPassword) and fills gstrPaths. A missing file or key is
+// no failure: the values stay empty and the connect fails later. -1 only
+// after a failure while reading, logged to the daily log.
+qint16 LIB_ReadIniFile();
+
+// The configuration file's scramble of the account password, and its
+// inverse. The scramble is a file format, not a secret: it keeps the password
+// from being read over a shoulder; the file itself is readable by its owner only.
+QString LIB_EncodeDbPwd(const QString& password);
+QString LIB_DecodeDbPwd(const QString& stored);
+
+// Small environment questions by number:
+//   0 the server's date and time, 1 its date, 2 its time, 7 its year,
+//   9 date, a blank and time (each asks the server anew);
+//   3 gstrLocation, 4 gstrWorkerNo, 5 gstrWorkerPwd;
+//   8 the daily-log switch (always true);
+//   10..20 the client folders gstrPaths[0..10] in the order
+//     10 client, 11 BIN, 12 DOC, 13 TMP, 14 CFG, 15 LOG, 16 DAT,
+//     17 BaseParam, 18 CardParam, 19 Template, 20 Z3950;
+//   anything else the empty text.
+Variant LIB_GetEnv(qint16 number);
+
+// Loads the message texts and the system parameters. -1 after a failure,
+// which has been reported.
+qint16 LIB_LoadBaseData();

@@ -1,0 +1,200 @@
+#include "platform/ui/messageseam.h"
+
+#include <QDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace ui {
+
+QMessageBox::StandardButton standardButtonOf(MessageAnswer answer)
+{
+    switch (answer) {
+    case MessageAnswer::Ok: return QMessageBox::Ok;
+    case MessageAnswer::Cancel: return QMessageBox::Cancel;
+    case MessageAnswer::Yes: return QMessageBox::Yes;
+    case MessageAnswer::No: return QMessageBox::No;
+    case MessageAnswer::Retry: return QMessageBox::Retry;
+    }
+    return QMessageBox::NoButton;
+}
+
+namespace {
+
+MessageSeam* g_installed = nullptr;
+
+// The captions of the Chinese edition of the desktop's own message boxes.
+QString captionOf(MessageAnswer answer)
+{
+    switch (answer) {
+    case MessageAnswer::Ok: return QStringLiteral(u"确定");
+    case MessageAnswer::Cancel: return QStringLiteral(u"取消");
+    case MessageAnswer::Yes: return QStringLiteral(u"是");
+    case MessageAnswer::No: return QStringLiteral(u"否");
+    case MessageAnswer::Retry: return QStringLiteral(u"重试");
+    }
+    return {};
+}
+
+QMessageBox::Icon iconOf(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None: return QMessageBox::NoIcon;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Message texts break lines with a carriage return alone (the "\N" of the
+// message table becomes one); the desktop's boxes took it as a line break,
+// Qt's label does not.
+QString displayText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+// Boxes come from any window, and from routines that have none at hand, so
+// they block the whole program and keep in front of its windows; never the
+// whole desktop.
+void makeApplicationModalOnTop(QDialog& dialog)
+{
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+}  // namespace
+
+std::vector<MessageAnswer> buttonsOf(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok: return {MessageAnswer::Ok};
+    case MessageButtons::OkCancel: return {MessageAnswer::Ok, MessageAnswer::Cancel};
+    case MessageButtons::YesNo: return {MessageAnswer::Yes, MessageAnswer::No};
+    case MessageButtons::YesNoCancel: return {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Cancel};
+    case MessageButtons::RetryCancel: return {MessageAnswer::Retry, MessageAnswer::Cancel};
+    }
+    return {MessageAnswer::Ok};
+}
+
+MessageAnswer escapeAnswerOf(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok: return MessageAnswer::Ok;
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::OkCancel:
+    case MessageButtons::YesNoCancel:
+    case MessageButtons::RetryCancel: return MessageAnswer::Cancel;
+    }
+    return MessageAnswer::Cancel;
+}
+
+MessageSeam& defaultMessageSeam()
+{
+    static DesktopMessageSeam seam;
+    return seam;
+}
+
+MessageSeam& currentMessageSeam()
+{
+    return g_installed ? *g_installed : defaultMessageSeam();
+}
+
+ScopedMessageSeam::ScopedMessageSeam(MessageSeam& seam)
+    : m_previous(g_installed)
+{
+    g_installed = &seam;
+}
+
+ScopedMessageSeam::~ScopedMessageSeam()
+{
+    g_installed = m_previous;
+}
+
+MessageAnswer showMessage(const MessageRequest& request)
+{
+    return currentMessageSeam().showMessage(request);
+}
+
+InputAnswer inputBox(const InputRequest& request)
+{
+    return currentMessageSeam().inputBox(request);
+}
+
+int runModal(QDialog& dialog)
+{
+    return currentMessageSeam().runModal(dialog);
+}
+
+std::unique_ptr<QMessageBox> buildMessageBox(const MessageRequest& request)
+{
+    auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(request.title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(displayText(request.text));
+    box->setIcon(iconOf(request.icon));
+    makeApplicationModalOnTop(*box);
+
+    const std::vector<MessageAnswer> answers = buttonsOf(request.buttons);
+    for (MessageAnswer answer : answers)
+        box->addButton(standardButtonOf(answer))->setText(captionOf(answer));
+
+    const bool defaultIsAButton = std::find(answers.begin(), answers.end(), request.defaultButton) != answers.end();
+    box->setDefaultButton(standardButtonOf(defaultIsAButton ? request.defaultButton : answers.front()));
+    // Set even where Qt would guess the same, so that a box with Retry never
+    // takes a guess.
+    box->setEscapeButton(standardButtonOf(escapeAnswerOf(request.buttons)));
+    return box;
+}
+
+MessageAnswer answerOf(const QMessageBox& box, MessageButtons buttons)
+{
+    const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+    for (MessageAnswer answer : buttonsOf(buttons)) {
+        if (standardButtonOf(answer) == clicked)
+            return answer;
+    }
+    return escapeAnswerOf(buttons);
+}
+
+std::unique_ptr<QInputDialog> buildInputDialog(const InputRequest& request)
+{
+    auto dialog = std::make_unique<QInputDialog>();
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setWindowTitle(request.title);
+    dialog->setLabelText(displayText(request.prompt));
+    dialog->setTextValue(request.defaultText);
+    dialog->setOkButtonText(captionOf(MessageAnswer::Ok));
+    dialog->setCancelButtonText(captionOf(MessageAnswer::Cancel));
+    makeApplicationModalOnTop(*dialog);
+    return dialog;
+}
+
+MessageAnswer DesktopMessageSeam::showMessage(const MessageRequest& request)
+{
+    const std::unique_ptr<QMessageBox> box = buildMessageBox(request);
+    box->exec();
+    return answerOf(*box, request.buttons);
+}
+
+InputAnswer DesktopMessageSeam::inputBox(const InputRequest& request)
+{
+    const std::unique_ptr<QInputDialog> dialog = buildInputDialog(request);
+    if (dialog->exec() != QDialog::Accepted)
+        return InputAnswer::cancel();
+    return InputAnswer::typed(dialog->textValue());
+}
+
+int DesktopMessageSeam::runModal(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+}  // namespace ui

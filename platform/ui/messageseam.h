@@ -1,0 +1,121 @@
+#pragma once
+
+// The one seam through which the program shows every message box, input box
+// and modal window. By default it shows the real thing; tests put a scripted
+// answerer in its place (ScriptedMessages), so that no test ever waits for a
+// person and every box shown can be checked afterwards.
+//
+// The seam belongs to the user-interface thread, like the boxes it shows.
+
+#include <QMessageBox>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QDialog;
+class QInputDialog;
+
+namespace ui {
+
+enum class MessageIcon { None, Error, Information, Warning, Question };
+
+// The button sets the program's boxes use.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+
+// A button of a message box; also the answer, the button the worker chose.
+enum class MessageAnswer { Ok, Cancel, Yes, No, Retry };
+
+struct MessageRequest {
+    // The message code the caller passed ("QCM000"); empty for a literal text.
+    // The box never shows it; it is there so that a test can see it.
+    QString code;
+    QString title;
+    QString text;
+    MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
+    // Must be one of the buttons; a box whose default is not among them takes
+    // its first button.
+    MessageAnswer defaultButton = MessageAnswer::Ok;
+
+    bool operator==(const MessageRequest&) const = default;
+};
+
+struct InputRequest {
+    QString title;
+    QString prompt;
+    QString defaultText;
+
+    bool operator==(const InputRequest&) const = default;
+};
+
+struct InputAnswer {
+    bool cancelled = false;
+    QString text;  // what the worker left in the box; empty when cancelled
+
+    static InputAnswer typed(const QString& text) { return {false, text}; }
+    static InputAnswer cancel() { return {true, {}}; }
+};
+
+// The buttons of a set, in the order the box shows them.
+std::vector<MessageAnswer> buttonsOf(MessageButtons buttons);
+// What Escape or the close box answers: Cancel, else No; the OK of a box that
+// has nothing else.
+MessageAnswer escapeAnswerOf(MessageButtons buttons);
+
+class MessageSeam {
+public:
+    virtual ~MessageSeam() = default;
+
+    // Shows the box and returns the button the worker chose.
+    virtual MessageAnswer showMessage(const MessageRequest& request) = 0;
+    virtual InputAnswer inputBox(const InputRequest& request) = 0;
+    // Runs the dialog modally and returns its result code (QDialog::Accepted,
+    // QDialog::Rejected or what the dialog passed to done()).
+    virtual int runModal(QDialog& dialog) = 0;
+};
+
+// The seam in place now, and the real one that is in place unless a
+// ScopedMessageSeam has put another.
+MessageSeam& currentMessageSeam();
+MessageSeam& defaultMessageSeam();
+
+// Puts a seam in place for its lifetime and then puts back the one it found.
+// Installers nest; each must end before the one installed before it.
+class ScopedMessageSeam {
+public:
+    explicit ScopedMessageSeam(MessageSeam& seam);
+    ~ScopedMessageSeam();
+    ScopedMessageSeam(const ScopedMessageSeam&) = delete;
+    ScopedMessageSeam& operator=(const ScopedMessageSeam&) = delete;
+
+private:
+    MessageSeam* m_previous;
+};
+
+// Through the current seam.
+MessageAnswer showMessage(const MessageRequest& request);
+InputAnswer inputBox(const InputRequest& request);
+int runModal(QDialog& dialog);
+
+// The real thing: Qt's message box, input dialog and the dialog's own loop.
+class DesktopMessageSeam : public MessageSeam {
+public:
+    MessageAnswer showMessage(const MessageRequest& request) override;
+    InputAnswer inputBox(const InputRequest& request) override;
+    int runModal(QDialog& dialog) override;
+};
+
+// The box the desktop seam shows for a request, built but not shown:
+// application-modal and above the program's other windows, with the icon, the
+// buttons under their Chinese captions, the default button and the Escape
+// button. The text is plain text, never markup.
+std::unique_ptr<QMessageBox> buildMessageBox(const MessageRequest& request);
+// Qt's standard button for an answer.
+QMessageBox::StandardButton standardButtonOf(MessageAnswer answer);
+// The answer of a box built by buildMessageBox once it has been closed.
+MessageAnswer answerOf(const QMessageBox& box, MessageButtons buttons);
+
+std::unique_ptr<QInputDialog> buildInputDialog(const InputRequest& request);
+
+}  // namespace ui

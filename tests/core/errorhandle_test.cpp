@@ -1,0 +1,233 @@
+#include "core/config.h"
+#include "core/lasterror.h"
+#include "core/libdb.h"
+
+#include "db/demolibrary.h"
+#include "platform/runtime/runtimeerror.h"
+#include "platform/ui/scriptedmessages.h"
+#include "platform/ui/screen.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/privatecluster.h"
+#include "tests/support/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ui::MessageAnswer;
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
+// The text after the log line's "yyyy-mm-dd hh:mm:ss;".
+QStringList LoggedTexts(const QStringList& lines)
+{
+    QStringList texts;
+    for (const QString& line : lines)
+        texts.append(line.mid(20));
+    return texts;
+}
+
+class ErrorHandle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::vector<std::vector<Variant>> rows;
+        for (const demo::DemoMessage& message : demo::DemoMessages())
+            rows.push_back({QString::fromLatin1(message.code), QString::fromUtf16(message.text)});
+        gvarMessages = testsupport::MakeResult({"msg_id", "msg_content"}, rows);
+    }
+    void TearDown() override { testsupport::ResetClientState(); }
+
+    void record(qint32 kind, qint32 ora, const QString& description)
+    {
+        LastError.gintErrKind = kind;
+        LastError.glngOraErr = ora;
+        LastError.gstrErrDesc = description;
+        LastError.gstrErrProc = QStringLiteral("LIB_DB_Execute");
+    }
+
+    testsupport::TestClientFolder folder{QString()};
+    ui::ScriptedMessages messages;
+    ui::ScopedMessageSeam installed{messages};
+};
+
+TEST_F(ErrorHandle, picks_the_message_for_each_database_failure_and_logs_description_and_statement)
+{
+    struct Case {
+        qint32 kind;
+        qint32 ora;
+        QString description;
+        QString code;   // the code shown, or empty for a literal
+        QString shown;  // the literal's text, or empty
+    } const cases[] = {
+        {1003, 1, "ORA-00001: unique constraint (PK_READER) violated", "", "读者证件号重复!"},
+        {1005, 1, "ORA-00001: unique constraint (PK_READER_CERT) violated", "", "读者条码号重复!"},
+        {1005, 1, "ora-00001: unique constraint (pk_asord_cata_detl) violated", "", "征订号重复!"},
+        {1005, 1, "ORA-00001: unique constraint (INDI_BARCODE_IDX) violated", "", "条码号重复!"},
+        {1005, 1, "ORA-00001: unique constraint (PK_INDI_ACCT) violated", "", "财产号重复!"},
+        {1005, 1, "ORA-00001: unique constraint (PK_CALL_NO_LST) violated", "", "索书号重复!"},
+        {1005, 1, "ORA-00001: unique constraint (LEND_HIST_OPEN_UK) violated", "ECM010", ""},
+        {1005, 54, "ORA-00054: resource busy", "", "该记录已经被锁定!"},
+        {1005, 2292, "ORA-02292: integrity constraint (FK_LEND_LST_RE_ITEM) violated - child record found", "",
+         "该财产已经被相关记录引用!"},
+        {1005, 2292, "ORA-02292: integrity constraint (FK_ITEM_RE_CALL_NO_LST) violated - child record found", "",
+         "该索书号已经被相关记录引用!"},
+        {1005, 2292, "ORA-02292: integrity constraint (FK_CALL_NO_LST_RE_MARC) violated - child record found", "",
+         "该MARC已经被相关记录引用!"},
+        {1005, 2292, "ORA-02292: integrity constraint (FK_LEND_LST_RE_READER) violated - child record found", "",
+         "该读者已经被相关记录引用!"},
+        {1005, 2292, "ORA-02292: integrity constraint (FK_USER_AUTH_LST_RE_LIB_WORKER) violated", "ECM011", ""},
+        {1005, 2292, "ORA-02292: integrity constraint (ITEM_PARENT) violated", "", "该财产已经被相关记录引用!"},
+        {1003, 942, "ORA-00942: table or view does not exist", "ECM012", ""},
+        {1003, -1, "a call text without a blank", "ECM012", ""},
+    };
+    for (const Case& c : cases) {
+        const QStringList before = folder.logLines();
+        record(c.kind, c.ora, c.description);
+        gstrSQL = QStringLiteral("DELETE FROM item WHERE prop_no = '1'");
+        messages.queueAnswer(MessageAnswer::Ok);
+        EXPECT_EQ(LIB_ErrorHandle(), 0);
+        const ui::MessageRequest& box = messages.messages().back();
+        if (c.code.isEmpty()) {
+            EXPECT_EQ(Str(box.text), Str(c.shown)) << Str(c.description);
+        } else {
+            EXPECT_EQ(Str(box.code), Str(c.code)) << Str(c.description);
+        }
+        const QStringList added = LoggedTexts(folder.logLines().mid(before.size()));
+        EXPECT_EQ(added, QStringList({c.description, gstrSQL})) << Str(c.description);
+        EXPECT_EQ(LastError.gintErrKind, 0);
+        EXPECT_EQ(Str(LastError.gstrErrDesc), "");
+        EXPECT_EQ(Str(LastError.gstrErrProc), "");
+        EXPECT_EQ(LastError.glngOraErr, c.ora) << "the ORA number survives the report";
+    }
+    EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+}
+
+TEST_F(ErrorHandle, other_kinds_and_run_time_errors)
+{
+    struct Case {
+        qint32 kind;
+        int runTimeError;
+        QString shownCode;  // empty: the literal text below
+        QString shownText;
+        bool logged;
+        qint16 result;
+    } const cases[] = {
+        {1001, 0, "", "与数据库连接失败，启动失败！", true, 0},
+        {1007, 0, "ECM002", "", true, 0},
+        {4242, 0, "ECM002", "", true, 0},
+        {0, vbErr::InvalidProcedureCall, "ECM204", "", true, 0},
+        {0, vbErr::Overflow, "ECM205", "", true, 0},
+        {0, vbErr::TypeMismatch, "ECM206", "", true, 0},
+        {0, vbErr::ObjectUnloaded, "", "", false, -1},
+    };
+    for (const Case& c : cases) {
+        const QStringList before = folder.logLines();
+        const size_t shownBefore = messages.messages().size();
+        if (c.kind != 0)
+            record(c.kind, 12541, QStringLiteral("the failure of kind %1").arg(c.kind));
+        else
+            Err.Set(RuntimeError(c.runTimeError, QStringLiteral("run-time error %1").arg(c.runTimeError)));
+        if (c.logged)
+            messages.queueAnswer(MessageAnswer::Ok);
+        EXPECT_EQ(LIB_ErrorHandle(), c.result) << c.kind << "/" << c.runTimeError;
+        const QStringList added = LoggedTexts(folder.logLines().mid(before.size()));
+        if (!c.logged) {
+            EXPECT_EQ(messages.messages().size(), shownBefore);
+            EXPECT_TRUE(added.isEmpty());
+        } else {
+            const ui::MessageRequest& box = messages.messages().back();
+            if (c.shownCode.isEmpty())
+                EXPECT_EQ(Str(box.text), Str(c.shownText));
+            else
+                EXPECT_EQ(Str(box.code), Str(c.shownCode));
+            EXPECT_EQ(added, QStringList({c.kind != 0 ? QStringLiteral("the failure of kind %1").arg(c.kind)
+                                                        : QStringLiteral("run-time error %1").arg(c.runTimeError)}));
+        }
+        EXPECT_EQ(Err.Number, 0);
+        EXPECT_EQ(LastError.gintErrKind, 0);
+    }
+    EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+}
+
+TEST_F(ErrorHandle, the_pointer_is_put_back_and_a_lost_connection_declined_reconnects_nothing)
+{
+    Screen.SetMousePointer(vbHourglass);
+    record(ERR_KIND_EXECUTE, 3113, QStringLiteral("ORA-03113: end-of-file on communication channel"));
+    gstrSQL = QStringLiteral("UPDATE item SET book_lend_flag = '1'");
+    messages.queueAnswer(MessageAnswer::Cancel, {.code = {}, .text = "网络非正常中断，重新连接数据库？"});
+    EXPECT_EQ(LIB_ErrorHandle(), 0);
+    EXPECT_EQ(Screen.MousePointer(), vbDefault);
+    EXPECT_FALSE(gOraSession) << "no connect was tried";
+    EXPECT_EQ(LoggedTexts(folder.logLines()),
+              QStringList({"ORA-03113: end-of-file on communication channel", "UPDATE item SET book_lend_flag = '1'"}));
+    EXPECT_EQ(LastError.gintErrKind, 0);
+    EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+}
+
+// The real thing: the server goes away under the client and comes back.
+class ReconnectOnPostgres : public ::testing::Test {
+protected:
+    void TearDown() override { testsupport::ResetClientState(); }
+
+    void connectClient()
+    {
+        gstrDbName = cluster.dsn();
+        gstrDbUser = cluster.user();
+        gstrDbPassword = cluster.password();
+        ASSERT_EQ(LIB_DB_Connect(), 0) << Str(LastError.gstrErrDesc);
+    }
+
+    testsupport::PrivateCluster cluster;
+    testsupport::TestClientFolder folder{QString()};
+    ui::ScriptedMessages messages;
+    ui::ScopedMessageSeam installed{messages};
+};
+
+TEST_F(ReconnectOnPostgres, answered_ok_once_the_server_is_back_the_client_works_again)
+{
+    ASSERT_TRUE(cluster.started()) << Str(cluster.failure());
+    connectClient();
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE t (a varchar(5))"), 0), 0);
+    cluster.stop();
+    gstrSQL = QStringLiteral("INSERT INTO t VALUES ('x')");
+    EXPECT_EQ(LIB_DB_Execute(gstrSQL, 0), -1);
+    EXPECT_EQ(LastError.glngOraErr, 3113);
+    cluster.restart();
+
+    messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = "网络非正常中断，重新连接数据库？"});
+    messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = "数据库连接成功！"});
+    EXPECT_EQ(LIB_ErrorHandle(), 0);
+    EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+    EXPECT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO t VALUES ('y')"), 0), 0);
+    EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT count(*) FROM t"), gvarResult, 0), 0);
+    EXPECT_EQ(gvarResult(2, 0), Variant(1)) << "the failed statement is not repeated";
+}
+
+TEST_F(ReconnectOnPostgres, failed_attempts_ask_again_until_cancel_and_the_last_failure_is_logged)
+{
+    ASSERT_TRUE(cluster.started()) << Str(cluster.failure());
+    connectClient();
+    cluster.stop();
+    gstrSQL = QStringLiteral("SELECT count(*) FROM hanzi");
+    EXPECT_EQ(LIB_DB_Select(gstrSQL, gvarResult, 0), -1);
+    const qint32 lost = LastError.glngOraErr;
+    EXPECT_TRUE(lost == 3113 || lost == 3114) << lost;
+
+    messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = "网络非正常中断，重新连接数据库？"});
+    messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = "数据库连接失败，重新连接数据库？"});
+    messages.queueAnswer(MessageAnswer::Cancel, {.code = {}, .text = "数据库连接失败，重新连接数据库？"});
+    EXPECT_EQ(LIB_ErrorHandle(), 0);
+    EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+    const QStringList logged = LoggedTexts(folder.logLines());
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged[0].contains(QLatin1String("ORA-12541"))) << Str(logged[0]) << ": the last connect's failure";
+    EXPECT_EQ(Str(logged[1]), "SELECT count(*) FROM hanzi");
+    EXPECT_EQ(LastError.gintErrKind, 0);
+    EXPECT_EQ(Screen.MousePointer(), vbDefault);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "platform/text/codepage.h"
+#include "platform/text/textfile.h"
+#include "tests/platform/text/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testfiles::ModeBits;
+using testfiles::PutBytes;
+using testfiles::ReadBytes;
+using text::TextEncoding;
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+TEST(TextDecoding, tells_utf8_from_the_code_page_by_the_bytes)
+{
+    const QString chinese = QStringLiteral("使用检索途径");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        TextEncoding encoding;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"empty", QByteArray(), TextEncoding::CodePage, QString()},
+        {"pure ASCII", "[LEND]\r\n001=a;1;0", TextEncoding::CodePage, QStringLiteral("[LEND]\r\n001=a;1;0")},
+        {"code page Chinese", text::ToCodePage(chinese), TextEncoding::CodePage, chinese},
+        {"UTF-8 Chinese", chinese.toUtf8(), TextEncoding::Utf8, chinese},
+        {"UTF-8 with BOM", kBom + chinese.toUtf8(), TextEncoding::Utf8WithBom, chinese},
+        {"BOM before ASCII", kBom + "abc", TextEncoding::Utf8WithBom, QStringLiteral("abc")},
+        // A four-byte GB18030 character and the euro sign, which CP936 lacks.
+        {"code page beyond CP936", text::ToCodePage(QStringLiteral("€𠀀")), TextEncoding::CodePage,
+         QStringLiteral("€𠀀")},
+        // Not UTF-8 though every byte is above 0x7F: an overlong "/" and an
+        // encoded surrogate are refused, so the bytes are the code page's.
+        {"overlong UTF-8", "\xC0\xAF", TextEncoding::CodePage, text::FromCodePage("\xC0\xAF")},
+        {"encoded surrogate", "\xED\xA0\x80", TextEncoding::CodePage, text::FromCodePage("\xED\xA0\x80")},
+        {"UTF-8 cut in a character", chinese.toUtf8().chopped(1), TextEncoding::CodePage,
+         text::FromCodePage(chinese.toUtf8().chopped(1))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text::DetectTextEncoding(c.bytes), c.encoding) << c.what;
+        EXPECT_EQ(text::DecodeText(c.bytes).toStdString(), c.text.toStdString()) << c.what;
+    }
+}
+
+TEST(TextDecoding, encoding_and_decoding_give_back_the_text_in_every_encoding)
+{
+    const QString sample = QStringLiteral("题名:02:1 €𠀀 ABC");
+    for (const TextEncoding encoding : {TextEncoding::CodePage, TextEncoding::Utf8, TextEncoding::Utf8WithBom}) {
+        const QByteArray bytes = text::EncodeText(sample, encoding);
+        EXPECT_EQ(bytes.startsWith(kBom), encoding == TextEncoding::Utf8WithBom);
+        EXPECT_EQ(text::DetectTextEncoding(bytes), encoding);
+        EXPECT_EQ(text::DecodeText(bytes, encoding).toStdString(), sample.toStdString());
+    }
+}
+
+class TextFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(TextFileTest, reads_a_file_named_in_the_system_s_way_with_its_encoding)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("cfg/lt")));
+    PutBytes(path(QStringLiteral("cfg/lt/ZI4_Email_Body.ini")), text::ToCodePage(QStringLiteral("尊敬的读者：\r\n")));
+
+    const auto file = text::ReadTextFile(dir.path() + QStringLiteral("\\CFG\\Lt\\zi4_email_body.INI"));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->text.toStdString(), "尊敬的读者：\r\n");
+    EXPECT_EQ(file->encoding, TextEncoding::CodePage);
+
+    EXPECT_FALSE(text::ReadTextFile(path(QStringLiteral("cfg/lt/missing.ini"))).has_value());
+    EXPECT_FALSE(text::ReadTextFile(path(QStringLiteral("cfg"))).has_value()) << "a folder is no text file";
+}
+
+TEST_F(TextFileTest, a_rewrite_keeps_the_encoding_read_and_the_permission_bits)
+{
+    const QString file = path(QStringLiteral("notes.txt"));
+    PutBytes(file, kBom + QStringLiteral("旧").toUtf8());
+    const QFileDevice::Permissions ownerAndGroupRead =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(file, ownerAndGroupRead));
+
+    const auto read = text::ReadTextFile(file);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_TRUE(text::WriteTextFile(file, QStringLiteral("新\r\n"), read->encoding));
+
+    EXPECT_EQ(ReadBytes(file), kBom + QStringLiteral("新\r\n").toUtf8());
+    EXPECT_EQ(ModeBits(file), ownerAndGroupRead);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")})
+        << "the temporary file is left behind";
+}
+
+TEST_F(TextFileTest, permissions_given_replace_the_old_ones)
+{
+    const QString file = path(QStringLiteral("vorlex.ini"));
+    PutBytes(file, "[LIB-DATA]\r\n");
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    ASSERT_TRUE(text::WriteFileAtomically(file, "[LIB-DATA]\r\nLIB_SERVER=DEMO\r\n",
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    EXPECT_EQ(ReadBytes(file), "[LIB-DATA]\r\nLIB_SERVER=DEMO\r\n");
+    EXPECT_FALSE(QFileInfo(file).permissions().testAnyFlags(QFileDevice::ReadGroup | QFileDevice::ReadOther));
+}
+
+TEST_F(TextFileTest, a_write_into_a_missing_folder_fails_and_says_why)
+{
+    QString error;
+    EXPECT_FALSE(text::WriteTextFile(path(QStringLiteral("nowhere/file.txt")), QStringLiteral("x"),
+                                     TextEncoding::CodePage, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere"))));
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include "platform/ui/messageseam.h"
+#include "platform/ui/scriptedmessages.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using ui::MessageAnswer;
+using ui::MessageButtons;
+using ui::MessageIcon;
+
+struct BoxCase {
+    MessageButtons buttons;
+    MessageAnswer defaultButton;
+    MessageIcon icon;
+    std::vector<std::pair<MessageAnswer, const char16_t*>> captions;
+    QMessageBox::Icon expectedIcon;
+    MessageAnswer expectedDefault;
+    MessageAnswer expectedEscape;
+};
+
+const std::vector<BoxCase>& boxCases()
+{
+    static const std::vector<BoxCase> cases = {
+        {MessageButtons::Ok, MessageAnswer::Ok, MessageIcon::Error, {{MessageAnswer::Ok, u"确定"}},
+         QMessageBox::Critical, MessageAnswer::Ok, MessageAnswer::Ok},
+        {MessageButtons::Ok, MessageAnswer::Ok, MessageIcon::None, {{MessageAnswer::Ok, u"确定"}},
+         QMessageBox::NoIcon, MessageAnswer::Ok, MessageAnswer::Ok},
+        {MessageButtons::OkCancel, MessageAnswer::Cancel, MessageIcon::Question,
+         {{MessageAnswer::Ok, u"确定"}, {MessageAnswer::Cancel, u"取消"}},
+         QMessageBox::Question, MessageAnswer::Cancel, MessageAnswer::Cancel},
+        {MessageButtons::OkCancel, MessageAnswer::Ok, MessageIcon::Warning,
+         {{MessageAnswer::Ok, u"确定"}, {MessageAnswer::Cancel, u"取消"}},
+         QMessageBox::Warning, MessageAnswer::Ok, MessageAnswer::Cancel},
+        {MessageButtons::YesNo, MessageAnswer::Yes, MessageIcon::Question,
+         {{MessageAnswer::Yes, u"是"}, {MessageAnswer::No, u"否"}},
+         QMessageBox::Question, MessageAnswer::Yes, MessageAnswer::No},
+        {MessageButtons::YesNoCancel, MessageAnswer::No, MessageIcon::Information,
+         {{MessageAnswer::Yes, u"是"}, {MessageAnswer::No, u"否"}, {MessageAnswer::Cancel, u"取消"}},
+         QMessageBox::Information, MessageAnswer::No, MessageAnswer::Cancel},
+        {MessageButtons::RetryCancel, MessageAnswer::Retry, MessageIcon::Warning,
+         {{MessageAnswer::Retry, u"重试"}, {MessageAnswer::Cancel, u"取消"}},
+         QMessageBox::Warning, MessageAnswer::Retry, MessageAnswer::Cancel},
+        // A default that is none of the buttons takes the first.
+        {MessageButtons::YesNoCancel, MessageAnswer::Ok, MessageIcon::Question,
+         {{MessageAnswer::Yes, u"是"}, {MessageAnswer::No, u"否"}, {MessageAnswer::Cancel, u"取消"}},
+         QMessageBox::Question, MessageAnswer::Yes, MessageAnswer::Cancel},
+    };
+    return cases;
+}
+
+TEST(MessageBoxBuilding, box_has_the_icon_buttons_captions_default_and_escape_of_the_request)
+{
+    for (std::size_t i = 0; i < boxCases().size(); ++i) {
+        const BoxCase& c = boxCases()[i];
+        ui::MessageRequest request;
+        request.code = QStringLiteral("QCM000");
+        request.title = QStringLiteral(u"澜汐图书馆");
+        request.text = QStringLiteral(u"确定要退出吗？");
+        request.icon = c.icon;
+        request.buttons = c.buttons;
+        request.defaultButton = c.defaultButton;
+
+        const auto box = ui::buildMessageBox(request);
+        EXPECT_EQ(box->windowTitle().toStdString(), request.title.toStdString()) << "case " << i;
+        EXPECT_EQ(box->text().toStdString(), request.text.toStdString()) << "case " << i;
+        EXPECT_EQ(box->icon(), c.expectedIcon) << "case " << i;
+        EXPECT_EQ(box->buttons().size(), static_cast<qsizetype>(c.captions.size())) << "case " << i;
+        for (const auto& [answer, caption] : c.captions) {
+            QAbstractButton* button = box->button(ui::standardButtonOf(answer));
+            ASSERT_NE(button, nullptr) << "case " << i;
+            EXPECT_EQ(button->text().toStdString(), QString::fromUtf16(caption).toStdString()) << "case " << i;
+        }
+        EXPECT_EQ(box->defaultButton(), box->button(ui::standardButtonOf(c.expectedDefault))) << "case " << i;
+        EXPECT_EQ(box->escapeButton(), box->button(ui::standardButtonOf(c.expectedEscape))) << "case " << i;
+        EXPECT_EQ(ui::escapeAnswerOf(c.buttons), c.expectedEscape) << "case " << i;
+        // Above the program's windows and blocking them, never the whole desktop.
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal) << "case " << i;
+        EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "case " << i;
+    }
+}
+
+TEST(MessageBoxBuilding, text_is_shown_as_plain_text_and_carriage_returns_break_lines)
+{
+    ui::MessageRequest request;
+    request.text = QStringLiteral(u"<b>读者</b>\r已超期\r\n请续借");
+    const auto box = ui::buildMessageBox(request);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text().toStdString(), QStringLiteral(u"<b>读者</b>\n已超期\n请续借").toStdString());
+}
+
+TEST(MessageBoxBuilding, every_button_and_escape_answer_for_themselves)
+{
+    for (std::size_t i = 0; i < boxCases().size(); ++i) {
+        const BoxCase& c = boxCases()[i];
+        ui::MessageRequest request;
+        request.buttons = c.buttons;
+        request.defaultButton = c.defaultButton;
+        for (const auto& [answer, caption] : c.captions) {
+            const auto box = ui::buildMessageBox(request);
+            box->button(ui::standardButtonOf(answer))->click();
+            EXPECT_EQ(ui::answerOf(*box, c.buttons), answer) << "case " << i;
+        }
+        const auto box = ui::buildMessageBox(request);
+        box->show();
+        QTest::keyClick(box.get(), Qt::Key_Escape);
+        EXPECT_FALSE(box->isVisible()) << "case " << i;
+        EXPECT_EQ(ui::answerOf(*box, c.buttons), c.expectedEscape) << "case " << i;
+    }
+}
+
+TEST(InputDialogBuilding, dialog_has_the_title_prompt_default_text_and_captions_of_the_request)
+{
+    const ui::InputRequest request{QStringLiteral(u"提示"), QStringLiteral(u"请输入条码号："), QStringLiteral("A0001")};
+    const auto dialog = ui::buildInputDialog(request);
+    EXPECT_EQ(dialog->windowTitle().toStdString(), request.title.toStdString());
+    EXPECT_EQ(dialog->labelText().toStdString(), request.prompt.toStdString());
+    EXPECT_EQ(dialog->textValue().toStdString(), "A0001");
+    EXPECT_EQ(dialog->inputMode(), QInputDialog::TextInput);
+    EXPECT_EQ(dialog->okButtonText().toStdString(), QStringLiteral(u"确定").toStdString());
+    EXPECT_EQ(dialog->cancelButtonText().toStdString(), QStringLiteral(u"取消").toStdString());
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// Acts on the modal window the code under test is about to open, from inside
+// its loop. A guard closes every modal window should the action not, so that
+// a fault here fails the test instead of hanging it.
+class ModalActor {
+public:
+    explicit ModalActor(std::function<void(QWidget*)> act)
+    {
+        QTimer::singleShot(0, &m_context, [act] { act(QApplication::activeModalWidget()); });
+        m_guard.setSingleShot(true);
+        QObject::connect(&m_guard, &QTimer::timeout, &m_context, [] {
+            while (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        m_guard.start(30000);
+    }
+
+private:
+    QObject m_context;
+    QTimer m_guard;
+};
+
+TEST(DesktopMessageSeam, shows_a_real_box_and_returns_the_button_pressed)
+{
+    ui::MessageRequest request;
+    request.text = QStringLiteral(u"确定要删除吗？");
+    request.icon = MessageIcon::Question;
+    request.buttons = MessageButtons::YesNoCancel;
+    request.defaultButton = MessageAnswer::Yes;
+
+    QString shownText;
+    ModalActor actor([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        shownText = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(ui::defaultMessageSeam().showMessage(request), MessageAnswer::No);
+    EXPECT_EQ(shownText.toStdString(), request.text.toStdString());
+}
+
+TEST(DesktopMessageSeam, input_box_returns_the_typed_text_or_cancelled)
+{
+    const ui::InputRequest request{QStringLiteral(u"提示"), QStringLiteral(u"请输入："), QStringLiteral("old")};
+    {
+        ModalActor actor([](QWidget* modal) {
+            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->setTextValue(QStringLiteral("new"));
+            dialog->accept();
+        });
+        const ui::InputAnswer answer = ui::defaultMessageSeam().inputBox(request);
+        EXPECT_FALSE(answer.cancelled);
+        EXPECT_EQ(answer.text.toStdString(), "new");
+    }
+    {
+        ModalActor actor([](QWidget* modal) {
+            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->setTextValue(QStringLiteral("typed"));
+            dialog->reject();
+        });
+        const ui::InputAnswer answer = ui::defaultMessageSeam().inputBox(request);
+        EXPECT_TRUE(answer.cancelled);
+        EXPECT_EQ(answer.text.toStdString(), "");
+    }
+}
+
+TEST(ScopedMessageSeam, installs_a_seam_and_restores_the_previous_one)
+{
+    // The test main has its guard against unexpected boxes in place.
+    ui::MessageSeam* const before = &ui::currentMessageSeam();
+    ui::ScriptedMessages outer;
+    ui::ScriptedMessages inner;
+    {
+        ui::ScopedMessageSeam installOuter(outer);
+        EXPECT_EQ(&ui::currentMessageSeam(), &outer);
+        {
+            ui::ScopedMessageSeam installInner(inner);
+            EXPECT_EQ(&ui::currentMessageSeam(), &inner);
+            inner.queueAnswer(MessageAnswer::Ok);
+            ui::showMessage({});
+        }
+        EXPECT_EQ(&ui::currentMessageSeam(), &outer);
+        outer.queueInput(ui::InputAnswer::typed(QStringLiteral("x")));
+        ui::inputBox({});
+    }
+    EXPECT_EQ(&ui::currentMessageSeam(), before);
+    // Each box went to the seam in place when it came.
+    EXPECT_EQ(inner.messages().size(), 1u);
+    EXPECT_EQ(inner.inputs().size(), 0u);
+    EXPECT_EQ(outer.messages().size(), 0u);
+    EXPECT_EQ(outer.inputs().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/selectresult.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <initializer_list>
+#include <vector>
+
+namespace testsupport {
+
+// A result laid out as a query gives it, for the tables the core loads at
+// start-up and login (messages, parameters, rights): text type codes.
+SelectResult MakeResult(const QStringList& names, const std::vector<std::vector<Variant>>& rows);
+
+// A client folder in a temporary place with the configuration file and the
+// folders the client writes into (LOG above all), made the process's client
+// folder and read through LIB_ReadIniFile.
+class TestClientFolder {
+public:
+    explicit TestClientFolder(const QString& configuration = QString());
+    QString path() const { return m_folder.path(); }
+    QString filePath(const QString& name) const { return m_folder.filePath(name); }
+    // The lines of today's daily log file (none when there is no file).
+    QStringList logLines() const;
+
+private:
+    QTemporaryDir m_folder;
+};
+
+}  // namespace testsupport

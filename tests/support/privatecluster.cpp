@@ -1,0 +1,55 @@
+#include "tests/support/privatecluster.h"
+
+#include <QProcess>
+
+namespace testsupport {
+
+PrivateCluster::PrivateCluster() : m_script(qEnvironmentVariable("VORLEX_TEST_PG_CLUSTER_SCRIPT"))
+{
+    if (m_script.isEmpty()) {
+        m_failure = QStringLiteral("VORLEX_TEST_PG_CLUSTER_SCRIPT is not set: run through scripts/test");
+        return;
+    }
+    const QString output = run({QStringLiteral("start"), m_folder.filePath(QStringLiteral("pg"))});
+    for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts))
+        m_settings.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    m_port = m_settings.value(QStringLiteral("VORLEX_TEST_PG_PORT"));
+    m_running = !m_port.isEmpty();
+}
+
+PrivateCluster::~PrivateCluster()
+{
+    if (m_running)
+        stop();
+}
+
+void PrivateCluster::stop()
+{
+    run({QStringLiteral("stop"), m_folder.filePath(QStringLiteral("pg"))});
+    m_running = false;
+}
+
+void PrivateCluster::restart()
+{
+    run({QStringLiteral("start"), m_folder.filePath(QStringLiteral("pg")), m_port});
+    m_running = true;
+}
+
+QString PrivateCluster::dsn() const
+{
+    return QStringLiteral("postgresql://127.0.0.1:%1/vorlex_test").arg(m_port);
+}
+
+QString PrivateCluster::run(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(m_script, arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+        m_failure = QStringLiteral("%1 %2: %3")
+                        .arg(m_script, arguments.join(u' '), QString::fromUtf8(process.readAllStandardError()));
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+}  // namespace testsupport
