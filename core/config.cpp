@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <stdexcept>
+
 QString gstrPaths[11];
 QString gstrLocation;
 QString gstrWorkerNo;
@@ -87,6 +89,10 @@ qint16 LIB_ReadIniFile()
     try {
         const QString folder = withSeparator(QDir::cleanPath(OraSession::ClientFolder()));
         const text::IniFile ini(text::ResolvePath(folder, QString::fromLatin1(kConfigurationFileName)));
+        // A file that is there but cannot be read is not a missing file: the
+        // administrator must hear of it rather than see a failed connect.
+        if (ini.loadFailed())
+            throw std::runtime_error(ini.loadError().toStdString());
         const QString server = ini.value(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER"));
         // DRIVER, SERVER and DATABASE belong to the file's format and mean
         // nothing to this client.
