@@ -61,6 +61,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlex"));
+    QApplication::setApplicationDisplayName(QStringLiteral("借阅转办"));
 
     ConsoleMessageSeam console;
     std::optional<ui::ScopedMessageSeam> headless;

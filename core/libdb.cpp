@@ -1,5 +1,6 @@
 #include "core/libdb.h"
 
+#include "core/unicodemarc.h"
 #include "platform/runtime/beep.h"
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/strings.h"
@@ -15,6 +16,7 @@ QString gstrDbPassword;
 QString gstrSQL;
 qint16 gintRet = 0;
 SelectResult gvarResult;
+qint16 gintOraVersion = 0;
 
 namespace {
 
@@ -79,9 +81,19 @@ void toCellValue(Variant& value, int typeCode)
     }
 }
 
+// A text cell that holds a DUMP text gets the text it stands for.
+void decodeDumpCell(Variant& value)
+{
+    if (!value.isText())
+        return;
+    const QString& text = value.textRef();
+    if (text.startsWith(QLatin1String("Typ=")) || text == QLatin1String("NULL"))
+        value = Variant(BM_DecodeDump(text));
+}
+
 // The helper's own work, kept apart so that the result variable is assigned
 // only once everything has been read.
-qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16)
+qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bool decodeDumps = false)
 {
     try {
         std::shared_ptr<OraDynaset> dynaset = database().CreateDynaset(sql, 0);
@@ -100,7 +112,10 @@ qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16)
         }
         int column = 0;
         table.values().forEach([&](Variant& value) {
-            toCellValue(value, codes[static_cast<size_t>(column)]);
+            const int code = codes[static_cast<size_t>(column)];
+            toCellValue(value, code);
+            if (decodeDumps && code == db::typecode::Text)
+                decodeDumpCell(value);
             if (++column == fields)
                 column = 0;
         });
@@ -127,8 +142,24 @@ qint16 LIB_DB_Connect()
         gOraSession = OraSession::Create();
         gOraDatabase = gOraSession->OpenDatabase(gstrDbName, gstrDbUser + u'/' + gstrDbPassword, 0);
         Screen.SetMousePointer(vbDefault);
-        // The MARC storage probes and the database-version query run here, on
-        // the new database, once the MARC layer and the version query exist.
+        // A database without the MARC tables (a tool's, or a test's) has no
+        // MARC text to read: it is taken as byte storage, and the new session
+        // keeps no server error from asking. Any other failure of a probe
+        // fails the connect.
+        auto unlessNoTable = [](bool (*probe)()) {
+            try {
+                return probe();
+            } catch (const OraServerError& error) {
+                if (error.oraNumber() != db::ora::TableDoesNotExist)
+                    throw;
+                gOraDatabase->LastServerErrReset();
+                return false;
+            }
+        };
+        gblnUnicodeMarc = unlessNoTable(&BM_IsUnicodeMarc);
+        gblnWideMarcTable = unlessNoTable(&BM_IsWideMarcTable);
+        gintIdxTermBytes = BM_IndexTermMaxBytes();
+        gintOraVersion = LIB_GetOraVersion();
         return 0;
     } catch (const RuntimeError& error) {
         Beep();
@@ -175,6 +206,18 @@ qint16 LIB_DB_Rollback()
 qint16 LIB_DB_Select(const QString& sql, SelectResult& result, qint16 option)
 {
     return LIB_DB_SelectToArray(sql, result, option);
+}
+
+qint16 LIB_DB_SelectDump(const QString& sql, SelectResult& result, qint16 option)
+{
+    return LIB_DB_SelectToArray(sql, result, option, gblnUnicodeMarc);
+}
+
+qint16 LIB_DB_SelectMarc(QString& sql, SelectResult& result, qint16 option)
+{
+    if (gblnUnicodeMarc)
+        sql = DumpMarcBriefColumns(sql);
+    return LIB_DB_SelectDump(sql, result, option);
 }
 
 qint16 LIB_DB_Execute(const QString& sql, qint16 option)
@@ -246,4 +289,18 @@ QString LIB_GetServerDate()
         LIB_ErrorHandle();
         return QString();
     }
+}
+
+qint16 LIB_GetOraVersion()
+{
+    gstrSQL = QStringLiteral("select value from NLS_DATABASE_PARAMETERS where PARAMETER='NLS_RDBMS_VERSION'");
+    gintRet = LIB_DB_Select(gstrSQL, gvarResult, 0);
+    // A failed query fails the connect, rather than taking a version from
+    // whatever an earlier query left in gvarResult.
+    if (gintRet != 0)
+        throw RuntimeError(vbErr::AutomationError, LastError.gstrErrDesc, QStringLiteral("OracleInProcServer"));
+    const double version = rt::BankersRound(rt::Val(gvarResult(2, 0).toText()));
+    if (version < -32768 || version > 32767)
+        throw RuntimeError(vbErr::Overflow);
+    return static_cast<qint16>(version);
 }

@@ -43,6 +43,16 @@ qint16 LIB_DB_Rollback();
 // Runs a query into a SelectResult. On failure the caller's result is left
 // exactly as it was and kind 1003 is recorded. The option has no effect.
 qint16 LIB_DB_Select(const QString& sql, SelectResult& result, qint16 option);
+// LIB_DB_Select for queries whose text values may be DUMP texts: in Unicode
+// MARC storage (gblnUnicodeMarc) every text value that begins "Typ=" or is
+// "NULL" is replaced by the text it stands for (BM_DecodeDump). A value that
+// cannot be decoded fails the select. Failures are recorded as LIB_DB_Select's.
+qint16 LIB_DB_SelectDump(const QString& sql, SelectResult& result, qint16 option);
+// LIB_DB_SelectDump of a brief-record query: in Unicode MARC storage the
+// select list is first rewritten to dump its MARC brief columns
+// (DumpMarcBriefColumns), and sql holds the rewritten text afterwards,
+// whether the query succeeds or not.
+qint16 LIB_DB_SelectMarc(QString& sql, SelectResult& result, qint16 option);
 // Runs one statement (blanks around it removed). Option 1 first turns every
 // empty literal '' into ' '; callers pass 0.
 qint16 LIB_DB_Execute(const QString& sql, qint16 option);
@@ -63,6 +73,13 @@ inline QString LIB_SqlQuote(const char* value)
 {
     return LIB_SqlQuote(Variant(value));
 }
+
+// The database server's major version, set at connect; nothing reads it.
+extern qint16 gintOraVersion;
+// The leading number of the server's NLS_RDBMS_VERSION ("10.2.0.1.0" gives
+// 10), read into gvarResult with the text in gstrSQL. A failed query is a
+// run-time error (440, the server's text), as is a version beyond 16 bits (6).
+qint16 LIB_GetOraVersion();
 
 // The server's date and time, "yyyy-mm-ddhh:mm:ss"; after a failure, which it
 // reports itself, the empty text.

@@ -215,3 +215,13 @@ qint16 LIB_MaskKeyPress(const QLineEdit& box, qint16& keyAscii, const QString& m
 {
     return LIB_MaskKeyPress(box.text(), box.cursorPosition(), keyAscii, mask);
 }
+
+QString BM_UrlEncodeUtf8(const QString& text)
+{
+    QString encoded;
+    const QByteArray bytes = text.toUtf8();
+    encoded.reserve(bytes.size() * 3);
+    for (const char byte : bytes)
+        encoded += QStringLiteral("%%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')).toUpper();
+    return encoded;
+}

@@ -48,3 +48,7 @@ QString LIB_FormatDate(const QDate& value, const QString& format);
 // starts 19 or 2, its month 01..12, its day 01..31.
 qint16 LIB_MaskKeyPress(const QString& boxText, int caretPosition, qint16& keyAscii, const QString& mask);
 qint16 LIB_MaskKeyPress(const QLineEdit& box, qint16& keyAscii, const QString& mask);
+
+// The UTF-8 bytes of the text, every byte (letters and digits included)
+// written as "%" and two upper-case hexadecimal digits.
+QString BM_UrlEncodeUtf8(const QString& text);

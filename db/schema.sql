@@ -123,15 +123,8 @@ CREATE TABLE hanzi (
     py              varchar(10)
 );
 
--- What the client asks of the server's version.
-CREATE VIEW nls_database_parameters AS
-    SELECT 'NLS_RDBMS_VERSION' AS parameter, '10.2.0.1.0' AS value
-    UNION ALL SELECT 'NLS_CHARACTERSET', 'ZHS16GBK'
-    UNION ALL SELECT 'NLS_NCHAR_CHARACTERSET', 'AL16UTF16'
-    UNION ALL SELECT 'NLS_LANGUAGE', 'SIMPLIFIED CHINESE'
-    UNION ALL SELECT 'NLS_TERRITORY', 'CHINA'
-    UNION ALL SELECT 'NLS_DATE_FORMAT', 'yyyy-mm-dd'
-    UNION ALL SELECT 'NLS_SORT', 'BINARY';
+-- NLS_DATABASE_PARAMETERS, which the client asks for the server's version,
+-- is the database layer's: every session has it, whatever the schema holds.
 
 -- Code tables ---------------------------------------------------------------
 

@@ -219,6 +219,7 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
 
     Rowset rows;
     try {
+        prepareStatement(statement);
         QSqlQuery query(m_db);
         query.setForwardOnly(forwardOnlyQueries());
         query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);

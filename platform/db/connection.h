@@ -86,6 +86,9 @@ protected:
                                    const RewrittenStatement& statement) = 0;
     virtual std::vector<Column> describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
                                                 const Rowset& rows) = 0;
+    // Sets up what the session needs for a statement and lacks, as part of
+    // the statement: a failure here is the statement's failure.
+    virtual void prepareStatement(const RewrittenStatement&) {}
     // A statement the backend has no syntax for, run by the layer itself.
     virtual std::optional<qint64> runEmulated(const RewrittenStatement& statement) = 0;
     // After a failed statement inside a transaction: the backend may have

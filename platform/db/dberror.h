@@ -14,6 +14,7 @@ inline constexpr int Deadlock = 60;
 inline constexpr int InvalidSqlStatement = 900;
 inline constexpr int InvalidIdentifier = 904;
 inline constexpr int InvalidCharacter = 911;
+inline constexpr int InconsistentDatatypes = 932;
 inline constexpr int TableDoesNotExist = 942;
 inline constexpr int NameAlreadyUsed = 955;
 inline constexpr int NotAllVariablesBound = 1008;
@@ -24,6 +25,7 @@ inline constexpr int CannotInsertNull = 1400;
 inline constexpr int CannotUpdateToNull = 1407;
 inline constexpr int ValueLargerThanPrecision = 1438;
 inline constexpr int DivisorIsZero = 1476;
+inline constexpr int InvalidNumberFormatModel = 1481;
 inline constexpr int InvalidNumber = 1722;
 inline constexpr int QuotedStringNotTerminated = 1756;
 inline constexpr int TransactionRolledBack = 2091;
@@ -40,6 +42,7 @@ inline constexpr int NoListener = 12541;
 inline constexpr int UnknownService = 12514;
 inline constexpr int UnresolvedIdentifier = 12154;
 inline constexpr int ReadOnlyDatabase = 16000;
+inline constexpr int InvalidUnistrEscape = 30186;
 inline constexpr int InternalError = 600;
 }  // namespace ora
 

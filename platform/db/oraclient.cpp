@@ -148,6 +148,10 @@ const Variant& OraField::Value() const
 
 int OraField::GetChunkByte(QByteArray& buffer, qint64 offset, int count) const
 {
+    // A query without rows has nothing to read, which callers take as an
+    // empty value (a reader without a photograph).
+    if (m_dynaset->IsEOF())
+        return 0;
     const Variant& value = Value();
     if (value.isNull() || offset < 0 || count <= 0)
         return 0;

@@ -103,7 +103,7 @@ public:
     // The current row's value: Null for NULL, text as stored, numbers, bytes.
     const Variant& Value() const;
     // Copies up to count bytes of a binary value from offset into buffer and
-    // returns how many it copied; 0 past the end.
+    // returns how many it copied; 0 past the end, and 0 when there is no row.
     int GetChunkByte(QByteArray& buffer, qint64 offset, int count) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/db/postgresconnection.h"
 
+#include "platform/db/oraclefunctions.h"
 #include "platform/db/selectlist.h"
 #include "platform/db/sqltext.h"
 #include "platform/db/typemap.h"
@@ -66,6 +67,19 @@ void PostgresConnection::configureSession()
     runNative(QStringLiteral("SET client_min_messages = warning"));
     if (!dsn().schema.isEmpty())
         runNative(QStringLiteral("SET search_path = %1").arg(quotedIdentifier(dsn().schema)));
+}
+
+void PostgresConnection::prepareStatement(const RewrittenStatement& statement)
+{
+    if (!statement.callsLayerFunctions || m_functionsReady)
+        return;
+    // Created when first needed: most sessions never call them, and creating
+    // the temporary schema costs a connect several milliseconds. Created in
+    // a transaction they go with its rollback, so only functions created
+    // outside one are known to stay.
+    for (const QString& definition : oracle::PostgresFunctions())
+        runNative(definition);
+    m_functionsReady = !InTransaction();
 }
 
 DbError PostgresConnection::openError(const QSqlError& error) const

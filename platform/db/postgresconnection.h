@@ -22,6 +22,7 @@ protected:
     DbError statementError(const QSqlQuery& query, const QSqlError& error, const RewrittenStatement& statement) override;
     std::vector<Column> describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
                                         const Rowset& rows) override;
+    void prepareStatement(const RewrittenStatement& statement) override;
     std::optional<qint64> runEmulated(const RewrittenStatement&) override { return std::nullopt; }
     bool transactionSurvivedFailure() override;
     QString serverTimestampSql() const override;
@@ -31,6 +32,8 @@ protected:
 
 private:
     pg_conn* handle();
+    // The layer's DUMP and UNISTR exist in the session's temporary schema.
+    bool m_functionsReady = false;
     DbError serverError(const QString& state, const QString& message, pg_result* result,
                         const RewrittenStatement& statement);
 };

@@ -1,5 +1,6 @@
 #include "platform/db/sqliteconnection.h"
 
+#include "platform/db/oraclefunctions.h"
 #include "platform/db/selectlist.h"
 #include "platform/db/sqltext.h"
 
@@ -107,6 +108,60 @@ void sequenceCurrentValue(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_int64(context, it.value());
 }
 
+QString textOf(sqlite3_value* value)
+{
+    const auto* utf8 = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return QString::fromUtf8(utf8, sqlite3_value_bytes(value));
+}
+
+// The server's DUMP(value[, format]) of a text.
+void dump(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    int format = oracle::kDefaultDumpFormat;
+    if (argc > 1)
+        format = sqlite3_value_type(argv[1]) == SQLITE_NULL ? -1 : sqlite3_value_int(argv[1]);
+    QString value;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        break;
+    case SQLITE_TEXT:
+        value = textOf(argv[0]);
+        break;
+    case SQLITE_BLOB:
+        raiseOra(context, ora::InconsistentDatatypes, QStringLiteral("inconsistent datatypes: expected CHAR got BINARY"));
+        return;
+    default:
+        raiseOra(context, ora::InconsistentDatatypes, QStringLiteral("inconsistent datatypes: expected CHAR got NUMBER"));
+        return;
+    }
+    try {
+        const QByteArray text = oracle::Dump(value, format).toUtf8();
+        sqlite3_result_text(context, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    } catch (const DbError& error) {
+        raiseOra(context, error.oraNumber(), error.message());
+    }
+}
+
+// The server's UNISTR(text).
+void unistr(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    try {
+        const QString text = oracle::Unistr(textOf(argv[0]));
+        if (text.isEmpty()) {
+            sqlite3_result_null(context);
+            return;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_result_text(context, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    } catch (const DbError& error) {
+        raiseOra(context, error.oraNumber(), error.message());
+    }
+}
+
 // The column names in "(a, b)" starting at the opening parenthesis at i.
 QStringList parenthesisedNames(const SqlTokens& t, size_t open)
 {
@@ -173,6 +228,11 @@ void SqliteConnection::configureSession()
     sqlite3_create_function_v2(db, "ora_currval", 1, SQLITE_UTF8, this, &sequenceCurrentValue, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_concat", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &concatenate, nullptr,
                                nullptr, nullptr);
+    for (const int arguments : {1, 2})
+        sqlite3_create_function_v2(db, "dump", arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &dump, nullptr,
+                                   nullptr, nullptr);
+    sqlite3_create_function_v2(db, "unistr", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &unistr, nullptr, nullptr,
+                               nullptr);
 }
 
 QString SqliteConnection::beginStatement() const

@@ -1,6 +1,7 @@
 #include "platform/db/sqlrewrite.h"
 
 #include "platform/db/dberror.h"
+#include "platform/db/oraclefunctions.h"
 #include "platform/db/sqltext.h"
 
 #include <QSet>
@@ -28,6 +29,7 @@ public:
         RewrittenStatement out;
         out.original = t.sql();
         classify(out);
+        m_kind = out.kind;
         if (out.kind == RewrittenStatement::Kind::Ddl && rewriteSequenceDdl(out))
             return out;
         if (m_backend == Backend::Sqlite && t.isWord(0, QLatin1String("TRUNCATE")) && t.isWord(1, QLatin1String("TABLE")))
@@ -58,6 +60,7 @@ public:
             }
         }
         out.text = apply();
+        out.callsLayerFunctions = m_callsLayerFunctions;
         return out;
     }
 
@@ -155,6 +158,22 @@ private:
             return i;
         if (t.isWord(i, QLatin1String("MINUS"))) {
             replaceTokens(i, i, QStringLiteral("EXCEPT"));
+            return i;
+        }
+        if (m_backend == Backend::Postgres && t.isKind(i + 1, Kind::OpenParen)
+            && (t.isWord(i, QLatin1String("DUMP")) || t.isWord(i, QLatin1String("UNISTR")))) {
+            // A session's own functions are found only by their schema's name.
+            replaceTokens(i, i, QStringLiteral("pg_temp.") + t.text(i).toString().toLower());
+            m_callsLayerFunctions = true;
+            return i;
+        }
+        if (t.isWord(i, QLatin1String("NLS_DATABASE_PARAMETERS")) && !t.isKind(i + 1, Kind::Dot)
+            && m_kind != RewrittenStatement::Kind::Ddl) {
+            // A derived table needs a name on PostgreSQL; the view's own serves
+            // unless the statement gives one.
+            const bool aliased = t.isWord(i + 1, QLatin1String("AS")) || isName(i + 1);
+            replaceTokens(i, i, oracle::NlsDatabaseParametersTable()
+                                    + (aliased ? QString() : QStringLiteral(" nls_database_parameters")));
             return i;
         }
         if (t.isWord(i, QLatin1String("FROM")) && t.isWord(i + 1, QLatin1String("DUAL")) && endsClause(i + 2)) {
@@ -551,6 +570,8 @@ private:
     std::vector<Edit> m_edits;
     QSet<size_t> m_concatenated;
     int m_derivedTables = 0;
+    RewrittenStatement::Kind m_kind = RewrittenStatement::Kind::Other;
+    bool m_callsLayerFunctions = false;
 };
 
 }  // namespace

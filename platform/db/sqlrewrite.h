@@ -27,6 +27,10 @@ struct RewrittenStatement {
         qint64 incrementBy = 1;
     };
     std::optional<SequenceStatement> sequence;
+
+    // PostgreSQL: the statement calls the layer's DUMP or UNISTR, which the
+    // session must have created before it runs.
+    bool callsLayerFunctions = false;
 };
 
 // Rewrites the Oracle forms the client writes into what the backend runs:
@@ -40,6 +44,8 @@ struct RewrittenStatement {
 //  - FOR UPDATE [OF ...] [NOWAIT | WAIT n]: kept on PostgreSQL without OF and
 //    WAIT (the lock timeout bounds every wait); dropped on SQLite, where the
 //    transaction holds the write lock from its start;
+//  - DUMP and UNISTR calls go to the layer's functions (pg_temp on PostgreSQL),
+//    and the view NLS_DATABASE_PARAMETERS becomes the layer's table of values;
 //  - MINUS becomes EXCEPT, "FROM dual" is dropped, TRUNCATE TABLE becomes DELETE
 //    on SQLite, and the Oracle-only options of CREATE SEQUENCE are mapped.
 // Throws DbError: ORA-01756 for an unterminated literal, ORA-00911 for a

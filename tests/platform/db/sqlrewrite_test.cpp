@@ -1,6 +1,7 @@
 #include "platform/db/sqlrewrite.h"
 
 #include "platform/db/dberror.h"
+#include "platform/db/oraclefunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,54 @@ TEST(RewriteStatement, refuses_a_second_statement_riding_along)
         }
         // A semicolon inside a literal, a quoted name or a comment is only text.
         EXPECT_NO_THROW(RewriteStatement(QStringLiteral("SELECT 'a;b', \"c;d\" FROM t -- e;f"), backend));
+    }
+}
+
+TEST(RewriteStatement, sends_dump_and_unistr_to_the_layer_s_functions)
+{
+    struct Case {
+        const char16_t* sql;
+        const char16_t* postgres;  // SQLite has the functions under their own names
+        bool calls;
+    };
+    const std::vector<Case> cases = {
+        {u"SELECT dump(m_title,16), marc_rec_no FROM marc", u"SELECT pg_temp.dump(m_title,16), marc_rec_no FROM marc", true},
+        {u"SELECT DUMP (substr(marc01,1,500),16) FROM marc_data", u"SELECT pg_temp.dump (substr(marc01,1,500),16) FROM marc_data",
+         true},
+        {u"SELECT a FROM marc_idx WHERE c LIKE Unistr('\\0041%')", u"SELECT a FROM marc_idx WHERE c LIKE pg_temp.unistr('\\0041%')",
+         true},
+        // Columns and other schemas' functions of those names are not the server's functions.
+        {u"SELECT t.dump, unistr FROM t", u"SELECT t.dump, unistr FROM t", false},
+        {u"SELECT s.dump(a) FROM t", u"SELECT s.dump(a) FROM t", false},
+        {u"SELECT 'dump(a)' FROM t", u"SELECT 'dump(a)' FROM t", false},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf16(c.sql);
+        const RewrittenStatement sqlite = RewriteStatement(sql, Backend::Sqlite);
+        EXPECT_EQ(sqlite.text.toStdString(), sql.toStdString());
+        EXPECT_FALSE(sqlite.callsLayerFunctions) << sql.toStdString();
+        const RewrittenStatement postgres = RewriteStatement(sql, Backend::Postgres);
+        EXPECT_EQ(postgres.text.toStdString(), QString::fromUtf16(c.postgres).toStdString());
+        EXPECT_EQ(postgres.callsLayerFunctions, c.calls) << sql.toStdString();
+    }
+}
+
+TEST(RewriteStatement, reads_the_nls_view_from_the_layer_s_table_under_the_name_the_statement_uses)
+{
+    const QString table = db::oracle::NlsDatabaseParametersTable();
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("select value from NLS_DATABASE_PARAMETERS where PARAMETER='NLS_RDBMS_VERSION'"),
+         QStringLiteral("select value from %1 nls_database_parameters where PARAMETER='NLS_RDBMS_VERSION'").arg(table)},
+        {QStringLiteral("SELECT p.value FROM nls_database_parameters p WHERE rownum = 1"),
+         QStringLiteral("SELECT p.value FROM %1 p LIMIT 1").arg(table)},
+        {QStringLiteral("SELECT nls_database_parameters.value FROM nls_database_parameters AS n"),
+         QStringLiteral("SELECT nls_database_parameters.value FROM %1 AS n").arg(table)},
+        // A statement about the schema's own objects is left to the server.
+        {QStringLiteral("DROP VIEW nls_database_parameters"), QStringLiteral("DROP VIEW nls_database_parameters")},
+    };
+    for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
+        for (const auto& [sql, expected] : cases)
+            EXPECT_EQ(Squeezed(RewriteStatement(sql, backend).text), Squeezed(expected)) << BackendName(backend);
     }
 }
 
