@@ -4,6 +4,7 @@
 // library there): it connects, runs a few statements through the query
 // helpers and prints what came back.
 
+#include "core/application.h"
 #include "core/basLibCommon.h"
 #include "core/config.h"
 #include "platform/text/paths.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    VorlexApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlex"));
     QApplication::setApplicationDisplayName(QStringLiteral("借阅转办"));
 

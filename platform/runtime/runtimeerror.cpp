@@ -18,6 +18,7 @@ QString RuntimeError::standardText(int number)
     case 9: return QStringLiteral("Subscript out of range");
     case 11: return QStringLiteral("Division by zero");
     case 13: return QStringLiteral("Type mismatch");
+    case 51: return QStringLiteral("Internal error");
     case 52: return QStringLiteral("Bad file name or number");
     case 53: return QStringLiteral("File not found");
     case 55: return QStringLiteral("File already open");

@@ -29,6 +29,7 @@ private:
 // The error numbers the system tells apart.
 namespace vbErr {
 inline constexpr int InvalidProcedureCall = 5;
+inline constexpr int InternalError = 51;
 inline constexpr int Overflow = 6;
 inline constexpr int SubscriptOutOfRange = 9;
 inline constexpr int TypeMismatch = 13;

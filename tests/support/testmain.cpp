@@ -1,11 +1,10 @@
-#include <QApplication>
+#include "core/application.h"
+#include "platform/db/rowset.h"
+#include "platform/ui/scriptedmessages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "platform/db/rowset.h"
-#include "platform/ui/scriptedmessages.h"
 
 namespace testsupport {
 void SetBackendFromArguments(int argc, char** argv);
@@ -50,7 +49,7 @@ private:
 
 }  // namespace
 
-// One main for every test binary: a headless application (test discovery runs
+// One main for every test binary: the program's headless application object (test discovery runs
 // the binary without the test environment, so the platform falls back to
 // offscreen here), the backend chosen by --backend=, the guard against boxes
 // nobody expected, then GoogleTest.
@@ -58,7 +57,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    VorlexApplication app(argc, argv);
     testsupport::SetBackendFromArguments(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // Suites named "...OnPostgres" or "...OnSqlite" belong to one backend only,
