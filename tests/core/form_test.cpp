@@ -1,8 +1,11 @@
 #include "core/form.h"
+#include "core/formhelpers.h"
+#include "core/unicodemarc.h"
 #include "core/lasterror.h"
 #include "core/messages.h"
 
 #include "platform/runtime/runtimeerror.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/testdatabase.h"
 
@@ -209,6 +212,60 @@ TEST_F(Forms, an_error_no_handler_trapped_is_reported_by_the_application_object)
     messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = "CM205"});
     QCoreApplication::sendEvent(&thrower, &event);
     EXPECT_EQ(Err.Number, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class GridHelpers : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        gstrFontName.clear();
+        gstrFontSize.clear();
+        gblnFontBold = false;
+        testsupport::ResetClientState();
+    }
+};
+
+TEST_F(GridHelpers, the_workers_grid_font_is_applied)
+{
+    gstrFontName = "WenQuanYi Micro Hei";
+    gstrFontSize = "12";
+    gblnFontBold = true;
+    ui::Grid grid(ui::GridKind::Spread);
+    LIB_SetGridFont(grid);
+    EXPECT_EQ(grid.FontName().toStdString(), "WenQuanYi Micro Hei");
+    EXPECT_DOUBLE_EQ(grid.FontSize(), 12.0);
+    EXPECT_TRUE(grid.FontBold());
+
+    gstrFontSize = "large";
+    EXPECT_THROW(LIB_SetGridFont(grid), RuntimeError) << "the caller's handler hears of it";
+}
+
+TEST_F(GridHelpers, a_flexible_grid_becomes_one_input_line_of_60_bytes)
+{
+    gstrFontName = "WenQuanYi Micro Hei";
+    gstrFontSize = "9";
+    ui::Grid grid(ui::GridKind::Flex);
+    grid.resize(300, 24);
+    LIB_InitFlexGrid(grid);
+    EXPECT_EQ(grid.Rows(), 2);
+    EXPECT_EQ(grid.Cols(), 2);
+    EXPECT_TRUE(grid.RowHidden(0));
+    EXPECT_TRUE(grid.ColHidden(0));
+    EXPECT_FALSE(grid.RowHidden(1));
+    EXPECT_TRUE(grid.ExtendLastCol());
+    EXPECT_EQ(grid.RowHeight(1), grid.Height());
+    EXPECT_EQ(grid.HighLight(), ui::flexHighlightNever);
+    EXPECT_EQ(grid.FocusRect(), ui::flexFocusNone);
+    EXPECT_EQ(grid.ScrollBars(), ui::flexScrollBarNone);
+    EXPECT_EQ(grid.Editable(), ui::flexEDKbdMouse);
+    EXPECT_EQ(grid.EditMaxBytes(), gintIdxTermBytes);
+
+    ui::Grid spreadsheet(ui::GridKind::Spread);
+    EXPECT_THROW(LIB_InitFlexGrid(spreadsheet), RuntimeError) << "a spreadsheet has no flexible members";
 }
 
 }  // namespace

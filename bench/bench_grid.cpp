@@ -1,0 +1,146 @@
+// Times the fill of a large list into the grid as a window fills it: the grid
+// on screen, drawing suspended, the old rows dropped, the new row count set,
+// every cell written by row and column, drawing resumed and the result
+// painted. Beside it the same rows put straight into a bare QTableWidget, the
+// floor the grid stands on. One line per kind of grid: both times and their
+// ratio. The grid's target is one second for 100,000 rows of 12 columns.
+//
+// bench_grid [--rows N] [--runs N]
+
+#include "platform/ui/grid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableWidget>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kColumns = 12;
+
+double bestOf(int runs, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+// Cell texts of the kind the lists show: titles, authors, publishers, call
+// numbers, dates. A pool shared by both fills, so that neither pays for
+// making the texts.
+std::vector<QString> makeTexts()
+{
+    const QStringList titles = {QStringLiteral("红楼梦"),          QStringLiteral("中国古代文学史"),
+                                QStringLiteral("计算机程序设计艺术"), QStringLiteral("史记选注"),
+                                QStringLiteral("图书馆学概论"),     QStringLiteral("数据库系统原理与应用")};
+    const QStringList people = {QStringLiteral("曹雪芹"), QStringLiteral("司马迁"), QStringLiteral("张晓明"),
+                                QStringLiteral("李华")};
+    const QStringList places = {QStringLiteral("人民文学出版社"), QStringLiteral("中华书局"),
+                                QStringLiteral("清华大学出版社")};
+    std::vector<QString> texts;
+    for (int i = 0; i < 1009; ++i) {
+        switch (i % 6) {
+        case 0: texts.push_back(titles.at(i % titles.size()) + QStringLiteral("（第%1卷）").arg(i)); break;
+        case 1: texts.push_back(people.at(i % people.size()) + QStringLiteral("著")); break;
+        case 2: texts.push_back(places.at(i % places.size())); break;
+        case 3: texts.push_back(QStringLiteral("I242.4/%1").arg(i)); break;
+        case 4: texts.push_back(QStringLiteral("2024-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'))); break;
+        default: texts.push_back(QStringLiteral("总馆三楼借阅区")); break;
+        }
+    }
+    return texts;
+}
+
+const QString& textOf(const std::vector<QString>& texts, int row, int col)
+{
+    return texts[static_cast<size_t>((row * kColumns + col) % static_cast<int>(texts.size()))];
+}
+
+double fillGrid(ui::GridKind kind, int rows, int runs, const std::vector<QString>& texts)
+{
+    ui::Grid grid(kind);
+    grid.resize(1000, 700);
+    if (kind == ui::GridKind::Spread)
+        grid.SetMaxCols(kColumns);
+    else
+        grid.SetCols(kColumns + 1);
+    grid.show();
+    QApplication::processEvents();
+    return bestOf(runs, [&] {
+        grid.SetRedraw(false);
+        if (kind == ui::GridKind::Spread) {
+            grid.SetMaxRows(0);
+            grid.SetMaxRows(rows);
+        } else {
+            grid.SetRows(1);
+            grid.SetRows(rows + 1);
+        }
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= kColumns; ++c)
+                grid.SetTextMatrix(r, c, textOf(texts, r, c));
+        grid.SetRedraw(true);
+        QApplication::processEvents();
+        if (grid.TextMatrix(rows, kColumns) != textOf(texts, rows, kColumns))
+            qFatal("the grid lost a cell");
+    });
+}
+
+double fillTable(int rows, int runs, const std::vector<QString>& texts)
+{
+    QTableWidget table;
+    table.resize(1000, 700);
+    table.setColumnCount(kColumns);
+    table.show();
+    QApplication::processEvents();
+    return bestOf(runs, [&] {
+        table.setUpdatesEnabled(false);
+        table.setRowCount(0);
+        table.setRowCount(rows);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < kColumns; ++c)
+                table.setItem(r, c, new QTableWidgetItem(textOf(texts, r + 1, c + 1)));
+        table.setUpdatesEnabled(true);
+        QApplication::processEvents();
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int rows = 100000;
+    int runs = 5;
+    const QStringList args = QApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--rows"))
+            rows = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--runs"))
+            runs = args.at(i + 1).toInt();
+    }
+    if (rows < 1 || runs < 1) {
+        std::fprintf(stderr, "usage: bench_grid [--rows N] [--runs N]\n");
+        return 2;
+    }
+    const std::vector<QString> texts = makeTexts();
+    std::printf("grid fill of %d rows x %d columns of Chinese text, drawing suspended (best of %d, milliseconds)\n",
+                rows, kColumns, runs);
+    const double floorMs = fillTable(rows, runs, texts);
+    for (ui::GridKind kind : {ui::GridKind::Spread, ui::GridKind::Flex}) {
+        const double gridMs = fillGrid(kind, rows, runs, texts);
+        std::printf("%-12s grid %8.1f  QTableWidget %8.1f  ratio %.2f   (target %s1000)\n",
+                    kind == ui::GridKind::Spread ? "spreadsheet" : "flexible", gridMs, floorMs, gridMs / floorMs,
+                    gridMs < 1000 ? "met, under " : "MISSED, ");
+    }
+    return 0;
+}

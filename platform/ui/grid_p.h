@@ -1,0 +1,154 @@
+#pragma once
+
+// Inside the grid: where it keeps what the table widget has no place for,
+// and the delegate and headers that draw it. Only grid*.cpp include this.
+
+#include "platform/ui/grid.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QValidator>
+
+namespace ui {
+
+// Data roles of the table's items. A model cell's item carries the cell
+// roles; a column's header item carries the header cell's look (cell roles)
+// and the column's settings; a row's header item the row header cell's look
+// and the row's settings. Colours are kept as Windows numbers, so that a
+// system colour follows the desktop and reads back as itself.
+namespace gridrole {
+enum : int {
+    // cells
+    Type = Qt::UserRole + 1,  // GridCellType (absent: the column's, else text)
+    ComboItems,               // QStringList
+    ComboEditable,            // bool
+    ComboIndex,               // int
+    Checked,                  // bool
+    Locked,                   // bool
+    CellData,                 // the window's value
+    TextStyle,                // flexText...
+    Border,                   // QVariantList {bgr, left, top, right, bottom}
+    AlignCode,                // flexAlign...
+    BackBgr,                  // qint32
+    ForeBgr,                  // qint32
+    // columns
+    ColData = Qt::UserRole + 40,
+    ColAlign,
+    ColSort,
+    ColMerge,
+    ColComboList,
+    ColDataType,
+    ColType,
+    ColComboItems,
+    ColComboEditable,
+    ColLocked,
+    ColBack,
+    ColFore,
+    SavedSize,  // the width of a hidden column, the height of a hidden row
+    // rows
+    RowData = Qt::UserRole + 70,
+    RowMerge,
+};
+}  // namespace gridrole
+
+// The roles that make a cell's content and look; they move between a header
+// and the model when a flexible grid gains or loses a fixed row or column.
+inline constexpr int kCellLookRoles[] = {
+    Qt::DisplayRole,     Qt::FontRole,        Qt::DecorationRole,  Qt::BackgroundRole,
+    Qt::ForegroundRole,  Qt::TextAlignmentRole, gridrole::Type,    gridrole::ComboItems,
+    gridrole::ComboEditable, gridrole::ComboIndex, gridrole::Checked, gridrole::Locked,
+    gridrole::CellData,  gridrole::TextStyle, gridrole::Border,    gridrole::AlignCode,
+    gridrole::BackBgr,   gridrole::ForeBgr,
+};
+
+inline constexpr int kColumnRoles[] = {
+    gridrole::ColData,  gridrole::ColAlign, gridrole::ColSort,      gridrole::ColMerge,
+    gridrole::ColComboList, gridrole::ColDataType, gridrole::ColType, gridrole::ColComboItems,
+    gridrole::ColComboEditable, gridrole::ColLocked, gridrole::ColBack, gridrole::ColFore,
+    gridrole::SavedSize,
+};
+
+inline constexpr int kRowRoles[] = {gridrole::RowData, gridrole::RowMerge, gridrole::SavedSize};
+
+// Qt's alignment for a classic alignment code; General needs the text.
+Qt::Alignment AlignmentFromCode(int code, const QString& text);
+
+// Keeps an editor's text within a number of code-page bytes: what would pass
+// the limit is cut off whole characters at a time, so typing stops at it.
+class ByteLimitValidator : public QValidator {
+public:
+    ByteLimitValidator(int bytes, QObject* parent) : QValidator(parent), m_bytes(bytes) {}
+    State validate(QString& input, int& position) const override;
+
+private:
+    int m_bytes;
+};
+
+// An edit in progress: the cell, its editor and what it held before.
+struct Grid::EditSession {
+    enum class Kind { Text, List, Ellipsis };
+    QPersistentModelIndex index;
+    int row = -1;
+    int col = -1;
+    Kind kind = Kind::Text;
+    QPointer<QWidget> editor;
+    QPointer<QLineEdit> line;  // the part the worker types in, where there is one
+    QPointer<QComboBox> combo;
+    QStringList labels;  // list entries as shown
+    QStringList keys;    // and as stored
+    bool translated = false;
+    bool editableList = false;
+    bool spreadCombo = false;
+    bool popupShown = false;
+    bool loaded = false;     // the editor got the cell's text
+    bool committed = false;  // the editor's text went into the cell
+    QString before;
+    int beforeIndex = -1;
+};
+
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit GridDelegate(Grid& grid);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+    // The cell's look as the grid resolves it (cell, column, grid).
+    QColor colorOf(int modelRow, int modelCol, int cellRole, int columnRole, qint32 gridBgr) const;
+    QColor backColor(int modelRow, int modelCol, bool fixed) const;
+    QColor foreColor(int modelRow, int modelCol, bool fixed) const;
+    int alignCode(int modelRow, int modelCol, bool fixed) const;
+
+private:
+    void paintGridLines(QPainter* painter, const QRect& rect, bool fixed) const;
+    void paintText(QPainter* painter, const QRect& rect, const QString& text, const QFont& font,
+                   const QColor& color, Qt::Alignment alignment, int textStyle, bool wrap) const;
+
+    Grid& m_grid;
+};
+
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+
+public:
+    GridHeader(Qt::Orientation orientation, Grid& grid);
+    QSize sizeHint() const override;
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+
+private:
+    Grid& m_grid;
+};
+
+}  // namespace ui

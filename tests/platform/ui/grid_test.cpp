@@ -1,0 +1,965 @@
+#include "platform/runtime/runtimeerror.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/colors.h"
+#include "platform/ui/grid.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTableWidgetItem>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using ui::Grid;
+using ui::GridCellType;
+using ui::GridKind;
+
+const char* kindName(GridKind kind)
+{
+    return kind == GridKind::Spread ? "spreadsheet" : "flexible grid";
+}
+
+// A grid of the kind with dataRows x dataCols data cells, one header row and
+// one header column, as the windows lay their lists out.
+std::unique_ptr<Grid> makeGrid(GridKind kind, int dataRows, int dataCols)
+{
+    auto grid = std::make_unique<Grid>(kind);
+    if (kind == GridKind::Spread) {
+        grid->SetMaxRows(dataRows);
+        grid->SetMaxCols(dataCols);
+    } else {
+        grid->SetRows(dataRows + 1);
+        grid->SetCols(dataCols + 1);
+        grid->SetEditable(ui::flexEDKbdMouse);
+    }
+    grid->resize(640, 400);
+    return grid;
+}
+
+void showActive(Grid& grid)
+{
+    grid.show();
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus();
+}
+
+// The centre of a cell in the viewport, found through the grid's own
+// positions (twips from its top-left corner).
+QPoint cellPoint(const Grid& grid, int row, int col)
+{
+    const int headerWidth = grid.verticalHeader()->isVisible() ? grid.verticalHeader()->width() : 0;
+    const int headerHeight = grid.horizontalHeader()->isVisible() ? grid.horizontalHeader()->height() : 0;
+    return {(grid.ColPos(col) + grid.ColWidth(col) / 2) / 15 - headerWidth,
+            (grid.RowPos(row) + grid.RowHeight(row) / 2) / 15 - headerHeight};
+}
+
+void click(Grid& grid, int row, int col)
+{
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cellPoint(grid, row, col));
+}
+
+QWidget* editorOf(Grid& grid)
+{
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* w = focus; w; w = w->parentWidget())
+        if (w == &grid && focus != &grid)
+            return focus;
+    return nullptr;
+}
+
+// Types text as the worker does, one character at a time, Chinese included.
+void type(QWidget* target, const QString& text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+class GridKinds : public ::testing::TestWithParam<GridKind> {};
+
+std::string kindCaseName(const ::testing::TestParamInfo<GridKind>& test)
+{
+    return test.param == GridKind::Spread ? "Spread" : "Flex";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, GridKinds, ::testing::Values(GridKind::Spread, GridKind::Flex), kindCaseName);
+
+// ---- Addressing -------------------------------------------------------------
+
+TEST_P(GridKinds, row_0_and_column_0_are_the_headers_and_stay_in_view)
+{
+    auto grid = makeGrid(GetParam(), 3, 2);
+    EXPECT_EQ(grid->Rows(), 4);
+    EXPECT_EQ(grid->Cols(), 3);
+    EXPECT_EQ(grid->FirstDataRow(), 1);
+    EXPECT_EQ(grid->FirstDataCol(), 1);
+    grid->SetTextMatrix(0, 2, QStringLiteral("题名"));
+    grid->SetTextMatrix(3, 0, QStringLiteral("3★"));
+    grid->SetTextMatrix(3, 2, QStringLiteral("红楼梦"));
+    EXPECT_EQ(grid->TextMatrix(0, 2), QStringLiteral("题名"));
+    EXPECT_EQ(grid->TextMatrix(3, 0), QStringLiteral("3★"));
+    EXPECT_EQ(grid->TextMatrix(3, 2), QStringLiteral("红楼梦"));
+    // The header texts are the header views' sections, which do not scroll.
+    ASSERT_NE(grid->horizontalHeaderItem(1), nullptr);
+    EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), QStringLiteral("题名"));
+    ASSERT_NE(grid->verticalHeaderItem(2), nullptr);
+    EXPECT_EQ(grid->verticalHeaderItem(2)->text(), QStringLiteral("3★"));
+    EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("红楼梦"));
+}
+
+TEST_P(GridKinds, a_cell_outside_the_grid_is_ignored_by_the_spreadsheet_and_refused_by_the_flexible_grid)
+{
+    auto grid = makeGrid(GetParam(), 2, 2);
+    const std::vector<std::pair<int, int>> outside = {{3, 1}, {1, 3}, {-1, 1}, {1, -2}};
+    for (auto [row, col] : outside) {
+        SCOPED_TRACE(testing::Message() << kindName(GetParam()) << " (" << row << ", " << col << ")");
+        if (GetParam() == GridKind::Spread) {
+            EXPECT_EQ(grid->TextMatrix(row, col), QString());
+            EXPECT_NO_THROW(grid->SetTextMatrix(row, col, QStringLiteral("x")));
+        } else {
+            try {
+                grid->SetTextMatrix(row, col, QStringLiteral("x"));
+                ADD_FAILURE() << "no error";
+            } catch (const RuntimeError& error) {
+                EXPECT_EQ(error.number(), 381);
+            }
+        }
+    }
+}
+
+TEST(Grid, members_of_the_other_control_raise_438)
+{
+    Grid spread(GridKind::Spread);
+    Grid flex(GridKind::Flex);
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"Rows= on a spreadsheet", [&] { spread.SetRows(3); }},
+        {"AddItem on a spreadsheet", [&] { spread.AddItem(QStringLiteral("a")); }},
+        {"Editable on a spreadsheet", [&] { spread.SetEditable(ui::flexEDKbd); }},
+        {"MaxRows on a flexible grid", [&] { flex.SetMaxRows(3); }},
+        {"InsertRows on a flexible grid", [&] { flex.InsertRows(1); }},
+        {"OperationMode on a flexible grid", [&] { flex.SetOperationMode(ui::SpreadOperationMode::ReadOnly); }},
+    };
+    for (const auto& [what, call] : calls) {
+        SCOPED_TRACE(what);
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const RuntimeError& error) {
+            EXPECT_EQ(error.number(), 438);
+        }
+    }
+}
+
+TEST(Grid, flexible_grid_without_fixed_rows_addresses_row_0_as_data_and_keeps_texts_when_fixing_it)
+{
+    Grid grid(GridKind::Flex);
+    grid.SetCols(3);
+    grid.SetRows(3);
+    grid.SetFixedRows(0);
+    grid.SetFixedCols(0);
+    grid.SetTextMatrix(0, 0, QStringLiteral("左上"));
+    grid.SetTextMatrix(0, 2, QStringLiteral("标题"));
+    grid.SetTextMatrix(2, 1, QStringLiteral("数据"));
+    grid.SetRowData(0, 7);
+    EXPECT_FALSE(grid.horizontalHeader()->isVisibleTo(&grid));
+    EXPECT_EQ(grid.rowCount(), 3);
+
+    grid.SetFixedRows(1);
+    grid.SetFixedCols(1);
+    EXPECT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(grid.Cols(), 3);
+    EXPECT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(grid.TextMatrix(0, 0), QStringLiteral("左上"));
+    EXPECT_EQ(grid.TextMatrix(0, 2), QStringLiteral("标题"));
+    EXPECT_EQ(grid.TextMatrix(2, 1), QStringLiteral("数据"));
+    EXPECT_EQ(grid.RowData(0).toInt(), 7);
+    EXPECT_EQ(grid.horizontalHeaderItem(1)->text(), QStringLiteral("标题"));
+
+    grid.SetFixedRows(0);
+    EXPECT_EQ(grid.TextMatrix(0, 2), QStringLiteral("标题"));
+    EXPECT_EQ(grid.RowData(0).toInt(), 7);
+}
+
+// ---- Rows in and out --------------------------------------------------------
+
+TEST(Grid, spreadsheet_insert_and_delete_keep_the_row_count_so_windows_grow_it_first)
+{
+    auto grid = makeGrid(GridKind::Spread, 2, 1);
+    grid->SetTextMatrix(1, 1, QStringLiteral("甲"));
+    grid->SetTextMatrix(2, 1, QStringLiteral("乙"));
+
+    // The newest-row-on-top pattern: one row more, then a row in at the top.
+    grid->SetMaxRows(grid->MaxRows() + 1);
+    grid->InsertRows(1, 1);
+    grid->SetTextMatrix(1, 1, QStringLiteral("丙"));
+    EXPECT_EQ(grid->MaxRows(), 3);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("丙"));
+    EXPECT_EQ(grid->TextMatrix(2, 1), QStringLiteral("甲"));
+    EXPECT_EQ(grid->TextMatrix(3, 1), QStringLiteral("乙"));
+
+    // Without growing first the last row is pushed out.
+    grid->InsertRows(1, 1);
+    EXPECT_EQ(grid->MaxRows(), 3);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QString());
+    EXPECT_EQ(grid->TextMatrix(3, 1), QStringLiteral("甲"));
+
+    grid->DeleteRows(1, 1);
+    EXPECT_EQ(grid->MaxRows(), 3);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("丙"));
+    EXPECT_EQ(grid->TextMatrix(3, 1), QString());
+
+    grid->SetMaxRows(0);
+    EXPECT_EQ(grid->rowCount(), 0);
+}
+
+TEST(Grid, flexible_grid_add_item_and_remove_item_change_the_row_count)
+{
+    auto grid = makeGrid(GridKind::Flex, 1, 2);
+    grid->SetTextMatrix(1, 1, QStringLiteral("一"));
+    grid->AddItem(QStringLiteral("2\t二\t贰"));
+    grid->AddItem(QStringLiteral("\t零"), 1);
+    EXPECT_EQ(grid->Rows(), 4);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("零"));
+    EXPECT_EQ(grid->TextMatrix(2, 1), QStringLiteral("一"));
+    EXPECT_EQ(grid->TextMatrix(3, 0), QStringLiteral("2"));
+    EXPECT_EQ(grid->TextMatrix(3, 2), QStringLiteral("贰"));
+    grid->RemoveItem(1);
+    EXPECT_EQ(grid->Rows(), 3);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("一"));
+
+    grid->SetRowData(1, QStringLiteral("key-1"));
+    grid->SetRowPosition(1, 2);
+    EXPECT_EQ(grid->TextMatrix(2, 1), QStringLiteral("一"));
+    EXPECT_EQ(grid->RowData(2).toString(), QStringLiteral("key-1"));
+}
+
+// ---- Active cell ------------------------------------------------------------
+
+TEST_P(GridKinds, clicks_and_arrow_keys_move_the_active_cell_through_leave_cell_which_may_cancel)
+{
+    auto grid = makeGrid(GetParam(), 4, 3);
+    showActive(*grid);
+    EXPECT_EQ(grid->ActiveRow(), 1);
+    EXPECT_EQ(grid->ActiveCol(), 1);
+
+    std::vector<std::vector<int>> leaves;
+    bool refuse = false;
+    QObject::connect(grid.get(), &Grid::LeaveCell, [&](int row, int col, int newRow, int newCol, bool* cancel) {
+        leaves.push_back({row, col, newRow, newCol});
+        *cancel = refuse;
+    });
+    QSignalSpy entered(grid.get(), &Grid::EnterCell);
+
+    click(*grid, 3, 2);
+    EXPECT_EQ(grid->ActiveRow(), 3);
+    EXPECT_EQ(grid->ActiveCol(), 2);
+    ASSERT_EQ(leaves.size(), 1u);
+    EXPECT_EQ(leaves.back(), (std::vector<int>{1, 1, 3, 2}));
+    ASSERT_EQ(entered.count(), 1);
+    EXPECT_EQ(entered.at(0).at(0).toInt(), 3);
+
+    QTest::keyClick(grid.get(), Qt::Key_Up);
+    EXPECT_EQ(grid->ActiveRow(), 2);
+    EXPECT_EQ(leaves.back(), (std::vector<int>{3, 2, 2, 2}));
+
+    refuse = true;
+    click(*grid, 4, 3);
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(grid->ActiveRow(), 2);
+    EXPECT_EQ(grid->ActiveCol(), 2);
+    EXPECT_EQ(leaves.size(), 4u);
+
+    // Code moves the cell without the worker's events.
+    grid->SetActiveCell(4, 1);
+    EXPECT_EQ(grid->ActiveRow(), 4);
+    EXPECT_EQ(leaves.size(), 4u);
+    EXPECT_EQ(entered.count(), 2);
+}
+
+TEST(Grid, leaving_the_grid_reports_leave_cell_with_new_row_minus_one)
+{
+    QWidget window;
+    auto* grid = new Grid(GridKind::Spread, &window);
+    grid->SetMaxRows(2);
+    grid->SetMaxCols(2);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 300);
+    window.resize(400, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->setFocus();
+    std::vector<int> newRows;
+    QObject::connect(grid, &Grid::LeaveCell, [&](int, int, int newRow, int, bool*) { newRows.push_back(newRow); });
+    QSignalSpy lost(grid, &Grid::LostFocus);
+    other->setFocus();
+    ASSERT_EQ(newRows.size(), 1u);
+    EXPECT_EQ(newRows.front(), -1);
+    EXPECT_EQ(lost.count(), 1);
+}
+
+// ---- Cell types ---------------------------------------------------------------
+
+TEST(Grid, button_cell_raises_button_clicked_on_its_row_which_becomes_active)
+{
+    auto grid = makeGrid(GridKind::Spread, 3, 2);
+    grid->SetCellTypeButton(2, 2, QStringLiteral("提交"));
+    showActive(*grid);
+    QSignalSpy pressed(grid.get(), &Grid::ButtonClicked);
+    click(*grid, 2, 2);
+    ASSERT_EQ(pressed.count(), 1);
+    EXPECT_EQ(pressed.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(pressed.at(0).at(1).toInt(), 2);
+    EXPECT_EQ(grid->ActiveRow(), 2);
+    EXPECT_EQ(grid->TextMatrix(2, 2), QStringLiteral("提交"));
+
+    QTest::keyClick(grid.get(), Qt::Key_Space);
+    EXPECT_EQ(pressed.count(), 2);
+
+    // A plain cell again: the button and its caption are gone.
+    grid->SetCellTypeText(2, 2);
+    EXPECT_EQ(grid->CellType(2, 2), GridCellType::Text);
+    EXPECT_EQ(grid->TextMatrix(2, 2), QString());
+    click(*grid, 2, 2);
+    EXPECT_EQ(pressed.count(), 2);
+}
+
+TEST(Grid, spreadsheet_column_button_shows_on_rows_added_later)
+{
+    auto grid = makeGrid(GridKind::Spread, 0, 3);
+    grid->SetCellTypeButton(-1, 1, QStringLiteral("删除"));
+    grid->SetMaxRows(2);
+    EXPECT_EQ(grid->CellType(2, 1), GridCellType::Button);
+    EXPECT_EQ(grid->TextMatrix(2, 1), QStringLiteral("删除"));
+    EXPECT_EQ(grid->CellType(2, 2), GridCellType::Text);
+}
+
+struct CheckCase {
+    const char* name;
+    GridKind kind;
+    bool locked;
+    std::function<void(Grid&, int, int)> toggle;
+    bool expectToggled;
+};
+
+class CheckCells : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckCells, check_cell_toggles_by_click_and_by_space_unless_locked)
+{
+    const CheckCase& c = GetParam();
+    auto grid = makeGrid(c.kind, 3, 2);
+    if (c.kind == GridKind::Spread) {
+        grid->SetCellTypeCheckBox(-1, 1);
+        grid->SetLocked(2, 1, c.locked);
+    } else {
+        grid->SetColDataType(1, ui::flexDTBoolean);
+        if (c.locked)
+            grid->SetEditable(ui::flexEDNone);
+    }
+    showActive(*grid);
+    QSignalSpy changed(grid.get(), &Grid::Change);
+    QSignalSpy after(grid.get(), &Grid::AfterEdit);
+    EXPECT_EQ(grid->CellType(2, 1), GridCellType::CheckBox);
+    EXPECT_FALSE(grid->CellChecked(2, 1));
+    c.toggle(*grid, 2, 1);
+    EXPECT_EQ(grid->CellChecked(2, 1), c.expectToggled);
+    EXPECT_EQ(changed.count(), c.expectToggled ? 1 : 0);
+    EXPECT_EQ(after.count(), c.expectToggled ? 1 : 0);
+    if (c.kind == GridKind::Spread) {
+        EXPECT_EQ(grid->TextMatrix(2, 1), c.expectToggled ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    EXPECT_EQ(grid->Value(2, 1).toInt(), c.expectToggled ? 1 : 0);
+}
+
+std::string checkCaseName(const ::testing::TestParamInfo<CheckCase>& test)
+{
+    return test.param.name;
+}
+
+const auto byClick = [](Grid& grid, int row, int col) { click(grid, row, col); };
+const auto bySpace = [](Grid& grid, int row, int col) {
+    grid.SetActiveCell(row, col);
+    QTest::keyClick(&grid, Qt::Key_Space);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckCells,
+    ::testing::Values(CheckCase{"SpreadClick", GridKind::Spread, false, byClick, true},
+                      CheckCase{"SpreadSpace", GridKind::Spread, false, bySpace, true},
+                      CheckCase{"SpreadLockedClick", GridKind::Spread, true, byClick, false},
+                      CheckCase{"FlexClick", GridKind::Flex, false, byClick, true},
+                      CheckCase{"FlexSpace", GridKind::Flex, false, bySpace, true},
+                      CheckCase{"FlexNotEditable", GridKind::Flex, true, byClick, false}),
+    checkCaseName);
+
+TEST(Grid, spreadsheet_drop_down_cell_is_chosen_from_its_list)
+{
+    auto grid = makeGrid(GridKind::Spread, 2, 2);
+    grid->SetCellTypeComboBox(1, 1, QStringLiteral("TP311\tTP312\tTP313\t"));
+    EXPECT_EQ(grid->ComboItems(1, 1), (QStringList{"TP311", "TP312", "TP313"}));
+    EXPECT_EQ(grid->ComboIndex(1, 1), -1);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QString());
+    grid->SetComboIndex(1, 1, 0);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("TP311"));
+
+    showActive(*grid);
+    QSignalSpy selChange(grid.get(), &Grid::ComboSelChange);
+    QSignalSpy closeUp(grid.get(), &Grid::ComboCloseUp);
+    click(*grid, 1, 1);
+    auto* combo = grid->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_EQ(grid->ComboIndex(1, 1), 1);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("TP312"));
+    ASSERT_EQ(selChange.count(), 1);
+    EXPECT_EQ(selChange.at(0).at(0).toInt(), 1);
+    ASSERT_EQ(closeUp.count(), 1);
+    EXPECT_TRUE(closeUp.at(0).at(2).toBool());
+    EXPECT_FALSE(grid->Editing());
+
+    // A text that is no entry chooses nothing in a choice-only list.
+    grid->SetTextMatrix(1, 1, QStringLiteral("TP399"));
+    EXPECT_EQ(grid->ComboIndex(1, 1), -1);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QString());
+}
+
+TEST(Grid, flexible_grid_translated_list_stores_the_number_and_shows_the_text)
+{
+    auto grid = makeGrid(GridKind::Flex, 2, 2);
+    grid->SetColComboList(2, QStringLiteral("#0;不排序|#1;升序|#2;降序"));
+    grid->SetTextMatrix(1, 2, QStringLiteral("0"));
+    showActive(*grid);
+    QSignalSpy after(grid.get(), &Grid::AfterEdit);
+    click(*grid, 1, 2);
+    auto* combo = grid->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("不排序"));
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_EQ(grid->TextMatrix(1, 2), QStringLiteral("2"));
+    EXPECT_EQ(after.count(), 1);
+}
+
+TEST(Grid, ellipsis_list_gives_the_editor_a_button_that_raises_button_clicked)
+{
+    auto grid = makeGrid(GridKind::Flex, 2, 1);
+    QObject::connect(grid.get(), &Grid::BeforeEdit,
+                     [&](int row, int, bool*) { grid->SetComboList(row == 1 ? QStringLiteral("...") : QString()); });
+    showActive(*grid);
+    grid->SetActiveCell(1, 1);
+    grid->EditCell();
+    QSignalSpy pressed(grid.get(), &Grid::ButtonClicked);
+    auto* button = grid->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_EQ(pressed.count(), 1);
+    EXPECT_EQ(pressed.at(0).at(0).toInt(), 1);
+}
+
+// ---- Colours --------------------------------------------------------------------
+
+TEST(Colors, windows_numbers_convert_both_ways)
+{
+    EXPECT_EQ(ui::ColorFromBgr(0xFF), QColor(255, 0, 0));
+    EXPECT_EQ(ui::ColorFromBgr(0xFF0000), QColor(0, 0, 255));
+    EXPECT_EQ(ui::ColorFromBgr(0xFFFFC0), QColor(192, 255, 255));
+    EXPECT_EQ(ui::BgrFromColor(QColor(192, 255, 255)), 0xFFFFC0);
+    EXPECT_EQ(ui::BgrFromColor(QColor(255, 0, 0)), 0xFF);
+    EXPECT_EQ(ui::ColorFromBgr(ui::vbWindowBackground), QApplication::palette().color(QPalette::Base));
+    EXPECT_TRUE(ui::IsSystemColor(ui::vbButtonFace));
+    EXPECT_EQ(ui::ColorFromBgr(static_cast<qint32>(0x800000FE)), QColor(Qt::black));
+}
+
+TEST_P(GridKinds, row_colour_in_windows_numbers_paints_and_reads_back)
+{
+    auto grid = makeGrid(GetParam(), 3, 2);
+    grid->SetRowBackColor(2, ui::vbRed);
+    grid->SetCellForeColor(3, 1, 0xFF0000);
+    EXPECT_EQ(grid->RowBackColor(2), ui::vbRed);
+    EXPECT_EQ(grid->CellBackColor(2, 2), ui::vbRed);
+    EXPECT_EQ(grid->CellBackColor(1, 1), ui::vbWindowBackground);
+    EXPECT_EQ(grid->CellForeColor(3, 1), 0xFF0000);
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    const QImage image = grid->viewport()->grab().toImage();
+    const QPoint inside = cellPoint(*grid, 2, 1) + QPoint(0, -3);
+    EXPECT_EQ(image.pixelColor(inside), QColor(255, 0, 0));
+    EXPECT_NE(image.pixelColor(cellPoint(*grid, 1, 1)), QColor(255, 0, 0));
+}
+
+// ---- Hidden rows and columns --------------------------------------------------------
+
+TEST_P(GridKinds, hidden_rows_and_columns_keep_their_size_and_hide_the_headers)
+{
+    auto grid = makeGrid(GetParam(), 3, 3);
+    grid->SetColWidth(2, 1200);
+    grid->SetColHidden(2, true);
+    grid->SetRowHidden(3, true);
+    EXPECT_TRUE(grid->ColHidden(2));
+    EXPECT_TRUE(grid->RowHidden(3));
+    EXPECT_EQ(grid->ColWidth(2), 1200);
+    EXPECT_TRUE(grid->isColumnHidden(1));
+    grid->SetColHidden(2, false);
+    EXPECT_EQ(grid->ColWidth(2), 1200);
+
+    grid->SetColHidden(0, true);
+    grid->SetRowHidden(0, true);
+    EXPECT_FALSE(grid->verticalHeader()->isVisibleTo(grid.get()));
+    EXPECT_FALSE(grid->horizontalHeader()->isVisibleTo(grid.get()));
+    EXPECT_TRUE(grid->ColHidden(0));
+}
+
+TEST(Grid, spreadsheet_column_of_width_zero_counts_as_hidden)
+{
+    auto grid = makeGrid(GridKind::Spread, 1, 2);
+    grid->SetColWidth(2, 0);
+    EXPECT_TRUE(grid->ColHidden(2));
+    EXPECT_FALSE(grid->ColHidden(1));
+}
+
+TEST(Grid, auto_size_fits_widths_to_the_widest_text_or_heights_to_wrapped_text)
+{
+    auto grid = makeGrid(GridKind::Flex, 2, 2);
+    grid->SetTextMatrix(1, 1, QStringLiteral("短"));
+    grid->SetTextMatrix(2, 2, QStringLiteral("一个相当长的题名用来撑开这一列的宽度"));
+    grid->AutoSize(1, 2);
+    EXPECT_GT(grid->ColWidth(2), 3 * grid->ColWidth(1));
+
+    grid->SetColWidth(2, 900);
+    grid->SetWordWrap(true);
+    grid->SetAutoSizeMode(ui::flexAutoSizeRowHeight);
+    grid->AutoSize(1, 2);
+    EXPECT_GT(grid->RowHeight(2), 2 * grid->RowHeight(1));
+}
+
+TEST(Grid, scrolling_reports_the_new_top_row)
+{
+    auto grid = makeGrid(GridKind::Spread, 200, 2);
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    QSignalSpy moved(grid.get(), &Grid::TopLeftChange);
+    grid->SetTopRow(50);
+    EXPECT_EQ(grid->TopRow(), 50);
+    ASSERT_GE(moved.count(), 1);
+    EXPECT_EQ(moved.last().at(2).toInt(), 50);
+}
+
+// ---- Merging --------------------------------------------------------------------
+
+TEST(Grid, equal_neighbours_merge_down_flagged_columns_and_across_flagged_rows)
+{
+    auto grid = makeGrid(GridKind::Flex, 5, 4);
+    const QStringList first = {"文学", "文学", "历史", "历史", "历史"};
+    const QStringList second = {"甲", "甲", "甲", "乙", "乙"};
+    for (int r = 0; r < 5; ++r) {
+        grid->SetTextMatrix(r + 1, 1, first.at(r));
+        grid->SetTextMatrix(r + 1, 2, second.at(r));
+    }
+    grid->SetMergeCol(1, true);
+    grid->SetMergeCol(2, true);
+    grid->SetMergeCells(ui::flexMergeFree);
+    EXPECT_EQ(grid->MergedRange(2, 1), (ui::GridRange{1, 1, 2, 1}));
+    EXPECT_EQ(grid->MergedRange(4, 1), (ui::GridRange{3, 1, 5, 1}));
+    EXPECT_EQ(grid->MergedRange(3, 2), (ui::GridRange{1, 2, 3, 2}));
+    // Restricted: a cell joins the one below only where the column to its
+    // left joins too.
+    grid->SetMergeCells(ui::flexMergeRestrictColumns);
+    EXPECT_EQ(grid->MergedRange(3, 2), (ui::GridRange{3, 2, 3, 2}));
+    EXPECT_EQ(grid->MergedRange(1, 2), (ui::GridRange{1, 2, 2, 2}));
+
+    // A group row: one label across four cells.
+    grid->AddItem(QStringLiteral("\t2024-05\t2024-05\t2024-05\t2024-05"));
+    grid->SetMergeRow(6, true);
+    EXPECT_EQ(grid->MergedRange(6, 3), (ui::GridRange{6, 1, 6, 4}));
+    grid->SetRedraw(false);
+    grid->SetRedraw(true);
+    EXPECT_EQ(grid->columnSpan(5, 0), 4);
+    EXPECT_EQ(grid->rowSpan(4, 3), 1);
+
+    grid->SetMergeCells(ui::flexMergeNever);
+    EXPECT_EQ(grid->MergedRange(6, 3), (ui::GridRange{6, 3, 6, 3}));
+}
+
+// ---- Sorting ------------------------------------------------------------------
+
+struct SortCase {
+    const char* name;
+    int order;
+    QStringList cells;
+    QStringList sorted;
+};
+
+class Sorting : public ::testing::TestWithParam<SortCase> {};
+
+std::string sortCaseName(const ::testing::TestParamInfo<SortCase>& test)
+{
+    return test.param.name;
+}
+
+TEST_P(Sorting, rows_sort_stably_with_their_row_data_and_hidden_flags)
+{
+    const SortCase& c = GetParam();
+    for (GridKind kind : {GridKind::Spread, GridKind::Flex}) {
+        SCOPED_TRACE(kindName(kind));
+        auto grid = makeGrid(kind, static_cast<int>(c.cells.size()), 2);
+        for (int r = 0; r < c.cells.size(); ++r) {
+            grid->SetTextMatrix(r + 1, 1, c.cells.at(r));
+            grid->SetTextMatrix(r + 1, 2, QString::number(r));
+            grid->SetRowData(r + 1, r);
+        }
+        grid->SetRowHidden(1, true);
+        grid->SortRows(1, c.order);
+        QStringList result;
+        for (int r = 1; r <= c.cells.size(); ++r) {
+            result << grid->TextMatrix(r, 1);
+            EXPECT_EQ(grid->RowData(r).toInt(), grid->TextMatrix(r, 2).toInt());
+            EXPECT_EQ(grid->RowHidden(r), grid->TextMatrix(r, 2) == QStringLiteral("0"));
+        }
+        EXPECT_EQ(result, c.sorted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Sorting,
+    ::testing::Values(SortCase{"NumbersByValue", ui::flexSortGenericAscending, {"10", "9", "100", "9.5"},
+                               {"9", "9.5", "10", "100"}},
+                      SortCase{"TextByCharacters", ui::flexSortGenericAscending, {"b", "B", "a", "ab"},
+                               {"B", "a", "ab", "b"}},
+                      SortCase{"Descending", ui::flexSortGenericDescending, {"2", "10", "1"}, {"10", "2", "1"}},
+                      SortCase{"StableForEqualKeys", ui::flexSortGenericAscending, {"x", "a", "x", "a"},
+                               {"a", "a", "x", "x"}},
+                      SortCase{"NumbersAsText", ui::flexSortStringAscending, {"10", "9", "100"}, {"10", "100", "9"}}),
+    sortCaseName);
+
+TEST(Grid, sorting_by_column_settings_takes_the_leftmost_sorted_column_first)
+{
+    auto grid = makeGrid(GridKind::Flex, 4, 3);
+    const QStringList a = {"2", "1", "2", "1"};
+    const QStringList b = {"x", "y", "z", "w"};
+    for (int r = 0; r < 4; ++r) {
+        grid->SetTextMatrix(r + 1, 1, a.at(r));
+        grid->SetTextMatrix(r + 1, 3, b.at(r));
+    }
+    grid->SetColSort(1, ui::flexSortGenericDescending);
+    grid->SetColSort(3, ui::flexSortGenericAscending);
+    grid->SortByColSettings(1, 3);
+    QStringList result;
+    for (int r = 1; r <= 4; ++r)
+        result << grid->TextMatrix(r, 1) + grid->TextMatrix(r, 3);
+    EXPECT_EQ(result, (QStringList{"2x", "2z", "1w", "1y"}));
+}
+
+TEST(Grid, header_click_sorts_ascending_then_descending_unless_before_sort_refuses)
+{
+    auto grid = makeGrid(GridKind::Flex, 3, 2);
+    for (int r = 1; r <= 3; ++r)
+        grid->SetTextMatrix(r, 1, QString::number(4 - r));
+    grid->SetExplorerBar(ui::flexExSortShow);
+    bool refuse = false;
+    std::vector<int> orders;
+    QObject::connect(grid.get(), &Grid::BeforeSort, [&](int, int order, bool* cancel) {
+        orders.push_back(order);
+        *cancel = refuse;
+    });
+    QSignalSpy clicks(grid.get(), &Grid::Click);
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint title(header->sectionViewportPosition(0) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("1"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("3"));
+    refuse = true;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("3"));
+    EXPECT_EQ(orders, (std::vector<int>{ui::flexSortGenericAscending, ui::flexSortGenericDescending,
+                                        ui::flexSortGenericAscending}));
+    ASSERT_EQ(clicks.count(), 3);
+    EXPECT_EQ(clicks.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(clicks.at(0).at(1).toInt(), 1);
+}
+
+// ---- Fills ----------------------------------------------------------------------
+
+TEST_P(GridKinds, a_suspended_fill_of_ten_thousand_rows_raises_one_change_and_no_cell_signals)
+{
+    auto grid = makeGrid(GetParam(), 0, 3);
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    QSignalSpy modelData(grid->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy cellChanged(grid.get(), &QTableWidget::cellChanged);
+    QSignalSpy changes(grid.get(), &Grid::Change);
+    QSignalSpy edits(grid.get(), &Grid::AfterEdit);
+    QSignalSpy contents(grid.get(), &Grid::ContentsChanged);
+
+    grid->SetRedraw(false);
+    if (GetParam() == GridKind::Spread)
+        grid->SetMaxRows(10000);
+    else
+        grid->SetRows(10001);
+    for (int r = 1; r <= 10000; ++r)
+        for (int c = 1; c <= 3; ++c)
+            grid->SetTextMatrix(r, c, QStringLiteral("第%1行").arg(r));
+    grid->SetRowBackColor(5000, ui::vbRed);
+    grid->SetRedraw(true);
+
+    EXPECT_EQ(modelData.count(), 0);
+    EXPECT_EQ(cellChanged.count(), 0);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(edits.count(), 0);
+    EXPECT_EQ(contents.count(), 1);
+    EXPECT_EQ(grid->TextMatrix(10000, 3), QStringLiteral("第10000行"));
+    EXPECT_EQ(grid->Rows(), 10001);
+}
+
+// ---- Editing ----------------------------------------------------------------------
+
+TEST_P(GridKinds, typing_chinese_edits_the_cell_and_enter_keeps_it_with_change_events)
+{
+    auto grid = makeGrid(GetParam(), 2, 2);
+    showActive(*grid);
+    grid->SetActiveCell(2, 2);
+    QSignalSpy typed(grid.get(), &Grid::ChangeEdit);
+    QSignalSpy after(grid.get(), &Grid::AfterEdit);
+    QSignalSpy changed(grid.get(), &Grid::Change);
+    // What a handler of Enter reads: a spreadsheet's cell, already holding
+    // the typed text; a flexible grid's editor, still open.
+    QString readAtEnter;
+    QObject::connect(grid.get(), &Grid::KeyPress, [&](int* keyAscii) {
+        if (*keyAscii == 13)
+            readAtEnter = grid->Editing() ? QStringLiteral("editing") : grid->TextMatrix(2, 2);
+    });
+    QObject::connect(grid.get(), &Grid::KeyPressEdit, [&](int, int, int* keyAscii) {
+        if (*keyAscii == 13)
+            readAtEnter = grid->EditText();
+    });
+
+    type(grid.get(), QStringLiteral("中"));
+    ASSERT_TRUE(grid->Editing());
+    QWidget* editor = editorOf(*grid);
+    ASSERT_NE(editor, nullptr);
+    type(editor, QStringLiteral("文书"));
+    EXPECT_EQ(grid->EditText(), QStringLiteral("中文书"));
+    EXPECT_EQ(typed.count(), 3);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(grid->Editing());
+    EXPECT_EQ(readAtEnter, QStringLiteral("中文书"));
+    EXPECT_EQ(grid->TextMatrix(2, 2), QStringLiteral("中文书"));
+    EXPECT_EQ(after.count(), 1);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(changed.at(0).at(1).toInt(), 2);
+
+    // Escape drops what was typed.
+    type(grid.get(), QStringLiteral("新"));
+    QTest::keyClick(editorOf(*grid), Qt::Key_Escape);
+    EXPECT_EQ(grid->TextMatrix(2, 2), QStringLiteral("中文书"));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(Grid, spreadsheet_multi_select_click_flips_the_row_and_counts_selected_rows)
+{
+    auto grid = makeGrid(GridKind::Spread, 4, 2);
+    grid->SetOperationMode(ui::SpreadOperationMode::MultiSelect);
+    for (int row = 1; row <= 4; ++row)
+        grid->SetRowSelected(row, row != 3);
+    EXPECT_EQ(grid->SelectedRowCount(), 3);
+    showActive(*grid);
+    QSignalSpy clicks(grid.get(), &Grid::Click);
+    click(*grid, 2, 1);
+    EXPECT_FALSE(grid->RowSelected(2));
+    click(*grid, 3, 2);
+    EXPECT_TRUE(grid->RowSelected(3));
+    EXPECT_EQ(grid->SelectedRowCount(), 3);
+    ASSERT_EQ(clicks.count(), 2);
+    EXPECT_EQ(clicks.at(1).at(0).toInt(), 3);
+    // Nothing is edited in this mode.
+    QTest::keyClick(grid.get(), Qt::Key_A);
+    EXPECT_FALSE(grid->Editing());
+}
+
+TEST(Grid, before_edit_may_refuse_and_key_press_may_swallow_or_change_a_key)
+{
+    auto grid = makeGrid(GridKind::Flex, 2, 2);
+    showActive(*grid);
+    grid->SetActiveCell(1, 1);
+    bool refuse = true;
+    QObject::connect(grid.get(), &Grid::BeforeEdit, [&](int, int, bool* cancel) { *cancel = refuse; });
+    QObject::connect(grid.get(), &Grid::KeyPress, [](int* keyAscii) {
+        if (*keyAscii == 'x')
+            *keyAscii = 0;
+        else if (*keyAscii >= 'a' && *keyAscii <= 'z')
+            *keyAscii -= 32;
+    });
+    QTest::keyClick(grid.get(), Qt::Key_A, Qt::NoModifier);
+    EXPECT_FALSE(grid->Editing());
+    refuse = false;
+    QTest::keyClick(grid.get(), Qt::Key_X, Qt::NoModifier);
+    EXPECT_FALSE(grid->Editing());
+    QTest::keyClick(grid.get(), Qt::Key_A, Qt::NoModifier);
+    ASSERT_TRUE(grid->Editing());
+    EXPECT_EQ(grid->EditText(), QStringLiteral("A"));
+}
+
+TEST(Grid, header_cell_is_edited_in_place_by_edit_cell)
+{
+    auto grid = makeGrid(GridKind::Flex, 2, 2);
+    grid->SetTextMatrix(0, 2, QStringLiteral("题名"));
+    showActive(*grid);
+    QSignalSpy changed(grid.get(), &Grid::Change);
+    grid->Select(0, 2);
+    grid->EditCell();
+    ASSERT_TRUE(grid->Editing());
+    grid->SetEditText(QStringLiteral("正题名"));
+    QTest::keyClick(editorOf(*grid), Qt::Key_Return);
+    EXPECT_FALSE(grid->Editing());
+    EXPECT_EQ(grid->TextMatrix(0, 2), QStringLiteral("正题名"));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+// The search boxes: a flexible grid shown as one editable cell that fills the
+// control, limited to 60 bytes of the code page.
+TEST(Grid, one_cell_input_line_accepts_sixty_code_page_bytes_and_copies_text_as_typed)
+{
+    Grid grid(GridKind::Flex);
+    grid.resize(300, 22);
+    grid.SetEditable(ui::flexEDKbdMouse);
+    grid.SetCols(2);
+    grid.SetRows(2);
+    grid.SetColHidden(0, true);
+    grid.SetRowHidden(0, true);
+    grid.SetExtendLastCol(true);
+    grid.SetAutoResize(false);
+    grid.SetRowHeight(1, grid.Height());
+    grid.SetColAlignment(1, ui::flexAlignLeftTop);
+    grid.SetHighLight(ui::flexHighlightNever);
+    grid.SetFocusRect(ui::flexFocusNone);
+    grid.SetScrollBars(ui::flexScrollBarNone);
+    grid.SetEditMaxBytes(60);
+    // The window copies every change of the edited text into the cell.
+    QObject::connect(&grid, &Grid::ChangeEdit, [&](int row, int col) { grid.SetTextMatrix(row, col, grid.EditText()); });
+    showActive(grid);
+    EXPECT_FALSE(grid.horizontalHeader()->isVisible());
+    EXPECT_FALSE(grid.verticalHeader()->isVisible());
+    EXPECT_EQ(grid.columnWidth(0), grid.viewport()->width());
+
+    grid.SetActiveCell(1, 1);
+    grid.EditCell();
+    QWidget* editor = editorOf(grid);
+    ASSERT_NE(editor, nullptr);
+    type(editor, QStringLiteral("红楼梦研究").repeated(7));  // 35 characters, 70 bytes
+    EXPECT_EQ(grid.EditText(), QStringLiteral("红楼梦研究").repeated(6));
+    EXPECT_EQ(text::CodePageLength(grid.TextMatrix(1, 1)), 60);
+    type(editor, QStringLiteral("a"));
+    EXPECT_EQ(grid.EditText().size(), 30);
+}
+
+// ---- Files ------------------------------------------------------------------------
+
+TEST_P(GridKinds, saved_grid_loads_back_with_its_texts_values_and_layout)
+{
+    QTemporaryDir folder;
+    auto grid = makeGrid(GetParam(), 3, 3);
+    grid->SetTextMatrix(0, 1, QStringLiteral("列内容"));
+    grid->SetTextMatrix(2, 2, QStringLiteral("值"));
+    grid->SetCellData(1, 1, QStringLiteral("NewField"));
+    grid->SetCellData(1, 0, 900);
+    grid->SetRowData(0, 1);
+    grid->SetRowData(2, 5);
+    grid->SetColData(3, QStringLiteral("Hide"));
+    grid->SetColHidden(3, true);
+    grid->SetColWidth(2, 1545);
+    grid->SetCellForeColor(2, 2, ui::vbRed);
+    grid->SetCellTypeCheckBox(3, 1);
+    grid->SetCellChecked(3, 1, true);
+    const QString path = folder.filePath(QStringLiteral("订单"));
+    grid->SaveGrid(path, ui::flexFileAll);
+
+    auto copy = makeGrid(GetParam(), 1, 1);
+    copy->LoadGrid(path, ui::flexFileAll);
+    EXPECT_EQ(copy->Rows(), 4);
+    EXPECT_EQ(copy->Cols(), 4);
+    EXPECT_EQ(copy->TextMatrix(0, 1), QStringLiteral("列内容"));
+    EXPECT_EQ(copy->TextMatrix(2, 2), QStringLiteral("值"));
+    EXPECT_EQ(copy->CellData(1, 1).toString(), QStringLiteral("NewField"));
+    EXPECT_EQ(copy->CellData(1, 0).toInt(), 900);
+    EXPECT_EQ(copy->RowData(0).toInt(), 1);
+    EXPECT_EQ(copy->RowData(2).toInt(), 5);
+    EXPECT_EQ(copy->ColData(3).toString(), QStringLiteral("Hide"));
+    EXPECT_TRUE(copy->ColHidden(3));
+    EXPECT_EQ(copy->ColWidth(2), 1545);
+    EXPECT_EQ(copy->CellForeColor(2, 2), ui::vbRed);
+    EXPECT_TRUE(copy->CellChecked(3, 1));
+
+    // Format only: the layout comes back, the rows stay as they are.
+    auto formatted = makeGrid(GetParam(), 2, 1);
+    formatted->SetTextMatrix(1, 1, QStringLiteral("保留"));
+    formatted->LoadGrid(path, ui::flexFileFormat);
+    EXPECT_EQ(formatted->Cols(), 4);
+    EXPECT_EQ(formatted->Rows(), 3);
+    EXPECT_EQ(formatted->ColWidth(2), 1545);
+    EXPECT_EQ(formatted->TextMatrix(1, 1), QStringLiteral("保留"));
+}
+
+TEST(Grid, loading_a_missing_or_foreign_file_raises)
+{
+    QTemporaryDir folder;
+    Grid grid(GridKind::Flex);
+    try {
+        grid.LoadGrid(folder.filePath(QStringLiteral("none")));
+        ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), 53);
+    }
+    QFile foreign(folder.filePath(QStringLiteral("foreign")));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("[1,2,3]");
+    foreign.close();
+    try {
+        grid.LoadGrid(foreign.fileName());
+        ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), 13);
+    }
+}
+
+TEST(Grid, export_to_xml_writes_one_element_per_row_named_by_the_headers)
+{
+    QTemporaryDir folder;
+    auto grid = makeGrid(GridKind::Spread, 2, 2);
+    grid->SetTextMatrix(0, 1, QStringLiteral("索书号"));
+    grid->SetTextMatrix(0, 2, QStringLiteral("到书 日期"));
+    grid->SetTextMatrix(1, 1, QStringLiteral("I242/1"));
+    grid->SetTextMatrix(1, 2, QStringLiteral("2024-05-01"));
+    grid->SetTextMatrix(2, 1, QStringLiteral("<&>"));
+    const QString path = folder.filePath(QStringLiteral("export.xml"));
+    grid->ExportToXML(path, QStringLiteral("aa"), QStringLiteral("bb"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(xml.contains(QStringLiteral("<aa>")));
+    EXPECT_EQ(xml.count(QStringLiteral("<bb>")), 2);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<索书号>I242/1</索书号>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<到书_日期>2024-05-01</到书_日期>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("&lt;&amp;&gt;")));
+}
+
+}  // namespace
