@@ -7,6 +7,7 @@
 // bench_select [--rows N] [--backend sqlite|postgresql|both]
 // PostgreSQL is measured when VORLEX_TEST_PG_* name a server (scripts/bench).
 
+#include "bench/benchsupport.h"
 #include "core/libdb.h"
 
 #include <QCoreApplication>
@@ -28,13 +29,7 @@ namespace {
 
 const char* kQuery = "SELECT id, cert_id, name, title, debt, due_date, qty FROM bench_rows";
 
-struct Target {
-    QString label;
-    QString dsn;
-    QString user;
-    QString password;
-    QString sqlitePath;  // for the C library floor
-};
+using bench::Target;
 
 double bestOf(int runs, const std::function<void()>& work)
 {
@@ -82,20 +77,7 @@ double layer(int runs, qsizetype expected)
 double qtDriver(const Target& target, int runs, qsizetype expected)
 {
     const bool sqlite = target.dsn.startsWith(QLatin1String("sqlite:"));
-    const db::Dsn dsn = db::Dsn::Parse(target.dsn, QString());
-    QSqlDatabase database = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
-                                                      QStringLiteral("bare"));
-    if (sqlite) {
-        database.setDatabaseName(dsn.path);
-    } else {
-        database.setHostName(dsn.host);
-        database.setPort(dsn.port);
-        database.setDatabaseName(dsn.database);
-        database.setUserName(target.user);
-        database.setPassword(target.password);
-    }
-    if (!database.open())
-        qFatal("bare driver: %s", qPrintable(database.lastError().text()));
+    QSqlDatabase database = bench::OpenBareDatabase(target);
     double best = 0;
     {
         QSqlQuery query(database);
@@ -117,9 +99,7 @@ double qtDriver(const Target& target, int runs, qsizetype expected)
                 qFatal("bare driver read %lld rows", static_cast<long long>(rows));
         });
     }
-    database.close();
-    database = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+    bench::CloseBareDatabase(database);
     return best;
 }
 
@@ -182,22 +162,7 @@ int main(int argc, char** argv)
     }
 
     QTemporaryDir folder;
-    std::vector<Target> targets;
-    if (backend != QLatin1String("postgresql")) {
-        const QString path = folder.filePath(QStringLiteral("bench.db"));
-        targets.push_back({QStringLiteral("sqlite"), QStringLiteral("sqlite:") + path, {}, {}, path});
-    }
-    if (backend != QLatin1String("sqlite")) {
-        if (qEnvironmentVariableIsEmpty("VORLEX_TEST_PG_PORT")) {
-            std::printf("postgresql: skipped (no server; run scripts/bench)\n");
-        } else {
-            targets.push_back({QStringLiteral("postgresql"),
-                               QStringLiteral("postgresql://%1:%2/%3")
-                                   .arg(qEnvironmentVariable("VORLEX_TEST_PG_HOST"), qEnvironmentVariable("VORLEX_TEST_PG_PORT"),
-                                        qEnvironmentVariable("VORLEX_TEST_PG_DATABASE")),
-                               qEnvironmentVariable("VORLEX_TEST_PG_USER"), qEnvironmentVariable("VORLEX_TEST_PG_PASSWORD"), {}});
-        }
-    }
+    const std::vector<Target> targets = bench::Targets(backend, folder.path(), QStringLiteral("bench.db"));
 
     std::printf("select of %d rows x 7 columns into the result layout (best of 7, milliseconds)\n", rows);
     for (const Target& target : targets) {

@@ -21,13 +21,17 @@ OraDatabase& database()
 }
 
 // One byte of a DUMP text, written in hexadecimal without leading zeros.
-quint8 dumpByte(const QString& piece)
+quint8 dumpByte(QStringView piece)
 {
     if (piece.isEmpty())
         throw RuntimeError(vbErr::TypeMismatch);
     uint value = 0;
     for (const QChar c : piece) {
-        const int digit = QStringView(u"0123456789abcdef").indexOf(c.toLower());
+        const char16_t u = c.unicode();
+        const int digit = u >= '0' && u <= '9'   ? u - '0'
+                          : u >= 'a' && u <= 'f' ? u - 'a' + 10
+                          : u >= 'A' && u <= 'F' ? u - 'A' + 10
+                                                 : -1;
         if (digit < 0)
             throw RuntimeError(vbErr::TypeMismatch);
         value = value * 16 + static_cast<uint>(digit);
@@ -72,12 +76,21 @@ QString BM_DecodeDump(const QString& dump)
     const QString bytes = rt::Trim(QStringView(dump).mid(colon + 1));
     if (bytes.isEmpty())
         return QString();
-    const QStringList pieces = bytes.split(u',');
+    // Read piece by piece: a record's dump runs to thousands of bytes and is
+    // decoded for every record a window loads.
     QString text;
-    text.reserve((pieces.size() + 1) / 2);
-    for (qsizetype i = 0; i < pieces.size(); i += 2) {
-        const quint8 high = dumpByte(pieces[i]);
-        const quint8 low = i + 1 < pieces.size() ? dumpByte(pieces[i + 1]) : 0;
+    text.reserve(bytes.size() / 5 + 1);
+    const QStringView all(bytes);
+    qsizetype from = 0;
+    auto nextPiece = [&]() {
+        const qsizetype comma = all.indexOf(u',', from);
+        const QStringView piece = all.mid(from, comma < 0 ? all.size() - from : comma - from);
+        from = comma < 0 ? all.size() + 1 : comma + 1;
+        return piece;
+    };
+    while (from <= all.size()) {
+        const quint8 high = dumpByte(nextPiece());
+        const quint8 low = from <= all.size() ? dumpByte(nextPiece()) : 0;
         text += QChar(static_cast<char16_t>(high << 8 | low));
     }
     return text;

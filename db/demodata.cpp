@@ -497,7 +497,10 @@ private:
             if (piece * 3 >= pieces.size()) {
                 if (t == size().titles)
                     return false;
-                pieces = SplitByCodePageBytes(marcRecord(t), 2000);
+                // Each piece column holds 2000 bytes of the code page, or
+                // 4000 characters in the Unicode form.
+                pieces = m_context.options.unicodeMarc ? SplitByCharacters(marcRecord(t), 4000)
+                                                       : SplitByCodePageBytes(marcRecord(t), 2000);
                 piece = 0;
                 ++t;
             }

@@ -36,6 +36,9 @@ struct DemoOptions {
     QStringList workstations;
     // The library's "today"; the server's date when not given.
     QDate today;
+    // The MARC record text in the Unicode storage form (the schema must have
+    // been created with the same setting).
+    bool unicodeMarc = false;
 };
 
 struct DemoLogin {

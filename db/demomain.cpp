@@ -104,6 +104,7 @@ int main(int argc, char** argv)
         {QStringLiteral("user"), QStringLiteral("The database account (PostgreSQL; the password comes from PGPASSWORD)."),
          QStringLiteral("user"), QStringLiteral("vorlex")},
         {QStringLiteral("replace"), QStringLiteral("Replace a library that is already there.")},
+        {QStringLiteral("unicode-marc"), QStringLiteral("Store the MARC record text in the Unicode form.")},
         {QStringLiteral("seed"), QStringLiteral("The random seed."), QStringLiteral("number")},
         {QStringLiteral("today"), QStringLiteral("The library's today (yyyy-MM-dd; default: the server's date)."),
          QStringLiteral("date")},
@@ -139,6 +140,7 @@ int main(int argc, char** argv)
         options.size.items = positiveOption(parser, QStringLiteral("items"), options.size.items);
         options.size.openRequests = positiveOption(parser, QStringLiteral("requests"), options.size.openRequests);
         options.workstations = parser.values(QStringLiteral("workstation"));
+        options.unicodeMarc = parser.isSet(QStringLiteral("unicode-marc"));
         if (options.workstations.isEmpty())
             options.workstations.append(QSysInfo::machineHostName());
 
@@ -169,7 +171,7 @@ int main(int argc, char** argv)
         }
         out() << "Creating the schema...\n";
         out().flush();
-        demo::CreateSchema(*session);
+        demo::CreateSchema(*session, {options.unicodeMarc});
         out() << "Loading the demo library (" << options.size.titles << " titles, " << options.size.items << " items, "
               << options.size.readers << " readers)...\n";
         out().flush();

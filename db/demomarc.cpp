@@ -74,4 +74,18 @@ QStringList SplitByCodePageBytes(const QString& text, int maxBytes)
     return pieces;
 }
 
+QStringList SplitByCharacters(const QString& text, int maxCharacters)
+{
+    QStringList pieces;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype length = std::min<qsizetype>(maxCharacters, text.size() - at);
+        // A character outside the basic plane is two units: never cut between them.
+        if (length > 1 && at + length < text.size() && text[at + length - 1].isHighSurrogate())
+            --length;
+        pieces.append(text.mid(at, length));
+        at += length;
+    }
+    return pieces;
+}
+
 }  // namespace demo

@@ -30,5 +30,7 @@ private:
 // The record text cut into pieces of at most maxBytes code-page bytes each,
 // never inside a character.
 QStringList SplitByCodePageBytes(const QString& text, int maxBytes);
+// The text cut into pieces of at most maxCharacters characters each.
+QStringList SplitByCharacters(const QString& text, int maxCharacters);
 
 }  // namespace demo

@@ -9,9 +9,21 @@ QStringList SchemaStatements()
     return db::SplitStatements(SchemaText());
 }
 
-void CreateSchema(db::Connection& session)
+QStringList SchemaStatements(const SchemaOptions& options)
 {
-    for (const QString& statement : SchemaStatements())
+    QStringList statements = SchemaStatements();
+    if (options.unicodeMarc) {
+        for (QString& statement : statements) {
+            if (statement.contains(QLatin1String("CREATE TABLE marc_data")))
+                statement.replace(QLatin1String("varchar(2000)"), QLatin1String("varchar(4000)"));
+        }
+    }
+    return statements;
+}
+
+void CreateSchema(db::Connection& session, const SchemaOptions& options)
+{
+    for (const QString& statement : SchemaStatements(options))
         session.Execute(statement);
 }
 

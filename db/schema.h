@@ -11,7 +11,16 @@ namespace demo {
 QString SchemaText();
 QStringList SchemaStatements();
 
+struct SchemaOptions {
+    // MARC record text stored as Unicode: the record pieces are declared
+    // wider than the 2000 bytes of the code-page form, which is how the
+    // client tells the two apart.
+    bool unicodeMarc = false;
+};
+
+QStringList SchemaStatements(const SchemaOptions& options);
+
 // Creates every table, index, view and sequence on an empty database.
-void CreateSchema(db::Connection& session);
+void CreateSchema(db::Connection& session, const SchemaOptions& options = {});
 
 }  // namespace demo

@@ -1,5 +1,6 @@
 #include "platform/db/connection.h"
 
+#include "platform/db/oraclefunctions.h"
 #include "platform/db/postgresconnection.h"
 #include "platform/db/sqliteconnection.h"
 
@@ -271,7 +272,25 @@ void Connection::fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement&
     }
     if (query.lastError().isValid())
         throw statementError(query, query.lastError(), statement);
+    for (const RewrittenStatement::ClientDump& dump : statement.clientDumps) {
+        if (dump.column >= columns)
+            break;
+        for (qsizetype r = 0; r < rows.rowCount; ++r) {
+            Variant& value = rows.values[static_cast<size_t>(r * columns + dump.column)];
+            if (value.isNumber() || value.isBytes() || value.kind() == Variant::Kind::Boolean) {
+                throw DbError(ora::InconsistentDatatypes, QStringLiteral("inconsistent datatypes: expected CHAR got %1")
+                                                              .arg(value.isBytes() ? QLatin1String("BINARY") : QLatin1String("NUMBER")));
+            }
+            value = Variant(oracle::Dump(value.isNull() ? QString() : value.toText(), dump.format));
+        }
+    }
     rows.columns = describeColumns(query, statement, rows);
+    for (const RewrittenStatement::ClientDump& dump : statement.clientDumps) {
+        if (dump.column < columns) {
+            rows.columns[static_cast<size_t>(dump.column)].typeCode = typecode::Text;
+            rows.columns[static_cast<size_t>(dump.column)].size = 0;
+        }
+    }
 }
 
 void Connection::Begin()

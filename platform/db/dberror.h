@@ -33,6 +33,7 @@ inline constexpr int SequenceDoesNotExist = 2289;
 inline constexpr int CheckConstraint = 2290;
 inline constexpr int ParentKeyNotFound = 2291;
 inline constexpr int ChildRecordFound = 2292;
+inline constexpr int KeysReferencedByForeignKeys = 2449;
 inline constexpr int EndOfFileOnChannel = 3113;    // the connection was lost under the statement
 inline constexpr int NotConnected = 3114;          // the connection had been lost before it
 inline constexpr int NumericOrValueError = 6502;

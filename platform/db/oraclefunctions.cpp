@@ -67,16 +67,28 @@ QString Dump(const QString& value, int format)
     }
     if (value.isEmpty())
         return QStringLiteral("NULL");
-    const int radix = format % 1000;
+    const unsigned radix = static_cast<unsigned>(format % 1000);
+    // Digits written by hand: a record is dumped for every record a window
+    // loads, and a number formatted per byte would dominate the read.
     QString bytes;
-    bytes.reserve(value.size() * 6);
+    bytes.reserve(value.size() * 8);
+    auto appendByte = [&](unsigned byte) {
+        char16_t digits[3];
+        int n = 0;
+        do {
+            digits[n++] = u"0123456789abcdef"[byte % radix];
+            byte /= radix;
+        } while (byte);
+        while (n)
+            bytes += QChar(digits[--n]);
+    };
     for (const QChar c : value) {
         const char16_t unit = c.unicode();
         if (!bytes.isEmpty())
             bytes += u',';
-        bytes += QString::number(unit >> 8, radix);
+        appendByte(unit >> 8);
         bytes += u',';
-        bytes += QString::number(unit & 0xFF, radix);
+        appendByte(unit & 0xFFu);
     }
     QString text = QStringLiteral("Typ=1 Len=%1").arg(value.size() * 2);
     if (format > 1000)

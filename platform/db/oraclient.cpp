@@ -219,6 +219,9 @@ void OraDatabase::raise(const db::DbError& error)
 db::BindList OraDatabase::bindsFor(const QString& sql) const
 {
     db::BindList binds;
+    // Most statements name no parameter; they are not taken apart twice.
+    if (m_parameters.Count() == 0 || !sql.contains(u':'))
+        return binds;
     const db::SqlTokens tokens(sql);
     for (size_t i = 0; i < tokens.count(); ++i) {
         if (tokens.at(i).kind != db::SqlToken::Kind::Bind)

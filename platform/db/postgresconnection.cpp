@@ -148,6 +148,9 @@ DbError PostgresConnection::serverError(const QString& state, const QString& mes
             name = message.section(u' ', 1, 1);
         return DbError(ora::InvalidIdentifier, QStringLiteral("\"%1\": invalid identifier: %2").arg(name.toUpper(), message));
     }
+    if (state == QLatin1String("2BP01"))
+        return DbError(ora::KeysReferencedByForeignKeys,
+                       QStringLiteral("unique/primary keys in table referenced by foreign keys: ") + message);
     if (state == QLatin1String("42P01")) {
         // A sequence the statement asks for is a relation to this server.
         const QString relation = message.section(u'"', 1, 1);
@@ -219,7 +222,10 @@ std::vector<Column> PostgresConnection::describeColumns(const QSqlQuery& query, 
 {
     const QSqlRecord record = query.record();
     const int count = record.count();
-    const auto names = OracleColumnNames(SqlTokens(statement.original), count);
+    std::optional<SqlTokens> ownTokens;
+    const SqlTokens& originalTokens =
+        statement.originalTokens ? *statement.originalTokens : ownTokens.emplace(statement.original);
+    const auto names = OracleColumnNames(originalTokens, count);
     std::vector<Column> columns(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const QSqlField field = record.field(i);

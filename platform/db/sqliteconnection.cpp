@@ -605,21 +605,11 @@ const SqliteConnection::TableSchema& SqliteConnection::schemaOf(const QString& t
     return schema;
 }
 
-std::vector<Column> SqliteConnection::describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
-                                                      const Rowset& rows)
-{
-    const QSqlRecord record = query.record();
-    const int count = record.count();
-    auto* statementHandle = NativeHandle<sqlite3_stmt*>(query.result()->handle(), "sqlite3_stmt*");
-    const SqlTokens tokens(statement.text);
-    const auto names = OracleColumnNames(SqlTokens(statement.original), count);
-    std::optional<std::vector<SelectItem>> items = OuterSelectList(tokens);
-    if (items && static_cast<int>(items->size()) != count)
-        items.reset();
+namespace {
 
-    // The tables the statement names, by alias and by name, for the type of a
-    // column that an expression passes through (max(queue_no) is a number).
-    QHash<QString, QString> tables;
+// The tables a statement names after FROM and JOIN, by alias and by name.
+void collectTables(const SqlTokens& tokens, QHash<QString, QString>& tables)
+{
     for (size_t i = 0; i + 1 < tokens.count(); ++i) {
         if (!(tokens.isWord(i, QLatin1String("FROM")) || tokens.isWord(i, QLatin1String("JOIN"))))
             continue;
@@ -640,17 +630,59 @@ std::vector<Column> SqliteConnection::describeColumns(const QSqlQuery& query, co
             ++k;
         }
     }
+}
+
+}  // namespace
+
+std::vector<Column> SqliteConnection::describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
+                                                      const Rowset& rows)
+{
+    const QSqlRecord record = query.record();
+    const int count = record.count();
+    auto* statementHandle = NativeHandle<sqlite3_stmt*>(query.result()->handle(), "sqlite3_stmt*");
+    std::optional<SqlTokens> ownTokens;
+    const SqlTokens& originalTokens =
+        statement.originalTokens ? *statement.originalTokens : ownTokens.emplace(statement.original);
+    const auto names = OracleColumnNames(originalTokens, count);
+
+    // Columns of tables have their declared type; only an expression's type
+    // needs the statement taken apart, which a statement run per record
+    // should not pay for.
+    std::vector<const char*> declaredTypes(static_cast<size_t>(count), nullptr);
+    bool everyColumnDeclared = true;
+    for (int i = 0; i < count; ++i) {
+        declaredTypes[static_cast<size_t>(i)] = statementHandle ? sqlite3_column_decltype(statementHandle, i) : nullptr;
+        everyColumnDeclared = everyColumnDeclared && declaredTypes[static_cast<size_t>(i)];
+    }
+    std::optional<SqlTokens> tokens;
+    std::optional<std::vector<SelectItem>> items;
+    QHash<QString, QString> tables;
+    if (!everyColumnDeclared) {
+        tokens.emplace(statement.text);
+        items = OuterSelectList(*tokens);
+        if (items && static_cast<int>(items->size()) != count)
+            items.reset();
+        // The tables the statement names, by alias and by name, for the type
+        // of a column that an expression passes through (max(queue_no) is a number).
+        collectTables(*tokens, tables);
+    }
 
     std::vector<Column> columns(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         Column& c = columns[static_cast<size_t>(i)];
         c.name = names ? names->at(i) : record.fieldName(i).toUpper();
-        const char* declared = statementHandle ? sqlite3_column_decltype(statementHandle, i) : nullptr;
+        const char* declared = declaredTypes[static_cast<size_t>(i)];
         FieldType type;
         if (declared) {
-            type = TypeOfDeclaredColumn(QString::fromUtf8(declared));
+            // A handful of declared types recur in every statement.
+            thread_local QHash<QByteArray, FieldType> knownTypes;
+            const QByteArray key(declared);
+            auto known = knownTypes.constFind(key);
+            if (known == knownTypes.cend())
+                known = knownTypes.insert(key, TypeOfDeclaredColumn(QString::fromUtf8(declared)));
+            type = *known;
         } else if (items) {
-            type = inferExpression(tokens, (*items)[static_cast<size_t>(i)].first, (*items)[static_cast<size_t>(i)].last, tables);
+            type = inferExpression(*tokens, (*items)[static_cast<size_t>(i)].first, (*items)[static_cast<size_t>(i)].last, tables);
         }
         if (type.code == typecode::None) {
             type.code = typecode::Text;

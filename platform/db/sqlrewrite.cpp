@@ -2,6 +2,7 @@
 
 #include "platform/db/dberror.h"
 #include "platform/db/oraclefunctions.h"
+#include "platform/db/selectlist.h"
 #include "platform/db/sqltext.h"
 
 #include <QSet>
@@ -34,6 +35,9 @@ public:
             return out;
         if (m_backend == Backend::Sqlite && t.isWord(0, QLatin1String("TRUNCATE")) && t.isWord(1, QLatin1String("TABLE")))
             replaceTokens(0, 1, QStringLiteral("DELETE FROM"));
+
+        if (out.kind == RewrittenStatement::Kind::Query)
+            findClientDumps(out);
 
         // Concatenations first: their closing parenthesis must come before
         // anything else inserted at the same place.
@@ -160,6 +164,8 @@ private:
             replaceTokens(i, i, QStringLiteral("EXCEPT"));
             return i;
         }
+        if (m_clientDumpWords.contains(i))
+            return i;
         if (m_backend == Backend::Postgres && t.isKind(i + 1, Kind::OpenParen)
             && (t.isWord(i, QLatin1String("DUMP")) || t.isWord(i, QLatin1String("UNISTR")))) {
             // A session's own functions are found only by their schema's name.
@@ -185,6 +191,85 @@ private:
         if (t.isWord(i, QLatin1String("ROWNUM")))
             return rewriteRownum(i);
         return i;
+    }
+
+    // DUMP(expr[, format]) as a whole column of the outer select: the backend
+    // selects expr alone and the layer dumps the values it fetches. Left to
+    // the server wherever the value itself could matter to the statement:
+    // grouping, set operators, an ORDER BY that may name the column by
+    // position or alias or that DISTINCT restricts, a format the server
+    // must refuse, a concatenation inside (its rewriting edits the same
+    // places).
+    void findClientDumps(RewrittenStatement& out)
+    {
+        const auto items = OuterSelectList(t);
+        if (!items)
+            return;
+        std::optional<size_t> orderBy;
+        bool distinct = false;
+        for (size_t i = 0; i < t.count(); ++i) {
+            if (t.depth()[i] != 0)
+                continue;
+            if (t.isWord(i, QLatin1String("GROUP")) || t.isWord(i, QLatin1String("UNION"))
+                || t.isWord(i, QLatin1String("INTERSECT")) || t.isWord(i, QLatin1String("MINUS"))
+                || t.isWord(i, QLatin1String("EXCEPT")) || t.isWord(i, QLatin1String("CONNECT"))
+                || t.isWord(i, QLatin1String("WITH")))
+                return;
+            if (t.isWord(i, QLatin1String("DISTINCT")) || t.isWord(i, QLatin1String("UNIQUE")))
+                distinct = true;
+            if (t.isWord(i, QLatin1String("ORDER")) && t.isWord(i + 1, QLatin1String("BY")))
+                orderBy = i;
+        }
+        QSet<QString> aliases;
+        for (const SelectItem& item : *items) {
+            if (!item.alias.isEmpty())
+                aliases.insert(item.alias.toUpper());
+        }
+        if (orderBy) {
+            if (distinct)
+                return;
+            for (size_t i = *orderBy + 2; i < t.count(); ++i) {
+                if (t.depth()[i] == 0
+                    && (t.isKind(i, Kind::Number) || (t.isKind(i, Kind::Word) && aliases.contains(t.text(i).toString().toUpper()))
+                        || t.isKind(i, Kind::QuotedName)))
+                    return;
+            }
+        }
+        for (size_t c = 0; c < items->size(); ++c) {
+            const SelectItem& item = (*items)[c];
+            const size_t open = item.first + 1;
+            if (!t.isWord(item.first, QLatin1String("DUMP")) || !t.isKind(open, Kind::OpenParen)
+                || t.matchingParen(open) != item.last || item.last < open + 2)
+                continue;
+            const int inner = t.depth()[open] + 1;
+            std::optional<size_t> comma;
+            bool concatenates = false;
+            for (size_t i = open + 1; i < item.last; ++i) {
+                if (t.isOperator(i, QLatin1String("||")))
+                    concatenates = true;
+                if (t.depth()[i] == inner && t.isKind(i, Kind::Comma)) {
+                    if (comma)
+                        concatenates = true;  // a third argument: the server's error
+                    comma = i;
+                }
+            }
+            if (concatenates || comma == open + 1)
+                continue;
+            int format = oracle::kDefaultDumpFormat;
+            if (comma) {
+                if (*comma + 2 != item.last || !t.isKind(*comma + 1, Kind::Number))
+                    continue;
+                bool ok = false;
+                format = t.text(*comma + 1).toInt(&ok);
+                const int radix = format % 1000;
+                if (!ok || !(radix == 8 || radix == 10 || radix == 16) || !(format == radix || format == radix + 1000))
+                    continue;
+            }
+            replaceTokens(item.first, open, QString());
+            replaceTokens(comma ? *comma : item.last, item.last, QString());
+            m_clientDumpWords.insert(item.first);
+            out.clientDumps.push_back({static_cast<int>(c), format});
+        }
     }
 
     // True when the significant token at i ends the current clause.
@@ -569,6 +654,7 @@ private:
     Backend m_backend;
     std::vector<Edit> m_edits;
     QSet<size_t> m_concatenated;
+    QSet<size_t> m_clientDumpWords;
     int m_derivedTables = 0;
     RewrittenStatement::Kind m_kind = RewrittenStatement::Kind::Other;
     bool m_callsLayerFunctions = false;
@@ -578,7 +664,8 @@ private:
 
 RewrittenStatement RewriteStatement(const QString& sql, Backend backend)
 {
-    const SqlTokens tokens(sql);
+    auto shared = std::make_shared<const SqlTokens>(sql);
+    const SqlTokens& tokens = *shared;
     if (tokens.hasUnterminatedLiteral())
         throw DbError(ora::QuotedStringNotTerminated, QStringLiteral("quoted string not properly terminated"));
     // One statement per call, as the server takes it: a semicolon outside a
@@ -587,7 +674,9 @@ RewrittenStatement RewriteStatement(const QString& sql, Backend backend)
         if (tokens.at(i).kind == SqlToken::Kind::Semicolon)
             throw DbError(ora::InvalidCharacter, QStringLiteral("invalid character"));
     }
-    return Rewriter(tokens, backend).run();
+    RewrittenStatement statement = Rewriter(tokens, backend).run();
+    statement.originalTokens = std::move(shared);
+    return statement;
 }
 
 }  // namespace db

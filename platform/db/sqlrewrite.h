@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/db/rowset.h"
+#include "platform/db/sqltext.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace db {
 
@@ -14,6 +17,7 @@ struct RewrittenStatement {
     enum class Kind { Query, Dml, Ddl, Other };
 
     QString original;       // what the client wrote (names of result columns come from it)
+    std::shared_ptr<const SqlTokens> originalTokens;  // its tokens, read once
     QString text;           // what the backend runs
     Kind kind = Kind::Other;
     QString verb;           // first word, upper case ("SELECT", "DELETE", ...)
@@ -31,6 +35,15 @@ struct RewrittenStatement {
     // PostgreSQL: the statement calls the layer's DUMP or UNISTR, which the
     // session must have created before it runs.
     bool callsLayerFunctions = false;
+
+    // Columns of the outer select list written as DUMP(expr[, format]): the
+    // backend selects expr and the layer dumps each value as it arrives
+    // (oracle::Dump), which is many times faster than the server function.
+    struct ClientDump {
+        int column = 0;
+        int format = 10;
+    };
+    std::vector<ClientDump> clientDumps;
 };
 
 // Rewrites the Oracle forms the client writes into what the backend runs:
@@ -44,7 +57,9 @@ struct RewrittenStatement {
 //  - FOR UPDATE [OF ...] [NOWAIT | WAIT n]: kept on PostgreSQL without OF and
 //    WAIT (the lock timeout bounds every wait); dropped on SQLite, where the
 //    transaction holds the write lock from its start;
-//  - DUMP and UNISTR calls go to the layer's functions (pg_temp on PostgreSQL),
+//  - DUMP and UNISTR calls go to the layer's functions (pg_temp on PostgreSQL);
+//    a DUMP that is a whole column of the outer select list, with a literal
+//    format, is computed by the layer as the rows are fetched,
 //    and the view NLS_DATABASE_PARAMETERS becomes the layer's table of values;
 //  - MINUS becomes EXCEPT, "FROM dual" is dropped, TRUNCATE TABLE becomes DELETE
 //    on SQLite, and the Oracle-only options of CREATE SEQUENCE are mapped.

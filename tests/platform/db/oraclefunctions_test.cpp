@@ -56,8 +56,31 @@ TEST_F(OracleFunctions, dump_shows_text_as_the_server_shows_national_character_t
         {"dump(substr('AB', 5), 16)", "NULL"},
         {"dump(unistr('\\0041\\4E2D'), 16)", "Typ=1 Len=4: 0,41,4e,2d"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        // A whole column is dumped by the layer as it fetches; inside an
+        // expression the server's function does it. Both give the same text.
         EXPECT_EQ(value(QString::fromUtf8(c.expression)), Variant(c.expected)) << c.expression;
+        EXPECT_EQ(value(QStringLiteral("substr(%1, 1)").arg(QString::fromUtf8(c.expression))), Variant(c.expected)) << c.expression;
+    }
+}
+
+TEST_F(OracleFunctions, ordering_and_grouping_by_a_dump_use_the_dump_text)
+{
+    session->Execute(QStringLiteral("CREATE TABLE t (a varchar(10))"));
+    for (const char* a : {"ab", "b", "b"})
+        session->Execute(QStringLiteral("INSERT INTO t VALUES ('%1')").arg(QLatin1String(a)));
+    // 'ab' sorts first, but its dump ("Len=4") after that of 'b' ("Len=2").
+    for (const char* sql : {"SELECT dump(a, 16) FROM t ORDER BY 1", "SELECT dump(a, 16) d FROM t ORDER BY d"}) {
+        const db::Rowset rows = session->Query(QString::fromUtf8(sql));
+        ASSERT_EQ(rows.rowCount, 3) << sql;
+        EXPECT_EQ(rows.value(0, 0), Variant("Typ=1 Len=2: 0,62")) << sql;
+        EXPECT_EQ(rows.value(2, 0), Variant("Typ=1 Len=4: 0,61,0,62")) << sql;
+    }
+    const db::Rowset grouped =
+        session->Query(QStringLiteral("SELECT dump(a, 16), count(*) FROM t GROUP BY dump(a, 16) ORDER BY 2"));
+    ASSERT_EQ(grouped.rowCount, 2);
+    EXPECT_EQ(grouped.value(1, 0), Variant("Typ=1 Len=2: 0,62"));
+    EXPECT_EQ(grouped.value(1, 1), Variant(2));
 }
 
 TEST_F(OracleFunctions, dump_of_a_column_reads_what_the_column_holds)
@@ -108,8 +131,10 @@ TEST_F(OracleFunctions, what_the_functions_cannot_take_is_refused_alike_on_both_
         {"unistr('\\D840')", db::ora::InvalidUnistrEscape},
         {"unistr('\\DC00\\D840')", db::ora::InvalidUnistrEscape},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(failure(QString::fromUtf8(c.expression)), c.ora) << c.expression;
+        EXPECT_EQ(failure(QStringLiteral("substr(%1, 1)").arg(QString::fromUtf8(c.expression))), c.ora) << c.expression;
+    }
     try {
         value(QStringLiteral("unistr('\\x')"));
         ADD_FAILURE() << "unistr took \\x";

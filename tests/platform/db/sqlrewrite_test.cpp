@@ -337,9 +337,9 @@ TEST(RewriteStatement, sends_dump_and_unistr_to_the_layer_s_functions)
         bool calls;
     };
     const std::vector<Case> cases = {
-        {u"SELECT dump(m_title,16), marc_rec_no FROM marc", u"SELECT pg_temp.dump(m_title,16), marc_rec_no FROM marc", true},
-        {u"SELECT DUMP (substr(marc01,1,500),16) FROM marc_data", u"SELECT pg_temp.dump (substr(marc01,1,500),16) FROM marc_data",
-         true},
+        {u"SELECT marc_rec_no FROM marc WHERE dump(m_title,16) = 'x'", u"SELECT marc_rec_no FROM marc WHERE pg_temp.dump(m_title,16) = 'x'", true},
+        {u"SELECT upper(DUMP (substr(marc01,1,500),16)) FROM marc_data",
+         u"SELECT upper(pg_temp.dump (substr(marc01,1,500),16)) FROM marc_data", true},
         {u"SELECT a FROM marc_idx WHERE c LIKE Unistr('\\0041%')", u"SELECT a FROM marc_idx WHERE c LIKE pg_temp.unistr('\\0041%')",
          true},
         // Columns and other schemas' functions of those names are not the server's functions.
@@ -378,3 +378,45 @@ TEST(RewriteStatement, reads_the_nls_view_from_the_layer_s_table_under_the_name_
 }
 
 }  // namespace
+
+TEST(RewriteStatement, dumps_whole_select_columns_as_the_rows_arrive_unless_the_value_matters_to_the_statement)
+{
+    struct Case {
+        const char16_t* sql;
+        const char16_t* text;  // on both backends; empty when the server dumps
+        std::vector<std::pair<int, int>> dumps;  // column, format
+    };
+    const std::vector<Case> cases = {
+        {u"SELECT dump(substr(marc01,1,500),16), DUMP (marc02, 1016) d, marc_rec_no FROM marc_data WHERE marc_rec_no='1' ORDER BY data_serial",
+         u"SELECT substr(marc01,1,500), marc02 d, marc_rec_no FROM marc_data WHERE marc_rec_no='1' ORDER BY data_serial",
+         {{0, 16}, {1, 1016}}},
+        {u"SELECT DISTINCT dump(m_title) FROM marc", u"SELECT DISTINCT m_title FROM marc", {{0, 10}}},
+        // The server keeps them: the dump is part of an expression, its format is
+        // refused or not a literal, or the statement orders, groups or combines
+        // by the dumped value.
+        {u"SELECT dump(a,16) || 'x' FROM t", u"", {}},
+        {u"SELECT dump(a||b,16) FROM t", u"", {}},
+        {u"SELECT dump(a,17) FROM t", u"", {}},
+        {u"SELECT dump(a,n) FROM t", u"", {}},
+        {u"SELECT dump(a,16,1) FROM t", u"", {}},
+        {u"SELECT dump(a,16) FROM t ORDER BY 1", u"", {}},
+        {u"SELECT dump(a,16) d FROM t ORDER BY d", u"", {}},
+        {u"SELECT DISTINCT dump(a,16) FROM t ORDER BY a", u"", {}},
+        {u"SELECT dump(a,16), count(*) FROM t GROUP BY dump(a,16)", u"", {}},
+        {u"SELECT dump(a,16) FROM t UNION SELECT dump(b,16) FROM u", u"", {}},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf16(c.sql);
+        for (Backend backend : {Backend::Sqlite, Backend::Postgres}) {
+            const RewrittenStatement r = RewriteStatement(sql, backend);
+            std::vector<std::pair<int, int>> dumps;
+            for (const auto& d : r.clientDumps)
+                dumps.emplace_back(d.column, d.format);
+            EXPECT_EQ(dumps, c.dumps) << sql.toStdString();
+            if (!c.dumps.empty())
+                EXPECT_EQ(r.text.toStdString(), QString::fromUtf16(c.text).toStdString());
+            else
+                EXPECT_TRUE(r.text.contains(QLatin1String("dump"), Qt::CaseInsensitive)) << sql.toStdString();
+        }
+    }
+}

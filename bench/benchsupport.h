@@ -1,0 +1,84 @@
+#pragma once
+
+// What the benchmarks share: the backends to measure and the bare Qt driver
+// connection each is compared with.
+
+#include "platform/db/dsn.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+struct Target {
+    QString label;
+    QString dsn;
+    QString user;
+    QString password;
+    QString sqlitePath;  // the SQLite file, for the C library floor
+};
+
+// SQLite in `folder`, and PostgreSQL when VORLEX_TEST_PG_* name a server
+// (scripts/bench starts one); `backend` is sqlite, postgresql or both.
+// `schema` keeps a benchmark's PostgreSQL tables apart; empty for the default.
+inline std::vector<Target> Targets(const QString& backend, const QString& folder, const QString& sqliteFile,
+                                   const QString& schema = QString())
+{
+    std::vector<Target> targets;
+    if (backend != QLatin1String("postgresql")) {
+        const QString path = QDir(folder).filePath(sqliteFile);
+        targets.push_back({QStringLiteral("sqlite"), QStringLiteral("sqlite:") + path, {}, {}, path});
+    }
+    if (backend != QLatin1String("sqlite")) {
+        if (qEnvironmentVariableIsEmpty("VORLEX_TEST_PG_PORT")) {
+            std::printf("postgresql: skipped (no server; run scripts/bench)\n");
+        } else {
+            QString dsn = QStringLiteral("postgresql://%1:%2/%3")
+                              .arg(qEnvironmentVariable("VORLEX_TEST_PG_HOST"), qEnvironmentVariable("VORLEX_TEST_PG_PORT"),
+                                   qEnvironmentVariable("VORLEX_TEST_PG_DATABASE"));
+            if (!schema.isEmpty())
+                dsn += QStringLiteral("?schema=") + schema;
+            targets.push_back({QStringLiteral("postgresql"), dsn, qEnvironmentVariable("VORLEX_TEST_PG_USER"),
+                               qEnvironmentVariable("VORLEX_TEST_PG_PASSWORD"), {}});
+        }
+    }
+    return targets;
+}
+
+// The bare driver on the target's database, under the connection name "bare";
+// the caller removes it with CloseBareDatabase.
+inline QSqlDatabase OpenBareDatabase(const Target& target)
+{
+    const db::Dsn dsn = db::Dsn::Parse(target.dsn, QString());
+    const bool sqlite = dsn.backend == db::Backend::Sqlite;
+    QSqlDatabase database = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
+                                                      QStringLiteral("bare"));
+    if (sqlite) {
+        database.setDatabaseName(dsn.path);
+    } else {
+        database.setHostName(dsn.host);
+        database.setPort(dsn.port);
+        database.setDatabaseName(dsn.database);
+        database.setUserName(target.user);
+        database.setPassword(target.password);
+        if (!dsn.schema.isEmpty())
+            database.setConnectOptions(QStringLiteral("options='-c search_path=%1'").arg(dsn.schema));
+    }
+    if (!database.open())
+        qFatal("bare driver: %s", qPrintable(database.lastError().text()));
+    return database;
+}
+
+inline void CloseBareDatabase(QSqlDatabase& database)
+{
+    database.close();
+    database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+}
+
+}  // namespace bench

@@ -1,0 +1,192 @@
+#include "marc/marcrecord.h"
+
+#include "core/libdb.h"
+#include "core/unicodemarc.h"
+#include "platform/runtime/conversion.h"
+#include "platform/runtime/runtimeerror.h"
+#include "platform/text/codepage.h"
+
+qint16 gintFieldCursor = 0;
+qint16 gintCharCursor = 1;
+MarcRec gMarcRec;
+
+namespace {
+
+// Leading blanks skipped, digits up to the first non-digit; none gives 0.
+qint64 leadingNumber(QByteArrayView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    qint64 number = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        number = number * 10 + (text[i] - '0');
+        if (number > 999999999)
+            break;  // no directory number is that long; the caller refuses it
+    }
+    return number;
+}
+
+// Left-aligned in a fixed width: cut when longer, padded with blanks.
+QString fixedWidth(const QString& value, int width)
+{
+    return value.left(width).leftJustified(width, u' ');
+}
+
+QString recordTextFromBytes()
+{
+    gstrSQL = QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no=") + gstrSQL + QStringLiteral(" ORDER BY data_serial");
+    QString text;
+    const std::shared_ptr<OraDynaset> rows = gOraDatabase->CreateDynaset(gstrSQL, 0);
+    for (; !rows->IsEOF(); rows->MoveNext()) {
+        for (const char* column : {"marc01", "marc02", "marc03"}) {
+            const Variant& piece = rows->Fields(QString::fromLatin1(column)).Value();
+            if (!piece.isNull())
+                text += piece.toText();
+        }
+    }
+    rows->Close();
+    return text;
+}
+
+QString recordTextFromUnicode(const QString& quotedNumber)
+{
+    QStringList pieces;
+    for (const char* column : {"marc01", "marc02", "marc03"}) {
+        pieces << QStringLiteral("dump(substr(%1,1,500),16)").arg(QLatin1String(column))
+               << QStringLiteral("dump(substr(%1,501,500),16)").arg(QLatin1String(column))
+               << QStringLiteral("dump(substr(%1,1001,500),16)").arg(QLatin1String(column))
+               << QStringLiteral("dump(substr(%1,1501),16)").arg(QLatin1String(column));
+    }
+    gstrSQL = QStringLiteral("SELECT ") + pieces.join(u',') + QStringLiteral(" FROM marc_data WHERE marc_rec_no=") + quotedNumber +
+              QStringLiteral(" ORDER BY data_serial");
+    SelectResult rows;
+    // As the original, the result is not tested: a failed select leaves the
+    // result unassigned and reading it fails the load.
+    gintRet = LIB_DB_SelectDump(gstrSQL, rows, 0);
+    QString text;
+    for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
+        for (int c = 0; c < 12; ++c)
+            text += rows(r, c).toText();
+    }
+    return text;
+}
+
+// Leader, directory and data of a record's code-page bytes; throws on a
+// leader it cannot read.
+void parseRecord(const QByteArray& bytes, MarcRec& record)
+{
+    const QByteArray leader = bytes.left(24);
+    const qint64 baseAddress = leadingNumber(leader.mid(12, 5));
+    if (leader.size() < 17 || baseAddress > 32767)
+        throw RuntimeError(vbErr::Overflow);
+    const double entries = rt::BankersRound((static_cast<double>(baseAddress) - 25) / 12);
+    if (entries < 0)
+        throw RuntimeError(vbErr::InvalidProcedureCall);
+    record.FieldCount = static_cast<qint16>(entries);
+    record.Data = baseAddress < bytes.size() ? bytes.mid(baseAddress) : QByteArray();
+    const QByteArray directory = bytes.mid(24, 12 * record.FieldCount);
+
+    // The stored record length is not relied on; it is recomputed.
+    const QByteArray length = QByteArray::number(25 + directory.size() + record.Data.size()).rightJustified(5, '0');
+    record.Leader = text::FromCodePage(length + leader.mid(5));
+
+    record.Directory.assign(static_cast<size_t>(record.FieldCount) + 1, MarcDirEntry());
+    for (int i = 0; i < record.FieldCount; ++i) {
+        // A record cut short has a short directory: its missing entries read
+        // as empty, never past the text.
+        const QByteArray entry = directory.mid(12 * i, 12);
+        MarcDirEntry& e = record.Directory[static_cast<size_t>(i)];
+        e.Tag = text::FromCodePage(entry.left(3));
+        e.Length = static_cast<qint32>(leadingNumber(entry.mid(3, 4)));
+        e.Start = static_cast<qint32>(leadingNumber(entry.mid(7, 5)));
+    }
+}
+
+}  // namespace
+
+MarcRec BM_ReadMarcRecord(const QString& marcRecNo)
+{
+    MarcRec record;
+    try {
+        const QString quoted = LIB_SqlQuote(marcRecNo);
+        gstrSQL = QStringLiteral(" SELECT marc_type, doc_type_code, lang_code, country_code, marc_use_flag, cata_oper, "
+                                 "cata_date ,create_oper,create_date,opac_flag,catalog_level ") +
+                  QStringLiteral(" FROM marc WHERE marc_rec_no=") + quoted;
+        SelectResult header;
+        gintRet = LIB_DB_Select(gstrSQL, header, 0);
+        if (gintRet < 0)
+            return MarcRec();
+
+        QString text;
+        if (gblnUnicodeMarc) {
+            text = recordTextFromUnicode(quoted);
+        } else {
+            gstrSQL = quoted;
+            text = recordTextFromBytes();
+        }
+        if (!text.endsWith(QChar(kRecordTerminator)))
+            text += QChar(kRecordTerminator);
+        // Positions count bytes of the code page in both storage forms.
+        QByteArray bytes = text::ToCodePage(text);
+        // A line break inside the stored text becomes a blank, byte for byte,
+        // so no position moves.
+        bytes.replace('\r', ' ').replace('\n', ' ');
+
+        record.MarcRecNo = marcRecNo;
+        const bool found = header.RowCount() > 0;
+        auto headerField = [&](int column, int width) {
+            return fixedWidth(found ? header(2, column).toText() : QString(), width);
+        };
+        record.MarcType = headerField(0, 1);
+        record.DocTypeCode = headerField(1, 2);
+        record.LangCode = headerField(2, 3);
+        record.CountryCode = headerField(3, 2);
+        record.MarcUseFlag = headerField(4, 1);
+        record.CataOper = headerField(5, 4);
+        record.CataDate = headerField(6, 10);
+        record.CreateOper = headerField(7, 4);
+        record.CreateDate = headerField(8, 10);
+        record.OpacFlag = headerField(9, 1);
+        record.CatalogLevel = headerField(10, 1);
+
+        if (!gblnUnicodeMarc && bytes.size() == 1)
+            return MarcRec();
+        parseRecord(bytes, record);
+        return record;
+    } catch (const std::exception&) {
+        MarcRec failed;
+        failed.MarcRecNo = record.MarcRecNo;
+        return failed;
+    }
+}
+
+MarcRec BM_ParseMarcBytes(const QByteArray& bytes)
+{
+    MarcRec record;
+    try {
+        parseRecord(bytes, record);
+        return record;
+    } catch (const std::exception&) {
+        return MarcRec();
+    }
+}
+
+void BM_ResetMarcCursor()
+{
+    gintFieldCursor = 0;
+    gintCharCursor = 1;
+}
+
+QString BM_FieldText(const MarcRec& record, int index)
+{
+    if (index < 0 || index >= record.FieldCount || static_cast<size_t>(index) >= record.Directory.size())
+        return QString();
+    const MarcDirEntry& entry = record.Directory[static_cast<size_t>(index)];
+    // The directory is the stored record's word, not a promise: a field that
+    // would lie outside the data reads as empty instead of past it.
+    if (entry.Start < 0 || entry.Length < 1 || entry.Start > record.Data.size() ||
+        static_cast<qint64>(entry.Start) + entry.Length - 1 > record.Data.size())
+        return QString();
+    return text::FromCodePage(record.Data.mid(entry.Start, entry.Length - 1));
+}

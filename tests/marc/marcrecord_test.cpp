@@ -1,0 +1,189 @@
+#include "marc/marcfields.h"
+#include "marc/marcrecord.h"
+
+#include "core/libdb.h"
+#include "core/unicodemarc.h"
+#include "db/demomarc.h"
+#include "db/schema.h"
+#include "platform/text/codepage.h"
+#include "tests/support/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
+// A CNMARC record with Chinese text, a control field and a repeated field.
+QString ChineseRecord()
+{
+    demo::MarcRecordBuilder builder;
+    builder.addControlField("001", "0000000042");
+    builder.addDataField("010", "  ", {{'a', "978-7-111-12345-6"}, {'d', "CNY35.00"}});
+    builder.addDataField("200", "1 ", {{'a', "数据结构"}, {'e', "C语言版"}, {'f', "严蔚敏著"}});
+    builder.addDataField("210", "  ", {{'a', "北京"}, {'c', "清华大学出版社"}, {'d', "2007"}});
+    builder.addDataField("606", "0 ", {{'a', "数据结构"}});
+    builder.addDataField("606", "0 ", {{'a', "程序设计"}});
+    return builder.build();
+}
+
+class MarcStore : public ::testing::Test {
+protected:
+    void TearDown() override { testsupport::ResetClientState(); }
+
+    // A database of one storage form holding the record under number 42, its
+    // text cut into small pieces so that rows and columns are joined.
+    void open(bool unicode, const QString& record, bool withHeader = true)
+    {
+        database = std::make_unique<testsupport::TestDatabase>();
+        auto session = database->connect();
+        demo::CreateSchema(*session, {unicode});
+        if (!withHeader) {
+            // The schema keeps every piece tied to its header; the loader
+            // does not rely on it, and this table lets the test show so.
+            session->Execute("DROP TABLE marc_data");
+            session->Execute(QStringLiteral("CREATE TABLE marc_data (marc_rec_no varchar(10) NOT NULL, data_serial numeric(4) NOT NULL, "
+                                            "marc01 varchar(%1), marc02 varchar(%1), marc03 varchar(%1))")
+                                 .arg(unicode ? 4000 : 2000));
+        }
+        if (withHeader) {
+            session->Execute("INSERT INTO marc (marc_rec_no, marc_type, doc_type_code, lang_code, country_code, cata_oper, "
+                             "cata_date) VALUES ('42', 'C', '01', 'CHI', 'CN', '0001', '2026-12-01')");
+        }
+        const QStringList pieces = unicode ? demo::SplitByCharacters(record, 37) : demo::SplitByCodePageBytes(record, 50);
+        for (qsizetype row = 0; row * 3 < pieces.size(); ++row) {
+            session->Execute("INSERT INTO marc_data (marc_rec_no, data_serial, marc01, marc02, marc03) VALUES ('42', :s, :a, :b, :c)",
+                             {{"s", Variant(static_cast<qint64>(row + 1))},
+                              {"a", Variant(pieces.value(row * 3))},
+                              {"b", Variant(pieces.value(row * 3 + 1))},
+                              {"c", Variant(pieces.value(row * 3 + 2))}});
+        }
+        database->connectClient();
+        ASSERT_EQ(gblnUnicodeMarc, unicode);
+    }
+
+    std::unique_ptr<testsupport::TestDatabase> database;
+};
+
+TEST_F(MarcStore, the_same_chinese_record_reads_alike_from_both_storage_forms)
+{
+    const QString record = ChineseRecord();
+    const QByteArray bytes = text::ToCodePage(record);
+    std::vector<MarcRec> loaded;
+    for (bool unicode : {false, true}) {
+        open(unicode, record);
+        loaded.push_back(BM_ReadMarcRecord("42"));
+    }
+    for (const MarcRec& r : loaded) {
+        EXPECT_EQ(Str(r.MarcRecNo), "42");
+        EXPECT_EQ(Str(r.MarcType), "C");
+        EXPECT_EQ(Str(r.CataOper), "0001");
+        EXPECT_EQ(r.FieldCount, 6);
+        EXPECT_EQ(r.Directory.size(), 7u);
+        EXPECT_EQ(Str(r.Leader.left(5)), Str(QStringLiteral("%1").arg(bytes.size(), 5, 10, QLatin1Char('0'))));
+        EXPECT_EQ(Str(BM_FieldText(r, 2)), Str(QString("1 ") + QChar(31) + "a数据结构" + QChar(31) + "eC语言版" + QChar(31) + "f严蔚敏著"));
+        EXPECT_EQ(Str(BM_FieldText(r, 0)), "0000000042");
+    }
+    ASSERT_EQ(loaded.size(), 2u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(Str(loaded[0].Directory[i].Tag), Str(loaded[1].Directory[i].Tag));
+        EXPECT_EQ(loaded[0].Directory[i].Start, loaded[1].Directory[i].Start);
+        EXPECT_EQ(Str(BM_FieldText(loaded[0], i)), Str(BM_FieldText(loaded[1], i))) << i;
+    }
+    EXPECT_EQ(loaded[0].Data, loaded[1].Data);
+}
+
+TEST_F(MarcStore, a_record_without_data_rows_is_empty_and_unicode_storage_keeps_its_number)
+{
+    for (bool unicode : {false, true}) {
+        open(unicode, QString());
+        const MarcRec r = BM_ReadMarcRecord("42");
+        EXPECT_EQ(Str(r.MarcRecNo), unicode ? "42" : "") << unicode;
+        EXPECT_EQ(r.FieldCount, 0);
+        EXPECT_TRUE(r.Leader.isEmpty());
+    }
+}
+
+TEST_F(MarcStore, data_without_a_header_row_parses_with_blank_header_fields)
+{
+    open(false, ChineseRecord(), false);
+    const MarcRec r = BM_ReadMarcRecord("42");
+    EXPECT_EQ(r.FieldCount, 6);
+    EXPECT_EQ(Str(r.MarcType), " ");
+    EXPECT_EQ(Str(r.CataDate), "          ");
+    EXPECT_EQ(BM_MarcTypeIndex(r), 0) << "read as CNMARC";
+}
+
+TEST_F(MarcStore, a_failed_header_query_gives_an_empty_record_and_leaves_the_failure_recorded)
+{
+    database = std::make_unique<testsupport::TestDatabase>();
+    database->run({"CREATE TABLE marc_data (marc_rec_no varchar(10), data_serial numeric(4), marc01 varchar(2000), "
+                   "marc02 varchar(2000), marc03 varchar(2000))"});
+    database->connectClient();
+    const MarcRec r = BM_ReadMarcRecord("42");
+    EXPECT_TRUE(r.MarcRecNo.isEmpty());
+    EXPECT_EQ(LastError.gintErrKind, ERR_KIND_SELECT) << "left for the caller";
+    EXPECT_LT(gintRet, 0);
+}
+
+// The record as the cataloguing module stores it, parsed from its bytes.
+class MarcParse : public ::testing::Test {};
+
+TEST_F(MarcParse, the_leader_gets_the_computed_length_and_a_missing_terminator)
+{
+    // Three entries, base address 61, 100 data bytes: the length is 161.
+    QByteArray data;
+    for (const char* field : {"aaaaaaaaa", "bbbbbbbbb"})
+        data += QByteArray(field) + '\x1e';
+    data += QByteArray(100 - data.size() - 1, 'c') + '\x1e';
+    const QByteArray directory = "001001000000" "002001000010" "003008000020" "\x1e";
+    QByteArray leader = "99999nam  2200061   4500";
+    const QByteArray record = leader + directory + data;  // no record terminator
+    MarcRec r = BM_ParseMarcBytes(record + '\x1d');
+    EXPECT_EQ(Str(r.Leader), "00162nam  2200061   4500") << "the terminator counts";
+    EXPECT_EQ(r.FieldCount, 3);
+    EXPECT_EQ(Str(BM_FieldText(r, 1)), "bbbbbbbbb");
+
+    r = BM_ParseMarcBytes(record);
+    EXPECT_EQ(Str(r.Leader.left(5)), "00161");
+}
+
+TEST_F(MarcParse, line_breaks_in_the_stored_text_become_blanks_without_moving_fields)
+{
+    const QString text = ChineseRecord().replace(QStringLiteral("北京"), QStringLiteral("北\r\n"));
+    const QByteArray bytes = text::ToCodePage(text).replace('\r', ' ').replace('\n', ' ');
+    const MarcRec r = BM_ParseMarcBytes(bytes);
+    EXPECT_TRUE(BM_FieldText(r, 3).contains(QStringLiteral("北  ")));
+    EXPECT_TRUE(BM_FieldText(r, 4).endsWith(QStringLiteral("数据结构")));
+}
+
+TEST_F(MarcParse, a_leader_that_cannot_be_read_gives_an_empty_record)
+{
+    for (const QByteArray& leader : {QByteArray("00100nam  22ABCDE   4500"), QByteArray("00100nam  2200005   4500"),
+                                     QByteArray("00100nam  2299999   4500"), QByteArray("short")}) {
+        const MarcRec r = BM_ParseMarcBytes(leader + "\x1d");
+        EXPECT_EQ(r.FieldCount, 0) << leader.constData();
+        EXPECT_TRUE(r.Leader.isEmpty()) << leader.constData();
+    }
+}
+
+TEST_F(MarcParse, a_directory_pointing_outside_the_data_fails_that_field_alone)
+{
+    const QByteArray data = QByteArray("1 \x1f" "aTitle\x1e") + "0 \x1f" "aAuthor\x1e" + "\x1d";
+    const QByteArray directory = "200001000000" "701001099000" "200-00100000" "\x1e";
+    const QByteArray record = QByteArray("00000nam  2200061   4500") + directory + data;
+    const MarcRec r = BM_ParseMarcBytes(record);
+    ASSERT_EQ(r.FieldCount, 3);
+    EXPECT_EQ(Str(BM_FieldText(r, 0)), Str(QString("1 ") + QChar(31) + "aTitle"));
+    EXPECT_EQ(Str(BM_FieldText(r, 1)), "") << "start beyond the data";
+    EXPECT_EQ(Str(BM_FieldText(r, 2)), "") << "a length that is no number";
+    BM_ResetMarcCursor();
+    EXPECT_EQ(Str(BM_GetAllSubfields(r, "701a")), "");
+    BM_ResetMarcCursor();
+    EXPECT_EQ(Str(BM_GetSubfield(r, "200a")), "Title");
+}
+
+}  // namespace
