@@ -33,6 +33,7 @@ inline constexpr int InternalError = 51;
 inline constexpr int Overflow = 6;
 inline constexpr int SubscriptOutOfRange = 9;
 inline constexpr int TypeMismatch = 13;
+inline constexpr int PathFileAccessError = 75;
 inline constexpr int InvalidUseOfNull = 94;
 inline constexpr int ObjectUnloaded = 364;
 inline constexpr int AutomationError = 440;

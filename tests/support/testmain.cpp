@@ -2,6 +2,8 @@
 #include "platform/db/rowset.h"
 #include "platform/ui/scriptedmessages.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,6 +60,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     VorlexApplication app(argc, argv);
+    // No test reads or writes the settings of the person running it.
+    QTemporaryDir settings;
+    qputenv("VORLEX_SETTINGS_DIR", settings.path().toLocal8Bit());
     testsupport::SetBackendFromArguments(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // Suites named "...OnPostgres" or "...OnSqlite" belong to one backend only,
