@@ -9,6 +9,8 @@
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/testdatabase.h"
 
+#include "tests/support/fixtures.h"
+
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,10 +24,7 @@ namespace {
 
 using ui::MessageAnswer;
 
-void DeleteLaterNow()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsupport::DeleteLaterNow;
 
 std::vector<QWidget*> Registered()
 {
@@ -50,9 +49,7 @@ class Forms : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        for (const ui::LoadedForm& form : ui::LoadedForms())
-            delete form.window.data();
-        DeleteLaterNow();
+        testsupport::DestroyLoadedForms();
         EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
         testsupport::ResetClientState();
     }

@@ -24,10 +24,7 @@
 
 namespace {
 
-void DeleteLaterNow()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsupport::DeleteLaterNow;
 
 // A timer's tick as the event loop would deliver it, without waiting for it.
 void Tick(QTimer* timer)
@@ -39,9 +36,7 @@ class ProgressWidgets : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        for (const ui::LoadedForm& form : ui::LoadedForms())
-            delete form.window.data();
-        DeleteLaterNow();
+        testsupport::DestroyLoadedForms();
         EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
         testsupport::ResetClientState();
     }

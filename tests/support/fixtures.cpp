@@ -3,6 +3,10 @@
 #include "core/config.h"
 #include "platform/db/oraclient.h"
 #include "platform/db/rowset.h"
+#include "platform/ui/forms.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <QDate>
 #include <QDir>
@@ -49,6 +53,18 @@ QStringList TestClientFolder::logLines() const
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+void DeleteLaterNow()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void DestroyLoadedForms()
+{
+    for (const ui::LoadedForm& form : ui::LoadedForms())
+        delete form.window.data();
+    DeleteLaterNow();
 }
 
 }  // namespace testsupport

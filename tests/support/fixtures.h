@@ -29,4 +29,12 @@ private:
     QTemporaryDir m_folder;
 };
 
+// Runs the deletions that windows and objects posted for later (an unloaded
+// window is destroyed once control returns to the event loop).
+void DeleteLaterNow();
+
+// Destroys every window still loaded and runs the posted deletions, so that
+// no window of one test outlives it.
+void DestroyLoadedForms();
+
 }  // namespace testsupport

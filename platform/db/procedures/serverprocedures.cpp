@@ -8,6 +8,7 @@ const std::vector<ServerProcedure>& ServerProcedures()
         {"SYS_GetServerDate", &SYS_GetServerDate},
         {"xt_log_detl", &xt_log_detl},
         {"XT_wkr_job_qty", &XT_wkr_job_qty},
+        {"LT_circ_rule", &LT_circ_rule},
     };
     return list;
 }

@@ -26,4 +26,10 @@ void xt_log_detl(ProcedureContext& call);
 // counters of the job for the server's day.
 void XT_wkr_job_qty(ProcedureContext& call);
 
+// LT_circ_rule(rule_no, rule_name, time_unit, norm_term, ..., keep_book_qty,
+// renew_calc_flag, rule_flag, resp_wkr): the circ_rule columns rule_no to
+// rule_flag in table order and the worker who saves them; updates the rule of
+// that code or inserts it.
+void LT_circ_rule(ProcedureContext& call);
+
 }  // namespace db
