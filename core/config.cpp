@@ -9,6 +9,7 @@
 #include "platform/text/paths.h"
 
 #include <QDir>
+#include <QSysInfo>
 
 #include <stdexcept>
 
@@ -190,4 +191,12 @@ qint16 LIB_LoadBaseData()
                          QStringLiteral("初始化基本数据:[消息库/系统基本代码]时出错，请检查消息库(msg_mst)和基本代码库(sys_comm_para)。"), 0);
         return -1;
     }
+}
+
+QString LIB_LocalComputerName()
+{
+    const QString configured = qEnvironmentVariable("VORLEX_COMPUTER_NAME");
+    if (!configured.isEmpty())
+        return configured;
+    return QSysInfo::machineHostName();
 }

@@ -38,6 +38,11 @@ qint16 LIB_ReadIniFile();
 QString LIB_EncodeDbPwd(const QString& password);
 QString LIB_DecodeDbPwd(const QString& stored);
 
+// This computer's name as the suite registers workstations (loca_comp_lst,
+// user_comp_lst): $VORLEX_COMPUTER_NAME when set (tests and a demo on a
+// machine whose name changes), else the machine's host name; "" when none.
+QString LIB_LocalComputerName();
+
 // Small environment questions by number:
 //   0 the server's date and time, 1 its date, 2 its time, 7 its year,
 //   9 date, a blank and time (each asks the server anew);

@@ -1,5 +1,7 @@
 #include "platform/ui/forms.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace ui {
@@ -12,6 +14,12 @@ std::vector<LoadedForm>& registry()
     // A window destroyed without unloading (its parent went first) drops out.
     forms.erase(std::remove_if(forms.begin(), forms.end(), [](const LoadedForm& f) { return f.window.isNull(); }), forms.end());
     return forms;
+}
+
+QHash<QString, FormFactory>& factories()
+{
+    static QHash<QString, FormFactory> byName;
+    return byName;
 }
 
 }  // namespace
@@ -43,6 +51,38 @@ bool IsFormLoaded(const QWidget* window)
 std::vector<LoadedForm> LoadedForms()
 {
     return registry();
+}
+
+void RegisterFormFactory(const QString& name, FormFactory factory)
+{
+    factories().insert(name, std::move(factory));
+}
+
+bool HasFormFactory(const QString& name)
+{
+    return factories().contains(name);
+}
+
+QWidget* FindLoadedForm(const QString& name)
+{
+    for (const LoadedForm& form : registry()) {
+        if (form.window && form.window->objectName() == name)
+            return form.window;
+    }
+    return nullptr;
+}
+
+QWidget* LoadFormByName(const QString& name, QWidget* owner)
+{
+    if (QWidget* loaded = FindLoadedForm(name))
+        return loaded;
+    const auto factory = factories().constFind(name);
+    if (factory == factories().cend())
+        return nullptr;
+    QWidget* window = (*factory)(owner);
+    if (window && window->objectName().isEmpty())
+        window->setObjectName(name);
+    return window;
 }
 
 }  // namespace ui

@@ -5,8 +5,10 @@
 // the find-text tool and the themes walk it.
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace ui {
@@ -31,5 +33,20 @@ bool IsFormLoaded(const QWidget* window);
 
 // The live windows in load order.
 std::vector<LoadedForm> LoadedForms();
+
+// Windows by name. A subsystem registers a factory for each window another
+// subsystem may open (the program's start-up registers them all), so that a
+// window can open one of a later subsystem without including it; the window's
+// object name is its name.
+using FormFactory = std::function<QWidget*(QWidget* owner)>;
+void RegisterFormFactory(const QString& name, FormFactory factory);
+bool HasFormFactory(const QString& name);
+
+// The first loaded window of that name, or nullptr.
+QWidget* FindLoadedForm(const QString& name);
+
+// The loaded window of that name, else a new one made by its factory with
+// the owner given; nullptr when no factory is registered under the name.
+QWidget* LoadFormByName(const QString& name, QWidget* owner);
 
 }  // namespace ui

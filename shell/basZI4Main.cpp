@@ -1,0 +1,5 @@
+#include "shell/basZI4Main.h"
+
+QString gstrCommand;
+
+void Main(const QString&) {}
