@@ -16,7 +16,7 @@ constexpr int kTwipsPerPixel = 15;
 
 }  // namespace
 
-Form::Form(QWidget* parent, Qt::WindowFlags flags, ui::FormKind kind) : QDialog(parent, flags)
+Form::Form(QWidget* parent, Qt::WindowFlags flags, ui::FormKind kind) : QDialog(parent, flags), HandlerTrap(this)
 {
     ui::RegisterForm(this, kind);
 }
@@ -26,7 +26,7 @@ Form::~Form()
     ui::UnregisterForm(this);
 }
 
-void Form::reportCurrentException()
+void HandlerTrap::reportCurrentException()
 {
     try {
         throw;
@@ -41,7 +41,7 @@ void Form::reportCurrentException()
         Err.Set(RuntimeError(vbErr::InternalError));
     }
     if (LIB_ErrorHandle() == -1)
-        Unload();
+        UnloadAfterReport();
 }
 
 bool Form::unloadSteps()

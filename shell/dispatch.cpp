@@ -1,1 +1,399 @@
 #include "shell/frmMain.h"
+
+#include "circrules/frmBarReadRule.h"
+#include "core/appinfo.h"
+#include "core/config.h"
+#include "core/lasterror.h"
+#include "core/libdb.h"
+#include "core/messages.h"
+#include "core/oplog.h"
+#include "core/sysparams.h"
+#include "core/upgrade.h"
+#include "platform/runtime/settings.h"
+#include "platform/ui/commandbar.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/forms.h"
+#include "shell/addinhooks.h"
+#include "shell/currentreader.h"
+#include "shell/frmCircLogo.h"
+#include "shell/laterwindows.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+// A consignment window that opens on one of its pages through its own
+// toolbar handler.
+struct Desk {
+    const char* window;
+    const char16_t* caption;
+    const char* handler;
+};
+
+constexpr Desk kConsignDesk{"frmConsign", u"委托借阅", "tbConsign_ButtonClick"};
+constexpr Desk kAllocationDesk{"frmFind", u"书刊划到", "tbFind_ButtonClick"};
+constexpr Desk kReturnDesk{"frmReturnManage", u"书刊验收", "tbReturnManage_ButtonClick"};
+
+// The page key is also the key of the main toolbar's button and of the
+// window's own toolbar item. The list pages take the focus.
+struct ConsignPage {
+    const char* menuKey;
+    const char* page;
+    const char* right;
+    const Desk& desk;
+    bool focus;
+};
+
+const ConsignPage kConsignPages[] = {
+    {"mnuConsignApply", "Apply", "4026", kConsignDesk, false},
+    // No item carries the lending and taking-back keys; the desk reaches
+    // those modes itself.
+    {"mnuConsignLend", "Lend", "4027", kConsignDesk, false},
+    {"mnuConsignReturn", "Return", "4028", kConsignDesk, false},
+    {"mnuConsignFind", "Find", "4029", kAllocationDesk, false},
+    {"mnuConsignApplyList", "ApplyList", "4029", kAllocationDesk, true},
+    {"mnuConsignFindList", "FindList", "4029", kAllocationDesk, true},
+    {"mnuConsignConnect", "Connect", "4029", kAllocationDesk, false},
+    {"mnuConsignCheck", "Check", "4030", kReturnDesk, false},
+    {"mnuConsignReturnList", "ReturnList", "4030", kReturnDesk, true},
+    {"mnuConsignCheckList", "CheckList", "4030", kReturnDesk, true},
+};
+
+const ConsignPage* consignPageOf(const QString& key, bool fromToolbar)
+{
+    for (const ConsignPage& page : kConsignPages) {
+        if (key == QLatin1String(fromToolbar ? page.page : page.menuKey))
+            return &page;
+    }
+    return nullptr;
+}
+
+// The maker's pages, per user under "Settings", so that a library can point
+// them at a mirror.
+constexpr char kHomePageKey[] = "HomePage";
+constexpr char kDefaultHomePage[] = "https://www.vorlex.example/";
+constexpr char kUpdatePageKey[] = "UpdatePage";
+constexpr char kDefaultUpdatePage[] = "https://www.vorlex.example/update.php";
+
+QString makerPage(const char* key, const char* defaultAddress)
+{
+    const QString address =
+        rt::GetSetting(App::Title(), QStringLiteral("Settings"), QString::fromLatin1(key), QString::fromLatin1(defaultAddress))
+            .trimmed();
+    return address.isEmpty() ? QString::fromLatin1(defaultAddress) : address;
+}
+
+QString text(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
+
+}  // namespace
+
+void frmMain::cmdBar_ButtonClick(ui::CommandItem* item)
+{
+    if (!item)
+        return;
+    const QString key = item->Key();
+    const auto is = [&key](const char* name) { return key == QLatin1String(name); };
+
+    if (runConsignPage(key, false))
+        return;
+    if (is("mnuConsignApplyManage")) {
+        openManager(QStringLiteral("4031"), QStringLiteral("frmApplyManage"), text(u"委托申请管理"));
+    } else if (is("mnuConsignFindManage")) {
+        openManager(QStringLiteral("4032"), QStringLiteral("frmFindManage"), text(u"委托划到管理"));
+    } else if (is("mnuLogin")) {
+        ReLogin();
+    } else if (is("mnuExit")) {
+        // The close path asks first and closes the database only once the
+        // worker has confirmed.
+        LIB_UnloadForm(this);
+    } else if (is("mnuStatWork")) {
+        if (QWidget* window = OpenLaterWindow(QStringLiteral("frmStatJob"), text(u"工作量统计"), this)) {
+            SetWindowMember(window, "m_strJobHead", QStringLiteral("4%"));
+            showOwned(window);
+        }
+    } else if (is("mnuStatReader")) {
+        ShowReaderInfo();
+    } else if (is("mnuStatBook")) {
+        if (QWidget* window = OpenLaterWindow(QStringLiteral("frmBookInfo"), text(u"书刊信息查询"), this)) {
+            CallWindowMember(window, "pInitialize");
+            showOwned(window);
+        }
+    } else if (is("mnuStatLogSearch") || is("mnuStatLogStat")) {
+        const bool search = is("mnuStatLogSearch");
+        if (QWidget* window = OpenLaterWindow(search ? QStringLiteral("frmLogSearch") : QStringLiteral("frmLogStat"),
+                                              search ? text(u"日志查询") : text(u"日志统计"), this)) {
+            SetWindowMember(window, "m_strLogHead", QStringLiteral("4"));
+            showOwned(window);
+        }
+    } else if (is("mnuOptionEmailOption")) {
+        showOwned(OpenLaterWindow(QStringLiteral("frmEmailOption"), text(u"邮件选项"), this));
+    } else if (is("mnuOptionBarReadRule")) {
+        showBarReadRule();
+    } else if (is("mnuOptionOption")) {
+        showOwned(OpenLaterWindow(QStringLiteral("frmOption"), text(u"系统选项"), this));
+    } else if (is("mnuWindowToolbar")) {
+        showToolbar(item->Checked());
+    } else if (is("mnuWindowStatusBar")) {
+        sbStatusBar->setVisible(item->Checked());
+    } else if (is("mnuWindowTileHorizontal")) {
+        tileChildren(Qt::Vertical);
+    } else if (is("mnuWindowTileVertical")) {
+        tileChildren(Qt::Horizontal);
+    } else if (is("mnuWindowCascade")) {
+        m_mdiArea->cascadeSubWindows();
+    } else if (is("mnuWindowArrangeIcons")) {
+        arrangeIcons();
+    } else if (is("mnuFindText")) {
+        showFindText();
+    } else if (is("mnuToolTheme") || is("mnuToolAddins") || is("mnuToolNews")) {
+        struct Manager {
+            const char* key;
+            const char* window;
+            const char16_t* caption;
+            const char* prepare;
+        };
+        static const Manager managers[] = {
+            {"mnuToolTheme", "frmThemeManager", u"界面主题", "RefreshThemeList"},
+            {"mnuToolAddins", "frmAddinManager", u"插件管理", "RefreshAddinList"},
+            {"mnuToolNews", "frmNewsManager", u"消息管理中心", "LoadNewsSettings"},
+        };
+        for (const Manager& m : managers) {
+            if (!is(m.key))
+                continue;
+            if (QWidget* window = OpenLaterWindow(QString::fromLatin1(m.window), text(m.caption), this)) {
+                CallWindowMember(window, m.prepare);
+                showOwned(window);
+            }
+        }
+    } else if (is("mnuToolFeedback") || is("mnuToolIIC")) {
+        // Kept keys with no command.
+    } else if (is("mnuToolUpgrade")) {
+        if (AddinHooks().RunLiveUpdate)
+            AddinHooks().RunLiveUpdate(QStringLiteral("zi4"), this);
+    } else if (is("mnuLastUpdating")) {
+        openPage(makerPage(kUpdatePageKey, kDefaultUpdatePage));
+    } else if (is("mnuHelpAbout")) {
+        showAbout();
+    } else if (is("mnuOnlineEnter")) {
+        openOnlineService();
+    } else if (is("mnuOnlineWeb")) {
+        openPage(makerPage(kHomePageKey, kDefaultHomePage));
+    } else if (is("mnuOnlineCloud")) {
+        LIB_OpenCloud();
+    } else {
+        for (const SuiteModule& module : m_modules) {
+            if (key == module.MenuKey()) {
+                OpenSiblingModule(module);
+                return;
+            }
+        }
+        runAddinItem(kMainMenuExtensionPath, "MenuItem", key);
+    }
+}
+
+void frmMain::tbToolbar_ButtonClick(ui::CommandItem* item)
+{
+    if (!item)
+        return;
+    if (!runConsignPage(item->Key(), true))
+        runAddinItem(kToolbarExtensionPath, "CommandItem", item->Key());
+}
+
+bool frmMain::runConsignPage(const QString& key, bool fromToolbar)
+{
+    const ConsignPage* page = consignPageOf(key, fromToolbar);
+    if (!page)
+        return false;
+    qint16 kind = 0;
+    if (LIB_CheckRight(QString::fromLatin1(page->right), kind, true) == 0)
+        return true;
+    QWidget* window = OpenLaterWindow(QString::fromLatin1(page->desk.window), text(page->desk.caption), this);
+    if (!window)
+        return true;
+    ShowMdiChild(window);
+    if (page->focus)
+        window->setFocus();
+    // As if the worker had clicked the window's own button: it switches to
+    // the page (the consignment desk checks the right once more).
+    CallWindowMember(window, page->desk.handler, QString::fromLatin1(page->page));
+    return true;
+}
+
+void frmMain::openManager(const QString& right, const QString& name, const QString& caption)
+{
+    qint16 kind = 0;
+    if (LIB_CheckRight(right, kind, true) == 0)
+        return;
+    if (QWidget* window = OpenLaterWindow(name, caption, this)) {
+        ShowMdiChild(window);
+        window->setFocus();
+    }
+}
+
+QWidget* frmMain::showOwned(QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    // Owned: it stays above the main window and goes with it.
+    if (!window->parentWidget())
+        window->setParent(this, window->windowFlags() | Qt::Window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void frmMain::ShowReaderInfo()
+{
+    gstrRedrCertId = gstrCurCertId;
+    gstrSQL = QStringLiteral(" SELECT redr_cert_id FROM reader_cert WHERE cert_id=") + LIB_SqlQuote(gstrRedrCertId) +
+              QStringLiteral(" AND cert_flag<>") + LIB_SqlQuote("0");
+    SelectResult cards;
+    gintRet = LIB_DB_Select(gstrSQL, cards, 0);
+    if (gintRet < 0) {
+        LIB_ErrorHandle();
+        // Another reader's barcode must not stand beside this reader's id.
+        gstrRedrBarcode.clear();
+    } else {
+        gstrRedrBarcode = cards.RowCount() > 0 ? cards(2, 0).toText() : QString();
+    }
+    if (QWidget* window = OpenLaterWindow(QStringLiteral("frmRedrInfo"), text(u"读者信息查询"), this)) {
+        CallWindowMember(window, "pInitialize");
+        showOwned(window);
+    }
+}
+
+void frmMain::ReLogin()
+{
+    QPointer<frmCircLogo> login = new frmCircLogo(this);
+    login->subSetMode(text(u"登录"));
+    login->m_bReLogin = true;
+    login->subShowStatus(text(u"用户重新登录"));
+    // Only a check passed in this window counts: a window left with its exit
+    // link must not find the flag of the last login still set.
+    gblnDlgOk = false;
+    login->ShowModal();
+    if (login && ui::IsFormLoaded(login))
+        login->Unload();
+    if (gblnDlgOk)
+        setWorkerPanel();
+}
+
+void frmMain::showToolbar(bool shown)
+{
+    tbToolBar->setVisible(shown);
+    layoutBand();
+}
+
+void frmMain::tileChildren(Qt::Orientation orientation)
+{
+    std::vector<QMdiSubWindow*> children;
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (child->isVisible() && !child->isMinimized())
+            children.push_back(child);
+    }
+    const QRect area = m_mdiArea->viewport()->rect();
+    const int count = static_cast<int>(children.size());
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow* child = children[static_cast<std::size_t>(i)];
+        if (child->isMaximized())
+            child->showNormal();
+        if (orientation == Qt::Vertical) {
+            const int top = area.height() * i / count;
+            child->setGeometry(0, top, area.width(), area.height() * (i + 1) / count - top);
+        } else {
+            const int left = area.width() * i / count;
+            child->setGeometry(left, 0, area.width() * (i + 1) / count - left, area.height());
+        }
+    }
+}
+
+void frmMain::arrangeIcons()
+{
+    // The minimised children in rows along the bottom edge, left to right.
+    const QRect area = m_mdiArea->viewport()->rect();
+    int left = 0;
+    int bottom = area.height();
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!child->isMinimized())
+            continue;
+        const QSize size = child->size();
+        if (left > 0 && left + size.width() > area.width()) {
+            left = 0;
+            bottom -= size.height();
+        }
+        child->move(left, bottom - size.height());
+        left += size.width();
+    }
+}
+
+void frmMain::showBarReadRule()
+{
+    frmBarReadRule* editor = nullptr;
+    for (const ui::LoadedForm& form : ui::LoadedForms()) {
+        if (auto* loaded = qobject_cast<frmBarReadRule*>(form.window.data()))
+            editor = loaded;
+    }
+    if (!editor)
+        editor = new frmBarReadRule(this);
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+}
+
+void frmMain::showAbout()
+{
+    frmCircLogo* about = nullptr;
+    for (const ui::LoadedForm& form : ui::LoadedForms()) {
+        if (auto* loaded = qobject_cast<frmCircLogo*>(form.window.data()))
+            about = loaded;
+    }
+    if (!about)
+        about = new frmCircLogo(this);
+    about->subSetMode(text(u"关于"));
+    about->show();
+    about->raise();
+    about->activateWindow();
+}
+
+void frmMain::showFindText()
+{
+    QWidget* tool = showOwned(OpenLaterWindow(QStringLiteral("frmFindText"), text(u"查找表格文本"), this));
+    if (!tool)
+        return;
+    // The tool searches the grids of the windows this one holds.
+    if (tool->metaObject()->indexOfMethod("SetSearchOwner(QWidget*)") >= 0)
+        QMetaObject::invokeMethod(tool, "SetSearchOwner", Qt::DirectConnection, Q_ARG(QWidget*, this));
+}
+
+void frmMain::openPage(const QString& address)
+{
+    ui::OpenUrl(QUrl(address).toString(QUrl::FullyEncoded));
+}
+
+void frmMain::openOnlineService()
+{
+    QString base = LIB_GetSysPara(2).toText().trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    QUrl address(base + QStringLiteral("/manual/login.php"));
+    // The page asks for the password itself: an address is kept in the
+    // browser's history and the server's logs.
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("wkr_id"), QString::fromLatin1(QUrl::toPercentEncoding(gstrWorkerNo)));
+    address.setQuery(query);
+    ui::OpenUrl(address.toString(QUrl::FullyEncoded));
+}
+
+void frmMain::runAddinItem(const char* path, const char* kind, const QString& key)
+{
+    if (AddinHooks().RunExtensionItem)
+        AddinHooks().RunExtensionItem(QString::fromLatin1(path), QString::fromLatin1(kind), key);
+}

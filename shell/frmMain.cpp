@@ -1,20 +1,334 @@
 #include "shell/frmMain.h"
 
-#include <QMdiArea>
+#include "core/appinfo.h"
+#include "core/config.h"
+#include "core/formhelpers.h"
+#include "core/lasterror.h"
+#include "core/libdb.h"
+#include "core/oplog.h"
+#include "core/messages.h"
+#include "core/sysparams.h"
+#include "platform/runtime/settings.h"
+#include "platform/ui/commandbar.h"
+#include "platform/ui/forms.h"
+#include "shell/addinhooks.h"
+#include "shell/laterwindows.h"
+#include "shell/mainsettings.h"
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this))
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+constexpr int kKeepAliveMilliseconds = 60000;
+constexpr int kClockMilliseconds = 1000;
+
+// The hidden dialog the consignment desk asks whether a refusal may be
+// waived; built with the desk's override rules.
+const QString kOverrideDialog = QStringLiteral("frmAdmAuth");
+
+}  // namespace
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent), HandlerTrap(this), m_mdiArea(new QMdiArea(this))
 {
+    setObjectName(QStringLiteral("frmMain"));
+    ui::RegisterForm(this, ui::FormKind::Main);
     setCentralWidget(m_mdiArea);
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    // The band is laid out by hand, as its height depends on whether the
+    // toolbar is shown.
+    pic = new QWidget(this);
+    pic->setObjectName(QStringLiteral("pic"));
+    pic->setAutoFillBackground(true);
+    pic->setBackgroundRole(QPalette::Window);
+    pic->installEventFilter(this);
+    cmdBar = new ui::CommandBar(pic);
+    cmdBar->setObjectName(QStringLiteral("cmdBar"));
+    tbToolBar = new ui::CommandBar(pic);
+    tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
+    setMenuWidget(pic);
+
+    sbStatusBar = new QStatusBar(this);
+    sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
+    for (std::size_t i = 0; i < sbPanels.size(); ++i) {
+        sbPanels[i] = new QLabel(sbStatusBar);
+        sbPanels[i]->setObjectName(QStringLiteral("sbPanel%1").arg(i + 1));
+        sbPanels[i]->setContentsMargins(4, 0, 4, 0);
+    }
+    sbStatusBar->addWidget(sbPanels[0], 1);
+    sbStatusBar->addPermanentWidget(sbPanels[1]);
+    sbStatusBar->addPermanentWidget(sbPanels[2]);
+    setStatusBar(sbStatusBar);
+
+    tmLink = new QTimer(this);
+    tmLink->setInterval(kKeepAliveMilliseconds);
+    connect(tmLink, &QTimer::timeout, this, &frmMain::tmLink_Timer);
+    m_clock = new QTimer(this);
+    m_clock->setInterval(kClockMilliseconds);
+    On(m_clock, &QTimer::timeout, [this] { updateClock(); });
+
+    m_listener = new ModuleListener(*this);
+
+    On(cmdBar, &ui::CommandBar::ButtonClick, [this](ui::CommandItem* item) { cmdBar_ButtonClick(item); });
+    On(tbToolBar, &ui::CommandBar::ButtonClick, [this](ui::CommandItem* item) { tbToolbar_ButtonClick(item); });
+    On(cmdBar, &ui::CommandBar::HeightChanged, [this] { cmdBar_HeightChanged(); });
+    On(tbToolBar, &ui::CommandBar::HeightChanged, [this] { layoutBand(); });
 }
 
-frmMain::~frmMain() = default;
-
-bool frmMain::Load()
+frmMain::~frmMain()
 {
-    return true;
+    ui::UnregisterForm(this);
 }
 
 frmMain* frmMain::Instance()
 {
+    for (const ui::LoadedForm& form : ui::LoadedForms()) {
+        if (form.kind == ui::FormKind::Main)
+            if (auto* window = qobject_cast<frmMain*>(form.window.data()))
+                return window;
+    }
     return nullptr;
+}
+
+bool frmMain::Load()
+{
+    bool loaded = true;
+    Trap([&] { loaded = loadSteps(); });
+    return loaded;
+}
+
+bool frmMain::loadSteps()
+{
+    tmLink->start();
+    m_clock->start();
+    updateClock();
+
+    readSettings();
+    BuildMainMenu();
+    if (AddinHooks().LoadAddins)
+        AddinHooks().LoadAddins(*this);
+    if (AddinHooks().LoadTheme)
+        AddinHooks().LoadTheme(*this);
+    setWorkerPanel();
+    loadOverrideDialog();
+
+    gstrSQL = QStringLiteral("SELECT location_property FROM location_lst WHERE location=") + LIB_SqlQuote(LIB_GetEnv(3).toText());
+    gintRet = LIB_DB_Select(gstrSQL, gvarLocationProperty, 0);
+    if (gintRet < 0) {
+        LIB_ErrorHandle();
+        // Without the campus the desks cannot work: the window goes without
+        // asking the worker whether to leave a half-loaded program.
+        m_loadFailed = true;
+        LIB_UnloadForm(this);
+        return false;
+    }
+
+    readDisplaySettings();
+    // The module switch of every module finds this window by this title.
+    setWindowTitle(ModuleWindowTitle(App::Title()));
+    m_listener->Listen(windowTitle());
+    LIB_WriteLogDetail(QStringLiteral("60042"), {}, {}, {}, App::Title());
+    return true;
+}
+
+void frmMain::readSettings()
+{
+    const QString settings = QStringLiteral("Settings");
+    gstrStyleID = ReadTextSetting(settings, QStringLiteral("StyleID"), QStringLiteral("DefaultTheme"));
+    gintShowLend = ReadIntegerSetting(settings, QStringLiteral("ShowLend"), 1);
+    gintFineLend = ReadIntegerSetting(settings, QStringLiteral("FineLend"), 0);
+    gintFineReturn = ReadIntegerSetting(settings, QStringLiteral("FineReturn"), 0);
+    gintReturnClear = ReadIntegerSetting(settings, QStringLiteral("ReturnClear"), 1);
+}
+
+void frmMain::readDisplaySettings()
+{
+    const QString settings = QStringLiteral("Settings");
+    gstrFontName = ReadTextSetting(settings, QStringLiteral("FontName"), QStringLiteral("宋体"));
+    gstrFontSize = ReadTextSetting(settings, QStringLiteral("FontSize"), QStringLiteral("9"));
+    gblnFontBold = ReadBooleanSetting(settings, QStringLiteral("FontBold"), false);
+    gintSubfieldChar = ReadIntegerSetting(settings, QStringLiteral("BM_SUBID_REP"), 31);
+    gstrSdsd = ReadTextSetting(QStringLiteral("Option"), QStringLiteral("Sdsd"), QStringLiteral("0"));
+}
+
+void frmMain::loadOverrideDialog()
+{
+    if (!ui::HasFormFactory(kOverrideDialog))
+        return;
+    QWidget* dialog = ui::LoadFormByName(kOverrideDialog, this);
+    if (!dialog)
+        return;
+    ui::RegisterForm(dialog, ui::FormKind::Hidden);
+    // The override mode stays off: no command switches it on.
+    SetWindowMember(dialog, "m_blnCheckAdmAuth", false);
+    SetWindowMember(dialog, "m_blnAdmAuth", false);
+    m_admAuth = dialog;
+}
+
+void frmMain::setWorkerPanel()
+{
+    sbPanels[0]->setText(LIB_GetSysPara(1).toText() + QStringLiteral(" - ") + gstrWorkerNo);
+}
+
+void frmMain::updateClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    sbPanels[1]->setText(now.toString(QStringLiteral("yyyy-MM-dd")));
+    sbPanels[2]->setText(now.toString(QStringLiteral("HH:mm")));
+}
+
+void frmMain::tmLink_Timer()
+{
+    // The keep-alive runs between any two handlers, also while one of them
+    // waits in a box with its statement in gstrSQL and its failure in the
+    // record: it touches neither.
+    const LastErrorRecord pending = LastError;
+    try {
+        SelectResult alive;
+        LIB_DB_Select(QStringLiteral(" SELECT count(*) FROM hanzi "), alive, 0);
+    } catch (...) {
+    }
+    LastError = pending;
+}
+
+// ---------------------------------------------------------------------------
+// The band
+
+void frmMain::layoutBand()
+{
+    const int width = pic->width();
+    const int menuHeight = cmdBar->Height();
+    const int toolbarHeight = tbToolBar->Height();
+    cmdBar->setGeometry(0, 0, width, menuHeight);
+    tbToolBar->setGeometry(0, menuHeight, width, toolbarHeight);
+    pic->setFixedHeight(menuHeight + (tbToolBar->isHidden() ? 0 : toolbarHeight));
+}
+
+void frmMain::cmdBar_HeightChanged()
+{
+    layoutBand();
+}
+
+ui::CommandBar* frmMain::cmdBar_NewBar()
+{
+    auto* bar = new ui::CommandBar(this);
+    bar->setWindowFlags(Qt::Tool);
+    bar->setObjectName(QStringLiteral("cmdBar%1").arg(m_newBars.size() + 1));
+    m_newBars.push_back(bar);
+    return bar;
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!isMinimized())
+        layoutBand();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // The band's own width follows the window's; its controls follow it.
+    if (watched == pic && event->type() == QEvent::Resize)
+        layoutBand();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Children
+
+QMdiSubWindow* frmMain::ShowMdiChild(QWidget* window)
+{
+    QMdiSubWindow* frame = nullptr;
+    for (QMdiSubWindow* sub : m_mdiArea->subWindowList()) {
+        if (sub->widget() == window)
+            frame = sub;
+    }
+    if (!frame) {
+        frame = m_mdiArea->addSubWindow(window);
+        // A child that unloads itself takes its frame with it.
+        connect(window, &QObject::destroyed, frame, &QObject::deleteLater);
+        ui::RegisterForm(window, ui::FormKind::MdiChild);
+    }
+    window->show();
+    if (frame->isMinimized())
+        frame->showNormal();
+    else
+        frame->show();
+    m_mdiArea->setActiveSubWindow(frame);
+    return frame;
+}
+
+// ---------------------------------------------------------------------------
+// Close
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    bool unloaded = false;
+    Trap([&] { unloaded = unloadSteps(); });
+    if (!unloaded) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    deleteLater();
+}
+
+void frmMain::UnloadAfterReport()
+{
+    LIB_UnloadForm(this);
+}
+
+bool frmMain::unloadSteps()
+{
+    bool cancel = false;
+    MDIForm_QueryUnload(cancel);
+    if (cancel)
+        return false;
+    MDIForm_Unload();
+    m_unloaded = true;
+    ui::UnregisterForm(this);
+    return true;
+}
+
+void frmMain::MDIForm_QueryUnload(bool& cancel)
+{
+    if (!m_loadFailed && LIB_ShowMsg(QStringLiteral("QCM000"), 0) == 2) {
+        cancel = true;
+        return;
+    }
+    for (const ui::LoadedForm& form : ui::LoadedForms()) {
+        const QPointer<QWidget> window = form.window;
+        if (!window || window == this)
+            continue;
+        LIB_UnloadForm(window.data());
+        // A window that refuses keeps work the worker wants: the program stays.
+        if (window && ui::IsFormLoaded(window)) {
+            cancel = true;
+            return;
+        }
+    }
+}
+
+void frmMain::MDIForm_Unload()
+{
+    tmLink->stop();
+    m_clock->stop();
+    m_listener->Close();
+    // Each step goes on after a failure of the one before, which is reported.
+    Trap([] { rt::SaveSetting(App::Title(), QStringLiteral("Settings"), QStringLiteral("StyleID"), gstrStyleID); });
+    if (AddinHooks().ReleaseAddins)
+        Trap([] { AddinHooks().ReleaseAddins(); });
+    LIB_WriteLogDetail(QStringLiteral("60043"), {}, {}, {}, App::Title());
+    if (LIB_DB_Close() < 0)
+        LIB_ErrorHandle();
 }

@@ -1,12 +1,32 @@
 #pragma once
 
-// The multiple-document main window.
+// The multiple-document main window. Every working window of the program
+// opens inside it or is owned by it, and every command starts from its menu
+// bar or its toolbar as the key of the clicked item. It lives from the login
+// to the end of the program: closing it ends the program.
+
+#include "core/form.h"
+#include "platform/ui/imagelist.h"
+#include "shell/moduleswitch.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
+#include <array>
+#include <vector>
+
+class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QStatusBar;
+class QTimer;
 
-class frmMain : public QMainWindow {
+namespace ui {
+class CommandBar;
+class CommandItem;
+}  // namespace ui
+
+class frmMain : public QMainWindow, public HandlerTrap {
     Q_OBJECT
 
 public:
@@ -23,6 +43,89 @@ public:
 
     QMdiArea* mdiArea() const { return m_mdiArea; }
 
+    // The command band at the top: the menu control, with the toolbar
+    // control below it. Its height is the menu bar's plus, while the toolbar
+    // is shown, the toolbar's.
+    QWidget* pic = nullptr;
+    ui::CommandBar* cmdBar = nullptr;  // the menu bar "MenuMain"
+    ui::CommandBar* tbToolBar = nullptr;  // the toolbar band "Standard"
+    // Three panels: the library and the worker, the date, the time.
+    QStatusBar* sbStatusBar = nullptr;
+    std::array<QLabel*, 3> sbPanels{};
+    // The pictures of both command bars.
+    ui::ImageList ilsMain;
+    // The 60-second keep-alive of the database session.
+    QTimer* tmLink = nullptr;
+
+    // The suite's modules the switch menu was built from.
+    const std::vector<SuiteModule>& Modules() const { return m_modules; }
+    ModuleListener& Listener() const { return *m_listener; }
+
+    // Creates the menus and the toolbar; once, at load.
+    void BuildMainMenu();
+    // A further menu control for a bar that leaves the band, floating, owned
+    // by the main window; it lives as long as the main window.
+    ui::CommandBar* cmdBar_NewBar();
+    // The menu bar's height changed: the band follows.
+    void cmdBar_HeightChanged();
+
+    // The commands, by the key of the clicked item.
+    void cmdBar_ButtonClick(ui::CommandItem* item);
+    void tbToolbar_ButtonClick(ui::CommandItem* item);
+
+    // Keeps the database session alive. Silent: it leaves gstrSQL, gintRet
+    // and the last-error record as they were, also when it fails.
+    void tmLink_Timer();
+
+    // Another worker takes over the running program through the login window.
+    void ReLogin();
+    // Opens the reader information window on the reader last loaded at the
+    // consignment desk.
+    void ShowReaderInfo();
+
+    // Shows the window as a child of the main window (inside it the first
+    // time, brought to the front afterwards).
+    QMdiSubWindow* ShowMdiChild(QWidget* window);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void UnloadAfterReport() override;
+
 private:
+    bool loadSteps();
+    void readSettings();
+    void readDisplaySettings();
+    void loadOverrideDialog();
+    void setWorkerPanel();
+    void updateClock();
+    void layoutBand();
+
+    bool unloadSteps();
+    void MDIForm_QueryUnload(bool& cancel);
+    void MDIForm_Unload();
+
+    bool runConsignPage(const QString& key, bool fromToolbar);
+    void openManager(const QString& right, const QString& name, const QString& caption);
+    QWidget* showOwned(QWidget* window);
+    void showToolbar(bool shown);
+    void tileChildren(Qt::Orientation orientation);
+    void arrangeIcons();
+    void showBarReadRule();
+    void showAbout();
+    void showFindText();
+    void openPage(const QString& address);
+    void openOnlineService();
+    void runAddinItem(const char* path, const char* kind, const QString& key);
+
     QMdiArea* m_mdiArea = nullptr;
+    QTimer* m_clock = nullptr;
+    std::vector<ui::CommandBar*> m_newBars;
+    QPointer<QWidget> m_admAuth;
+    ModuleListener* m_listener = nullptr;
+    std::vector<SuiteModule> m_modules;
+    // The campus query failed: the window closes without asking.
+    bool m_loadFailed = false;
+    bool m_unloaded = false;
 };

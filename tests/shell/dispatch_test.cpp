@@ -1,1 +1,597 @@
+#include "shell/frmMain.h"
+
+#include "circrules/frmBarReadRule.h"
+#include "core/appinfo.h"
+#include "core/codetables.h"
+#include "core/config.h"
+#include "core/libdb.h"
+#include "core/oplog.h"
+#include "core/upgrade.h"
+#include "db/demolibrary.h"
+#include "db/schema.h"
+#include "platform/db/procedures/serverclock.h"
+#include "platform/runtime/runtimeerror.h"
+#include "platform/runtime/settings.h"
+#include "platform/ui/commandbar.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/scriptedmessages.h"
+#include "shell/addinhooks.h"
+#include "shell/currentreader.h"
+#include "shell/frmCircLogo.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/testdatabase.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using ui::MessageAnswer;
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+// Stands for every window of a later subsystem: it answers to the member
+// names the main window calls and records each call, with what the shared
+// reader globals held at the time.
+class LaterWindow : public Form {
+    Q_OBJECT
+    Q_PROPERTY(QString m_strJobHead MEMBER m_strJobHead)
+    Q_PROPERTY(QString m_strLogHead MEMBER m_strLogHead)
+
+public:
+    explicit LaterWindow(QWidget* owner) : Form(owner) {}
+
+    Q_INVOKABLE void tbConsign_ButtonClick(const QString& key) { call("tbConsign_ButtonClick " + key); }
+    Q_INVOKABLE void tbFind_ButtonClick(const QString& key) { call("tbFind_ButtonClick " + key); }
+    Q_INVOKABLE void tbReturnManage_ButtonClick(const QString& key) { call("tbReturnManage_ButtonClick " + key); }
+    Q_INVOKABLE void pInitialize() { call("pInitialize " + gstrRedrCertId + "/" + gstrRedrBarcode); }
+    Q_INVOKABLE void RefreshThemeList() { call("RefreshThemeList"); }
+
+    QString m_strJobHead;
+    QString m_strLogHead;
+    QStringList calls;
+    // What the public members held when the window was shown.
+    QString shownWith;
+    static inline bool failing = false;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        shownWith = m_strJobHead + "|" + m_strLogHead;
+        Form::showEvent(event);
+    }
+
+private:
+    void call(const QString& what)
+    {
+        if (failing)
+            throw RuntimeError(vbErr::InvalidProcedureCall);
+        calls << what;
+    }
+};
+
+// The later windows the tests open; "frmFindManage" and "frmBookInfo" stay
+// unbuilt, so that a command for them finds nothing.
+const char* const kBuiltLaterWindows[] = {"frmConsign", "frmFind",         "frmReturnManage", "frmApplyManage",
+                                          "frmStatJob", "frmLogSearch",    "frmRedrInfo",     "frmThemeManager"};
+
+class Dispatch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const char* name : kBuiltLaterWindows)
+            ui::RegisterFormFactory(QString::fromLatin1(name), [](QWidget* owner) -> QWidget* { return new LaterWindow(owner); });
+    }
+
+    void SetUp() override
+    {
+        demo::CreateSchema(*database.connect());
+        database.run({
+            "INSERT INTO location_lst (location, location_name, location_property) VALUES ('A01', '总馆借书处', 'C1')",
+            "INSERT INTO lib_worker (wkr_no, wkr_name, wkr_flag) VALUES ('0002', '李强', '1')",
+            "INSERT INTO reader (cert_id, name) VALUES ('R0001', '张三')",
+            "INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag) VALUES ('C0001', 'R0001', '0')",
+            "INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag) VALUES ('C0002', 'R0001', '1')",
+        });
+        database.connectClient();
+        std::vector<std::vector<Variant>> rows;
+        for (const demo::DemoMessage& message : demo::DemoMessages())
+            rows.push_back({QString::fromLatin1(message.code), QString::fromUtf16(message.text)});
+        gvarMessages = testsupport::MakeResult({"msg_id", "msg_content"}, rows);
+        gvarSysParams = testsupport::MakeResult({"sys_para_code", "sys_para_value"},
+                                                {{"1", "澜汐大学图书馆"}, {"2", "http://opac.example.edu.cn/opac/"}});
+        gvarLocation = testsupport::MakeResult({"location", "location_name"}, {{"A01", "总馆借书处"}});
+        gstrWorkerNo = "0002";
+        gstrWorkerPwd = "2345";
+        gstrLocation = "A01";
+        gstrComputerName = "DESK-A01";
+        grantRights({"4025"});
+        db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
+        previousDesktop = ui::SetDesktopHandler([this](const ui::DesktopRequest& request) {
+            desktop.push_back(request);
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        testsupport::DestroyLoadedForms();
+        ui::SetDesktopHandler(previousDesktop);
+        AddinHooks() = MainWindowAddinHooks();
+        LaterWindow::failing = false;
+        gstrCurCertId.clear();
+        gstrRedrCertId.clear();
+        gstrRedrBarcode.clear();
+        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+        testsupport::ResetClientState();
+    }
+
+    // The worker's rights as the login reads them.
+    void grantRights(const QStringList& rights)
+    {
+        QStringList statements = {"DELETE FROM user_auth_lst"};
+        for (const QString& right : rights)
+            statements << QStringLiteral("INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('0002', '%1')").arg(right);
+        database.run(statements);
+        ASSERT_EQ(LIB_DB_Select("SELECT modu_code FROM user_auth_lst WHERE wkr_no='0002'", gvarRights, 0), 0);
+    }
+
+    frmMain* loadMain()
+    {
+        auto* main = new frmMain;
+        EXPECT_TRUE(main->Load());
+        main->show();
+        return main;
+    }
+
+    // The windows loaded besides the main window.
+    static std::vector<ui::LoadedForm> others(const frmMain* main)
+    {
+        std::vector<ui::LoadedForm> forms;
+        for (const ui::LoadedForm& form : ui::LoadedForms())
+            if (form.window != main)
+                forms.push_back(form);
+        return forms;
+    }
+
+    static LaterWindow* loaded(const char* name)
+    {
+        return qobject_cast<LaterWindow*>(ui::FindLoadedForm(QString::fromLatin1(name)));
+    }
+
+    // A click on a toolbar key the main toolbar has no button for ("Lend").
+    static void clickToolbarKey(frmMain& main, const char* key)
+    {
+        ui::CommandBar elsewhere;
+        main.tbToolbar_ButtonClick(&elsewhere.AddItem(QString::fromLatin1(key), {}, QString::fromLatin1(key)));
+    }
+    static void clickMenuKey(frmMain& main, const char* key)
+    {
+        ui::CommandBar elsewhere;
+        main.cmdBar_ButtonClick(&elsewhere.AddItem(QString::fromLatin1(key), {}, QString::fromLatin1(key)));
+    }
+
+    testsupport::TestDatabase database;
+    testsupport::TestClientFolder folder{QString()};
+    QTemporaryDir settings;
+    ScopedEnvironment settingsFolder{"VORLEX_SETTINGS_DIR", settings.path()};
+    QTemporaryDir runtime;
+    ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", runtime.path()};
+    ui::ScriptedMessages messages;
+    ui::ScopedMessageSeam installed{messages};
+    ui::DesktopHandler previousDesktop;
+    std::vector<ui::DesktopRequest> desktop;
+};
+
+// Every consignment command: the key, where it comes from, the right it
+// needs, the window and the call that brings the page forward.
+struct ConsignCommand {
+    const char* key;
+    bool toolbar;
+    bool onABar;  // an item carries the key
+    const char* right;
+    const char* window;
+    const char* call;
+    bool focused;
+};
+
+const std::vector<ConsignCommand>& ConsignCommands()
+{
+    static const std::vector<ConsignCommand> commands = {
+        {"mnuConsignApply", false, true, "4026", "frmConsign", "tbConsign_ButtonClick Apply", false},
+        {"mnuConsignLend", false, false, "4027", "frmConsign", "tbConsign_ButtonClick Lend", false},
+        {"mnuConsignReturn", false, false, "4028", "frmConsign", "tbConsign_ButtonClick Return", false},
+        {"mnuConsignFind", false, true, "4029", "frmFind", "tbFind_ButtonClick Find", false},
+        {"mnuConsignApplyList", false, true, "4029", "frmFind", "tbFind_ButtonClick ApplyList", true},
+        {"mnuConsignFindList", false, true, "4029", "frmFind", "tbFind_ButtonClick FindList", true},
+        {"mnuConsignConnect", false, true, "4029", "frmFind", "tbFind_ButtonClick Connect", false},
+        {"mnuConsignCheck", false, true, "4030", "frmReturnManage", "tbReturnManage_ButtonClick Check", false},
+        {"mnuConsignReturnList", false, true, "4030", "frmReturnManage", "tbReturnManage_ButtonClick ReturnList", true},
+        {"mnuConsignCheckList", false, true, "4030", "frmReturnManage", "tbReturnManage_ButtonClick CheckList", true},
+        {"mnuConsignApplyManage", false, true, "4031", "frmApplyManage", nullptr, true},
+        {"Apply", true, true, "4026", "frmConsign", "tbConsign_ButtonClick Apply", false},
+        {"Lend", true, false, "4027", "frmConsign", "tbConsign_ButtonClick Lend", false},
+        {"Return", true, false, "4028", "frmConsign", "tbConsign_ButtonClick Return", false},
+        {"Find", true, true, "4029", "frmFind", "tbFind_ButtonClick Find", false},
+        {"ApplyList", true, true, "4029", "frmFind", "tbFind_ButtonClick ApplyList", true},
+        {"FindList", true, true, "4029", "frmFind", "tbFind_ButtonClick FindList", true},
+        {"Connect", true, true, "4029", "frmFind", "tbFind_ButtonClick Connect", false},
+        {"Check", true, true, "4030", "frmReturnManage", "tbReturnManage_ButtonClick Check", false},
+        {"ReturnList", true, true, "4030", "frmReturnManage", "tbReturnManage_ButtonClick ReturnList", true},
+        {"CheckList", true, true, "4030", "frmReturnManage", "tbReturnManage_ButtonClick CheckList", true},
+    };
+    return commands;
+}
+
+// Clicks the command as the worker would; the keys no item carries arrive as
+// a click on an item of that key.
+void Click(frmMain& main, const ConsignCommand& c)
+{
+    const QString key = QString::fromLatin1(c.key);
+    if (c.onABar) {
+        (c.toolbar ? main.tbToolBar : main.cmdBar)->Item(key).Click();
+        return;
+    }
+    ui::CommandBar elsewhere;
+    ui::CommandItem& item = elsewhere.AddItem(key, {}, key);
+    if (c.toolbar)
+        main.tbToolbar_ButtonClick(&item);
+    else
+        main.cmdBar_ButtonClick(&item);
+}
+
+TEST_F(Dispatch, a_consignment_command_without_its_right_says_so_once_and_opens_nothing)
+{
+    for (const ConsignCommand& c : ConsignCommands()) {
+        SCOPED_TRACE(c.key);
+        grantRights([&] {
+            QStringList all = {"4025", "4026", "4027", "4028", "4029", "4030", "4031", "4032"};
+            all.removeAll(QString::fromLatin1(c.right));
+            return all;
+        }());
+        frmMain* main = loadMain();
+        const std::size_t before = messages.messages().size();
+        messages.queueAnswer(MessageAnswer::Ok, {.code = "ECM504"});
+        Click(*main, c);
+        EXPECT_EQ(messages.messages().size(), before + 1);
+        EXPECT_TRUE(others(main).empty());
+        EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+        testsupport::DestroyLoadedForms();
+    }
+}
+
+TEST_F(Dispatch, with_its_right_a_consignment_command_opens_its_window_inside_the_main_window_on_the_page)
+{
+    for (const ConsignCommand& c : ConsignCommands()) {
+        SCOPED_TRACE(c.key);
+        grantRights({QString::fromLatin1(c.right)});
+        frmMain* main = loadMain();
+        Click(*main, c);
+        const std::vector<ui::LoadedForm> opened = others(main);
+        ASSERT_EQ(opened.size(), 1u);
+        LaterWindow* window = loaded(c.window);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(opened[0].window, window);
+        EXPECT_EQ(opened[0].kind, ui::FormKind::MdiChild);
+        ASSERT_NE(main->mdiArea()->activeSubWindow(), nullptr);
+        EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), window);
+        EXPECT_FALSE(window->isWindow()) << "inside the main window";
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->calls, c.call ? QStringList{QString::fromLatin1(c.call)} : QStringList{});
+        testsupport::DestroyLoadedForms();
+    }
+}
+
+TEST_F(Dispatch, choosing_a_list_twice_leaves_one_window_on_that_page_in_front)
+{
+    grantRights({"4029"});
+    frmMain* main = loadMain();
+    main->cmdBar->Item("mnuConsignApplyList").Click();
+    main->cmdBar->Item("mnuConsignFind").Click();
+    main->cmdBar->Item("mnuConsignApplyList").Click();
+    ASSERT_EQ(others(main).size(), 1u);
+    LaterWindow* desk = loaded("frmFind");
+    ASSERT_NE(desk, nullptr);
+    EXPECT_EQ(desk->calls, (QStringList{"tbFind_ButtonClick ApplyList", "tbFind_ButtonClick Find", "tbFind_ButtonClick ApplyList"}));
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), desk);
+}
+
+TEST_F(Dispatch, root_opens_every_consignment_window_without_a_question)
+{
+    grantRights({});
+    gstrWorkerNo = "ROOT";
+    frmMain* main = loadMain();
+    for (const ConsignCommand& c : ConsignCommands())
+        Click(*main, c);
+    EXPECT_TRUE(messages.messages().empty());
+    for (const char* window : {"frmConsign", "frmFind", "frmReturnManage", "frmApplyManage"})
+        EXPECT_NE(loaded(window), nullptr) << window;
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 4);
+}
+
+TEST_F(Dispatch, a_window_not_yet_in_this_build_is_named_plainly_and_nothing_else_happens)
+{
+    grantRights({"4032"});
+    frmMain* main = loadMain();
+    messages.queueAnswer(MessageAnswer::Ok, {.text = "“委托划到管理”在本版本中尚未提供。"});
+    main->cmdBar->Item("mnuConsignFindManage").Click();
+    EXPECT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].icon, ui::MessageIcon::Information);
+    EXPECT_TRUE(others(main).empty());
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(Dispatch, statistics_windows_get_their_member_before_they_show_owned_and_modeless)
+{
+    struct Case {
+        const char* key;
+        const char* window;
+        const char* shownWith;
+    } const cases[] = {
+        {"mnuStatWork", "frmStatJob", "4%|"},
+        {"mnuStatLogSearch", "frmLogSearch", "|4"},
+    };
+    frmMain* main = loadMain();
+    for (const Case& c : cases) {
+        main->cmdBar->Item(QString::fromLatin1(c.key)).Click();
+        LaterWindow* window = loaded(c.window);
+        ASSERT_NE(window, nullptr) << c.key;
+        EXPECT_EQ(Str(window->shownWith), c.shownWith) << c.key;
+        EXPECT_EQ(window->parentWidget(), main) << c.key;
+        EXPECT_TRUE(window->isWindow()) << c.key;
+        EXPECT_TRUE(window->isVisible()) << c.key;
+        EXPECT_FALSE(window->isModal()) << c.key;
+    }
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(Dispatch, the_reader_window_opens_on_the_desks_reader_with_a_card_that_is_not_cancelled)
+{
+    struct Case {
+        const char* deskReader;
+        const char* initialisedWith;
+    } const cases[] = {
+        {"", "pInitialize /"},
+        {"R0001", "pInitialize R0001/C0002"},
+        {"R9999", "pInitialize R9999/"},
+    };
+    for (const Case& c : cases) {
+        gstrCurCertId = QString::fromUtf8(c.deskReader);
+        gstrRedrBarcode = "stale";
+        frmMain* main = loadMain();
+        main->cmdBar->Item("mnuStatReader").Click();
+        LaterWindow* window = loaded("frmRedrInfo");
+        ASSERT_NE(window, nullptr) << c.deskReader;
+        EXPECT_EQ(window->calls, QStringList{QString::fromUtf8(c.initialisedWith)}) << c.deskReader;
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->parentWidget(), main);
+        testsupport::DestroyLoadedForms();
+    }
+}
+
+TEST_F(Dispatch, a_failed_card_look_up_is_reported_and_the_reader_window_opens_without_a_barcode)
+{
+    database.run({"DROP TABLE reader_cert"});
+    gstrCurCertId = "R0001";
+    gstrRedrBarcode = "C0777";
+    frmMain* main = loadMain();
+    messages.queueAnswer(MessageAnswer::Ok);
+    main->cmdBar->Item("mnuStatReader").Click();
+    EXPECT_EQ(messages.messages().size(), 1u);
+    LaterWindow* window = loaded("frmRedrInfo");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->calls, QStringList{"pInitialize R0001/"});
+}
+
+TEST_F(Dispatch, a_re_login_changes_the_worker_panel_only_when_the_check_passed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QDialog&)> worker;
+        const char* panel;
+    };
+    const std::vector<Case> cases = {
+        {"passed", [](QDialog& login) {
+             gstrWorkerNo = "0003";
+             gblnDlgOk = true;
+             login.QDialog::done(QDialog::Accepted);
+         },
+         "澜汐大学图书馆 - 0003"},
+        {"refused", [](QDialog& login) { login.QDialog::done(QDialog::Rejected); }, "澜汐大学图书馆 - 0002"},
+    };
+    for (const Case& c : cases) {
+        gstrWorkerNo = "0002";
+        // The start-up login left the flag set.
+        gblnDlgOk = true;
+        frmMain* main = loadMain();
+        const QString caption = main->windowTitle();
+        bool reLoginMode = false;
+        messages.queueModal([&](QDialog& dialog) {
+            auto* login = qobject_cast<frmCircLogo*>(&dialog);
+            reLoginMode = login && login->m_bReLogin;
+            c.worker(dialog);
+        });
+        main->cmdBar->Item("mnuLogin").Click();
+        testsupport::DeleteLaterNow();
+        EXPECT_TRUE(reLoginMode) << c.name;
+        EXPECT_EQ(Str(main->sbPanels[0]->text()), c.panel) << c.name;
+        EXPECT_EQ(main->windowTitle(), caption) << c.name;
+        EXPECT_TRUE(others(main).empty()) << c.name << ": the login window is gone";
+        testsupport::DestroyLoadedForms();
+    }
+}
+
+TEST_F(Dispatch, online_pages_open_by_their_encoded_address_and_never_carry_the_password)
+{
+    struct Case {
+        const char* name;
+        const char* key;
+        std::function<void()> prepare;
+        const char* address;
+    };
+    const std::vector<Case> cases = {
+        {"online service", "mnuOnlineEnter", [] {}, "http://opac.example.edu.cn/opac/manual/login.php?wkr_id=0002"},
+        {"a worker number that needs encoding", "mnuOnlineEnter", [] { gstrWorkerNo = "A&B+C D"; },
+         "http://opac.example.edu.cn/opac/manual/login.php?wkr_id=A%26B%2BC%20D"},
+        {"maker's home page", "mnuOnlineWeb", [] {}, "https://www.vorlex.example/"},
+        {"maker's home page from the settings", "mnuOnlineWeb",
+         [] { rt::SaveSetting(App::Title(), "Settings", "HomePage", "https://mirror.example.edu.cn/vorlex/"); },
+         "https://mirror.example.edu.cn/vorlex/"},
+        {"release page", "mnuLastUpdating", [] {}, "https://www.vorlex.example/update.php"},
+    };
+    for (const Case& c : cases) {
+        gstrWorkerNo = "0002";
+        rt::DeleteSetting(App::Title(), "Settings");
+        c.prepare();
+        frmMain* main = loadMain();
+        desktop.clear();
+        main->cmdBar->Item(QString::fromLatin1(c.key)).Click();
+        ASSERT_EQ(desktop.size(), 1u) << c.name;
+        EXPECT_EQ(desktop[0].kind, ui::DesktopRequest::Kind::OpenUrl) << c.name;
+        EXPECT_EQ(Str(desktop[0].target), c.address) << c.name;
+        EXPECT_FALSE(desktop[0].target.contains(gstrWorkerPwd)) << c.name;
+        testsupport::DestroyLoadedForms();
+    }
+
+    frmMain* main = loadMain();
+    desktop.clear();
+    main->cmdBar->Item("mnuOnlineCloud").Click();
+    ASSERT_EQ(desktop.size(), 1u);
+    EXPECT_EQ(Str(desktop[0].target), Str(LIB_CloudAddress()));
+}
+
+TEST_F(Dispatch, window_commands_tile_cascade_and_line_up_the_children)
+{
+    grantRights({"4026", "4029", "4031"});
+    frmMain* main = loadMain();
+    for (const char* key : {"mnuConsignApply", "mnuConsignFind", "mnuConsignApplyManage"})
+        main->cmdBar->Item(QString::fromLatin1(key)).Click();
+    const QList<QMdiSubWindow*> children = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(children.size(), 3);
+    const QRect area = main->mdiArea()->viewport()->rect();
+
+    main->cmdBar->Item("mnuWindowTileHorizontal").Click();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(children[i]->geometry(), QRect(0, area.height() * i / 3, area.width(), area.height() * (i + 1) / 3 - area.height() * i / 3)) << i;
+    }
+    main->cmdBar->Item("mnuWindowTileVertical").Click();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(children[i]->geometry(), QRect(area.width() * i / 3, 0, area.width() * (i + 1) / 3 - area.width() * i / 3, area.height())) << i;
+    }
+    main->cmdBar->Item("mnuWindowCascade").Click();
+    EXPECT_LT(children[0]->y(), children[1]->y());
+    EXPECT_LT(children[1]->y(), children[2]->y());
+
+    // Minimised and then dragged out of line.
+    for (QMdiSubWindow* child : children) {
+        child->showMinimized();
+        child->move(40, 40);
+    }
+    main->cmdBar->Item("mnuWindowArrangeIcons").Click();
+    EXPECT_EQ(children[0]->geometry().bottomLeft(), area.bottomLeft()) << "the first at the bottom left";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(area.contains(children[i]->geometry())) << i;
+        for (int j = i + 1; j < 3; ++j)
+            EXPECT_FALSE(children[i]->geometry().intersects(children[j]->geometry())) << i << " and " << j;
+    }
+}
+
+TEST_F(Dispatch, errors_of_menu_and_toolbar_commands_are_trapped_and_reported_alike)
+{
+    grantRights({"4029"});
+    frmMain* main = loadMain();
+    LaterWindow::failing = true;
+    messages.queueAnswer(MessageAnswer::Ok);
+    main->cmdBar->Item("mnuConsignFind").Click();
+    messages.queueAnswer(MessageAnswer::Ok);
+    main->tbToolBar->Item("Find").Click();
+    ASSERT_EQ(messages.messages().size(), 2u);
+    EXPECT_EQ(messages.messages()[0], messages.messages()[1]);
+    EXPECT_EQ(frmMain::Instance(), main) << "the main window goes on";
+}
+
+TEST_F(Dispatch, keys_the_main_window_does_not_know_go_to_the_addins_by_their_path)
+{
+    std::vector<QStringList> asked;
+    frmMain* main = loadMain();
+    // No add-in subsystem yet: nothing happens.
+    clickMenuKey(*main, "mnuSomeAddin");
+    clickToolbarKey(*main, "SomeAddinButton");
+
+    AddinHooks().RunExtensionItem = [&](const QString& path, const QString& kind, const QString& id) {
+        asked.push_back({path, kind, id});
+    };
+    clickMenuKey(*main, "mnuSomeAddin");
+    clickToolbarKey(*main, "SomeAddinButton");
+    main->cmdBar->Item("mnuToolFeedback").Click();
+    clickMenuKey(*main, "mnuToolIIC");
+    EXPECT_EQ(asked, (std::vector<QStringList>{{"%frmMain%\\%MainMenu%", "MenuItem", "mnuSomeAddin"},
+                                               {"%frmMain%\\%Toolbar%\\Standard", "CommandItem", "SomeAddinButton"}}));
+    EXPECT_TRUE(others(main).empty());
+}
+
+TEST_F(Dispatch, the_tools_open_their_managers_after_refreshing_them)
+{
+    frmMain* main = loadMain();
+    main->cmdBar->Item("mnuToolTheme").Click();
+    LaterWindow* themes = loaded("frmThemeManager");
+    ASSERT_NE(themes, nullptr);
+    EXPECT_EQ(themes->calls, QStringList{"RefreshThemeList"});
+    EXPECT_TRUE(themes->isVisible());
+    EXPECT_EQ(themes->parentWidget(), main);
+}
+
+TEST_F(Dispatch, the_reading_rule_editor_and_the_about_box_open_owned_and_modeless_once_each)
+{
+    frmMain* main = loadMain();
+    for (int time = 0; time < 2; ++time) {
+        main->cmdBar->Item("mnuOptionBarReadRule").Click();
+        main->cmdBar->Item("mnuHelpAbout").Click();
+    }
+    int editors = 0;
+    int abouts = 0;
+    for (const ui::LoadedForm& form : others(main)) {
+        QWidget* window = form.window;
+        editors += qobject_cast<frmBarReadRule*>(window) != nullptr;
+        abouts += qobject_cast<frmCircLogo*>(window) != nullptr;
+        EXPECT_EQ(window->parentWidget(), main);
+        EXPECT_FALSE(window->isModal());
+    }
+    EXPECT_EQ(editors, 1);
+    EXPECT_EQ(abouts, 1);
+}
+
+}  // namespace
+
+#include "dispatch_test.moc"

@@ -1,1 +1,668 @@
+#include "shell/frmCircLogo.h"
+
+#include "core/codetables.h"
+#include "core/config.h"
+#include "core/exitservice.h"
+#include "core/libdb.h"
+#include "core/oplog.h"
+#include "core/startupreaders.h"
+#include "core/workerpassword.h"
+#include "db/clientfolder.h"
+#include "db/demolibrary.h"
+#include "db/schema.h"
+#include "marc/marcpara.h"
+#include "platform/db/rowset.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/scriptedmessages.h"
+#include "platform/ui/screen.h"
+#include "shell/frmMain.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/testdatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using ui::MessageAnswer;
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
+// Stand-ins for the viewers a later subsystem builds, opened from the about box by name.
+class AgreementViewer : public QDialog {
+    Q_OBJECT
+
+public:
+    using QDialog::QDialog;
+    Q_INVOKABLE void subLoadViewFile(const QString& path)
+    {
+        setProperty("loaded", true);
+        setProperty("loadedFile", path);
+    }
+};
+
+class ReleaseNotesViewer : public QDialog {
+    Q_OBJECT
+    Q_PROPERTY(QString m_Signature MEMBER m_Signature)
+    Q_PROPERTY(QString m_LoadPath MEMBER m_LoadPath)
+
+public:
+    using QDialog::QDialog;
+    QString m_Signature;
+    QString m_LoadPath;
+};
+
+// The loaders registered for the login run once per process registration;
+// these count and look at what was loaded before them.
+int loginLoaderRuns = 0;
+bool captionsWhenLoaderRan = false;
+
+void registerOnce()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    ui::RegisterFormFactory("frmCommonView", [](QWidget* owner) { return new AgreementViewer(owner); });
+    ui::RegisterFormFactory("frmLastUpdating", [](QWidget* owner) { return new ReleaseNotesViewer(owner); });
+    RegisterLoginLoader([] {
+        ++loginLoaderRuns;
+        captionsWhenLoaderRan = !gstrRedrCaption[0].isEmpty();
+    });
+}
+
+// The main window the login opened, if it is open.
+frmMain* MainWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* main = qobject_cast<frmMain*>(window); main && main->isVisible())
+            return main;
+    }
+    return nullptr;
+}
+
+void CloseEverything()
+{
+    testsupport::DestroyLoadedForms();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<frmMain*>(window))
+            delete window;
+    }
+    testsupport::DeleteLaterNow();
+}
+
+// The demo library with this machine registered as TESTBOX at the main
+// desk, a worker whose number has letters and whose password has "/", and a
+// machine READROOM registered for 0001 in a reading room (no consignment
+// desk). The client is connected and has its messages and parameters, as
+// the start-up leaves it before the login.
+class LoginFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerOnce();
+        qputenv("VORLEX_COMPUTER_NAME", "TESTBOX");
+        auto session = database.connect();
+        demo::CreateSchema(*session);
+        demo::DemoOptions options;
+        options.size = {20, 40, 60, 5};
+        options.today = QDate(2026, 12, 1);
+        options.workstations = {QStringLiteral("TESTBOX")};
+        demo::GenerateDemoLibrary(*session, options);
+        database.run({
+            QStringLiteral("INSERT INTO lib_worker (wkr_no, wkr_name, password, wkr_flag, code2) VALUES ('AB12', '测试', '%1', '1', '0')")
+                .arg(LIB_WorkerPasswordDigest("Se/cr/et")),
+            "INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('AB12', '4025')",
+            "INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('AB12', 'TESTBOX')",
+            "INSERT INTO loca_comp_lst (comp_name, location) VALUES ('READROOM', 'A02')",
+            "INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('0001', 'READROOM')",
+        });
+        demo::WriteDemoClientFolder(folder.path(), {database.dsn(), database.user(), database.password()});
+        ASSERT_EQ(LIB_ReadIniFile(), 0);
+        ASSERT_EQ(LIB_DB_Connect(), 0) << Str(LastError.gstrErrDesc);
+        ASSERT_EQ(LIB_LoadBaseData(), 0);
+        core::SetExitHandler([this](int code) { exits.push_back(code); });
+        previousDesktop = ui::SetDesktopHandler([this](const ui::DesktopRequest& request) {
+            desktop.push_back(request);
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        CloseEverything();
+        ui::SetDesktopHandler(previousDesktop);
+        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+        gblnDlgOk = false;
+        gstrWorkerEmail.clear();
+        gstrWorkerTel.clear();
+        gvarWorkerLocations = SelectResult();
+        gvarLocationList = SelectResult();
+        for (QString& caption : gstrRedrCaption)
+            caption.clear();
+        testsupport::ResetClientState();
+        qunsetenv("VORLEX_COMPUTER_NAME");
+    }
+
+    // The window in login mode, as the start-up leaves it.
+    QPointer<frmCircLogo> openLogin()
+    {
+        for (QString& caption : gstrRedrCaption)
+            caption.clear();
+        auto* window = new frmCircLogo;
+        window->subSetMode("登录");
+        window->show();
+        return window;
+    }
+
+    QPointer<frmCircLogo> openAbout()
+    {
+        auto* window = new frmCircLogo;
+        window->subSetMode("关于");
+        window->show();
+        return window;
+    }
+
+    static void typeLogin(frmCircLogo& window, const QString& worker, const QString& password)
+    {
+        window.cboUser->setEditText(worker);
+        window.txtPwd->setText(password);
+    }
+
+    // The worker clicks another window.
+    static void deactivate(QWidget& window)
+    {
+        QEvent deactivated(QEvent::WindowDeactivate);
+        QApplication::sendEvent(&window, &deactivated);
+    }
+
+    QString storedPassword(const QString& worker)
+    {
+        return database.connect()
+            ->Query(QStringLiteral("SELECT password FROM lib_worker WHERE wkr_no = '%1'").arg(worker))
+            .value(0, 0)
+            .toText();
+    }
+
+    bool storedPasswordMatches(const QString& worker, const QString& password)
+    {
+        return LIB_WorkerPasswordMatches(password, storedPassword(worker));
+    }
+
+    testsupport::TestDatabase database;
+    testsupport::TestClientFolder folder{QString()};
+    ui::ScriptedMessages messages;
+    ui::ScopedMessageSeam installed{messages};
+    std::vector<int> exits;
+    std::vector<ui::DesktopRequest> desktop;
+    ui::DesktopHandler previousDesktop;
+};
+
+// The worker checks one after another, each refusing at its own step.
+TEST_F(LoginFixture, each_refused_login_shows_its_message_and_lets_nobody_in)
+{
+    struct Case {
+        const char* computer;
+        const char* worker;
+        const char* password;
+        std::vector<const char*> codes;
+        const char* focus;  // the control the worker is sent back to; "" none
+        bool programEnds;
+    } const cases[] = {
+        {"TESTBOX", "9999", "1234", {"ECM500"}, "cboUser", false},
+        {"TESTBOX", "0003", "3456", {"ECM501"}, "cboUser", false},
+        {"TESTBOX", "0001", "4321", {"ECM502"}, "txtPwd", false},
+        {"TESTBOX", "0001", "", {"ECM502"}, "txtPwd", false},
+        {"ELSEWHERE", "0001", "1234", {"ECM503"}, "cboUser", false},
+        {"TESTBOX", "0004", "4567", {"ECM504"}, "", false},
+        // Registered for the worker, but in a reading room, not at a consignment desk.
+        {"READROOM", "0001", "1234", {"ILT003"}, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.computer) + " " + c.worker + "/" + c.password);
+        qputenv("VORLEX_COMPUTER_NAME", c.computer);
+        QPointer<frmCircLogo> window = openLogin();
+        for (const char* code : c.codes)
+            messages.queueAnswer(MessageAnswer::Ok, {.code = QString::fromLatin1(code)});
+        typeLogin(*window, QString::fromLatin1(c.worker), QString::fromLatin1(c.password));
+        QTest::mouseClick(window->cmdLogin, Qt::LeftButton);
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        ASSERT_TRUE(window && !window->IsUnloaded()) << "the window stays for another attempt";
+        EXPECT_EQ(exits.size(), c.programEnds ? 1u : 0u);
+        EXPECT_EQ(Str(window->Mode()), "登录");
+        if (!c.programEnds) {
+            EXPECT_EQ(Str(window->lblStatus->text()), "用户登录");
+            EXPECT_EQ(window->MousePointer(), vbDefault);
+        }
+        if (*c.focus) {
+            EXPECT_EQ(Str(window->focusWidget() ? window->focusWidget()->objectName() : QString()), c.focus);
+        }
+        EXPECT_FALSE(gblnDlgOk);
+        EXPECT_EQ(Str(gstrWorkerNo), "") << "no value of the refused worker reaches the session";
+        EXPECT_EQ(Str(gstrWorkerPwd), "");
+        EXPECT_EQ(Str(gstrLocation), "");
+        EXPECT_EQ(Str(gstrComputerName), "");
+        EXPECT_TRUE(gvarRights.IsEmpty());
+        EXPECT_TRUE(gvarWorkerLocations.IsEmpty());
+        EXPECT_EQ(MainWindow(), nullptr);
+        exits.clear();
+        testsupport::DestroyLoadedForms();
+    }
+}
+
+TEST_F(LoginFixture, a_failed_workstation_query_is_reported_and_the_login_can_be_tried_again)
+{
+    database.run({"DROP TABLE location_sort"});
+    QPointer<frmCircLogo> window = openLogin();
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ECM012"});
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ILT003"});
+    typeLogin(*window, "0001", "1234");
+    QTest::mouseClick(window->cmdLogin, Qt::LeftButton);
+
+    ASSERT_TRUE(window && !window->IsUnloaded());
+    EXPECT_TRUE(exits.empty());
+    EXPECT_EQ(Str(window->lblStatus->text()), "用户登录");
+    EXPECT_EQ(window->MousePointer(), vbDefault);
+    EXPECT_EQ(Str(gstrWorkerNo), "");
+    EXPECT_EQ(MainWindow(), nullptr);
+    // Not busy any more: the next attempt runs at once.
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ECM502"});
+    typeLogin(*window, "0001", "bad");
+    QTest::mouseClick(window->cmdLogin, Qt::LeftButton);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+}
+
+TEST_F(LoginFixture, an_admitted_worker_becomes_the_session_and_the_main_window_takes_over)
+{
+    struct Case {
+        const char* computer;
+        const char* worker;  // as typed
+        const char* password;
+        const char* workerNo;
+        const char* location;
+        bool code2;
+        const char* email;
+        qsizetype rights;
+        qsizetype locations;
+    } const cases[] = {
+        {"TESTBOX", "0001", "1234", "0001", "A01", true, "0001@library.example.edu.cn", 28, 4},
+        // Typed in lower case with blanks around it; the password in another case.
+        {"testbox", " ab12  ", "SE/CR/ET", "AB12", "A01", false, "", 1, 0},
+        // ROOT passes every right and workstation check, also on a machine nobody registered.
+        {"ELSEWHERE", "root", "ROOT", "ROOT", "", false, "root@library.example.edu.cn", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.worker) + "/" + c.password);
+        qputenv("VORLEX_COMPUTER_NAME", c.computer);
+        const int loaderRunsBefore = loginLoaderRuns;
+        gvarLocationList = SelectResult();
+        QPointer<frmCircLogo> window = openLogin();
+        typeLogin(*window, QString::fromLatin1(c.worker), QString::fromLatin1(c.password));
+        QTest::mouseClick(window->cmdLogin, Qt::LeftButton);
+
+        EXPECT_TRUE(exits.empty());
+        EXPECT_TRUE(!window || window->IsUnloaded()) << "the login window closes";
+        const frmMain* main = MainWindow();
+        ASSERT_NE(main, nullptr) << "the main window is open";
+        EXPECT_TRUE(gblnDlgOk);
+        EXPECT_EQ(Str(gstrWorkerNo), c.workerNo);
+        EXPECT_EQ(Str(gstrWorkerPwd), c.password) << "what was typed, for the peers that ask for it";
+        EXPECT_EQ(Str(gstrComputerName), c.computer);
+        EXPECT_EQ(Str(gstrLocation), c.location);
+        EXPECT_EQ(gblnWorkerCode2, c.code2);
+        EXPECT_EQ(Str(gstrWorkerEmail), c.email);
+        EXPECT_EQ(gvarRights.RowCount(), c.rights);
+        EXPECT_EQ(gvarWorkerLocations.RowCount(), c.locations);
+        // The start-up data of the login: code tables, the consignment
+        // desks, MARC parameters, captions, then the later subsystems' loaders.
+        EXPECT_GT(gvarLocation.RowCount(), 0);
+        EXPECT_EQ(gvarLocationList.RowCount(), 4);
+        EXPECT_GT(gintMarcParaRows, 0);
+        EXPECT_EQ(loginLoaderRuns, loaderRunsBefore + 1);
+        EXPECT_TRUE(captionsWhenLoaderRan) << "the registered loaders run after the reader captions";
+        EXPECT_EQ(Screen.MousePointer(), vbDefault);
+        CloseEverything();
+    }
+}
+
+TEST_F(LoginFixture, enter_moves_from_the_worker_number_to_the_password_and_then_logs_in)
+{
+    QPointer<frmCircLogo> window = openLogin();
+    window->cboUser->setFocus();
+    QTest::keyClicks(window->cboUser, "00012");
+    EXPECT_EQ(Str(window->cboUser->currentText()), "0001") << "worker numbers have at most four characters";
+    QTest::keyClick(window->cboUser, Qt::Key_Backspace);
+    QTest::keyClick(window->cboUser, Qt::Key_2);
+    EXPECT_EQ(Str(window->cboUser->currentText()), "0002");
+    window->cboUser->lineEdit()->selectAll();
+    QTest::keyClicks(window->cboUser, "0001");
+    EXPECT_EQ(Str(window->cboUser->currentText()), "0001") << "typing over a selection is allowed";
+    QTest::keyClick(window->cboUser, Qt::Key_Return);
+    EXPECT_EQ(window->focusWidget(), window->txtPwd);
+    QTest::keyClicks(window->txtPwd, "1234");
+    EXPECT_TRUE(window->cmdLogin->isDefault());
+    QTest::keyClick(window->txtPwd, Qt::Key_Return);
+    EXPECT_NE(MainWindow(), nullptr);
+    EXPECT_EQ(Str(gstrWorkerNo), "0001");
+}
+
+TEST_F(LoginFixture, the_exit_link_asks_and_ends_the_program_only_on_ok)
+{
+    QPointer<frmCircLogo> window = openLogin();
+    messages.queueAnswer(MessageAnswer::Cancel, {.code = "QCM501"});
+    QTest::mouseClick(window->lblExit, Qt::LeftButton);
+    ASSERT_TRUE(window && !window->IsUnloaded());
+    EXPECT_TRUE(exits.empty());
+
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM501"});
+    QTest::mouseClick(window->lblExit, Qt::LeftButton);
+    EXPECT_TRUE(!window || window->IsUnloaded());
+    EXPECT_EQ(exits.size(), 1u);
+}
+
+// ---- Password change ------------------------------------------------------
+
+TEST_F(LoginFixture, the_password_change_link_needs_a_worker_who_passes_the_check)
+{
+    QPointer<frmCircLogo> window = openLogin();
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "", .text = "请输入正确的名称以及口令！"});
+    QTest::keyClick(window->cboUser, Qt::Key_F1);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(Str(messages.messages()[0].title), "提示");
+    EXPECT_EQ(messages.messages()[0].icon, ui::MessageIcon::Warning);
+
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ECM502"});
+    typeLogin(*window, "0001", "wrong");
+    QTest::keyClick(window->txtPwd, Qt::Key_F1);
+    EXPECT_EQ(Str(window->Mode()), "登录");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+}
+
+TEST_F(LoginFixture, a_new_password_is_stored_as_a_digest_and_the_login_goes_on_with_it)
+{
+    QPointer<frmCircLogo> window = openLogin();
+    typeLogin(*window, "0001", "1234");
+    QTest::mouseClick(window->lblUpdate, Qt::LeftButton);
+    ASSERT_EQ(Str(window->Mode()), "修改密码");
+    EXPECT_TRUE(window->cboUser->isHidden());
+    EXPECT_FALSE(window->txtNewPwd->isHidden());
+    EXPECT_EQ(Str(gstrWorkerNo), "") << "proving who one is does not log one in";
+
+    struct Attempt {
+        const char* newPassword;
+        const char* confirmation;
+        ui::MessageCheck refusal;
+    } const refused[] = {
+        {"abc", "abd", {.code = "ECM510"}},
+        {"abc", "ABC", {.code = "ECM510"}},
+        {"", "", {.code = "", .text = "新口令不能为空，请重新输入！"}},
+        {"   ", "   ", {.code = "", .text = "新口令不能为空，请重新输入！"}},
+    };
+    for (const Attempt& attempt : refused) {
+        SCOPED_TRACE(attempt.newPassword + std::string("/") + attempt.confirmation);
+        window->txtNewPwd->setText(QString::fromLatin1(attempt.newPassword));
+        window->txtPwdConfirm->setText(QString::fromLatin1(attempt.confirmation));
+        EXPECT_TRUE(window->cmdSave->isDefault());
+        messages.queueAnswer(MessageAnswer::Ok, attempt.refusal);
+        QTest::mouseClick(window->cmdSave, Qt::LeftButton);
+        EXPECT_EQ(Str(window->Mode()), "修改密码");
+        EXPECT_TRUE(storedPasswordMatches("0001", "1234"));
+    }
+
+    window->txtNewPwd->setText(" new9 ");
+    window->txtPwdConfirm->setText(" new9 ");
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "", .text = "成功修改登录口令！"});
+    QTest::mouseClick(window->cmdSave, Qt::LeftButton);
+    EXPECT_EQ(Str(window->Mode()), "登录");
+    EXPECT_EQ(Str(window->txtPwd->text()), "new9");
+    EXPECT_EQ(Str(window->txtNewPwd->text()), "") << "the new password does not stay in the hidden box";
+    const QString stored = storedPassword("0001");
+    EXPECT_TRUE(stored.startsWith("PBKDF2-SHA256$")) << Str(stored);
+    EXPECT_FALSE(stored.contains("NEW9", Qt::CaseInsensitive));
+    EXPECT_TRUE(LIB_WorkerPasswordMatches("NEW9", stored));
+    EXPECT_FALSE(LIB_WorkerPasswordMatches("1234", stored));
+
+    QTest::mouseClick(window->cmdLogin, Qt::LeftButton);
+    EXPECT_NE(MainWindow(), nullptr);
+    EXPECT_EQ(Str(gstrWorkerPwd), "new9");
+}
+
+TEST_F(LoginFixture, cancelling_the_password_change_stores_nothing)
+{
+    QPointer<frmCircLogo> window = openLogin();
+    typeLogin(*window, "0001", "1234");
+    QTest::keyClick(window->txtPwd, Qt::Key_F1);
+    ASSERT_EQ(Str(window->Mode()), "修改密码");
+    window->txtNewPwd->setText("9999");
+    window->txtPwdConfirm->setText("9999");
+    QTest::mouseClick(window->cmdCancel, Qt::LeftButton);
+    EXPECT_EQ(Str(window->Mode()), "登录");
+    EXPECT_EQ(Str(window->txtPwd->text()), "1234");
+    EXPECT_TRUE(storedPasswordMatches("0001", "1234"));
+}
+
+// ---- Re-login -------------------------------------------------------------
+
+class ReLogin : public LoginFixture {
+protected:
+    void SetUp() override
+    {
+        LoginFixture::SetUp();
+        QPointer<frmCircLogo> first = openLogin();
+        typeLogin(*first, "0001", "1234");
+        QTest::mouseClick(first->cmdLogin, Qt::LeftButton);
+        ASSERT_NE(MainWindow(), nullptr);
+        // A mark the re-login must leave alone: it reloads no code table.
+        gvarLocation = testsupport::MakeResult({"location", "location_name"}, {{"MARK", "mark"}});
+    }
+
+    // Opens the window for a re-login as the main window does and runs the
+    // steps while it is modal.
+    void reLogin(const std::function<void(frmCircLogo&)>& steps)
+    {
+        auto* window = new frmCircLogo(MainWindow());
+        window->subSetMode("登录");
+        window->m_bReLogin = true;
+        window->subShowStatus("用户重新登录");
+        messages.queueModal([&](QDialog& dialog) { steps(static_cast<frmCircLogo&>(dialog)); }, "frmCircLogo");
+        window->ShowModal();
+    }
+
+    void expectFirstWorkerStays()
+    {
+        EXPECT_EQ(Str(gstrWorkerNo), "0001");
+        EXPECT_EQ(Str(gstrWorkerPwd), "1234");
+        EXPECT_EQ(Str(gstrWorkerEmail), "0001@library.example.edu.cn");
+        EXPECT_TRUE(gblnWorkerCode2);
+        EXPECT_EQ(Str(gstrComputerName), "TESTBOX");
+        EXPECT_EQ(Str(gstrLocation), "A01");
+        EXPECT_EQ(gvarRights.RowCount(), 28);
+        EXPECT_EQ(gvarWorkerLocations.RowCount(), 4);
+    }
+};
+
+TEST_F(ReLogin, a_refused_worker_leaves_the_running_worker_in_place)
+{
+    struct Case {
+        const char* computer;
+        const char* worker;
+        const char* password;
+        std::vector<const char*> codes;
+    } const cases[] = {
+        {"TESTBOX", "9999", "x", {"ECM500"}},
+        {"TESTBOX", "0002", "9999", {"ECM502"}},
+        {"TESTBOX", "0004", "4567", {"ECM504"}},
+        // Here 0001 stands in a reading room: refused, and the program goes on.
+        {"READROOM", "0001", "1234", {"ILT003"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.computer) + " " + c.worker);
+        qputenv("VORLEX_COMPUTER_NAME", c.computer);
+        reLogin([&](frmCircLogo& window) {
+            EXPECT_EQ(Str(window.lblStatus->text()), "用户重新登录");
+            typeLogin(window, QString::fromLatin1(c.worker), QString::fromLatin1(c.password));
+            for (const char* code : c.codes)
+                messages.queueAnswer(MessageAnswer::Ok, {.code = QString::fromLatin1(code)});
+            QTest::mouseClick(window.cmdLogin, Qt::LeftButton);
+            EXPECT_FALSE(window.IsUnloaded());
+            EXPECT_EQ(Str(window.lblStatus->text()), "用户登录");
+            EXPECT_EQ(window.MousePointer(), vbDefault);
+            EXPECT_FALSE(gblnDlgOk);
+            expectFirstWorkerStays();
+            // Leaving closes only this window.
+            messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM501"});
+            QTest::mouseClick(window.lblExit, Qt::LeftButton);
+            EXPECT_TRUE(window.IsUnloaded());
+        });
+        EXPECT_TRUE(exits.empty());
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_NE(MainWindow(), nullptr);
+    }
+    EXPECT_EQ(Str(gvarLocation(2, 0).toText()), "MARK");
+}
+
+TEST_F(ReLogin, an_admitted_worker_takes_over_without_reloading_the_start_up_data)
+{
+    reLogin([&](frmCircLogo& window) {
+        typeLogin(window, "0002", "2345");
+        QTest::mouseClick(window.cmdLogin, Qt::LeftButton);
+        EXPECT_TRUE(window.IsUnloaded());
+    });
+    EXPECT_TRUE(gblnDlgOk);
+    EXPECT_EQ(Str(gstrWorkerNo), "0002");
+    EXPECT_EQ(Str(gstrWorkerPwd), "2345");
+    EXPECT_FALSE(gblnWorkerCode2);
+    EXPECT_EQ(gvarRights.RowCount(), 8);
+    EXPECT_EQ(gvarWorkerLocations.RowCount(), 1);
+    EXPECT_EQ(Str(gvarLocation(2, 0).toText()), "MARK");
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(ReLogin, changing_another_workers_password_does_not_log_that_worker_in)
+{
+    reLogin([&](frmCircLogo& window) {
+        typeLogin(window, "0002", "2345");
+        QTest::keyClick(window.txtPwd, Qt::Key_F1);
+        EXPECT_EQ(Str(window.Mode()), "修改密码");
+        QTest::mouseClick(window.cmdCancel, Qt::LeftButton);
+        expectFirstWorkerStays();
+        messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM501"});
+        QTest::mouseClick(window.lblExit, Qt::LeftButton);
+    });
+    EXPECT_FALSE(gblnDlgOk);
+    expectFirstWorkerStays();
+}
+
+// ---- Modes and the about box ----------------------------------------------
+
+TEST_F(LoginFixture, each_mode_shows_its_own_controls)
+{
+    struct Case {
+        const char* mode;
+        bool login;
+        bool password;
+        bool about;
+        const char* exitCaption;  // "" hidden
+    } const cases[] = {
+        {"", false, false, false, ""},
+        {"登录", true, false, false, "退出"},
+        {"修改密码", false, true, false, ""},
+        {"关于", false, false, true, "关闭"},
+    };
+    auto* window = new frmCircLogo;
+    EXPECT_EQ(Str(window->Mode()), "") << "a new window is the bare splash";
+    EXPECT_EQ(window->size(), QSize(411, 220)) << "the picture's 6165 x 3300 twips";
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        window->txtNewPwd->setText("left over");
+        window->subSetMode(QString::fromUtf8(c.mode));
+        EXPECT_EQ(Str(window->Mode()), c.mode);
+        EXPECT_EQ(Str(window->txtNewPwd->text()), "");
+        for (QWidget* control : std::initializer_list<QWidget*>{window->lblUser, window->cboUser, window->lblPwd,
+                                                                 window->txtPwd, window->cmdLogin, window->lblUpdate})
+            EXPECT_EQ(!control->isHidden(), c.login) << Str(control->objectName());
+        for (QWidget* control : std::initializer_list<QWidget*>{window->lblNewPwd, window->txtNewPwd, window->lblPwdConfirm,
+                                                                 window->txtPwdConfirm, window->cmdSave, window->cmdCancel})
+            EXPECT_EQ(!control->isHidden(), c.password) << Str(control->objectName());
+        for (QWidget* control : std::initializer_list<QWidget*>{window->lblAbout[0], window->lblAbout[5], window->lblModule,
+                                                                 window->lblWebPage, window->lblViewLicense, window->lblViewUpdate})
+            EXPECT_EQ(!control->isHidden(), c.about) << Str(control->objectName());
+        EXPECT_EQ(!window->lblExit->isHidden(), *c.exitCaption != 0);
+        if (*c.exitCaption) {
+            EXPECT_EQ(Str(window->lblExit->text()), c.exitCaption);
+        }
+        EXPECT_FALSE(window->lblStatus->isHidden());
+    }
+}
+
+TEST_F(LoginFixture, the_about_box_shows_the_module_and_opens_its_links)
+{
+    QPointer<frmCircLogo> about = openAbout();
+    EXPECT_EQ(Str(about->lblModule->text()), "借阅转办");
+    EXPECT_EQ(Str(about->lblVersion->text()), "1.0.0");
+    EXPECT_EQ(Str(about->lblLib->text()), "示范大学图书馆");
+    EXPECT_EQ(Str(about->lblIssue->text()), "2015-03-31");
+
+    QTest::mouseClick(about->lblWebPage, Qt::LeftButton);
+    ASSERT_EQ(desktop.size(), 1u);
+    EXPECT_EQ(desktop[0].kind, ui::DesktopRequest::Kind::OpenUrl);
+    EXPECT_EQ(Str(desktop[0].target), Str(about->lblWebPage->text()));
+
+    // While a viewer is open the box stays, though the viewer takes the focus.
+    messages.queueModal([&](QDialog& viewer) {
+        EXPECT_EQ(Str(viewer.property("loadedFile").toString()), "") << "the agreement, not a file";
+        EXPECT_TRUE(viewer.property("loaded").toBool());
+        deactivate(*about);
+        EXPECT_FALSE(about->IsUnloaded());
+        viewer.accept();
+    }, "frmCommonView");
+    QTest::mouseClick(about->lblViewLicense, Qt::LeftButton);
+    messages.queueModal([&](QDialog& viewer) {
+        EXPECT_EQ(Str(viewer.property("m_Signature").toString()), "qz.vorlex.zi4");
+        EXPECT_TRUE(viewer.property("m_LoadPath").toString().endsWith("Update/借阅转办"))
+            << Str(viewer.property("m_LoadPath").toString());
+        deactivate(*about);
+        viewer.accept();
+    }, "frmLastUpdating");
+    QTest::mouseClick(about->lblViewUpdate, Qt::LeftButton);
+    ASSERT_FALSE(about->IsUnloaded());
+
+    // Clicking outside it closes it.
+    deactivate(*about);
+    EXPECT_TRUE(!about || about->IsUnloaded());
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(LoginFixture, the_about_box_closes_by_its_link_without_asking)
+{
+    QPointer<frmCircLogo> about = openAbout();
+    QTest::mouseClick(about->lblExit, Qt::LeftButton);
+    EXPECT_TRUE(!about || about->IsUnloaded());
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(LoginFixture, escape_does_not_close_the_login)
+{
+    QPointer<frmCircLogo> window = openLogin();
+    QTest::keyClick(window->txtPwd, Qt::Key_Escape);
+    EXPECT_TRUE(window && !window->IsUnloaded() && window->isVisible());
+}
+
+}  // namespace
+
+#include "login_test.moc"

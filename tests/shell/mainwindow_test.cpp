@@ -1,1 +1,649 @@
+#include "shell/frmMain.h"
+
+#include "core/appinfo.h"
+#include "core/codetables.h"
+#include "core/config.h"
+#include "core/formhelpers.h"
+#include "core/lasterror.h"
+#include "core/libdb.h"
+#include "core/oplog.h"
+#include "db/demolibrary.h"
+#include "db/schema.h"
+#include "platform/db/procedures/serverclock.h"
+#include "platform/runtime/settings.h"
+#include "platform/ui/commandbar.h"
+#include "platform/ui/scriptedmessages.h"
+#include "shell/mainsettings.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/testdatabase.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using ui::CommandItem;
+using ui::CommandStyle;
+using ui::MessageAnswer;
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
+QString Text(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
+
+// Points an environment variable elsewhere for a test and puts it back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+// The hidden override dialog, present only while a test asks for it.
+class FakeOverrideDialog : public Form {
+    Q_OBJECT
+    Q_PROPERTY(bool m_blnCheckAdmAuth MEMBER m_blnCheckAdmAuth)
+    Q_PROPERTY(bool m_blnAdmAuth MEMBER m_blnAdmAuth)
+
+public:
+    explicit FakeOverrideDialog(QWidget* owner) : Form(owner) {}
+    bool m_blnCheckAdmAuth = true;
+    bool m_blnAdmAuth = true;
+};
+
+bool gOverrideDialogBuilt = false;
+
+// A working window: it may refuse to unload, and tells when it unloads.
+class ChildWindow : public Form {
+public:
+    using Form::Form;
+    bool refuse = false;
+    std::function<void()> unloading;
+
+protected:
+    void QueryUnload(bool& cancel) override { cancel = refuse; }
+    void FormUnload() override
+    {
+        if (unloading)
+            unloading();
+    }
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ui::RegisterFormFactory(QStringLiteral("frmAdmAuth"), [](QWidget* owner) -> QWidget* {
+            return gOverrideDialogBuilt ? new FakeOverrideDialog(owner) : nullptr;
+        });
+    }
+
+    void SetUp() override
+    {
+        demo::CreateSchema(*database.connect());
+        database.run({
+            "INSERT INTO location_lst (location, location_name, location_property) VALUES ('A01', '总馆借书处', 'C1')",
+            "INSERT INTO location_lst (location, location_name, location_property) VALUES ('B01', '东区借书处', 'C2')",
+            "INSERT INTO lib_worker (wkr_no, wkr_name, wkr_flag) VALUES ('0002', '李强', '1')",
+            "INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('0002', '4025')",
+            "INSERT INTO hanzi (hz, py) VALUES ('汐', 'xi')",
+        });
+        database.connectClient();
+        std::vector<std::vector<Variant>> rows;
+        for (const demo::DemoMessage& message : demo::DemoMessages())
+            rows.push_back({QString::fromLatin1(message.code), QString::fromUtf16(message.text)});
+        gvarMessages = testsupport::MakeResult({"msg_id", "msg_content"}, rows);
+        gvarSysParams = testsupport::MakeResult({"sys_para_code", "sys_para_value"},
+                                                {{"1", "澜汐大学图书馆"}, {"2", "http://opac.example.edu.cn/opac"}});
+        gvarLocation = testsupport::MakeResult({"location", "location_name"}, {{"A01", "总馆借书处"}});
+        gstrWorkerNo = "0002";
+        gstrWorkerPwd = "2345";
+        gstrLocation = "A01";
+        gstrComputerName = "DESK-A01";
+        ASSERT_EQ(LIB_DB_Select("SELECT modu_code FROM user_auth_lst WHERE wkr_no='0002'", gvarRights, 0), 0);
+        db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
+    }
+
+    void TearDown() override
+    {
+        testsupport::DestroyLoadedForms();
+        gOverrideDialogBuilt = false;
+        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+        testsupport::ResetClientState();
+        gvarLocationProperty = SelectResult();
+    }
+
+    frmMain* loadMain()
+    {
+        auto* main = new frmMain;
+        EXPECT_TRUE(main->Load());
+        main->show();
+        return main;
+    }
+
+    qint64 logged(const char* code)
+    {
+        return database.connect()
+            ->Query(QStringLiteral("SELECT count(*) FROM log_detl WHERE log_type='%1'").arg(QLatin1String(code)))
+            .value(0, 0)
+            .toLong();
+    }
+
+    testsupport::TestDatabase database;
+    testsupport::TestClientFolder folder{QString()};
+    QTemporaryDir settings;
+    ScopedEnvironment settingsFolder{"VORLEX_SETTINGS_DIR", settings.path()};
+    QTemporaryDir runtime;
+    ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", runtime.path()};
+    ui::ScriptedMessages messages;
+    ui::ScopedMessageSeam installed{messages};
+};
+
+// The menus: each with its items in order. The module items come from the
+// module list (the built-in one: the client folder has no "Modules").
+struct MenuEntry {
+    const char* key;
+    const char16_t* caption;
+    CommandStyle style = CommandStyle::Normal;
+    bool tipIsCaption = true;
+    const char* shortcut = "";
+};
+
+struct Menu {
+    const char* key;
+    const char16_t* caption;
+    std::vector<MenuEntry> entries;
+};
+
+MenuEntry Separator(const char* key)
+{
+    return {key, u"", CommandStyle::Separator, false};
+}
+
+MenuEntry Untipped(const char* key, const char16_t* caption)
+{
+    return {key, caption, CommandStyle::Normal, false};
+}
+
+const std::vector<Menu>& MainMenus()
+{
+    static const std::vector<Menu> menus = {
+        {"mnuConsign", u"委托借阅(&C)",
+         {{"mnuConsignApply", u"委托申请", CommandStyle::Normal, true, "F1"},
+          Separator("mnuBar11"),
+          {"mnuConsignFind", u"书刊划到"},
+          {"mnuConsignApplyList", u"申请清单"},
+          {"mnuConsignFindList", u"划到清单"},
+          {"mnuConsignConnect", u"书刊接收"},
+          Separator("mnuBar12"),
+          {"mnuConsignCheck", u"书刊验收"},
+          {"mnuConsignReturnList", u"回库清单"},
+          {"mnuConsignCheckList", u"验收清单"},
+          Separator("mnuBar13"),
+          {"mnuConsignApplyManage", u"委托申请管理"},
+          {"mnuConsignFindManage", u"委托划到管理"},
+          Separator("mnuBar14"),
+          {"mnuLogin", u"重新登录"},
+          {"mnuExit", u"退出系统"}}},
+        {"mnuStat", u"统计查询(&S)",
+         {{"mnuStatWork", u"工作量统计"},
+          Separator("mnuBar31"),
+          {"mnuStatReader", u"读者信息查询"},
+          {"mnuStatBook", u"书刊信息查询"},
+          Separator("mnuBar32"),
+          {"mnuStatLogSearch", u"日志查询"},
+          {"mnuStatLogStat", u"日志统计"}}},
+        {"mnuOption", u"参数代码(&P)",
+         {{"mnuOptionEmailOption", u"邮件选项"}, {"mnuOptionBarReadRule", u"条码读取规则"}, {"mnuOptionOption", u"系统选项"}}},
+        {"mnuTool", u"工具(&T)",
+         {{"mnuFindText", u"查找表格文本", CommandStyle::Normal, false, "Ctrl+F"},
+          Separator("mnuToolSeparator1"),
+          Untipped("mnuToolTheme", u"界面主题(&T)"),
+          Untipped("mnuToolAddins", u"插件管理(&E)"),
+          Separator("mnuToolSeparator2"),
+          Untipped("mnuToolNews", u"消息管理中心(&N)")}},
+        {"mnuWindow", u"窗口(&W)",
+         {{"mnuWindowToolbar", u"工具栏", CommandStyle::Check},
+          {"mnuWindowStatusBar", u"状态栏", CommandStyle::Check},
+          Separator("mnuBar41"),
+          {"mnuWindowTileHorizontal", u"横向平铺"},
+          {"mnuWindowTileVertical", u"纵向平铺"},
+          {"mnuWindowCascade", u"层叠"},
+          {"mnuWindowArrangeIcons", u"排列图标"}}},
+        {"mnuHelp", u"帮助(&H)",
+         {Untipped("mnuLastUpdating", u"最新更新"), Separator("mnuHelpSeparator1"), Untipped("mnuHelpAbout", u"关于(&A)...")}},
+        {"mnuOnline", u"澜汐在线(&I)",
+         {{"mnuOnlineEnter", u"澜汐在线"}, {"mnuOnlineWeb", u"澜汐主页"}, {"mnuOnlineCloud", u"澜汐云平台"}}},
+        {"mnuJump", u"模块切换(&J)",
+         {{"mnuJumpCF", u"采访"},
+          {"mnuJumpBM", u"编目"},
+          {"mnuJumpLT", u"流通"},
+          {"mnuJumpZI4", u"借阅转办"},
+          {"mnuJumpQK", u"期刊"},
+          {"mnuJumpXT", u"系统管理"}}},
+    };
+    return menus;
+}
+
+std::vector<std::string> KeysOf(const std::vector<CommandItem*>& items)
+{
+    std::vector<std::string> keys;
+    for (const CommandItem* item : items)
+        keys.push_back(Str(item->Key()));
+    return keys;
+}
+
+TEST_F(MainWindow, the_menu_bar_reads_the_eight_menus_and_each_menu_its_items_in_order)
+{
+    frmMain* main = loadMain();
+    ui::CommandBar& menus = *main->cmdBar;
+    ASSERT_TRUE(menus.ShowsMenuBar());
+    EXPECT_EQ(Str(menus.DisplayedBar()->Key()), "MenuMain");
+    EXPECT_EQ(Str(menus.DisplayedBar()->Caption()), "菜单栏");
+
+    std::vector<std::string> expectedBar;
+    std::vector<std::string> shownBar;
+    for (const Menu& menu : MainMenus())
+        expectedBar.push_back(Str(Text(menu.caption)));
+    for (const QAction* action : menus.MenuBarWidget()->actions())
+        shownBar.push_back(Str(action->text()));
+    EXPECT_EQ(shownBar, expectedBar);
+
+    for (const Menu& menu : MainMenus()) {
+        SCOPED_TRACE(menu.key);
+        const QString menuKey = QString::fromLatin1(menu.key);
+        QMenu* shown = menus.MenuOf(menus.Bar(menuKey));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(menus.Item(menuKey).Action()->menu(), shown);
+        const QList<QAction*> actions = shown->actions();
+        ASSERT_EQ(actions.size(), static_cast<qsizetype>(menu.entries.size()));
+        for (std::size_t i = 0; i < menu.entries.size(); ++i) {
+            const MenuEntry& e = menu.entries[i];
+            SCOPED_TRACE(e.key);
+            const CommandItem& item = menus.Item(QString::fromLatin1(e.key));
+            EXPECT_EQ(actions[static_cast<qsizetype>(i)], item.Action());
+            EXPECT_EQ(item.Style(), e.style);
+            EXPECT_EQ(item.Checked(), e.style == CommandStyle::Check) << "the check items start checked";
+            EXPECT_EQ(item.Shortcut(), QKeySequence(QString::fromLatin1(e.shortcut)));
+            EXPECT_EQ(Str(item.Image()), "");
+            if (e.style != CommandStyle::Separator) {
+                EXPECT_EQ(Str(item.Caption()), Str(Text(e.caption)));
+                EXPECT_EQ(Str(item.ToolTipText()), e.tipIsCaption ? Str(Text(e.caption)) : "");
+            }
+        }
+    }
+}
+
+TEST_F(MainWindow, feedback_and_upgrade_are_created_after_the_tools_and_stand_on_no_bar_and_module_items_come_last)
+{
+    frmMain* main = loadMain();
+    ui::CommandBar& menus = *main->cmdBar;
+    const std::vector<std::string> pool = KeysOf(menus.Items());
+    const auto news = std::find(pool.begin(), pool.end(), "mnuToolNews");
+    ASSERT_NE(news, pool.end());
+    EXPECT_EQ(std::vector<std::string>(news + 1, news + 5),
+              (std::vector<std::string>{"mnuToolFeedback", "mnuToolSeparator3", "mnuToolUpgrade", "mnuWindow"}));
+    for (const char* key : {"mnuToolFeedback", "mnuToolSeparator3", "mnuToolUpgrade"}) {
+        for (const ui::CommandBand* bar : menus.Bars())
+            EXPECT_FALSE(bar->Contains(menus.Item(QString::fromLatin1(key)))) << key << " on " << Str(bar->Key());
+    }
+    EXPECT_EQ(Str(menus.Item("mnuToolFeedback").Caption()), "信息反馈(&F)");
+    EXPECT_EQ(Str(menus.Item("mnuToolUpgrade").Caption()), "在线智能升级(&U)");
+    EXPECT_EQ(menus.Item("mnuToolSeparator3").Style(), CommandStyle::Separator);
+    EXPECT_EQ(std::vector<std::string>(pool.end() - 7, pool.end()),
+              (std::vector<std::string>{"mnuJump", "mnuJumpCF", "mnuJumpBM", "mnuJumpLT", "mnuJumpZI4", "mnuJumpQK",
+                                        "mnuJumpXT"}));
+}
+
+TEST_F(MainWindow, the_toolbar_shows_the_desk_buttons_with_their_pictures_and_no_lending_or_taking_back)
+{
+    struct Button {
+        const char* key;
+        const char16_t* caption;
+        const char* image;
+    };
+    const std::vector<Button> buttons = {
+        {"Split1", u"", ""},       {"Apply", u"委托申请", "Apply"},         {"Split2", u"", ""},
+        {"Find", u"书刊划到", "Find"}, {"ApplyList", u"申请清单", "ApplyList"}, {"FindList", u"划到清单", "FindList"},
+        {"Connect", u"书刊接收", "Connect"}, {"Split3", u"", ""},              {"Check", u"书刊验收", "Find"},
+        {"ReturnList", u"回库清单", "ApplyList"}, {"CheckList", u"验收清单", "FindList"}, {"Split4", u"", ""},
+    };
+    frmMain* main = loadMain();
+    ui::CommandBar& toolbar = *main->tbToolBar;
+    ASSERT_FALSE(toolbar.ShowsMenuBar());
+    EXPECT_EQ(Str(toolbar.DisplayedBar()->Key()), "Standard");
+    EXPECT_EQ(Str(toolbar.ToolBarWidget()->windowTitle()), "工具栏");
+    std::vector<std::string> expectedKeys;
+    for (const Button& b : buttons)
+        expectedKeys.push_back(b.key);
+    EXPECT_EQ(KeysOf(toolbar.DisplayedBar()->Controls()), expectedKeys);
+
+    // Six pictures of 16 x 16, each its own.
+    const QStringList imageKeys = {"FindList", "Find", "ApplyList", "Apply", "Connect", "lt"};
+    EXPECT_EQ(main->ilsMain.Keys(), imageKeys);
+    EXPECT_EQ(main->ilsMain.ImageSize(), QSize(16, 16));
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+    for (int i = 0; i < imageKeys.size(); ++i)
+        for (int j = i + 1; j < imageKeys.size(); ++j)
+            EXPECT_NE(picture(main->ilsMain.Image(imageKeys[i])), picture(main->ilsMain.Image(imageKeys[j])))
+                << Str(imageKeys[i]) << " and " << Str(imageKeys[j]);
+
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.key);
+        const CommandItem& item = toolbar.Item(QString::fromLatin1(b.key));
+        const bool split = *b.caption == u'\0';
+        EXPECT_EQ(item.Style(), split ? CommandStyle::Separator : CommandStyle::Normal);
+        if (split)
+            continue;
+        EXPECT_EQ(Str(item.Caption()), Str(Text(b.caption)));
+        EXPECT_EQ(Str(item.ToolTipText()), Str(Text(b.caption)));
+        EXPECT_TRUE(item.Shortcut().isEmpty());
+        EXPECT_EQ(Str(item.Image()), b.image);
+        auto* button = qobject_cast<QToolButton*>(toolbar.ToolBarWidget()->widgetForAction(item.Action()));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(picture(button->icon()), picture(main->ilsMain.Image(QString::fromLatin1(b.image))));
+    }
+    EXPECT_FALSE(toolbar.HasItem("Lend"));
+    EXPECT_FALSE(toolbar.HasItem("Return"));
+}
+
+TEST_F(MainWindow, F1_and_ctrl_F_run_their_menu_commands)
+{
+    frmMain* main = loadMain();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    // The worker has no right 4026; the find-text tool is not in this build.
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ECM504"});
+    QTest::keyClick(main, Qt::Key_F1);
+    messages.queueAnswer(MessageAnswer::Ok, {.text = "“查找表格文本”在本版本中尚未提供。"});
+    QTest::keyClick(main, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(messages.messages().size(), 2u);
+}
+
+TEST_F(MainWindow, the_per_user_settings_are_read_at_load_with_their_defaults_for_what_is_missing_or_does_not_convert)
+{
+    struct Setting {
+        const char* section;
+        const char* key;
+        std::function<void()> scramble;  // puts a value no case expects into the global
+        std::function<QString()> held;
+        const char* byDefault;
+        const char* stored;
+        const char* storedReads;
+        const char* unreadable;  // nullptr: every text is a value
+    };
+    const std::vector<Setting> table = {
+        {"Settings", "StyleID", [] { gstrStyleID = "x"; }, [] { return gstrStyleID; }, "DefaultTheme", "Blue", "Blue", nullptr},
+        {"Settings", "ShowLend", [] { gintShowLend = 99; }, [] { return QString::number(gintShowLend); }, "1", "0", "0", "many"},
+        {"Settings", "FineLend", [] { gintFineLend = 99; }, [] { return QString::number(gintFineLend); }, "0", "1", "1", "yes"},
+        {"Settings", "FineReturn", [] { gintFineReturn = 99; }, [] { return QString::number(gintFineReturn); }, "0", " 2 ", "2", "2x"},
+        {"Settings", "ReturnClear", [] { gintReturnClear = 99; }, [] { return QString::number(gintReturnClear); }, "1", "0", "0", ""},
+        {"Settings", "FontName", [] { gstrFontName = "x"; }, [] { return gstrFontName; }, "宋体", "黑体", "黑体", nullptr},
+        {"Settings", "FontSize", [] { gstrFontSize = "x"; }, [] { return gstrFontSize; }, "9", "12", "12", nullptr},
+        {"Settings", "FontBold", [] { gblnFontBold = true; }, [] { return QString::fromLatin1(gblnFontBold ? "True" : "False"); },
+         "False", "True", "True", "maybe"},
+        {"Settings", "BM_SUBID_REP", [] { gintSubfieldChar = 99; }, [] { return QString::number(gintSubfieldChar); }, "31", "36",
+         "36", "70000"},
+        {"Option", "Sdsd", [] { gstrSdsd = "x"; }, [] { return gstrSdsd; }, "0", "1", "1", nullptr},
+    };
+    enum class Stored { Nothing, Values, Unreadable };
+    for (const Stored stored : {Stored::Nothing, Stored::Values, Stored::Unreadable}) {
+        QTemporaryDir own;
+        ScopedEnvironment redirected("VORLEX_SETTINGS_DIR", own.path());
+        for (const Setting& s : table) {
+            s.scramble();
+            if (stored == Stored::Values)
+                rt::SaveSetting(App::Title(), s.section, s.key, QString::fromUtf8(s.stored));
+            if (stored == Stored::Unreadable && s.unreadable)
+                rt::SaveSetting(App::Title(), s.section, s.key, QString::fromUtf8(s.unreadable));
+        }
+        loadMain();
+        for (const Setting& s : table) {
+            const char* expected = stored == Stored::Values ? s.storedReads : s.byDefault;
+            EXPECT_EQ(Str(s.held()), expected) << s.key << " with " << static_cast<int>(stored);
+        }
+        testsupport::DestroyLoadedForms();
+    }
+}
+
+TEST_F(MainWindow, after_load_the_window_names_the_module_the_worker_and_the_campus_and_logs_the_start_once)
+{
+    ASSERT_EQ(frmMain::Instance(), nullptr);
+    frmMain* main = loadMain();
+    EXPECT_EQ(frmMain::Instance(), main);
+    EXPECT_EQ(Str(main->windowTitle()), "澜汐文献信息服务系统Vorlex" + std::to_string(App::Major) + "." +
+                                            std::to_string(App::Minor) + " - 借阅转办");
+    EXPECT_EQ(Str(main->windowTitle()), Str(ModuleWindowTitle(App::Title())));
+    EXPECT_EQ(Str(main->sbPanels[0]->text()), "澜汐大学图书馆 - 0002");
+    EXPECT_EQ(Str(main->sbPanels[1]->text()), Str(QDate::currentDate().toString("yyyy-MM-dd")));
+    EXPECT_FALSE(main->sbPanels[2]->text().isEmpty());
+    ASSERT_EQ(gvarLocationProperty.RowCount(), 1);
+    EXPECT_EQ(Str(gvarLocationProperty(2, 0).toText()), "C1");
+    EXPECT_TRUE(main->tmLink->isActive());
+    EXPECT_EQ(main->tmLink->interval(), 60000);
+
+    const db::Rowset log = database.connect()->Query(
+        "SELECT log_type, wkr_no, location_name, marc_rec_no, prop_no, cert_id, data1, data2, data3 FROM log_detl");
+    ASSERT_EQ(log.rowCount, 1);
+    const QStringList expected = {"60042", "0002", "总馆借书处", "", "", "", "借阅转办", "", ""};
+    for (int c = 0; c < 9; ++c)
+        EXPECT_EQ(Str(log.value(0, c).toText()), Str(expected[c])) << c;
+}
+
+TEST_F(MainWindow, the_hidden_override_dialog_is_loaded_with_the_override_off_when_it_exists)
+{
+    for (const bool built : {false, true}) {
+        gOverrideDialogBuilt = built;
+        frmMain* main = loadMain();
+        std::vector<ui::LoadedForm> hidden;
+        for (const ui::LoadedForm& form : ui::LoadedForms())
+            if (form.window != main)
+                hidden.push_back(form);
+        ASSERT_EQ(hidden.size(), built ? 1u : 0u);
+        if (built) {
+            auto* dialog = qobject_cast<FakeOverrideDialog*>(hidden[0].window.data());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(hidden[0].kind, ui::FormKind::Hidden);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_FALSE(dialog->m_blnCheckAdmAuth);
+            EXPECT_FALSE(dialog->m_blnAdmAuth);
+        }
+        testsupport::DestroyLoadedForms();
+    }
+}
+
+TEST_F(MainWindow, a_failed_campus_query_is_reported_and_the_window_closes_without_asking)
+{
+    database.run({"DROP TABLE location_lst"});
+    messages.queueAnswer(MessageAnswer::Ok);
+    auto* main = new frmMain;
+    EXPECT_FALSE(main->Load());
+    testsupport::DeleteLaterNow();
+    EXPECT_EQ(frmMain::Instance(), nullptr);
+    ASSERT_EQ(messages.messages().size(), 1u) << "the error report, and no question";
+    EXPECT_EQ(messages.messages()[0].icon, ui::MessageIcon::Error);
+    EXPECT_EQ(logged("60042"), 0);
+}
+
+TEST_F(MainWindow, hiding_the_toolbar_shrinks_the_band_to_the_menu_bar_also_after_a_resize_and_showing_restores_it)
+{
+    frmMain* main = loadMain();
+    ui::CommandItem& toolbarItem = main->cmdBar->Item("mnuWindowToolbar");
+    ui::CommandItem& statusItem = main->cmdBar->Item("mnuWindowStatusBar");
+    const int menuHeight = main->cmdBar->Height();
+    const int toolbarHeight = main->tbToolBar->Height();
+    ASSERT_GT(menuHeight, 0);
+    ASSERT_GT(toolbarHeight, 0);
+    EXPECT_EQ(main->pic->height(), menuHeight + toolbarHeight);
+    EXPECT_EQ(main->tbToolBar->y(), menuHeight);
+
+    toolbarItem.Click();
+    EXPECT_FALSE(toolbarItem.Checked());
+    EXPECT_TRUE(main->tbToolBar->isHidden());
+    EXPECT_EQ(main->pic->height(), menuHeight);
+    main->showNormal();
+    main->resize(640, 480);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->cmdBar->width() == main->pic->width() && main->width() == 640; }));
+    EXPECT_EQ(main->pic->height(), main->cmdBar->Height());
+
+    toolbarItem.Click();
+    EXPECT_TRUE(toolbarItem.Checked());
+    EXPECT_FALSE(main->tbToolBar->isHidden());
+    EXPECT_EQ(main->pic->height(), main->cmdBar->Height() + main->tbToolBar->Height());
+    EXPECT_EQ(main->tbToolBar->width(), main->pic->width());
+
+    statusItem.Click();
+    EXPECT_TRUE(main->sbStatusBar->isHidden());
+    statusItem.Click();
+    EXPECT_FALSE(main->sbStatusBar->isHidden());
+}
+
+// The ways a worker closes the program; each asks first.
+struct CloseWay {
+    const char* name;
+    std::function<void(frmMain&)> close;
+};
+
+const std::vector<CloseWay>& CloseWays()
+{
+    static const std::vector<CloseWay> ways = {
+        {"close box", [](frmMain& main) { main.close(); }},
+        {"退出系统", [](frmMain& main) { main.cmdBar->Item("mnuExit").Click(); }},
+        {"LIB_UnloadForm", [](frmMain& main) { LIB_UnloadForm(&main); }},
+    };
+    return ways;
+}
+
+TEST_F(MainWindow, a_close_answered_with_cancel_leaves_every_window_open_and_logs_nothing)
+{
+    for (const CloseWay& way : CloseWays()) {
+        frmMain* main = loadMain();
+        QPointer<ChildWindow> owned = new ChildWindow(main);
+        owned->show();
+        QPointer<ChildWindow> inside = new ChildWindow;
+        main->ShowMdiChild(inside);
+        messages.queueAnswer(MessageAnswer::Cancel, {.code = "QCM000"});
+        way.close(*main);
+        testsupport::DeleteLaterNow();
+        EXPECT_EQ(frmMain::Instance(), main) << way.name;
+        EXPECT_TRUE(main->isVisible()) << way.name;
+        EXPECT_TRUE(owned && !owned->IsUnloaded() && owned->isVisible()) << way.name;
+        EXPECT_TRUE(inside && !inside->IsUnloaded()) << way.name;
+        EXPECT_EQ(logged("60043"), 0) << way.name;
+        SelectResult stillThere;
+        EXPECT_EQ(LIB_DB_Select("SELECT count(*) FROM hanzi", stillThere, 0), 0) << way.name << ": the database stays open";
+        testsupport::DestroyLoadedForms();
+    }
+}
+
+TEST_F(MainWindow, a_close_answered_with_ok_unloads_the_other_windows_first_then_logs_the_end_once)
+{
+    for (const CloseWay& way : CloseWays()) {
+        database.run({"DELETE FROM log_detl"});
+        gOverrideDialogBuilt = true;
+        frmMain* main = loadMain();
+        gstrStyleID = "Autumn";
+        QPointer<ChildWindow> owned = new ChildWindow(main);
+        owned->show();
+        QPointer<ChildWindow> inside = new ChildWindow;
+        main->ShowMdiChild(inside);
+        std::vector<qint64> endLoggedWhenUnloading;
+        owned->unloading = [&] { endLoggedWhenUnloading.push_back(logged("60043")); };
+        inside->unloading = [&] { endLoggedWhenUnloading.push_back(logged("60043")); };
+        messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM000"});
+        way.close(*main);
+        testsupport::DeleteLaterNow();
+        EXPECT_EQ(frmMain::Instance(), nullptr) << way.name;
+        EXPECT_TRUE(ui::LoadedForms().empty()) << way.name << ": the hidden dialog went too";
+        EXPECT_EQ(endLoggedWhenUnloading, (std::vector<qint64>{0, 0})) << way.name;
+        EXPECT_EQ(logged("60042"), 1) << way.name;
+        EXPECT_EQ(logged("60043"), 1) << way.name;
+        EXPECT_EQ(Str(rt::GetSetting(App::Title(), "Settings", "StyleID")), "Autumn") << way.name;
+        EXPECT_EQ(Str(database.connect()->Query("SELECT data1 FROM log_detl WHERE log_type='60043'").value(0, 0).toText()),
+                  "借阅转办");
+        testsupport::DestroyLoadedForms();
+    }
+}
+
+TEST_F(MainWindow, a_window_that_refuses_to_unload_keeps_the_program_open)
+{
+    frmMain* main = loadMain();
+    QPointer<ChildWindow> busy = new ChildWindow;
+    busy->refuse = true;
+    main->ShowMdiChild(busy);
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM000"});
+    main->close();
+    testsupport::DeleteLaterNow();
+    EXPECT_EQ(frmMain::Instance(), main);
+    EXPECT_TRUE(busy && !busy->IsUnloaded());
+    EXPECT_EQ(logged("60043"), 0);
+}
+
+TEST_F(MainWindow, the_keep_alive_leaves_the_shared_buffer_the_result_and_the_error_record_as_they_were_even_when_it_fails)
+{
+    for (const bool databaseFails : {false, true}) {
+        frmMain* main = loadMain();
+        if (databaseFails)
+            database.run({"DROP TABLE hanzi"});
+        gstrSQL = "SELECT reader_name FROM the_callers_query";
+        gintRet = -1;
+        LastError = {ERR_KIND_SELECT, 942, "", "ORA-00942: table or view does not exist", "LIB_DB_Select"};
+        main->tmLink_Timer();
+        EXPECT_EQ(Str(gstrSQL), "SELECT reader_name FROM the_callers_query") << databaseFails;
+        EXPECT_EQ(gintRet, -1) << databaseFails;
+        EXPECT_EQ(LastError.gintErrKind, ERR_KIND_SELECT) << databaseFails;
+        EXPECT_EQ(LastError.glngOraErr, 942) << databaseFails;
+        EXPECT_EQ(Str(LastError.gstrErrDesc), "ORA-00942: table or view does not exist") << databaseFails;
+        EXPECT_EQ(Str(LastError.gstrErrProc), "LIB_DB_Select") << databaseFails;
+        EXPECT_TRUE(main->tmLink->isActive()) << databaseFails;
+        testsupport::DestroyLoadedForms();
+        LastError = LastErrorRecord();
+    }
+}
+
+TEST_F(MainWindow, a_new_bar_gets_a_floating_menu_control_of_its_own_that_lives_with_the_main_window)
+{
+    frmMain* main = loadMain();
+    ui::CommandBar* first = main->cmdBar_NewBar();
+    ui::CommandBar* second = main->cmdBar_NewBar();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, main->cmdBar);
+    EXPECT_EQ(first->parentWidget(), main);
+    EXPECT_TRUE(first->isWindow()) << "docked to no edge";
+}
+
+}  // namespace
+
+#include "mainwindow_test.moc"

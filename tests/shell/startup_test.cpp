@@ -1,1 +1,261 @@
+#include "shell/basZI4Main.h"
+
+#include "core/config.h"
+#include "core/exitservice.h"
+#include "core/workerpassword.h"
+#include "db/clientfolder.h"
+#include "db/demolibrary.h"
+#include "db/schema.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/scriptedmessages.h"
+#include "platform/ui/screen.h"
+#include "shell/frmCircLogo.h"
+#include "shell/frmMain.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/testdatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+using ui::MessageAnswer;
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
+TEST(ClientVersion, is_major_minor_and_the_first_two_digits_of_the_revision)
+{
+    struct Case {
+        int major;
+        int minor;
+        int revision;
+        const char* text;
+    } const cases[] = {
+        {5, 5, 1023, "5.5.10"}, {1, 0, 0, "1.0.0"}, {2, 3, 7, "2.3.7"}, {1, 2, 10, "1.2.10"}, {10, 20, 99999, "10.20.99"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Str(ClientVersionText(c.major, c.minor, c.revision)), c.text);
+    EXPECT_EQ(Str(ClientVersionText()), "1.0.0") << "the version the demo library expects";
+}
+
+// The demo library and the client folder that names it, as a workstation
+// finds them before the program starts; this machine is TESTBOX.
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("VORLEX_COMPUTER_NAME", "TESTBOX");
+        auto session = database.connect();
+        demo::CreateSchema(*session);
+        demo::DemoOptions options;
+        options.size = {20, 40, 60, 5};
+        options.today = QDate(2026, 12, 1);
+        options.workstations = {QStringLiteral("TESTBOX")};
+        demo::GenerateDemoLibrary(*session, options);
+        database.run({
+            QStringLiteral("INSERT INTO lib_worker (wkr_no, wkr_name, password, wkr_flag, code2) VALUES ('AB12', '测试', '%1', '1', '0')")
+                .arg(LIB_WorkerPasswordDigest("se/cr/et")),
+            "INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('AB12', '4025')",
+            "INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('AB12', 'TESTBOX')",
+        });
+        writeConfiguration(database.dsn());
+        core::SetExitHandler([this](int code) { exits.push_back(code); });
+        previousDesktop = ui::SetDesktopHandler([](const ui::DesktopRequest&) { return true; });
+    }
+
+    void TearDown() override
+    {
+        closeEverything();
+        ui::SetDesktopHandler(previousDesktop);
+        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+        gstrCommand.clear();
+        gblnDlgOk = false;
+        gstrWorkerEmail.clear();
+        gstrWorkerTel.clear();
+        gvarWorkerLocations = SelectResult();
+        testsupport::ResetClientState();
+        qunsetenv("VORLEX_COMPUTER_NAME");
+    }
+
+    void writeConfiguration(const QString& dsn)
+    {
+        demo::WriteDemoClientFolder(folder.path(), {dsn, database.user(), database.password()});
+    }
+
+    static frmCircLogo* splash() { return qobject_cast<frmCircLogo*>(ui::FindLoadedForm("frmCircLogo")); }
+
+    static frmMain* mainWindow()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* main = qobject_cast<frmMain*>(window); main && main->isVisible())
+                return main;
+        }
+        return nullptr;
+    }
+
+    static void closeEverything()
+    {
+        testsupport::DestroyLoadedForms();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmMain*>(window))
+                delete window;
+        }
+        testsupport::DeleteLaterNow();
+    }
+
+    // The program ended at start-up: the splash never reached its login mode.
+    void expectEndedBeforeLogin()
+    {
+        EXPECT_EQ(exits.size(), 1u);
+        ASSERT_NE(splash(), nullptr);
+        EXPECT_EQ(Str(splash()->Mode()), "");
+        EXPECT_EQ(mainWindow(), nullptr);
+    }
+
+    testsupport::TestDatabase database;
+    testsupport::TestClientFolder folder{QString()};
+    ui::ScriptedMessages messages;
+    ui::ScopedMessageSeam installed{messages};
+    std::vector<int> exits;
+    ui::DesktopHandler previousDesktop;
+};
+
+TEST_F(StartUp, without_a_command_line_the_splash_waits_in_login_mode)
+{
+    Main(QString());
+    EXPECT_TRUE(exits.empty());
+    frmCircLogo* window = splash();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Str(window->Mode()), "登录");
+    EXPECT_EQ(Str(window->lblStatus->text()), "用户登录");
+    EXPECT_EQ(window->MousePointer(), vbDefault);
+    EXPECT_EQ(Str(window->cboUser->currentText()), "");
+    EXPECT_EQ(Str(window->txtPwd->text()), "");
+    EXPECT_EQ(mainWindow(), nullptr);
+    // What the steps before the login leave behind.
+    EXPECT_GT(gvarMessages.RowCount(), 0);
+    EXPECT_GT(gvarSysParams.RowCount(), 0);
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("CFG/Update/ver.ini"))) << "the auto-upgrade request is written";
+    EXPECT_EQ(Str(gstrWorkerNo), "");
+}
+
+TEST_F(StartUp, a_command_line_logs_in_at_once)
+{
+    struct Case {
+        const char* commandLine;
+        const char* worker;    // in the login box afterwards
+        const char* password;  // in the password box afterwards
+        const char* refusal;   // "" when the login passes
+        const char* workerNo;
+    } const cases[] = {
+        {"0001/1234", "0001", "1234", "", "0001"},
+        // Without "/" the whole line is the worker number and the password is empty.
+        {"0001", "0001", "", "ECM502", ""},
+        // Split at the first "/": the others belong to the password.
+        {"ab12/SE/CR/ET", "ab12", "SE/CR/ET", "", "AB12"},
+        {"0001/12/34", "0001", "12/34", "ECM502", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        if (*c.refusal)
+            messages.queueAnswer(MessageAnswer::Ok, {.code = QString::fromLatin1(c.refusal)});
+        Main(QString::fromLatin1(c.commandLine));
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_TRUE(exits.empty());
+        EXPECT_EQ(Str(gstrCommand), c.password) << "the part after the first \"/\" stays in the command";
+        EXPECT_EQ(Str(gstrWorkerNo), c.workerNo);
+        if (*c.refusal) {
+            // Not a start-up failure: the splash waits with both fields filled.
+            frmCircLogo* window = splash();
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(Str(window->Mode()), "登录");
+            EXPECT_EQ(Str(window->cboUser->currentText()), c.worker);
+            EXPECT_EQ(Str(window->txtPwd->text()), c.password);
+            EXPECT_EQ(window->MousePointer(), vbDefault);
+            EXPECT_EQ(mainWindow(), nullptr);
+        } else {
+            EXPECT_EQ(splash(), nullptr) << "the splash closes";
+            EXPECT_NE(mainWindow(), nullptr);
+        }
+        // The password never reaches the daily log.
+        for (const QString& line : folder.logLines()) {
+            if (*c.password) {
+                EXPECT_FALSE(line.contains(QString::fromLatin1(c.password))) << Str(line);
+            }
+        }
+        closeEverything();
+        gstrWorkerNo.clear();
+    }
+}
+
+TEST_F(StartUp, an_unreadable_configuration_ends_the_program)
+{
+    // A folder where the file should be: there, but not readable as a file.
+    ASSERT_TRUE(QFile::remove(folder.filePath("vorlex.ini")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("vorlex.ini"));
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "", .text = "系统环境出错，启动失败！"});
+    Main(QString());
+    expectEndedBeforeLogin();
+    EXPECT_EQ(Str(splash()->lblStatus->text()), "取系统环境变量...");
+}
+
+TEST_F(StartUp, a_database_that_cannot_be_opened_ends_the_program_before_the_base_data)
+{
+    const QString missing = testsupport::CurrentBackend() == db::Backend::Sqlite
+                                ? QStringLiteral("sqlite:%1").arg(folder.filePath("no-such-folder/library.db"))
+                                : QStringLiteral("postgresql://%1:%2/vorlex_no_such_library")
+                                      .arg(qEnvironmentVariable("VORLEX_TEST_PG_HOST"), qEnvironmentVariable("VORLEX_TEST_PG_PORT"));
+    writeConfiguration(missing);
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "", .text = "与数据库连接失败，启动失败！"});
+    Main(QString());
+    expectEndedBeforeLogin();
+    EXPECT_EQ(Str(splash()->lblStatus->text()), "连接数据库...");
+    EXPECT_TRUE(gvarMessages.IsEmpty()) << "the base data is never read";
+}
+
+TEST_F(StartUp, unreadable_base_data_ends_the_program_after_the_report)
+{
+    database.run({"DROP TABLE sys_comm_para"});
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ECM012"});
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "", .text = "系统初始化出错，启动失败！"});
+    Main(QString());
+    expectEndedBeforeLogin();
+}
+
+TEST_F(StartUp, a_version_the_database_does_not_expect_ends_the_program)
+{
+    const std::optional<const char*> expected[] = {"1.0.1", "1.0", "1.0.0.0", std::nullopt};
+    for (const std::optional<const char*>& version : expected) {
+        SCOPED_TRACE(version.value_or("(missing)"));
+        database.run({version ? QStringLiteral("UPDATE sys_comm_para SET sys_para_value = '%1' WHERE sys_para_code = '99'")
+                                    .arg(QLatin1String(*version))
+                              : QStringLiteral("DELETE FROM sys_comm_para WHERE sys_para_code = '99'")});
+        messages.queueAnswer(MessageAnswer::Ok, {.code = "", .text = "客户端和服务端版本不一致。"});
+        Main("0001/1234");
+        ASSERT_FALSE(messages.messages().empty());
+        const ui::MessageRequest& box = messages.messages().back();
+        EXPECT_EQ(Str(box.title), "澜汐文献信息服务系统");
+        EXPECT_EQ(box.icon, ui::MessageIcon::Error);
+        EXPECT_EQ(box.buttons, ui::MessageButtons::Ok);
+        expectEndedBeforeLogin();
+        EXPECT_EQ(Str(gstrWorkerNo), "") << "the command line's login never runs";
+        exits.clear();
+        closeEverything();
+    }
+}
+
+}  // namespace

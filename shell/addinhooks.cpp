@@ -1,0 +1,7 @@
+#include "shell/addinhooks.h"
+
+MainWindowAddinHooks& AddinHooks()
+{
+    static MainWindowAddinHooks hooks;
+    return hooks;
+}

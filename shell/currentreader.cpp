@@ -1,0 +1,5 @@
+#include "shell/currentreader.h"
+
+QString gstrCurCertId;
+QString gstrRedrCertId;
+QString gstrRedrBarcode;

@@ -1,0 +1,55 @@
+#pragma once
+
+// The administrator override: while the override mode is on, a desk that
+// meets a refusal which may be waived asks this dialog (AskOverride), and the
+// logged-in worker's own password waives it for the operation at hand. The
+// main window loads it hidden and keeps it for its whole life; its buttons
+// only hide it, so its members keep their values between uses.
+
+#include "core/form.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmAdmAuth : public Form {
+    Q_OBJECT
+    // By name, for the main window, which does not include this header.
+    Q_PROPERTY(bool m_blnCheckAdmAuth MEMBER m_blnCheckAdmAuth)
+    Q_PROPERTY(bool m_blnAdmAuth MEMBER m_blnAdmAuth)
+
+public:
+    explicit frmAdmAuth(QWidget* parent = nullptr);
+
+    // The override mode is on: refusals that may be waived lead to this dialog.
+    bool m_blnCheckAdmAuth = false;
+    // The override was granted for the operation at hand; the caller sets it
+    // back to False when the next operation begins.
+    bool m_blnAdmAuth = false;
+
+    // Asked by a caller that meets a refusal which may be waived, with the
+    // refusal's message code (which may carry a text to insert after its six
+    // characters). True when the refusal is waived: the mode is on and the
+    // override is granted, earlier in the same operation or now in the dialog.
+    Q_INVOKABLE bool AskOverride(const QString& messageCode);
+
+    QLabel* lblMessage = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // The close box answers as Cancel does, and the dialog stays loaded.
+    void closeEvent(QCloseEvent* event) override;
+    // Escape does nothing: the dialog is left through its buttons.
+    void reject() override {}
+
+private:
+    void Form_Activate();
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    // True when the password is the one stored for the logged-in worker.
+    bool passwordMatches(const QString& typed);
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+// The end-user agreement viewer. The agreement is system parameter 16, kept
+// in the database so that the library's administrators maintain one text
+// for every workstation; the window shows it read-only and prints it. The
+// about box opens it modal by name through the forms registry.
+
+#include "core/form.h"
+
+#include <QString>
+
+class QPushButton;
+class QTextEdit;
+
+class frmCommonView : public Form {
+    Q_OBJECT
+
+public:
+    // Builds the window and fills the box with the agreement.
+    explicit frmCommonView(QWidget* parent = nullptr);
+
+    // Puts the file's text in the box instead. A path that is empty, missing
+    // or unreadable leaves the box as it was.
+    Q_INVOKABLE void subLoadViewFile(const QString& path);
+
+    QTextEdit* rtxtLicense = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* cmdOk = nullptr;
+
+protected:
+    // Escape does nothing: the window has no cancel button and no control
+    // box, so only 确定 closes it.
+    void reject() override {}
+
+private:
+    void Form_Load();
+    void cmdPrint_Click();
+    void cmdOk_Click();
+};

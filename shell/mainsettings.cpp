@@ -1,0 +1,44 @@
+#include "shell/mainsettings.h"
+
+#include "core/appinfo.h"
+#include "platform/runtime/conversion.h"
+#include "platform/runtime/settings.h"
+
+#include <limits>
+
+QString gstrStyleID;
+qint16 gintShowLend = 0;
+qint16 gintFineLend = 0;
+qint16 gintFineReturn = 0;
+qint16 gintReturnClear = 0;
+qint16 gintSubfieldChar = 0;
+QString gstrSdsd;
+SelectResult gvarLocationProperty;
+
+QString ReadTextSetting(const QString& section, const QString& key, const QString& defaultValue)
+{
+    return rt::GetSetting(App::Title(), section, key, defaultValue);
+}
+
+qint16 ReadIntegerSetting(const QString& section, const QString& key, qint16 defaultValue)
+{
+    const std::optional<double> number = rt::ParseNumber(ReadTextSetting(section, key, QString::number(defaultValue)));
+    if (!number)
+        return defaultValue;
+    const double whole = rt::BankersRound(*number);
+    if (whole < std::numeric_limits<qint16>::min() || whole > std::numeric_limits<qint16>::max())
+        return defaultValue;
+    return static_cast<qint16>(whole);
+}
+
+bool ReadBooleanSetting(const QString& section, const QString& key, bool defaultValue)
+{
+    const QString stored = ReadTextSetting(section, key, QString()).trimmed();
+    if (stored.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (stored.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (const std::optional<double> number = rt::ParseNumber(stored))
+        return *number != 0;
+    return defaultValue;
+}

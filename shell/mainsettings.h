@@ -1,0 +1,41 @@
+#pragma once
+
+// The worker's per-user switches that the main window reads once, at its
+// load, from the settings store under the program's title, and the campus of
+// the workstation's location. The grid font (gstrFontName, gstrFontSize,
+// gblnFontBold) is read at the same time; it lives with the grid helpers.
+// The options dialog writes FineLend, FineReturn, ReturnClear and Sdsd and
+// sets the matching global at once, so nothing is read again.
+
+#include "core/selectresult.h"
+
+#include <QString>
+
+// "Settings"/"StyleID": the id of the interface theme; saved at unload.
+extern QString gstrStyleID;
+// "Settings"/"ShowLend": kept for the settings file; nothing uses it.
+extern qint16 gintShowLend;
+// "Settings"/"FineLend": 1 lets the consignment desk handle fines when lending.
+extern qint16 gintFineLend;
+// "Settings"/"FineReturn": other than 0 lets the desk handle fines when taking back.
+extern qint16 gintFineReturn;
+// "Settings"/"ReturnClear": 1 clears the desk's return screen when the reader changes.
+extern qint16 gintReturnClear;
+// "Settings"/"BM_SUBID_REP": the character code the item window shows for
+// the MARC subfield delimiter.
+extern qint16 gintSubfieldChar;
+// "Option"/"Sdsd": "1" when the check digit is cut from scanned barcodes.
+extern QString gstrSdsd;
+
+// The campus code of the workstation's location (one column,
+// location_property), read once at the main window's load; the allocation
+// and return windows compare it with the campus of other locations.
+extern SelectResult gvarLocationProperty;
+
+// A per-user setting of this program read as its type. A stored value that
+// does not convert (a non-number under a numeric key, a number beyond 16
+// bits, a Boolean that is neither a number nor True or False) reads as the
+// default, as a missing one does.
+QString ReadTextSetting(const QString& section, const QString& key, const QString& defaultValue);
+qint16 ReadIntegerSetting(const QString& section, const QString& key, qint16 defaultValue);
+bool ReadBooleanSetting(const QString& section, const QString& key, bool defaultValue);

@@ -1,0 +1,92 @@
+#include "shell/workercheck.h"
+
+#include "core/config.h"
+#include "core/libdb.h"
+#include "core/oplog.h"
+#include "core/workerpassword.h"
+#include "shell/frmCircLogo.h"
+
+WorkerCheckResult CheckWorkerAdmission(const WorkerCheckRequest& request, WorkerLoginValues& values)
+{
+    WorkerLoginValues candidate;
+    candidate.workerNo = request.workerNo;
+
+    gstrSQL = QStringLiteral("SELECT password, wkr_flag, code2,wkr_email, wkr_tele FROM LIB_WORKER WHERE wkr_no=") +
+              LIB_SqlQuote(request.lookupNo);
+    SelectResult row;
+    if (LIB_DB_Select(gstrSQL, row, 0) < 0)
+        return WorkerCheckResult::QueryFailed;
+    if (row.RowCount() == 0)
+        return WorkerCheckResult::UnknownWorker;
+    if (row(2, 1).toText() == QLatin1String("0"))
+        return WorkerCheckResult::DisabledWorker;
+    // The stored value is a digest of the upper-cased password, so the
+    // comparison stays without regard to case.
+    if (!LIB_WorkerPasswordMatches(request.password, row(2, 0).toText()))
+        return WorkerCheckResult::WrongPassword;
+    candidate.email = row(2, 3).toText();
+    candidate.telephone = row(2, 4).toText();
+    candidate.password = request.password;
+    candidate.code2 = row(2, 2).toText() == QLatin1String("1");
+
+    const QString worker = LIB_SqlQuote(request.workerNo);
+    gstrSQL = QStringLiteral(" SELECT loca_comp_lst.comp_name, loca_comp_lst.location FROM USER_COMP_LST,LOCA_COMP_LST ") +
+              QStringLiteral(" WHERE user_comp_lst.wkr_no=") + worker +
+              QStringLiteral(" AND user_comp_lst.comp_name=loca_comp_lst.comp_name");
+    SelectResult computers;
+    if (LIB_DB_Select(gstrSQL, computers, 0) < 0)
+        return WorkerCheckResult::QueryFailed;
+    candidate.computerName = LIB_LocalComputerName();
+    const QString computer = candidate.computerName.toUpper();
+    bool registered = false;
+    for (qsizetype r = 2; r <= computers.RowCount() + 1; ++r) {
+        if (computers(r, 0).toText().toUpper() == computer) {
+            candidate.location = computers(r, 1).toText();
+            registered = true;
+            break;
+        }
+    }
+    if (!registered && !(request.rootOnAnyComputer && request.workerNo == QLatin1String("ROOT")))
+        return WorkerCheckResult::UnregisteredComputer;
+
+    gstrSQL = QStringLiteral("SELECT user_auth_lst.modu_code") + QStringLiteral(" FROM user_auth_lst") +
+              QStringLiteral(" WHERE user_auth_lst.wkr_no = ") + worker;
+    if (LIB_DB_Select(gstrSQL, candidate.rights, 0) < 0)
+        return WorkerCheckResult::QueryFailed;
+    gstrSQL = QStringLiteral("SELECT location FROM user_location WHERE wkr_no = ") + worker;
+    if (LIB_DB_Select(gstrSQL, candidate.locations, 0) < 0)
+        return WorkerCheckResult::QueryFailed;
+    values = std::move(candidate);
+    return WorkerCheckResult::Passed;
+}
+
+QString WorkerCheckMessage(WorkerCheckResult result)
+{
+    switch (result) {
+    case WorkerCheckResult::UnknownWorker:
+        return QStringLiteral("ECM500");
+    case WorkerCheckResult::DisabledWorker:
+        return QStringLiteral("ECM501");
+    case WorkerCheckResult::WrongPassword:
+        return QStringLiteral("ECM502");
+    case WorkerCheckResult::UnregisteredComputer:
+        return QStringLiteral("ECM503");
+    case WorkerCheckResult::Passed:
+    case WorkerCheckResult::QueryFailed:
+        break;
+    }
+    return {};
+}
+
+void StoreWorkerLogin(const WorkerLoginValues& values)
+{
+    gstrWorkerEmail = values.email;
+    gstrWorkerTel = values.telephone;
+    gstrWorkerNo = values.workerNo;
+    gstrWorkerPwd = values.password;
+    gblnWorkerCode2 = values.code2;
+    gstrComputerName = values.computerName;
+    gstrLocation = values.location;
+    gvarRights = values.rights;
+    gvarWorkerLocations = values.locations;
+}
