@@ -235,9 +235,8 @@ void frmFindText::changeEvent(QEvent* event)
     Form::changeEvent(event);
     if (event->type() != QEvent::ActivationChange)
         return;
-    // The program's active window, not isActiveWindow(): an owned window
-    // counts as active while its owner is, and going to the owner is the
-    // commonest way of leaving the tool.
+    // The change comes when the tool takes the activation and when it loses
+    // it; the tool acts once, when it stops being the program's active window.
     const bool active = QApplication::activeWindow() == this;
     const bool left = m_active && !active;
     m_active = active;
@@ -422,8 +421,9 @@ bool frmFindText::FindInGrid(bool continuing, bool backward, const QString& text
         return false;
 
     const auto matches = [&](int row, int col) {
-        // Only cells of the grid are read: a stored column one past the edge
-        // (after a hit in the first or last column) holds nothing to find.
+        // Only cells of the grid are read. A stored cell may lie past the
+        // edge: one column beyond a hit in the first or last column, or rows
+        // beyond a smaller spreadsheet's end after the list was rebuilt.
         if (row < 0 || row > lastRow || col < 0 || col > lastCol)
             return false;
         if (grid.ColHidden(col))

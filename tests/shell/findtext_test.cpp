@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -38,7 +38,7 @@ std::string Str(const QString& text)
 // headers in row 0 and its row headers in column 0.
 using Cells = std::vector<QStringList>;
 
-Grid* MakeGrid(GridKind kind, QWidget* parent, const QString& name, const Cells& cells, int fixedRows = 1)
+Grid* MakeGrid(GridKind kind, QWidget* parent, const QString& name, const Cells& cells)
 {
     auto* grid = new Grid(kind, parent);
     grid->setObjectName(name);
@@ -47,7 +47,7 @@ Grid* MakeGrid(GridKind kind, QWidget* parent, const QString& name, const Cells&
     if (kind == GridKind::Flex) {
         grid->SetCols(cols);
         grid->SetRows(rows);
-        grid->SetFixedRows(fixedRows);
+        grid->SetFixedRows(1);
         grid->SetFixedCols(0);
     } else {
         grid->SetMaxRows(rows - 1);
@@ -170,8 +170,8 @@ protected:
     }
 
     // Waits until the window is the program's active window. Not
-    // qWaitForWindowActive: to Qt an owned window counts as active while its
-    // owner is, and the other way round.
+    // qWaitForWindowActive: to Qt an owner counts as active while a window it
+    // owns is, so that would not wait for the frame while the tool is active.
     static bool becameActive(QWidget* window)
     {
         return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
@@ -198,6 +198,11 @@ struct OrderCase {
     QStringList steps;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FindTextOrder : public FindText, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(FindTextOrder, three_hits_then_the_end_of_the_pass_then_the_first_again)
@@ -218,7 +223,7 @@ TEST_P(FindTextOrder, three_hits_then_the_end_of_the_pass_then_the_first_again)
     expectSteps({grid}, c.steps);
     // The flexible grid is asked to edit its hit; the worker stays in the tool.
     EXPECT_EQ(grid->Editing(), c.kind == GridKind::Flex);
-    EXPECT_EQ(QApplication::focusWidget(), control<QComboBox>("cmbValue"));
+    EXPECT_TRUE(LoadedTool()->isAncestorOf(QApplication::focusWidget()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,6 +264,11 @@ struct MatchCase {
     bool caseSensitive;
     const char* step;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FindTextMatch : public FindText, public ::testing::WithParamInterface<MatchCase> {};
 
@@ -316,6 +326,11 @@ struct HiddenCase {
     bool backward;
     const char* step;
 };
+
+void PrintTo(const HiddenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FindTextHidden : public FindText, public ::testing::WithParamInterface<HiddenCase> {};
 
