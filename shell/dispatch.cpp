@@ -194,7 +194,7 @@ void frmMain::cmdBar_ButtonClick(ui::CommandItem* item)
                 return;
             }
         }
-        runAddinItem(kMainMenuExtensionPath, "MenuItem", key);
+        runAddinItem(kMainMenuExtensionPath, kMenuItemKind, key);
     }
 }
 
@@ -203,7 +203,7 @@ void frmMain::tbToolbar_ButtonClick(ui::CommandItem* item)
     if (!item)
         return;
     if (!runConsignPage(item->Key(), true))
-        runAddinItem(kToolbarExtensionPath, "CommandItem", item->Key());
+        runAddinItem(kToolbarExtensionPath, kCommandItemKind, item->Key());
 }
 
 bool frmMain::runConsignPage(const QString& key, bool fromToolbar)
@@ -394,6 +394,7 @@ void frmMain::openOnlineService()
 
 void frmMain::runAddinItem(const char* path, const char* kind, const QString& key)
 {
-    if (AddinHooks().RunExtensionItem)
-        AddinHooks().RunExtensionItem(QString::fromLatin1(path), QString::fromLatin1(kind), key);
+    // A key no add-in claims does nothing.
+    if (gAddins)
+        gAddins->RunExtenItemById(QString::fromLatin1(path), QString::fromLatin1(kind), key);
 }

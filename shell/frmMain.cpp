@@ -110,11 +110,11 @@ bool frmMain::loadSteps()
     updateClock();
 
     readSettings();
+    gThemes = NewThemeCollection();
+    gAddins = NewAddinCollection();
     BuildMainMenu();
-    if (AddinHooks().LoadAddins)
-        AddinHooks().LoadAddins(*this);
-    if (AddinHooks().LoadTheme)
-        AddinHooks().LoadTheme(*this);
+    loadAddins();
+    loadTheme();
     setWorkerPanel();
     loadOverrideDialog();
 
@@ -145,6 +145,41 @@ void frmMain::readSettings()
     gintFineLend = ReadIntegerSetting(settings, QStringLiteral("FineLend"), 0);
     gintFineReturn = ReadIntegerSetting(settings, QStringLiteral("FineReturn"), 0);
     gintReturnClear = ReadIntegerSetting(settings, QStringLiteral("ReturnClear"), 1);
+}
+
+void frmMain::loadAddins()
+{
+    gAddins->SetMainForm(this);
+    gAddins->SetConfigFile(QStringLiteral("addin.xml"));
+    gAddins->LoadAddins(gstrPaths[0] + QStringLiteral("addins"));
+    gAddins->RunAddinInitProcesses();
+    MergeAddinMenus();
+}
+
+void frmMain::loadTheme()
+{
+    // The module number selects this program's theme folders ("zi4").
+    gThemes->SetModule(6);
+    gThemes->SetConfigFile(QStringLiteral("theme.xml"));
+    gThemes->LoadThemes(gstrPaths[0] + QStringLiteral("themes"));
+
+    gTheme.reset();
+    const std::vector<std::shared_ptr<Theme>> themes = gThemes->Themes();
+    for (const std::shared_ptr<Theme>& theme : themes) {
+        if (theme && theme->ID() == gstrStyleID) {
+            gTheme = theme;
+            break;
+        }
+    }
+    // A saved id that names no theme is no error: the first theme stands in.
+    if (!gTheme && !themes.empty())
+        gTheme = themes.front();
+    // With no theme at all the saved id stays, to be saved again at exit.
+    if (!gTheme)
+        return;
+    gstrStyleID = gTheme->ID();
+    gTheme->LoadTheme();
+    gTheme->ApplyTheme();
 }
 
 void frmMain::readDisplaySettings()
@@ -326,8 +361,17 @@ void frmMain::MDIForm_Unload()
     m_listener->Close();
     // Each step goes on after a failure of the one before, which is reported.
     Trap([] { rt::SaveSetting(App::Title(), QStringLiteral("Settings"), QStringLiteral("StyleID"), gstrStyleID); });
-    if (AddinHooks().ReleaseAddins)
-        Trap([] { AddinHooks().ReleaseAddins(); });
+    // An add-in whose classes could not be released keeps its folder: its
+    // removal waits for the next exit.
+    Trap([] {
+        if (gAddins) {
+            gAddins->ReleaseAddinAssemblies();
+            gAddins->RemoveMarkedAddins();
+        }
+    });
+    gTheme.reset();
+    gThemes.reset();
+    gAddins.reset();
     LIB_WriteLogDetail(QStringLiteral("60043"), {}, {}, {}, App::Title());
     if (LIB_DB_Close() < 0)
         LIB_ErrorHandle();

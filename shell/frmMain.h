@@ -106,6 +106,12 @@ private:
     void MDIForm_QueryUnload(bool& cancel);
     void MDIForm_Unload();
 
+    // The add-ins and the theme, at load: loaded, started and merged into
+    // the menus; the theme chosen, loaded and applied.
+    void loadAddins();
+    void MergeAddinMenus();
+    void loadTheme();
+
     bool runConsignPage(const QString& key, bool fromToolbar);
     void openManager(const QString& right, const QString& name, const QString& caption);
     QWidget* showOwned(QWidget* window);

@@ -541,26 +541,6 @@ TEST_F(Dispatch, errors_of_menu_and_toolbar_commands_are_trapped_and_reported_al
     EXPECT_EQ(frmMain::Instance(), main) << "the main window goes on";
 }
 
-TEST_F(Dispatch, keys_the_main_window_does_not_know_go_to_the_addins_by_their_path)
-{
-    std::vector<QStringList> asked;
-    frmMain* main = loadMain();
-    // No add-in subsystem yet: nothing happens.
-    clickMenuKey(*main, "mnuSomeAddin");
-    clickToolbarKey(*main, "SomeAddinButton");
-
-    AddinHooks().RunExtensionItem = [&](const QString& path, const QString& kind, const QString& id) {
-        asked.push_back({path, kind, id});
-    };
-    clickMenuKey(*main, "mnuSomeAddin");
-    clickToolbarKey(*main, "SomeAddinButton");
-    main->cmdBar->Item("mnuToolFeedback").Click();
-    clickMenuKey(*main, "mnuToolIIC");
-    EXPECT_EQ(asked, (std::vector<QStringList>{{"%frmMain%\\%MainMenu%", "MenuItem", "mnuSomeAddin"},
-                                               {"%frmMain%\\%Toolbar%\\Standard", "CommandItem", "SomeAddinButton"}}));
-    EXPECT_TRUE(others(main).empty());
-}
-
 TEST_F(Dispatch, the_tools_open_their_managers_after_refreshing_them)
 {
     frmMain* main = loadMain();

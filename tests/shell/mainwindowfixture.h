@@ -1,0 +1,111 @@
+#pragma once
+
+// The main window as the login leaves it: a fresh database with the
+// workstation's location and the worker, the session open, the base data
+// and the worker's rights loaded, per-user settings and the module switch's
+// sockets in temporary folders, and every message box answered by script.
+
+#include "core/codetables.h"
+#include "core/config.h"
+#include "core/formhelpers.h"
+#include "core/libdb.h"
+#include "core/oplog.h"
+#include "db/demolibrary.h"
+#include "db/schema.h"
+#include "platform/db/procedures/serverclock.h"
+#include "platform/ui/scriptedmessages.h"
+#include "shell/frmMain.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/testdatabase.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace shelltest {
+
+// Points an environment variable elsewhere for a test and puts it back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QString& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        demo::CreateSchema(*database.connect());
+        database.run({
+            "INSERT INTO location_lst (location, location_name, location_property) VALUES ('A01', '总馆借书处', 'C1')",
+            "INSERT INTO lib_worker (wkr_no, wkr_name, wkr_flag) VALUES ('0002', '李强', '1')",
+            "INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('0002', '4025')",
+            "INSERT INTO hanzi (hz, py) VALUES ('汐', 'xi')",
+        });
+        database.connectClient();
+        std::vector<std::vector<Variant>> rows;
+        for (const demo::DemoMessage& message : demo::DemoMessages())
+            rows.push_back({QString::fromLatin1(message.code), QString::fromUtf16(message.text)});
+        gvarMessages = testsupport::MakeResult({"msg_id", "msg_content"}, rows);
+        gvarSysParams = testsupport::MakeResult({"sys_para_code", "sys_para_value"},
+                                                {{"1", "澜汐大学图书馆"}, {"2", "http://opac.example.edu.cn/opac"}});
+        gvarLocation = testsupport::MakeResult({"location", "location_name"}, {{"A01", "总馆借书处"}});
+        gstrWorkerNo = "0002";
+        gstrWorkerPwd = "2345";
+        gstrLocation = "A01";
+        gstrComputerName = "DESK-A01";
+        ASSERT_EQ(LIB_DB_Select("SELECT modu_code FROM user_auth_lst WHERE wkr_no='0002'", gvarRights, 0), 0);
+        db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
+    }
+
+    void TearDown() override
+    {
+        testsupport::DestroyLoadedForms();
+        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+        testsupport::ResetClientState();
+    }
+
+    frmMain* loadMain()
+    {
+        auto* main = new frmMain;
+        EXPECT_TRUE(main->Load());
+        main->show();
+        return main;
+    }
+
+    // Closes the main window as the worker does, confirming the question.
+    void closeMain(frmMain& main)
+    {
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "QCM000"});
+        main.close();
+        testsupport::DeleteLaterNow();
+    }
+
+    testsupport::TestDatabase database;
+    testsupport::TestClientFolder folder{QString()};
+    QTemporaryDir settings;
+    ScopedEnvironment settingsFolder{"VORLEX_SETTINGS_DIR", settings.path()};
+    QTemporaryDir runtime;
+    ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", runtime.path()};
+    ui::ScriptedMessages messages;
+    ui::ScopedMessageSeam installed{messages};
+};
+
+}  // namespace shelltest
