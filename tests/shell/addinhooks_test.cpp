@@ -423,7 +423,7 @@ TEST_F(AddinHooksTest, the_saved_theme_is_applied_else_the_first_and_with_none_t
     for (const ThemeChoice& choice : table) {
         SCOPED_TRACE(choice.name);
         QTemporaryDir own;
-        shelltest::ScopedEnvironment redirected("VORLEX_SETTINGS_DIR", own.path());
+        testsupport::ScopedEnvironment redirected("VORLEX_SETTINGS_DIR", own.path());
         if (choice.saved)
             rt::SaveSetting(App::Title(), "Settings", "StyleID", Utf8(choice.saved));
         world.themes = choice.themes;

@@ -7,9 +7,6 @@
 #include "core/libdb.h"
 #include "core/oplog.h"
 #include "core/upgrade.h"
-#include "db/demolibrary.h"
-#include "db/schema.h"
-#include "platform/db/procedures/serverclock.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/runtime/settings.h"
 #include "platform/ui/commandbar.h"
@@ -18,13 +15,12 @@
 #include "shell/addinhooks.h"
 #include "shell/currentreader.h"
 #include "shell/frmCircLogo.h"
+#include "tests/shell/mainwindowfixture.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/testdatabase.h"
 
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,26 +35,6 @@ std::string Str(const QString& text)
 {
     return text.toStdString();
 }
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value.toLocal8Bit());
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 // Stands for every window of a later subsystem: it answers to the member
 // names the main window calls and records each call, with what the shared
@@ -105,7 +81,7 @@ private:
 const char* const kBuiltLaterWindows[] = {"frmConsign", "frmFind",         "frmReturnManage", "frmApplyManage",
                                           "frmStatJob", "frmLogSearch",    "frmRedrInfo",     "frmThemeManager"};
 
-class Dispatch : public ::testing::Test {
+class Dispatch : public shelltest::MainWindowFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -115,28 +91,16 @@ protected:
 
     void SetUp() override
     {
-        demo::CreateSchema(*database.connect());
+        MainWindowFixture::SetUp();
         database.run({
-            "INSERT INTO location_lst (location, location_name, location_property) VALUES ('A01', '总馆借书处', 'C1')",
-            "INSERT INTO lib_worker (wkr_no, wkr_name, wkr_flag) VALUES ('0002', '李强', '1')",
             "INSERT INTO reader (cert_id, name) VALUES ('R0001', '张三')",
             "INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag) VALUES ('C0001', 'R0001', '0')",
             "INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag) VALUES ('C0002', 'R0001', '1')",
         });
-        database.connectClient();
-        std::vector<std::vector<Variant>> rows;
-        for (const demo::DemoMessage& message : demo::DemoMessages())
-            rows.push_back({QString::fromLatin1(message.code), QString::fromUtf16(message.text)});
-        gvarMessages = testsupport::MakeResult({"msg_id", "msg_content"}, rows);
+        // The online service's address written with a closing "/", which the
+        // address built from it must not double.
         gvarSysParams = testsupport::MakeResult({"sys_para_code", "sys_para_value"},
                                                 {{"1", "澜汐大学图书馆"}, {"2", "http://opac.example.edu.cn/opac/"}});
-        gvarLocation = testsupport::MakeResult({"location", "location_name"}, {{"A01", "总馆借书处"}});
-        gstrWorkerNo = "0002";
-        gstrWorkerPwd = "2345";
-        gstrLocation = "A01";
-        gstrComputerName = "DESK-A01";
-        grantRights({"4025"});
-        db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
         previousDesktop = ui::SetDesktopHandler([this](const ui::DesktopRequest& request) {
             desktop.push_back(request);
             return true;
@@ -145,15 +109,13 @@ protected:
 
     void TearDown() override
     {
-        testsupport::DestroyLoadedForms();
+        MainWindowFixture::TearDown();
         ui::SetDesktopHandler(previousDesktop);
         AddinHooks() = MainWindowAddinHooks();
         LaterWindow::failing = false;
         gstrCurCertId.clear();
         gstrRedrCertId.clear();
         gstrRedrBarcode.clear();
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
-        testsupport::ResetClientState();
     }
 
     // The worker's rights as the login reads them.
@@ -164,14 +126,6 @@ protected:
             statements << QStringLiteral("INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('0002', '%1')").arg(right);
         database.run(statements);
         ASSERT_EQ(LIB_DB_Select("SELECT modu_code FROM user_auth_lst WHERE wkr_no='0002'", gvarRights, 0), 0);
-    }
-
-    frmMain* loadMain()
-    {
-        auto* main = new frmMain;
-        EXPECT_TRUE(main->Load());
-        main->show();
-        return main;
     }
 
     // The windows loaded besides the main window.
@@ -201,14 +155,6 @@ protected:
         main.cmdBar_ButtonClick(&elsewhere.AddItem(QString::fromLatin1(key), {}, QString::fromLatin1(key)));
     }
 
-    testsupport::TestDatabase database;
-    testsupport::TestClientFolder folder{QString()};
-    QTemporaryDir settings;
-    ScopedEnvironment settingsFolder{"VORLEX_SETTINGS_DIR", settings.path()};
-    QTemporaryDir runtime;
-    ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", runtime.path()};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
     ui::DesktopHandler previousDesktop;
     std::vector<ui::DesktopRequest> desktop;
 };

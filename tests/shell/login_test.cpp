@@ -114,7 +114,6 @@ protected:
     void SetUp() override
     {
         registerOnce();
-        qputenv("VORLEX_COMPUTER_NAME", "TESTBOX");
         auto session = database.connect();
         demo::CreateSchema(*session);
         demo::DemoOptions options;
@@ -154,7 +153,6 @@ protected:
         for (QString& caption : gstrRedrCaption)
             caption.clear();
         testsupport::ResetClientState();
-        qunsetenv("VORLEX_COMPUTER_NAME");
     }
 
     // The window in login mode, as the start-up leaves it.
@@ -202,6 +200,7 @@ protected:
         return LIB_WorkerPasswordMatches(password, storedPassword(worker));
     }
 
+    testsupport::ScopedEnvironment computerName{"VORLEX_COMPUTER_NAME", QStringLiteral("TESTBOX")};
     testsupport::TestDatabase database;
     testsupport::TestClientFolder folder{QString()};
     ui::ScriptedMessages messages;

@@ -7,15 +7,12 @@
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "core/oplog.h"
-#include "db/demolibrary.h"
-#include "db/schema.h"
-#include "platform/db/procedures/serverclock.h"
 #include "platform/runtime/settings.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/scriptedmessages.h"
 #include "shell/mainsettings.h"
+#include "tests/shell/mainwindowfixture.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/testdatabase.h"
 
 #include <QAction>
 #include <QLabel>
@@ -49,27 +46,6 @@ QString Text(const char16_t* s)
     return QString::fromUtf16(s);
 }
 
-// Points an environment variable elsewhere for a test and puts it back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value.toLocal8Bit());
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
-
 // The hidden override dialog, present only while a test asks for it.
 class FakeOverrideDialog : public Form {
     Q_OBJECT
@@ -100,7 +76,7 @@ protected:
     }
 };
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public shelltest::MainWindowFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -111,45 +87,16 @@ protected:
 
     void SetUp() override
     {
-        demo::CreateSchema(*database.connect());
-        database.run({
-            "INSERT INTO location_lst (location, location_name, location_property) VALUES ('A01', '总馆借书处', 'C1')",
-            "INSERT INTO location_lst (location, location_name, location_property) VALUES ('B01', '东区借书处', 'C2')",
-            "INSERT INTO lib_worker (wkr_no, wkr_name, wkr_flag) VALUES ('0002', '李强', '1')",
-            "INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('0002', '4025')",
-            "INSERT INTO hanzi (hz, py) VALUES ('汐', 'xi')",
-        });
-        database.connectClient();
-        std::vector<std::vector<Variant>> rows;
-        for (const demo::DemoMessage& message : demo::DemoMessages())
-            rows.push_back({QString::fromLatin1(message.code), QString::fromUtf16(message.text)});
-        gvarMessages = testsupport::MakeResult({"msg_id", "msg_content"}, rows);
-        gvarSysParams = testsupport::MakeResult({"sys_para_code", "sys_para_value"},
-                                                {{"1", "澜汐大学图书馆"}, {"2", "http://opac.example.edu.cn/opac"}});
-        gvarLocation = testsupport::MakeResult({"location", "location_name"}, {{"A01", "总馆借书处"}});
-        gstrWorkerNo = "0002";
-        gstrWorkerPwd = "2345";
-        gstrLocation = "A01";
-        gstrComputerName = "DESK-A01";
-        ASSERT_EQ(LIB_DB_Select("SELECT modu_code FROM user_auth_lst WHERE wkr_no='0002'", gvarRights, 0), 0);
-        db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
+        MainWindowFixture::SetUp();
+        // A desk of another campus, so that the campus lookup has to pick the workstation's own.
+        database.run({"INSERT INTO location_lst (location, location_name, location_property) VALUES ('B01', '东区借书处', 'C2')"});
     }
 
     void TearDown() override
     {
-        testsupport::DestroyLoadedForms();
+        MainWindowFixture::TearDown();
         gOverrideDialogBuilt = false;
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
-        testsupport::ResetClientState();
         gvarLocationProperty = SelectResult();
-    }
-
-    frmMain* loadMain()
-    {
-        auto* main = new frmMain;
-        EXPECT_TRUE(main->Load());
-        main->show();
-        return main;
     }
 
     qint64 logged(const char* code)
@@ -159,15 +106,6 @@ protected:
             .value(0, 0)
             .toLong();
     }
-
-    testsupport::TestDatabase database;
-    testsupport::TestClientFolder folder{QString()};
-    QTemporaryDir settings;
-    ScopedEnvironment settingsFolder{"VORLEX_SETTINGS_DIR", settings.path()};
-    QTemporaryDir runtime;
-    ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", runtime.path()};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 // The menus: each with its items in order. The module items come from the
@@ -420,7 +358,7 @@ TEST_F(MainWindow, the_per_user_settings_are_read_at_load_with_their_defaults_fo
     enum class Stored { Nothing, Values, Unreadable };
     for (const Stored stored : {Stored::Nothing, Stored::Values, Stored::Unreadable}) {
         QTemporaryDir own;
-        ScopedEnvironment redirected("VORLEX_SETTINGS_DIR", own.path());
+        testsupport::ScopedEnvironment redirected("VORLEX_SETTINGS_DIR", own.path());
         for (const Setting& s : table) {
             s.scramble();
             if (stored == Stored::Values)

@@ -24,30 +24,8 @@
 
 namespace shelltest {
 
-// Points an environment variable elsewhere for a test and puts it back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QString& value)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value.toLocal8Bit());
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
-
+// A suite that needs more rows or state runs this SetUp or TearDown first and
+// then its own statements.
 class MainWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -101,9 +79,9 @@ protected:
     testsupport::TestDatabase database;
     testsupport::TestClientFolder folder{QString()};
     QTemporaryDir settings;
-    ScopedEnvironment settingsFolder{"VORLEX_SETTINGS_DIR", settings.path()};
+    testsupport::ScopedEnvironment settingsFolder{"VORLEX_SETTINGS_DIR", settings.path()};
     QTemporaryDir runtime;
-    ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", runtime.path()};
+    testsupport::ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", runtime.path()};
     ui::ScriptedMessages messages;
     ui::ScopedMessageSeam installed{messages};
 };

@@ -1,18 +1,12 @@
 #include "shell/moduleswitch.h"
 
 #include "core/appinfo.h"
-#include "core/codetables.h"
 #include "core/config.h"
-#include "core/libdb.h"
-#include "core/oplog.h"
-#include "db/schema.h"
-#include "platform/db/procedures/serverclock.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/scriptedmessages.h"
 #include "shell/frmMain.h"
-#include "tests/support/fixtures.h"
-#include "tests/support/testdatabase.h"
+#include "tests/shell/mainwindowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +14,6 @@
 #include <QLocalServer>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,52 +32,12 @@ std::string Str(const QString& text)
     return text.toStdString();
 }
 
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value.toLocal8Bit());
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
-
 // A module of the suite that only writes down the command line it was
 // started with, beside itself.
 constexpr char kModuleScript[] = "#!/bin/sh\nprintf '%s' \"$*\" > \"$(dirname \"$0\")/started-with.txt\"\n";
 
-class ModuleSwitch : public ::testing::Test {
+class ModuleSwitch : public shelltest::MainWindowFixture {
 protected:
-    void SetUp() override
-    {
-        demo::CreateSchema(*database.connect());
-        database.run({"INSERT INTO location_lst (location, location_name, location_property) VALUES ('A01', '总馆借书处', 'C1')"});
-        database.connectClient();
-        gvarSysParams = testsupport::MakeResult({"sys_para_code", "sys_para_value"}, {{"1", "澜汐大学图书馆"}});
-        gvarLocation = testsupport::MakeResult({"location", "location_name"}, {{"A01", "总馆借书处"}});
-        gstrWorkerNo = "0002";
-        gstrWorkerPwd = "2345";
-        gstrLocation = "A01";
-        db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
-    }
-
-    void TearDown() override
-    {
-        testsupport::DestroyLoadedForms();
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
-        testsupport::ResetClientState();
-    }
-
     // The client folder with its configuration file and, in BIN, the module
     // script under the name given.
     void writeClientFolder(const QString& configuration, const QString& script = {})
@@ -107,23 +60,6 @@ protected:
         QFile file(folder.filePath("BIN/started-with.txt"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-
-    frmMain* loadMain()
-    {
-        auto* main = new frmMain;
-        EXPECT_TRUE(main->Load());
-        main->show();
-        return main;
-    }
-
-    testsupport::TestDatabase database;
-    testsupport::TestClientFolder folder{QString()};
-    QTemporaryDir settings;
-    ScopedEnvironment settingsFolder{"VORLEX_SETTINGS_DIR", settings.path()};
-    QTemporaryDir runtime;
-    ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", runtime.path()};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(ModuleSwitch, without_a_modules_section_the_built_in_list_holds_this_program_among_its_siblings)

@@ -39,7 +39,6 @@ class OlderLoginDialogs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("VORLEX_COMPUTER_NAME", "TESTBOX");
         demo::CreateSchema(*database.connect());
         database.run({
             worker("0001", "1234", "1"),
@@ -72,7 +71,6 @@ protected:
         gstrWorkerTel.clear();
         gvarWorkerLocations = SelectResult();
         testsupport::ResetClientState();
-        qunsetenv("VORLEX_COMPUTER_NAME");
     }
 
     static QString worker(const char* number, const char* password, const char* flag)
@@ -111,6 +109,7 @@ protected:
         EXPECT_TRUE(gvarRights.IsEmpty());
     }
 
+    testsupport::ScopedEnvironment computerName{"VORLEX_COMPUTER_NAME", QStringLiteral("TESTBOX")};
     testsupport::TestDatabase database;
     ui::ScriptedMessages messages;
     ui::ScopedMessageSeam installed{messages};

@@ -57,7 +57,6 @@ class StartUp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("VORLEX_COMPUTER_NAME", "TESTBOX");
         auto session = database.connect();
         demo::CreateSchema(*session);
         demo::DemoOptions options;
@@ -87,7 +86,6 @@ protected:
         gstrWorkerTel.clear();
         gvarWorkerLocations = SelectResult();
         testsupport::ResetClientState();
-        qunsetenv("VORLEX_COMPUTER_NAME");
     }
 
     void writeConfiguration(const QString& dsn)
@@ -125,6 +123,7 @@ protected:
         EXPECT_EQ(mainWindow(), nullptr);
     }
 
+    testsupport::ScopedEnvironment computerName{"VORLEX_COMPUTER_NAME", QStringLiteral("TESTBOX")};
     testsupport::TestDatabase database;
     testsupport::TestClientFolder folder{QString()};
     ui::ScriptedMessages messages;

@@ -2,6 +2,7 @@
 
 #include "core/selectresult.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -27,6 +28,21 @@ public:
 
 private:
     QTemporaryDir m_folder;
+};
+
+// Points an environment variable elsewhere for the life of the object, then
+// puts it back as it was, unset again when it was unset before.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QString& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
 };
 
 // Runs the deletions that windows and objects posted for later (an unloaded

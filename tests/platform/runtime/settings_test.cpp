@@ -1,5 +1,6 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/runtime/settings.h"
+#include "tests/support/fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,15 +12,8 @@ namespace {
 
 class Settings : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_before = qgetenv("VORLEX_SETTINGS_DIR");
-        qputenv("VORLEX_SETTINGS_DIR", (m_folder.path() + QStringLiteral("/store")).toLocal8Bit());
-    }
-    void TearDown() override { qputenv("VORLEX_SETTINGS_DIR", m_before); }
-
     QTemporaryDir m_folder;
-    QByteArray m_before;
+    testsupport::ScopedEnvironment m_store{"VORLEX_SETTINGS_DIR", m_folder.path() + QStringLiteral("/store")};
 };
 
 TEST_F(Settings, a_missing_value_gives_the_default_and_a_saved_one_comes_back_as_written)
