@@ -1,16 +1,12 @@
 #include "shell/frmChgPwd.h"
 
-#include "core/lasterror.h"
-#include "core/libdb.h"
 #include "core/messages.h"
-#include "core/workerpassword.h"
-#include "platform/runtime/strings.h"
 #include "platform/ui/twips.h"
+#include "shell/workercheck.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 
 namespace {
 
@@ -85,49 +81,13 @@ void frmChgPwd::cmdOK_Click()
 
 bool frmChgPwd::saveNewPassword()
 {
-    if (txtPwdConfirm->text() != txtPwd->text()) {
-        LIB_ShowMsg(QStringLiteral("ECM510"), 0);
-        return false;
-    }
-    const QString newPassword = rt::Trim(txtPwd->text());
-    // Nobody could log in with a password of blanks: the worker would be locked out.
-    if (newPassword.isEmpty()) {
-        LIB_ShowMsg(QStringLiteral("E新口令不能为空，请重新输入！"), 0);
+    const PasswordChangeResult result = ChangeWorkerPassword(m_strWorkerName, txtPwd->text(), txtPwdConfirm->text());
+    if (result == PasswordChangeResult::Stored)
+        return true;
+    const QString message = PasswordChangeMessage(result);
+    if (!message.isEmpty())
+        LIB_ShowMsg(message, 0);
+    if (result == PasswordChangeResult::Empty)
         txtPwd->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    const QString worker = LIB_SqlQuote(rt::Trim(m_strWorkerName).toUpper());
-
-    LIB_DB_BeginTrans();
-    auto rollback = qScopeGuard([] { LIB_DB_Rollback(); });
-    // Locked first, so that a worker removed meanwhile is not taken for a
-    // changed password.
-    gstrSQL = QStringLiteral("SELECT wkr_no FROM lib_worker WHERE wkr_no=") + worker + QStringLiteral(" FOR UPDATE NOWAIT");
-    SelectResult row;
-    if (LIB_DB_Select(gstrSQL, row, 0) < 0) {
-        // Ended before the report, so that no lock is held while the box is up.
-        LIB_DB_Rollback();
-        LIB_ErrorHandle();
-        return false;
-    }
-    if (row.RowCount() == 0) {
-        LIB_DB_Rollback();
-        LIB_ShowMsg(QStringLiteral("ECM500"), 0);
-        return false;
-    }
-    // The digest stays out of gstrSQL, which the error reporter writes to the daily log.
-    gstrSQL = QStringLiteral(" UPDATE lib_worker SET password=… WHERE wkr_no=") + worker;
-    const QString update = QStringLiteral(" UPDATE lib_worker SET password=") +
-                           LIB_SqlQuote(LIB_WorkerPasswordDigest(newPassword)) + QStringLiteral(" WHERE wkr_no=") + worker;
-    if (LIB_DB_Execute(update, 0) < 0) {
-        LIB_DB_Rollback();
-        LIB_ErrorHandle();
-        return false;
-    }
-    rollback.dismiss();
-    if (LIB_DB_CommitTrans() != 0) {
-        LIB_ErrorHandle();
-        return false;
-    }
-    return true;
+    return false;
 }

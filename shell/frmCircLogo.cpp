@@ -9,7 +9,6 @@
 #include "core/oplog.h"
 #include "core/startupreaders.h"
 #include "core/sysparams.h"
-#include "core/workerpassword.h"
 #include "marc/marcpara.h"
 #include "platform/runtime/strings.h"
 #include "platform/text/paths.h"
@@ -596,52 +595,17 @@ void frmCircLogo::lblUpdate_Click()
 
 bool frmCircLogo::SaveNewPassword()
 {
-    if (txtPwdConfirm->text() != txtNewPwd->text()) {
-        LIB_ShowMsg(QStringLiteral("ECM510"), 0);
-        return false;
+    const PasswordChangeResult result = ChangeWorkerPassword(cboUser->currentText(), txtNewPwd->text(), txtPwdConfirm->text());
+    if (result == PasswordChangeResult::Stored) {
+        LIB_ShowMsg(QStringLiteral("I成功修改登录口令！"), 0);
+        return true;
     }
-    const QString newPassword = rt::Trim(txtNewPwd->text());
-    // Nobody could log in with an empty password: the worker would be locked out.
-    if (newPassword.isEmpty()) {
-        LIB_ShowMsg(QStringLiteral("E新口令不能为空，请重新输入！"), 0);
+    const QString message = PasswordChangeMessage(result);
+    if (!message.isEmpty())
+        LIB_ShowMsg(message, 0);
+    if (result == PasswordChangeResult::Empty)
         txtNewPwd->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    const QString worker = LIB_SqlQuote(rt::Trim(cboUser->currentText()).toUpper());
-
-    LIB_DB_BeginTrans();
-    auto rollback = qScopeGuard([] { LIB_DB_Rollback(); });
-    // Locked first, so that a worker removed meanwhile is not told the
-    // password was changed.
-    gstrSQL = QStringLiteral("SELECT wkr_no FROM lib_worker WHERE wkr_no=") + worker + QStringLiteral(" FOR UPDATE NOWAIT");
-    SelectResult row;
-    if (LIB_DB_Select(gstrSQL, row, 0) < 0) {
-        // Ended before the report, so that no lock is held while the box is up.
-        LIB_DB_Rollback();
-        LIB_ErrorHandle();
-        return false;
-    }
-    if (row.RowCount() == 0) {
-        LIB_DB_Rollback();
-        LIB_ShowMsg(QStringLiteral("ECM500"), 0);
-        return false;
-    }
-    // The digest stays out of gstrSQL, which the error reporter writes to the daily log.
-    gstrSQL = QStringLiteral(" UPDATE lib_worker SET password=… WHERE wkr_no=") + worker;
-    const QString update = QStringLiteral(" UPDATE lib_worker SET password=") +
-                           LIB_SqlQuote(LIB_WorkerPasswordDigest(newPassword)) + QStringLiteral(" WHERE wkr_no=") + worker;
-    if (LIB_DB_Execute(update, 0) < 0) {
-        LIB_DB_Rollback();
-        LIB_ErrorHandle();
-        return false;
-    }
-    rollback.dismiss();
-    if (LIB_DB_CommitTrans() != 0) {
-        LIB_ErrorHandle();
-        return false;
-    }
-    LIB_ShowMsg(QStringLiteral("I成功修改登录口令！"), 0);
-    return true;
+    return false;
 }
 
 void frmCircLogo::cmdSave_Click()

@@ -1,10 +1,14 @@
 #include "shell/workercheck.h"
 
 #include "core/config.h"
+#include "core/lasterror.h"
 #include "core/libdb.h"
 #include "core/oplog.h"
 #include "core/workerpassword.h"
+#include "platform/runtime/strings.h"
 #include "shell/frmCircLogo.h"
+
+#include <QScopeGuard>
 
 WorkerCheckResult CheckWorkerAdmission(const WorkerCheckRequest& request, WorkerLoginValues& values)
 {
@@ -89,4 +93,60 @@ void StoreWorkerLogin(const WorkerLoginValues& values)
     gstrLocation = values.location;
     gvarRights = values.rights;
     gvarWorkerLocations = values.locations;
+}
+
+PasswordChangeResult ChangeWorkerPassword(const QString& workerNo, const QString& newPassword, const QString& confirmation)
+{
+    if (confirmation != newPassword)
+        return PasswordChangeResult::ConfirmationDiffers;
+    const QString password = rt::Trim(newPassword);
+    // Nobody could log in with a password of blanks: the worker would be locked out.
+    if (password.isEmpty())
+        return PasswordChangeResult::Empty;
+    const QString worker = LIB_SqlQuote(rt::Trim(workerNo).toUpper());
+
+    LIB_DB_BeginTrans();
+    auto rollback = qScopeGuard([] { LIB_DB_Rollback(); });
+    gstrSQL = QStringLiteral("SELECT wkr_no FROM lib_worker WHERE wkr_no=") + worker + QStringLiteral(" FOR UPDATE NOWAIT");
+    SelectResult row;
+    if (LIB_DB_Select(gstrSQL, row, 0) < 0) {
+        // Ended before the report, so that no lock is held while the box is up.
+        LIB_DB_Rollback();
+        rollback.dismiss();
+        LIB_ErrorHandle();
+        return PasswordChangeResult::Failed;
+    }
+    if (row.RowCount() == 0)
+        return PasswordChangeResult::UnknownWorker;
+    gstrSQL = QStringLiteral(" UPDATE lib_worker SET password=… WHERE wkr_no=") + worker;
+    const QString update = QStringLiteral(" UPDATE lib_worker SET password=") +
+                           LIB_SqlQuote(LIB_WorkerPasswordDigest(password)) + QStringLiteral(" WHERE wkr_no=") + worker;
+    if (LIB_DB_Execute(update, 0) < 0) {
+        LIB_DB_Rollback();
+        rollback.dismiss();
+        LIB_ErrorHandle();
+        return PasswordChangeResult::Failed;
+    }
+    rollback.dismiss();
+    if (LIB_DB_CommitTrans() != 0) {
+        LIB_ErrorHandle();
+        return PasswordChangeResult::Failed;
+    }
+    return PasswordChangeResult::Stored;
+}
+
+QString PasswordChangeMessage(PasswordChangeResult result)
+{
+    switch (result) {
+    case PasswordChangeResult::ConfirmationDiffers:
+        return QStringLiteral("ECM510");
+    case PasswordChangeResult::Empty:
+        return QStringLiteral("E新口令不能为空，请重新输入！");
+    case PasswordChangeResult::UnknownWorker:
+        return QStringLiteral("ECM500");
+    case PasswordChangeResult::Stored:
+    case PasswordChangeResult::Failed:
+        break;
+    }
+    return QString();
 }

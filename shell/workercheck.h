@@ -1,6 +1,6 @@
 #pragma once
 
-// The worker check of the older login dialog: whether the worker number, the
+// The worker check of the login windows: whether the worker number, the
 // password and this computer admit a worker, and the login values that become
 // the session's once the worker is admitted. It shows nothing; the window
 // shows the refusal's message, and reports a failed query through
@@ -58,3 +58,21 @@ QString WorkerCheckMessage(WorkerCheckResult result);
 // gstrWorkerEmail, gstrWorkerTel, gblnWorkerCode2, gstrComputerName,
 // gstrLocation, gvarRights and gvarWorkerLocations.
 void StoreWorkerLogin(const WorkerLoginValues& values);
+
+enum class PasswordChangeResult {
+    Stored,
+    ConfirmationDiffers,  // ECM510
+    Empty,                // the new password is only blanks
+    UnknownWorker,        // ECM500: the worker's row is gone
+    Failed,               // reported through the error reporter; nothing stored
+};
+
+// Stores the worker's new password, as the digest of the trimmed text, once
+// the confirmation matches it exactly. The worker's row is locked first, so
+// that a worker removed meanwhile is never told the password was changed; the
+// digest never goes into gstrSQL, which the error reporter writes to the
+// daily log.
+PasswordChangeResult ChangeWorkerPassword(const QString& workerNo, const QString& newPassword, const QString& confirmation);
+
+// The message a refused change shows; empty for a stored or reported one.
+QString PasswordChangeMessage(PasswordChangeResult result);
