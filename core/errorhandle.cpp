@@ -4,6 +4,7 @@
 #include "core/libdb.h"
 #include "core/logfile.h"
 #include "core/messages.h"
+#include "platform/db/dberror.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/screen.h"
 
@@ -149,4 +150,19 @@ qint16 LIB_ErrorHandle()
     LastError.gstrErrDesc.clear();
     LastError.gstrErrProc.clear();
     return unloaded ? -1 : 0;
+}
+
+void LIB_SetErrFromCurrentException()
+{
+    try {
+        throw;
+    } catch (const RuntimeError& error) {
+        Err.Set(error);
+    } catch (const db::DbError& error) {
+        Err.Set(RuntimeError(vbErr::AutomationError, error.text()));
+    } catch (const std::exception& error) {
+        Err.Set(RuntimeError(vbErr::InternalError, QString::fromUtf8(error.what())));
+    } catch (...) {
+        Err.Set(RuntimeError(vbErr::InternalError));
+    }
 }

@@ -1,9 +1,7 @@
 #include "core/form.h"
 
 #include "core/lasterror.h"
-#include "platform/db/dberror.h"
 #include "platform/runtime/conversion.h"
-#include "platform/runtime/runtimeerror.h"
 #include "platform/ui/messageseam.h"
 
 #include <QCloseEvent>
@@ -28,18 +26,7 @@ Form::~Form()
 
 void HandlerTrap::reportCurrentException()
 {
-    try {
-        throw;
-    } catch (const RuntimeError& error) {
-        Err.Set(error);
-    } catch (const db::DbError& error) {
-        // A database failure that no helper caught is the client's automation error.
-        Err.Set(RuntimeError(vbErr::AutomationError, error.text()));
-    } catch (const std::exception& error) {
-        Err.Set(RuntimeError(vbErr::InternalError, QString::fromUtf8(error.what())));
-    } catch (...) {
-        Err.Set(RuntimeError(vbErr::InternalError));
-    }
+    LIB_SetErrFromCurrentException();
     if (LIB_ErrorHandle() == -1)
         UnloadAfterReport();
 }

@@ -25,3 +25,8 @@ inline constexpr qint32 ERR_KIND_LOGFILE = 1007;
 // Err when nothing is recorded) and clears both. Returns -1 only for run-time
 // error 364, telling the calling window to unload itself.
 qint16 LIB_ErrorHandle();
+
+// Inside a catch block: makes the exception in flight the pending run-time
+// error (Err) for the reporter. A database failure no helper caught is the
+// client's automation error (440); anything else unexpected is error 51.
+void LIB_SetErrFromCurrentException();

@@ -12,8 +12,6 @@
 #include "core/texthelpers.h"
 #include "core/upgrade.h"
 #include "core/waitboxes.h"
-#include "platform/db/dberror.h"
-#include "platform/runtime/runtimeerror.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/screen.h"
 #include "shell/frmCircLogo.h"
@@ -30,17 +28,7 @@ namespace {
 // Reports the run-time error in flight through the error reporter.
 void reportRunTimeError()
 {
-    try {
-        throw;
-    } catch (const RuntimeError& error) {
-        Err.Set(error);
-    } catch (const db::DbError& error) {
-        Err.Set(RuntimeError(vbErr::AutomationError, error.text()));
-    } catch (const std::exception& error) {
-        Err.Set(RuntimeError(vbErr::InternalError, QString::fromUtf8(error.what())));
-    } catch (...) {
-        Err.Set(RuntimeError(vbErr::InternalError));
-    }
+    LIB_SetErrFromCurrentException();
     LIB_ErrorHandle();
 }
 
