@@ -9,7 +9,6 @@
 #include "core/workerpassword.h"
 #include "db/clientfolder.h"
 #include "db/demolibrary.h"
-#include "db/schema.h"
 #include "marc/marcpara.h"
 #include "platform/db/rowset.h"
 #include "platform/ui/desktop.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/screen.h"
 #include "shell/frmMain.h"
 #include "tests/support/fixtures.h"
+#include "tests/shell/loginlibrary.h"
 #include "tests/support/testdatabase.h"
 
 #include <QApplication>
@@ -104,28 +104,16 @@ void CloseEverything()
     testsupport::DeleteLaterNow();
 }
 
-// The demo library with this machine registered as TESTBOX at the main
-// desk, a worker whose number has letters and whose password has "/", and a
-// machine READROOM registered for 0001 in a reading room (no consignment
-// desk). The client is connected and has its messages and parameters, as
+// The login library (loginlibrary.h) and a machine READROOM registered for
+// 0001 in a reading room (no consignment desk). The client is connected and has its messages and parameters, as
 // the start-up leaves it before the login.
 class LoginFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         registerOnce();
-        auto session = database.connect();
-        demo::CreateSchema(*session);
-        demo::DemoOptions options;
-        options.size = {20, 40, 60, 5};
-        options.today = QDate(2026, 12, 1);
-        options.workstations = {QStringLiteral("TESTBOX")};
-        demo::GenerateDemoLibrary(*session, options);
+        shelltest::BuildLoginLibrary(database);
         database.run({
-            QStringLiteral("INSERT INTO lib_worker (wkr_no, wkr_name, password, wkr_flag, code2) VALUES ('AB12', '测试', '%1', '1', '0')")
-                .arg(LIB_WorkerPasswordDigest("Se/cr/et")),
-            "INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('AB12', '4025')",
-            "INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('AB12', 'TESTBOX')",
             "INSERT INTO loca_comp_lst (comp_name, location) VALUES ('READROOM', 'A02')",
             "INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('0001', 'READROOM')",
         });

@@ -2,16 +2,15 @@
 
 #include "core/config.h"
 #include "core/exitservice.h"
-#include "core/workerpassword.h"
 #include "db/clientfolder.h"
 #include "db/demolibrary.h"
-#include "db/schema.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/screen.h"
 #include "shell/frmCircLogo.h"
 #include "shell/frmMain.h"
 #include "tests/support/fixtures.h"
+#include "tests/shell/loginlibrary.h"
 #include "tests/support/testdatabase.h"
 
 #include <QApplication>
@@ -57,19 +56,7 @@ class StartUp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto session = database.connect();
-        demo::CreateSchema(*session);
-        demo::DemoOptions options;
-        options.size = {20, 40, 60, 5};
-        options.today = QDate(2026, 12, 1);
-        options.workstations = {QStringLiteral("TESTBOX")};
-        demo::GenerateDemoLibrary(*session, options);
-        database.run({
-            QStringLiteral("INSERT INTO lib_worker (wkr_no, wkr_name, password, wkr_flag, code2) VALUES ('AB12', '测试', '%1', '1', '0')")
-                .arg(LIB_WorkerPasswordDigest("se/cr/et")),
-            "INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('AB12', '4025')",
-            "INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('AB12', 'TESTBOX')",
-        });
+        shelltest::BuildLoginLibrary(database);
         writeConfiguration(database.dsn());
         core::SetExitHandler([this](int code) { exits.push_back(code); });
         previousDesktop = ui::SetDesktopHandler([](const ui::DesktopRequest&) { return true; });
