@@ -1,6 +1,7 @@
 #include "core/gridfill.h"
 
 #include "core/libdb.h"
+#include "platform/db/dberror.h"
 #include "platform/ui/grid.h"
 
 namespace {
@@ -44,11 +45,14 @@ qint16 LIB_FillGrid(ui::Grid& grid, const SelectResult& result, const GridColumn
                 if (result.cell(0, f).toText().compare(column.field, Qt::CaseInsensitive) == 0)
                     source = f;
             }
-            if (source < 0)
-                return recordMapFailure(904, QStringLiteral("ORA-00904: \"%1\": invalid identifier (no such field in the result)")
-                                                 .arg(column.field.toUpper()));
+            if (source < 0) {
+                return recordMapFailure(
+                    db::ora::InvalidIdentifier,
+                    QStringLiteral("ORA-00904: \"%1\": invalid identifier (no such field in the result)").arg(column.field.toUpper()));
+            }
         } else if (source >= fields) {
-            return recordMapFailure(904, QStringLiteral("ORA-00904: field %1 of a result of %2 fields").arg(source).arg(fields));
+            return recordMapFailure(db::ora::InvalidIdentifier,
+                                    QStringLiteral("ORA-00904: field %1 of a result of %2 fields").arg(source).arg(fields));
         }
         // Cols() reads on both kinds: a spreadsheet's row header column 0 and its
         // data columns 1..MaxCols, a flexible grid's columns 0..Cols-1.

@@ -66,21 +66,20 @@ QString FixtureBuilder::dateTime(int daysFromToday, int secondsOfDay) const
 
 // A location the rows name is one the library has: made with a default name
 // when the test did not make it itself.
-QString FixtureBuilder::campusOf(const QString& location)
+void FixtureBuilder::ensureLocation(const QString& location)
 {
-    const db::Rowset found = m_session.Query(QStringLiteral("SELECT location_property FROM location_lst WHERE location = :l"),
+    const db::Rowset found = m_session.Query(QStringLiteral("SELECT count(*) FROM location_lst WHERE location = :l"),
                                              {{QStringLiteral("l"), Variant(location)}});
-    if (found.rowCount > 0)
-        return found.value(0, 0).toText();
-    AddLocation({.code = location, .name = {}});
-    return QStringLiteral("01");
+    if (found.value(0, 0).toLong() == 0)
+        AddLocation({.code = location});
 }
 
 QString FixtureBuilder::AddLocation(const Location& location)
 {
-    const QString code = numbered(location.code, QStringLiteral("A"), 2, ++m_locations);
+    const QString code = numbered(location.code, QStringLiteral("L"), 2, ++m_locations);
+    const QString name = location.name.isEmpty() ? QStringLiteral("馆藏地") + code : location.name;
     insert(QStringLiteral("location_lst"), {{"location", Variant(code)},
-                                            {"location_name", Variant(location.name.isEmpty() ? QStringLiteral("馆藏地") + code : location.name)},
+                                            {"location_name", Variant(name)},
                                             {"location_property", Variant(location.campus)},
                                             {"short_loca_name", Variant(code)},
                                             {"group_id", Variant(location.campus)}});
@@ -90,14 +89,14 @@ QString FixtureBuilder::AddLocation(const Location& location)
 QString FixtureBuilder::AddWorkstation(const QString& computer, const QString& location)
 {
     const QString name = computer.trimmed().toUpper();
-    campusOf(location);
+    ensureLocation(location);
     insert(QStringLiteral("loca_comp_lst"), {{"comp_name", Variant(name)}, {"location", Variant(location)}});
     return name;
 }
 
 QString FixtureBuilder::AddWorker(const Worker& worker)
 {
-    const QString number = numbered(worker.number, QString(), 4, 9000 + ++m_workers);
+    const QString number = numbered(worker.number, QStringLiteral("F"), 3, ++m_workers);
     insert(QStringLiteral("lib_worker"), {{"wkr_no", Variant(number)},
                                           {"wkr_name", Variant(worker.name)},
                                           {"password", Variant(LIB_WorkerPasswordDigest(worker.password))},
@@ -127,7 +126,7 @@ void FixtureBuilder::AdmitAt(const QString& worker, const QStringList& computers
 FixtureBuilder::ReaderKeys FixtureBuilder::AddReader(const Reader& reader)
 {
     ReaderKeys keys;
-    keys.certId = numbered(reader.certId, QStringLiteral("R"), 7, ++m_readers);
+    keys.certId = numbered(reader.certId, QStringLiteral("F"), 7, ++m_readers);
     insert(QStringLiteral("reader"), {{"cert_id", Variant(keys.certId)},
                                       {"name", Variant(reader.name)},
                                       {"redr_type_code", Variant(reader.type)},
@@ -160,8 +159,8 @@ FixtureBuilder::TitleKeys FixtureBuilder::AddTitle(const Title& title)
 {
     const int number = ++m_titles;
     TitleKeys keys;
-    keys.marcNo = numbered(title.marcNo, QString(), 10, number);
-    keys.callNo = title.callNo.isEmpty() ? title.classNo + u'/' + QString::number(number) : title.callNo;
+    keys.marcNo = numbered(title.marcNo, QStringLiteral("F"), 9, number);
+    keys.callNo = title.callNo.isEmpty() ? title.classNo + QStringLiteral("/F") + QString::number(number) : title.callNo;
     const QString created = date(-400);
     insert(QStringLiteral("marc"), {{"marc_rec_no", Variant(keys.marcNo)},
                                     {"marc_type", Variant(QStringLiteral("C"))},
@@ -220,12 +219,12 @@ FixtureBuilder::CopyKeys FixtureBuilder::AddCopy(const Copy& copy)
 {
     const TitleKeys title = copy.title.marcNo.isEmpty() ? AddTitle({}) : copy.title;
     CopyKeys keys;
-    keys.propNo = numbered(copy.propNo, QString(), 10, ++m_copies);
+    keys.propNo = numbered(copy.propNo, QStringLiteral("F"), 9, ++m_copies);
     keys.barcode = copy.barcode.isEmpty() ? u'C' + keys.propNo : copy.barcode;
     keys.callNo = title.callNo;
     keys.marcNo = title.marcNo;
     keys.location = copy.location.isEmpty() ? QStringLiteral("A01") : copy.location;
-    campusOf(keys.location);
+    ensureLocation(keys.location);
     const QString inDate = date(-300);
     insert(QStringLiteral("indi_acct"), {{"prop_no", Variant(keys.propNo)},
                                          {"bar_code", Variant(keys.barcode)},
@@ -298,8 +297,8 @@ qint64 FixtureBuilder::AddRequest(const Request& request)
     const QString pickup = request.pickup.isEmpty() ? QStringLiteral("B01") : request.pickup;
     if (holding == pickup)
         refuse(QStringLiteral("a request is collected at another desk than the one holding its copy"));
-    campusOf(holding);
-    campusOf(pickup);
+    ensureLocation(holding);
+    ensureLocation(pickup);
     const qint64 key = request.key > 0
                            ? request.key
                            : m_session.Query(QStringLiteral("SELECT s_rele_key_no.nextval FROM dual")).value(0, 0).toLong();

@@ -35,8 +35,8 @@ public:
 
     // ---- Places -------------------------------------------------------------
     struct Location {
-        QString code = {};          // A01, A02 ... when empty
-        QString name = {};          // "馆藏地" and the code when empty
+        QString code = {};  // L01, L02 ... when empty
+        QString name = {};  // "馆藏地" and the code when empty
         QString campus = QStringLiteral("01");  // location_property and group_id
     };
     QString AddLocation(const Location& location);
@@ -47,7 +47,7 @@ public:
 
     // ---- Workers ------------------------------------------------------------
     struct Worker {
-        QString number = {};        // 9001, 9002 ... when empty
+        QString number = {};  // F001, F002 ... when empty
         QString name = QStringLiteral("测试");
         QString password = QStringLiteral("1234");  // stored as its digest
         QString flag = QStringLiteral("1");         // wkr_flag: 1 in service
@@ -65,7 +65,7 @@ public:
 
     // ---- Readers ------------------------------------------------------------
     struct Reader {
-        QString certId = {};        // R0000001 ... when empty
+        QString certId = {};  // F0000001 ... when empty
         QString name = QStringLiteral("张三");
         QString type = QStringLiteral("01");       // redr_type_code
         QString lendGrade = QStringLiteral("1");
@@ -87,14 +87,14 @@ public:
 
     // ---- Titles and copies --------------------------------------------------
     struct Title {
-        QString marcNo = {};        // 0000000001 ... when empty
+        QString marcNo = {};  // F000000001 ... when empty
         QString title = QStringLiteral("红楼梦");
         QString author = QStringLiteral("曹雪芹");
         QString publisher = QStringLiteral("人民文学出版社");
         QString year = QStringLiteral("1982");
         QString isbn = QStringLiteral("978-7-02-000220-7");
         QString classNo = QStringLiteral("I242.4");
-        QString callNo = {};        // classNo/<n> when empty
+        QString callNo = {};  // classNo/F<n> when empty
         QString circType = QStringLiteral("01");   // circ_type_code
         QString lendGrade = QStringLiteral("1");
     };
@@ -108,10 +108,10 @@ public:
     TitleKeys AddTitle(const Title& title);
 
     struct Copy {
-        TitleKeys title = {};       // a new default title when empty
-        QString location = {};      // home (dis_location / location); A01 when empty
-        QString propNo = {};        // 0000000001 ... when empty
-        QString barcode = {};       // "C" + the property number when empty
+        TitleKeys title = {};  // a new default title when empty
+        QString location = {};  // home (dis_location / location); A01 when empty
+        QString propNo = {};  // F000000001 ... when empty
+        QString barcode = {};  // "C" + the property number when empty
         QString state = QStringLiteral("41");      // book_stat_code: 41 on the shelf
         QString price = QStringLiteral("25.00");
     };
@@ -127,7 +127,7 @@ public:
 
     // ---- Circulation --------------------------------------------------------
     struct Loan {
-        QString reader = {};        // cert_id
+        QString reader = {};  // cert_id
         CopyKeys copy = {};
         int lentDaysAgo = 1;
         int loanDays = 30;
@@ -142,8 +142,8 @@ public:
     struct Request {
         QString reader = {};
         TitleKeys title = {};
-        QString holding = {};       // the location the copy comes from
-        QString pickup = {};        // the desk the reader collects it at; not the holding
+        QString holding = {};  // the location the copy comes from
+        QString pickup = {};  // the desk the reader collects it at; not the holding
         int daysAgo = 1;
         int keepDays = 15;
         QString flag = QStringLiteral("0");        // 0 open, 1 allocated, 2 cancelled, 3 cancelled by the reader
@@ -164,7 +164,7 @@ public:
     };
     struct Arrival {
         qint64 request = 0;    // the request it serves, made allocated
-        CopyKeys copy = {};         // a copy of the request's title at its holding location
+        CopyKeys copy = {};  // a copy of the request's title at its holding location
         ArrivalStage stage = ArrivalStage::Allocated;
         int allocatedDaysAgo = 1;
         int keepDays = 10;
@@ -180,7 +180,7 @@ private:
     void insert(const QString& table, const std::vector<std::pair<QString, Variant>>& values);
     QString date(int daysFromToday) const;
     QString dateTime(int daysFromToday, int secondsOfDay) const;
-    QString campusOf(const QString& location);
+    void ensureLocation(const QString& location);
 
     db::Connection& m_session;
     QDate m_today;

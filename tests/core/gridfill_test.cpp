@@ -25,6 +25,11 @@ struct GridShape {
     int fixedRows;
     int fixedCols;
 };
+void PrintTo(const GridShape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
+
 const GridShape kShapes[] = {
     {"spreadsheet", GridKind::Spread, 1, 1},
     {"flexible list", GridKind::Flex, 1, 1},
@@ -115,6 +120,29 @@ TEST_P(GridFill, the_result_rows_replace_the_old_rows_in_the_mapped_columns)
         EXPECT_EQ(grid->FixedRows(), GetParam().fixedRows);
     }
     EXPECT_TRUE(grid->Redraw());
+}
+
+// What the window set for whole columns when it drew the grid (a check-box
+// column, an alignment) holds for the rows the fill makes; what the old rows
+// carried of their own (a marker colour) goes with them.
+TEST_P(GridFill, the_windows_column_settings_hold_for_the_new_rows)
+{
+    const auto grid = MakeGrid(GetParam());
+    const int checkCol = grid->FirstDataCol() + 2;
+    const int alignedCol = grid->FirstDataCol() + 3;
+    if (GetParam().kind == GridKind::Spread)
+        grid->SetCellTypeCheckBox(-1, checkCol);
+    else
+        grid->SetColDataType(checkCol, ui::flexDTBoolean);
+    grid->SetColAlignment(alignedCol, ui::flexAlignRightCenter);
+    grid->SetRowBackColor(grid->FirstDataRow(), 0xFFFFC0);
+
+    ASSERT_EQ(LIB_FillGrid(*grid, Loans(2), LoanColumns(*grid)), 0);
+    for (int r = grid->FirstDataRow(); r < grid->Rows(); ++r) {
+        EXPECT_EQ(grid->CellType(r, checkCol), ui::GridCellType::CheckBox) << r;
+        EXPECT_EQ(grid->CellAlignment(r, alignedCol), ui::flexAlignRightCenter) << r;
+    }
+    EXPECT_NE(grid->RowBackColor(grid->FirstDataRow()), 0xFFFFC0);
 }
 
 TEST_P(GridFill, an_empty_result_leaves_no_data_row)

@@ -1,3 +1,4 @@
+#include "db/demolibrary.h"
 #include "db/fixturebuilder.h"
 #include "db/schema.h"
 
@@ -118,6 +119,31 @@ TEST_F(FixtureBuilderTest, a_row_that_would_not_agree_is_refused)
             EXPECT_TRUE(error.text().contains(QLatin1String("fixture"))) << c.what << ": " << error.what();
         }
     }
+    for (const auto& [rule, count] : testsupport::LibraryRuleBreaches(*session))
+        EXPECT_EQ(count, 0) << Str(rule);
+}
+
+// The suites that start from the demo library add their own rows to it: the
+// builder's keys stay clear of the demo's, and together they keep the rules.
+TEST(FixtureBuilderOnTheDemo, its_rows_join_the_demo_library_without_a_clash)
+{
+    testsupport::TestDatabase database;
+    auto session = database.connect();
+    demo::CreateSchema(*session);
+    demo::DemoOptions options;
+    options.size = {20, 40, 60, 5};
+    options.today = QDate(2026, 12, 1);
+    demo::GenerateDemoLibrary(*session, options);
+
+    FixtureBuilder library(*session, options.today);
+    library.AddLocation({});
+    library.AddWorker({});
+    const auto reader = library.AddReader({});
+    const auto title = library.AddTitle({});
+    library.AddLoan({.reader = reader.certId, .copy = library.AddCopy({.title = title})});
+    const qint64 request = library.AddRequest({.reader = reader.certId, .title = library.AddTitle({}), .holding = "A01", .pickup = "B01"});
+    EXPECT_GT(request, session->Query(QStringLiteral("SELECT max(rele_key_no) FROM relegate_arri_lst")).value(0, 0).toLong());
+
     for (const auto& [rule, count] : testsupport::LibraryRuleBreaches(*session))
         EXPECT_EQ(count, 0) << Str(rule);
 }
