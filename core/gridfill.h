@@ -38,7 +38,8 @@ struct GridColumn {
     // number in the runtime's form, NULL as "").
     using Formatter = std::function<QString(const Variant&)>;
 
-    // By the field's name in the select list, in any case.
+    // By the field's name in the select list, in any case; of two fields of
+    // one name (a join), the first.
     GridColumn(const QString& fieldName, int gridColumn, Formatter formatter = {})
         : field(fieldName), gridCol(gridColumn), format(std::move(formatter))
     {
