@@ -5,6 +5,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +44,7 @@ void StoreSetting(const QString& key, const QString& value)
     rt::SaveSetting(QStringLiteral("LT"), QStringLiteral("BarReadRule"), key, value);
 }
 
-class BarReadRule : public ::testing::Test {
+class BarReadRule : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
@@ -53,8 +54,7 @@ protected:
     void TearDown() override
     {
         SetUp();
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
-        testsupport::ResetClientState();
+        WindowTest::TearDown();
     }
 
     // Writes the segment file at the path given under the configuration
@@ -75,8 +75,6 @@ protected:
     }
 
     testsupport::TestClientFolder folder;
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 // ---------------------------------------------------------------------------

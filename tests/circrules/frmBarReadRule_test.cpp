@@ -6,6 +6,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -113,7 +114,7 @@ private:
     QPointer<frmBarReadRule> m_window;
 };
 
-class BarReadRuleEditor : public ::testing::Test {
+class BarReadRuleEditor : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
@@ -124,8 +125,7 @@ protected:
     {
         testsupport::DestroyLoadedForms();
         SetUp();
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
-        testsupport::ResetClientState();
+        WindowTest::TearDown();
     }
 
     QString segmentFilePath() const { return folder.filePath(QStringLiteral("CFG/Lt/BarReadRule.ini")); }
@@ -137,8 +137,6 @@ protected:
     }
 
     testsupport::TestClientFolder folder;
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(BarReadRuleEditor, the_window_shows_its_captions)

@@ -4,6 +4,7 @@
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "db/demolibrary.h"
+#include "db/fixturebuilder.h"
 #include "db/schema.h"
 #include "platform/db/procedures/serverclock.h"
 #include "platform/text/codepage.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/screen.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -51,11 +53,12 @@ QString RuleRow(const QString& values)
     return QStringLiteral("INSERT INTO circ_rule (%1) VALUES (%2)").arg(QLatin1String(kRuleColumns), values);
 }
 
-class RuleEditor : public ::testing::Test {
+class RuleEditor : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
-        demo::CreateSchema(*database.connect());
+        auto session = database.connect();
+        demo::CreateSchema(*session);
         database.run({
             // Used by a composition row.
             RuleRow("'0000000001','中文图书普通借阅','D',30,10,20,'1','1',2,3,30,15,7,1,3,7,3,3,10,20,3,30,0.1,0.2,5,2,"
@@ -70,10 +73,11 @@ protected:
                     "'','','','',1,'0','1','2025-01-01','2025-01-01','0001',1"),
             "INSERT INTO rule_comp (no, rule_no, loca_code_c, circ_type_code_c, redr_type_code_c, r_dep_id) "
             "VALUES (1, '0000000001', '*', '*', '*', '*')",
-            "INSERT INTO reader (cert_id) VALUES ('R0001')",
-            "INSERT INTO item (prop_no) VALUES ('P0001')",
-            "INSERT INTO lend_lst (cert_id, prop_no, rule_no_f) VALUES ('R0001', 'P0001', '0000000002')",
         });
+        demo::FixtureBuilder library(*session, QDate(2026, 12, 1));
+        library.AddLoan({.reader = library.AddReader({.certId = "R0001"}).certId,
+                         .copy = library.AddCopy({.propNo = "P0001"}),
+                         .rule = "0000000002"});
         database.connectClient();
         std::vector<std::vector<Variant>> rows;
         for (const demo::DemoMessage& message : demo::DemoMessages())
@@ -87,12 +91,6 @@ protected:
                   "22：首次罚款单价：以元为单位。\r\n"
                   "51：不读：这一行之后的都不读。\r\n"
                   "04：限借册数：不会读到。\r\n");
-    }
-    void TearDown() override
-    {
-        testsupport::DestroyLoadedForms();
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
-        testsupport::ResetClientState();
     }
 
     void writeHelp(const QString& text)
@@ -152,8 +150,6 @@ protected:
 
     testsupport::TestDatabase database;
     testsupport::TestClientFolder folder{QString()};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(RuleEditor, each_kind_of_work_opens_with_its_caption_values_and_locks)

@@ -7,6 +7,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ const std::vector<std::pair<SelectResult*, int>> kTables = {
     {&gvarDepartment, 2}, {&gvarLocaGroup, 2},   {&gvarGroupRuleComp, 4}, {&gvarLimitType, 2},
 };
 
-class CodeTables : public ::testing::Test {
+class CodeTables : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
@@ -50,8 +51,7 @@ protected:
         for (const auto& [table, columns] : kTables)
             *table = SelectResult();
         gvarLocationList = SelectResult();
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
-        testsupport::ResetClientState();
+        WindowTest::TearDown();
     }
 
     QStringList locationListCodes()
@@ -64,8 +64,6 @@ protected:
 
     testsupport::TestDatabase database;
     testsupport::TestClientFolder folder{QString()};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(CodeTables, all_24_load_from_the_library_with_their_columns)

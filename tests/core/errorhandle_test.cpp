@@ -9,6 +9,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/privatecluster.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ QStringList LoggedTexts(const QStringList& lines)
     return texts;
 }
 
-class ErrorHandle : public ::testing::Test {
+class ErrorHandle : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
@@ -39,7 +40,6 @@ protected:
             rows.push_back({QString::fromLatin1(message.code), QString::fromUtf16(message.text)});
         gvarMessages = testsupport::MakeResult({"msg_id", "msg_content"}, rows);
     }
-    void TearDown() override { testsupport::ResetClientState(); }
 
     void record(qint32 kind, qint32 ora, const QString& description)
     {
@@ -50,8 +50,6 @@ protected:
     }
 
     testsupport::TestClientFolder folder{QString()};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(ErrorHandle, picks_the_message_for_each_database_failure_and_logs_description_and_statement)
@@ -169,9 +167,8 @@ TEST_F(ErrorHandle, the_pointer_is_put_back_and_a_lost_connection_declined_recon
 }
 
 // The real thing: the server goes away under the client and comes back.
-class ReconnectOnPostgres : public ::testing::Test {
+class ReconnectOnPostgres : public testsupport::WindowTest {
 protected:
-    void TearDown() override { testsupport::ResetClientState(); }
 
     void connectClient()
     {
@@ -183,8 +180,6 @@ protected:
 
     testsupport::PrivateCluster cluster;
     testsupport::TestClientFolder folder{QString()};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(ReconnectOnPostgres, answered_ok_once_the_server_is_back_the_client_works_again)

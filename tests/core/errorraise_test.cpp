@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 
+#include "tests/support/windowtest.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -71,11 +73,7 @@ TEST(ErrorRaise, an_object_error_sets_the_base_bits_and_keeps_the_rest)
         EXPECT_EQ(ToObjectError(c.n), c.expected) << c.n;
 }
 
-class BugMessages : public ::testing::Test {
-protected:
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
-};
+class BugMessages : public testsupport::WindowTest {};
 
 TEST_F(BugMessages, a_holding_assertion_shows_nothing)
 {

@@ -10,6 +10,7 @@
 #include "tests/support/testdatabase.h"
 
 #include "tests/support/fixtures.h"
+#include "tests/support/windowtest.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -45,18 +46,7 @@ protected:
     void FormUnload() override { ++unloads; }
 };
 
-class Forms : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        testsupport::DestroyLoadedForms();
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
-        testsupport::ResetClientState();
-    }
-
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
-};
+class Forms : public testsupport::WindowTest {};
 
 TEST_F(Forms, the_registry_holds_the_windows_in_load_order_and_unloading_takes_them_out)
 {

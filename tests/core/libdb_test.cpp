@@ -5,6 +5,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/screen.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ const QStringList kSchema = {
     QStringLiteral("INSERT INTO reader_type VALUES ('02', 'Teacher', 30)"),
 };
 
-class LibDbTest : public ::testing::Test {
+class LibDbTest : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
@@ -35,8 +36,7 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
-        testsupport::ResetClientState();
+        WindowTest::TearDown();
         database.reset();
     }
 
@@ -63,8 +63,6 @@ protected:
 
     std::unique_ptr<TestDatabase> database;
     int beeps = 0;
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(LibDbTest, select_lays_out_names_type_codes_values_and_the_spare_row_and_column)

@@ -5,6 +5,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ std::string Str(const QString& text)
     return text.toStdString();
 }
 
-class Messages : public ::testing::Test {
+class Messages : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
@@ -34,11 +35,7 @@ protected:
              {"ECM001", "换行\\n在前"}});
         gvarSysParams = testsupport::MakeResult({"sys_para_code", "sys_para_value"}, {{"1", "示范大学图书馆"}});
     }
-    void TearDown() override { testsupport::ResetClientState(); }
-
     int beeps = 0;
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(Messages, a_code_gives_its_text_with_the_substitution_and_line_break)

@@ -10,6 +10,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <gtest/gtest.h>
 
@@ -104,17 +105,13 @@ TEST_F(OperationLog, a_failed_log_write_is_kept_in_the_daily_log_and_leaves_the_
     db::RegisterProcedure("xt_log_detl", removed);
 }
 
-class Rights : public ::testing::Test {
+class Rights : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
         gvarMessages = testsupport::MakeResult({"msg_id", "msg_content"}, {{"ECM504", "您没有此项操作的权限！"}});
         gvarRights = testsupport::MakeResult({"modu_code"}, {{"4025"}, {"4026"}, {" 4027"}});
     }
-    void TearDown() override { testsupport::ResetClientState(); }
-
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(Rights, each_worker_and_kind)

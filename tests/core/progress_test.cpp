@@ -7,6 +7,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/runtimeerrors.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,18 +33,7 @@ void Tick(QTimer* timer)
     ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
 }
 
-class ProgressWidgets : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        testsupport::DestroyLoadedForms();
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
-        testsupport::ResetClientState();
-    }
-
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
-};
+class ProgressWidgets : public testsupport::WindowTest {};
 
 // ---------------------------------------------------------------------------
 // The progress bar control

@@ -6,6 +6,7 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ QStringList MarcTables(int pieceWidth)
     };
 }
 
-class UnicodeMarc : public ::testing::Test {
+class UnicodeMarc : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
@@ -46,10 +47,9 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
-        testsupport::ResetClientState();
         gblnUnicodeMarc = false;
         gblnWideMarcTable = false;
+        WindowTest::TearDown();
     }
 
     void connect(const QStringList& schema)
@@ -60,8 +60,6 @@ protected:
 
     TestDatabase database;
     int beeps = 0;
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(UnicodeMarc, the_demo_schema_is_byte_storage_with_the_wide_marc_table_on_a_version_10_server)

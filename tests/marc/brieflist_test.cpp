@@ -8,6 +8,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/runtimeerrors.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <QRegularExpression>
 
@@ -59,7 +60,7 @@ const QStringList kRows = {
 
 using Fields = std::array<const char*, 12>;
 
-class BriefListTest : public ::testing::TestWithParam<bool> {
+class BriefListTest : public testsupport::WindowTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
@@ -77,11 +78,10 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
         gBriefList.clear();
-        testsupport::ResetClientState();
         gblnUnicodeMarc = false;
         gblnWideMarcTable = false;
+        WindowTest::TearDown();
     }
 
     void load(const QString& subquery, qint16 source = 0)
@@ -97,8 +97,6 @@ protected:
     }
 
     TestDatabase database;
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_P(BriefListTest, every_selected_record_gives_one_entry_with_its_columns_and_one_empty_entry_follows)

@@ -7,6 +7,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <QDir>
 #include <QFile>
@@ -216,15 +217,14 @@ TEST_F(SearchTerms, the_sql_literal_of_a_term_follows_the_storage)
     }
 }
 
-class SearchPaths : public ::testing::Test {
+class SearchPaths : public testsupport::WindowTest {
 protected:
     void SetUp() override { QDir(folder.path()).mkpath(QStringLiteral("CFG/BM/BaseParam")); }
     void TearDown() override
     {
-        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
         gSearchPath.clear();
         gintSearchPathCount = 0;
-        testsupport::ResetClientState();
+        WindowTest::TearDown();
     }
 
     // Written in the code page, as the installation's files are.
@@ -245,8 +245,6 @@ protected:
     }
 
     testsupport::TestClientFolder folder{QStringLiteral("[LIB-DATA]\r\n")};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(SearchPaths, each_entry_gives_name_code_and_number_and_the_count_stays_as_the_login_set_it)

@@ -4,12 +4,14 @@
 #include "core/libdb.h"
 #include "core/workerpassword.h"
 #include "db/demolibrary.h"
+#include "db/fixturebuilder.h"
 #include "db/schema.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/scriptedmessages.h"
 #include "shell/shelldialogs.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,12 +31,17 @@ std::string Str(const QString& text)
 
 // Worker 0001 (password 1234) is logged in; AB12's stored password has
 // lower case.
-class OverrideDialog : public ::testing::Test {
+class OverrideDialog : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
-        demo::CreateSchema(*database.connect());
-        database.run({worker("0001", "1234"), worker("AB12", "Se/cr/et"), worker("0002", "2345")});
+        {
+            auto session = database.connect();
+            demo::CreateSchema(*session);
+            demo::FixtureBuilder library(*session, QDate(2026, 12, 1));
+            for (const auto& [number, password] : std::vector<std::pair<const char*, const char*>>{{"0001", "1234"}, {"AB12", "Se/cr/et"}, {"0002", "2345"}})
+                library.AddWorker({.number = number, .name = "x", .password = password, .code2 = {}, .rights = {}});
+        }
         database.connectClient();
         std::vector<std::vector<Variant>> rows;
         for (const demo::DemoMessage& message : demo::DemoMessages())
@@ -43,19 +50,6 @@ protected:
         logIn("0001", "1234");
         // Loaded hidden, as the main window keeps it.
         dialog = new frmAdmAuth;
-    }
-
-    void TearDown() override
-    {
-        testsupport::DestroyLoadedForms();
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
-        testsupport::ResetClientState();
-    }
-
-    static QString worker(const char* number, const char* password)
-    {
-        return QStringLiteral("INSERT INTO lib_worker (wkr_no, wkr_name, password, wkr_flag) VALUES ('%1', 'x', '%2', '1')")
-            .arg(QLatin1String(number), LIB_WorkerPasswordDigest(QLatin1String(password)));
     }
 
     static void logIn(const QString& worker, const QString& typedPassword)
@@ -77,8 +71,6 @@ protected:
     }
 
     testsupport::TestDatabase database;
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
     QPointer<frmAdmAuth> dialog;
 };
 

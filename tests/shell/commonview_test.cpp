@@ -7,6 +7,7 @@
 
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,7 +114,7 @@ QString oneLongParagraph(int words)
     return all.join(u' ');
 }
 
-class CommonView : public ::testing::Test {
+class CommonView : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
@@ -121,12 +122,6 @@ protected:
         Printer.UsePdfStandIn(pdf);
     }
 
-    void TearDown() override
-    {
-        testsupport::DestroyLoadedForms();
-        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
-        testsupport::ResetClientState();
-    }
 
     // Parameter 16 holds the text; nullopt leaves the parameter out.
     static void setAgreement(const std::optional<QString>& text)
@@ -149,8 +144,6 @@ protected:
 
     QTemporaryDir folder;
     QString pdf = folder.filePath(QStringLiteral("agreement.pdf"));
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(CommonView, the_box_shows_parameter_16_as_plain_text_and_cannot_be_edited)

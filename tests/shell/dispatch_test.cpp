@@ -92,11 +92,8 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        database.run({
-            "INSERT INTO reader (cert_id, name) VALUES ('R0001', '张三')",
-            "INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag) VALUES ('C0001', 'R0001', '0')",
-            "INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag) VALUES ('C0002', 'R0001', '1')",
-        });
+        // A reader with a cancelled card and the valid one that replaced it.
+        library().AddReader({.certId = "R0001", .name = "张三", .cards = {{.barcode = "C0001", .flag = "0"}, {.barcode = "C0002"}}});
         // The online service's address written with a closing "/", which the
         // address built from it must not double.
         gvarSysParams = testsupport::MakeResult({"sys_para_code", "sys_para_value"},
@@ -121,10 +118,8 @@ protected:
     // The worker's rights as the login reads them.
     void grantRights(const QStringList& rights)
     {
-        QStringList statements = {"DELETE FROM user_auth_lst"};
-        for (const QString& right : rights)
-            statements << QStringLiteral("INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('0002', '%1')").arg(right);
-        database.run(statements);
+        database.run({"DELETE FROM user_auth_lst"});
+        library().GrantRights(QStringLiteral("0002"), rights);
         ASSERT_EQ(LIB_DB_Select("SELECT modu_code FROM user_auth_lst WHERE wkr_no='0002'", gvarRights, 0), 0);
     }
 

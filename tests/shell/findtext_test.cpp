@@ -4,6 +4,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/windowtest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,13 +81,8 @@ frmFindText* LoadedTool()
     return nullptr;
 }
 
-class FindText : public ::testing::Test {
+class FindText : public testsupport::WindowTest {
 protected:
-    void TearDown() override
-    {
-        EXPECT_EQ(Str(m_messages.problems().join('\n')), "");
-        testsupport::DestroyLoadedForms();
-    }
 
     // The tool opened by the main window's command, with that owner.
     frmFindText* Open(QWidget* owner)
@@ -184,8 +180,8 @@ protected:
         ASSERT_TRUE(becameActive(window));
     }
 
-    ui::ScriptedMessages m_messages;
-    ui::ScopedMessageSeam m_installed{m_messages};
+    // The suite's own name for the base's script.
+    ui::ScriptedMessages& m_messages = messages;
 };
 
 // ---------------------------------------------------------------------------

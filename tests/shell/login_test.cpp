@@ -18,6 +18,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/shell/loginlibrary.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -107,16 +108,18 @@ void CloseEverything()
 // The login library (loginlibrary.h) and a machine READROOM registered for
 // 0001 in a reading room (no consignment desk). The client is connected and has its messages and parameters, as
 // the start-up leaves it before the login.
-class LoginFixture : public ::testing::Test {
+class LoginFixture : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
         registerOnce();
         shelltest::BuildLoginLibrary(database);
-        database.run({
-            "INSERT INTO loca_comp_lst (comp_name, location) VALUES ('READROOM', 'A02')",
-            "INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('0001', 'READROOM')",
-        });
+        {
+            auto session = database.connect();
+            demo::FixtureBuilder library(*session, QDate(2026, 12, 1));
+            library.AddWorkstation("READROOM", "A02");
+            library.AdmitAt("0001", {"READROOM"});
+        }
         demo::WriteDemoClientFolder(folder.path(), {database.dsn(), database.user(), database.password()});
         ASSERT_EQ(LIB_ReadIniFile(), 0);
         ASSERT_EQ(LIB_DB_Connect(), 0) << Str(LastError.gstrErrDesc);
@@ -132,7 +135,6 @@ protected:
     {
         CloseEverything();
         ui::SetDesktopHandler(previousDesktop);
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
         gblnDlgOk = false;
         gstrWorkerEmail.clear();
         gstrWorkerTel.clear();
@@ -140,7 +142,7 @@ protected:
         gvarLocationList = SelectResult();
         for (QString& caption : gstrRedrCaption)
             caption.clear();
-        testsupport::ResetClientState();
+        WindowTest::TearDown();
     }
 
     // The window in login mode, as the start-up leaves it.
@@ -191,8 +193,6 @@ protected:
     testsupport::ScopedEnvironment computerName{"VORLEX_COMPUTER_NAME", QStringLiteral("TESTBOX")};
     testsupport::TestDatabase database;
     testsupport::TestClientFolder folder{QString()};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
     std::vector<int> exits;
     std::vector<ui::DesktopRequest> desktop;
     ui::DesktopHandler previousDesktop;

@@ -5,8 +5,8 @@
 // whose password ("Se/cr/et") has "/", with the login right, registered for
 // TESTBOX.
 
-#include "core/workerpassword.h"
 #include "db/demolibrary.h"
+#include "db/fixturebuilder.h"
 #include "db/schema.h"
 #include "tests/support/testdatabase.h"
 
@@ -23,12 +23,8 @@ inline void BuildLoginLibrary(const testsupport::TestDatabase& database)
     options.today = QDate(2026, 12, 1);
     options.workstations = {QStringLiteral("TESTBOX")};
     demo::GenerateDemoLibrary(*session, options);
-    database.run({
-        QStringLiteral("INSERT INTO lib_worker (wkr_no, wkr_name, password, wkr_flag, code2) VALUES ('AB12', '测试', '%1', '1', '0')")
-            .arg(LIB_WorkerPasswordDigest(QStringLiteral("Se/cr/et"))),
-        "INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('AB12', '4025')",
-        "INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('AB12', 'TESTBOX')",
-    });
+    demo::FixtureBuilder(*session, options.today)
+        .AddWorker({.number = "AB12", .name = "测试", .password = "Se/cr/et", .rights = {"4025"}, .computers = {"TESTBOX"}});
 }
 
 }  // namespace shelltest

@@ -89,7 +89,7 @@ protected:
     {
         MainWindowFixture::SetUp();
         // A desk of another campus, so that the campus lookup has to pick the workstation's own.
-        database.run({"INSERT INTO location_lst (location, location_name, location_property) VALUES ('B01', '东区借书处', 'C2')"});
+        library().AddLocation({.code = "B01", .name = "东区借书处", .campus = "C2"});
     }
 
     void TearDown() override

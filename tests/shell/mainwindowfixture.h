@@ -11,32 +11,28 @@
 #include "core/libdb.h"
 #include "core/oplog.h"
 #include "db/demolibrary.h"
+#include "db/fixturebuilder.h"
 #include "db/schema.h"
 #include "platform/db/procedures/serverclock.h"
-#include "platform/ui/scriptedmessages.h"
 #include "shell/frmMain.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
+#include <memory>
 
 namespace shelltest {
 
 // A suite that needs more rows or state runs this SetUp or TearDown first and
 // then its own statements.
-class MainWindowFixture : public ::testing::Test {
+class MainWindowFixture : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
+        WindowTest::SetUp();
         demo::CreateSchema(*database.connect());
-        database.run({
-            "INSERT INTO location_lst (location, location_name, location_property) VALUES ('A01', '总馆借书处', 'C1')",
-            "INSERT INTO lib_worker (wkr_no, wkr_name, wkr_flag) VALUES ('0002', '李强', '1')",
-            "INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('0002', '4025')",
-            "INSERT INTO hanzi (hz, py) VALUES ('汐', 'xi')",
-        });
+        library().AddLocation({.code = "A01", .name = "总馆借书处", .campus = "C1"});
+        library().AddWorker({.number = "0002", .name = "李强", .password = "2345"});
+        database.run({"INSERT INTO hanzi (hz, py) VALUES ('汐', 'xi')"});
         database.connectClient();
         std::vector<std::vector<Variant>> rows;
         for (const demo::DemoMessage& message : demo::DemoMessages())
@@ -53,12 +49,6 @@ protected:
         db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
     }
 
-    void TearDown() override
-    {
-        testsupport::DestroyLoadedForms();
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
-        testsupport::ResetClientState();
-    }
 
     frmMain* loadMain()
     {
@@ -76,14 +66,22 @@ protected:
         testsupport::DeleteLaterNow();
     }
 
+    // The rows a test adds to the library, on a session of the fixture's own.
+    demo::FixtureBuilder& library()
+    {
+        if (!m_library) {
+            m_librarySession = database.connect();
+            m_library = std::make_unique<demo::FixtureBuilder>(*m_librarySession, QDate(2026, 12, 1));
+        }
+        return *m_library;
+    }
+
     testsupport::TestDatabase database;
     testsupport::TestClientFolder folder{QString()};
-    QTemporaryDir settings;
-    testsupport::ScopedEnvironment settingsFolder{"VORLEX_SETTINGS_DIR", settings.path()};
-    QTemporaryDir runtime;
-    testsupport::ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", runtime.path()};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
+
+private:
+    std::shared_ptr<db::Connection> m_librarySession;
+    std::unique_ptr<demo::FixtureBuilder> m_library;
 };
 
 }  // namespace shelltest

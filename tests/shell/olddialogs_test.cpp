@@ -7,12 +7,14 @@
 #include "core/oplog.h"
 #include "core/workerpassword.h"
 #include "db/demolibrary.h"
+#include "db/fixturebuilder.h"
 #include "db/schema.h"
 #include "platform/db/rowset.h"
 #include "platform/ui/scriptedmessages.h"
 #include "shell/frmCircLogo.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -35,24 +37,20 @@ std::string Str(const QString& text)
 // Workers 0001 (at the desk TESTBOX, which is this machine), 0003
 // (disabled), AB12 (password with lower case, also at TESTBOX) and ROOT,
 // for whom no computer is registered.
-class OlderLoginDialogs : public ::testing::Test {
+class OlderLoginDialogs : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
-        demo::CreateSchema(*database.connect());
-        database.run({
-            worker("0001", "1234", "1"),
-            worker("0003", "3456", "0"),
-            worker("AB12", "Se/cr/et", "1"),
-            worker("ROOT", "root", "1"),
-            "INSERT INTO loca_comp_lst (comp_name, location) VALUES ('TESTBOX', 'A01')",
-            "INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('0001', 'TESTBOX')",
-            "INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('0003', 'TESTBOX')",
-            "INSERT INTO user_comp_lst (wkr_no, comp_name) VALUES ('AB12', 'TESTBOX')",
-            "INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('0001', '4025')",
-            "INSERT INTO user_auth_lst (wkr_no, modu_code) VALUES ('0001', '4026')",
-            "INSERT INTO user_location (wkr_no, location) VALUES ('0001', 'A01')",
-        });
+        {
+            auto session = database.connect();
+            demo::CreateSchema(*session);
+            demo::FixtureBuilder library(*session, QDate(2026, 12, 1));
+            library.AddWorker(worker("0001", "1234", "1", {"4025", "4026"}, {"TESTBOX"}, {"A01"}));
+            library.AddWorker(worker("0003", "3456", "0", {}, {"TESTBOX"}));
+            library.AddWorker(worker("AB12", "Se/cr/et", "1", {}, {"TESTBOX"}));
+            library.AddWorker(worker("ROOT", "root", "1", {}, {}));
+            library.AddWorkstation("TESTBOX", "A01");
+        }
         database.connectClient();
         std::vector<std::vector<Variant>> rows;
         for (const demo::DemoMessage& message : demo::DemoMessages())
@@ -65,19 +63,19 @@ protected:
     void TearDown() override
     {
         testsupport::DestroyLoadedForms();
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
         gblnDlgOk = false;
         gstrWorkerEmail.clear();
         gstrWorkerTel.clear();
         gvarWorkerLocations = SelectResult();
-        testsupport::ResetClientState();
+        WindowTest::TearDown();
     }
 
-    static QString worker(const char* number, const char* password, const char* flag)
+    static demo::FixtureBuilder::Worker worker(const char* number, const char* password, const char* flag, const QStringList& rights,
+                                               const QStringList& computers, const QStringList& locations = {})
     {
-        return QStringLiteral("INSERT INTO lib_worker (wkr_no, wkr_name, password, wkr_flag, code2, wkr_email, wkr_tele) "
-                              "VALUES ('%1', 'x', '%2', '%3', '1', '%1@example.org', '010')")
-            .arg(QLatin1String(number), LIB_WorkerPasswordDigest(QLatin1String(password)), QLatin1String(flag));
+        const QString no = QLatin1String(number);
+        return {.number = no, .name = "x", .password = QLatin1String(password), .flag = QLatin1String(flag), .code2 = "1",
+                .email = no + "@example.org", .telephone = "010", .rights = rights, .computers = computers, .locations = locations};
     }
 
     static QPointer<frmLogin> openLogin()
@@ -111,8 +109,6 @@ protected:
 
     testsupport::ScopedEnvironment computerName{"VORLEX_COMPUTER_NAME", QStringLiteral("TESTBOX")};
     testsupport::TestDatabase database;
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
     std::vector<int> exits;
 };
 

@@ -7,6 +7,7 @@
 #include "shell/mainsettings.h"
 #include "shell/shelldialogs.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/windowtest.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -31,7 +32,7 @@ std::string Stored(const char* section, const char* key)
 }
 
 // No database: the dialog reads and writes the option values and the settings store only.
-class OptionsDialog : public ::testing::Test {
+class OptionsDialog : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
@@ -43,10 +44,10 @@ protected:
     void TearDown() override
     {
         testsupport::DestroyLoadedForms();
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
         setValues(0, 0, 0, "");
         rt::DeleteSetting(App::Title(), "Settings");
         rt::DeleteSetting(App::Title(), "Option");
+        WindowTest::TearDown();
     }
 
     static void setValues(qint16 fineLend, qint16 fineReturn, qint16 returnClear, const QString& sdsd)
@@ -70,8 +71,6 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
     }
 
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
 };
 
 TEST_F(OptionsDialog, it_opens_with_the_current_values_and_shows_only_the_check_digit_option)

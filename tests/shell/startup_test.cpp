@@ -12,6 +12,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/shell/loginlibrary.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/windowtest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -52,7 +53,7 @@ TEST(ClientVersion, is_major_minor_and_the_first_two_digits_of_the_revision)
 
 // The demo library and the client folder that names it, as a workstation
 // finds them before the program starts; this machine is TESTBOX.
-class StartUp : public ::testing::Test {
+class StartUp : public testsupport::WindowTest {
 protected:
     void SetUp() override
     {
@@ -66,13 +67,12 @@ protected:
     {
         closeEverything();
         ui::SetDesktopHandler(previousDesktop);
-        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
         gstrCommand.clear();
         gblnDlgOk = false;
         gstrWorkerEmail.clear();
         gstrWorkerTel.clear();
         gvarWorkerLocations = SelectResult();
-        testsupport::ResetClientState();
+        WindowTest::TearDown();
     }
 
     void writeConfiguration(const QString& dsn)
@@ -113,8 +113,6 @@ protected:
     testsupport::ScopedEnvironment computerName{"VORLEX_COMPUTER_NAME", QStringLiteral("TESTBOX")};
     testsupport::TestDatabase database;
     testsupport::TestClientFolder folder{QString()};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam installed{messages};
     std::vector<int> exits;
     ui::DesktopHandler previousDesktop;
 };
