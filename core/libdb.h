@@ -34,6 +34,8 @@ qint16 LIB_DB_Connect();
 qint16 LIB_DB_Close();
 
 // Begin and rollback always return 0. A begin inside a transaction is harmless.
+// A routine holds its transaction in a DbTransaction (core/dbtransaction.h),
+// which rolls back on every way out that does not commit.
 qint16 LIB_DB_BeginTrans();
 // 0, or -1 with kind 1005 recorded when the commit failed: the transaction's
 // work is then gone, and the caller must not report success.
