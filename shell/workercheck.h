@@ -2,10 +2,11 @@
 
 // The worker check of the login windows: whether the worker number, the
 // password and this computer admit a worker, and the login values that become
-// the session's once the worker is admitted. It shows nothing; the window
-// shows the refusal's message, and reports a failed query through
-// LIB_ErrorHandle (the failure is in the last-error record, the statement in
-// gstrSQL).
+// the session's once the worker is admitted; the check of the stored password
+// for the override, and the worker's own password change. None of it shows
+// anything; the window shows the refusal's message, and reports a failed
+// query through LIB_ErrorHandle (the failure is in the last-error record, the
+// statement in gstrSQL).
 
 #include "core/selectresult.h"
 
