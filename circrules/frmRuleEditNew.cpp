@@ -1,5 +1,6 @@
 #include "circrules/frmRuleEditNew.h"
 
+#include "circrules/circrulestore.h"
 #include "core/config.h"
 #include "core/libdb.h"
 #include "core/messages.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -121,25 +121,6 @@ public:
     Hourglass& operator=(const Hourglass&) = delete;
     void release() { Screen.SetMousePointer(vbDefault); }
 };
-
-// True when the query gives at least one row. A failed query is reported and
-// answers no.
-bool Exists(const QString& sql)
-{
-    gstrSQL = sql;
-    SelectResult result;
-    if (LIB_DB_Select(gstrSQL, result, 0) != 0) {
-        LIB_ErrorHandle();
-        return false;
-    }
-    return result.RowCount() > 0;
-}
-
-bool RuleCodeTaken(const QString& code)
-{
-    return Exists(QStringLiteral("SELECT circ_rule.rule_no ") + QStringLiteral("FROM circ_rule ") +
-                  QStringLiteral("where rule_no=") + LIB_SqlQuote(code));
-}
 
 // A box's leading number as the shortest decimal text: "" is 0, "12.50" 12.5.
 QString NumberArgument(const QLineEdit* box)
@@ -375,16 +356,8 @@ void frmRuleEditNew::openRule()
 
 void frmRuleEditNew::loadRuleFields()
 {
-    gstrSQL = QStringLiteral(
-                  "SELECT rule_no, rule_name, time_unit, norm_term, limt_lend_qty, max_lend_qty, perg_ysno, renew_ysno, "
-                  "max_renew_times, renew_bef_exp_days, fst_renew_days, add_renew_days, preg_keep_days, min_use_days, "
-                  "use_bef_exp_days, use_aft_asback_days, max_excd_times, fst_notice, snd_notice, thd_notice, "
-                  "unfine_ext_days, fst_fine_days, fst_fine_price, other_fine_price, tech_fee, serv_fee, fst_notice_no, "
-                  "snd_notice_no, thd_notice_no, preg_notice_no, keep_book_qty, renew_calc_flag, rule_flag, reg_day, "
-                  "upt_day, resp_wkr FROM circ_rule") +
-              QStringLiteral("  WHERE circ_rule.rule_no=") + LIB_SqlQuote(strRuleNo) + QStringLiteral(" ORDER BY rule_no");
     SelectResult rule;
-    if (LIB_DB_Select(gstrSQL, rule, 0) != 0) {
+    if (ReadCircRule(strRuleNo, rule) != 0) {
         LIB_ErrorHandle();
         return;
     }
@@ -592,13 +565,21 @@ bool frmRuleEditNew::eventFilter(QObject* watched, QEvent* event)
     return Form::eventFilter(watched, event);
 }
 
+// A failed query is reported and answers no.
 bool frmRuleEditNew::ruleIsUsed(const QString& code)
 {
-    if (Exists(QStringLiteral("SELECT rule_comp.rule_no ") + QStringLiteral("FROM rule_comp  where rule_no=") +
-               LIB_SqlQuote(code)))
-        return true;
-    return Exists(QStringLiteral("SELECT lend_lst.rule_no_f ") + QStringLiteral("FROM lend_lst where rule_no_f=") +
-                  LIB_SqlQuote(code));
+    const RuleLookup used = CircRuleInUse(code);
+    if (used == RuleLookup::Failed)
+        LIB_ErrorHandle();
+    return used == RuleLookup::Yes;
+}
+
+bool frmRuleEditNew::ruleCodeTaken(const QString& code)
+{
+    const RuleLookup taken = CircRuleCodeTaken(code);
+    if (taken == RuleLookup::Failed)
+        LIB_ErrorHandle();
+    return taken == RuleLookup::Yes;
 }
 
 void frmRuleEditNew::save()
@@ -623,7 +604,7 @@ void frmRuleEditNew::save()
             code = QStringLiteral("COPY") + rt::Format(Variant(code), QStringLiteral("000000"));
         // Checked on the code that is saved: the procedure would otherwise
         // overwrite the copy-lending rule the prefix names.
-        if (RuleCodeTaken(code)) {
+        if (ruleCodeTaken(code)) {
             hourglass.release();
             LIB_ShowMsg(QStringLiteral("ELT700"), 0);
             return;
@@ -655,19 +636,8 @@ bool frmRuleEditNew::saveRule(const QString& code)
                   << Flag(chkEnabled->isChecked(), "1", "0") << LIB_SqlQuote(LIB_GetEnv(4).toText());
     }
 
-    LIB_DB_BeginTrans();
-    auto rollback = qScopeGuard([] { LIB_DB_Rollback(); });
-    if (!code.isEmpty()) {
-        gstrSQL = QStringLiteral("LT_circ_rule ") + arguments.join(u',');
-        if (LIB_DB_CallProc(gstrSQL, 0) != 0) {
-            // Ended before the report, so that no lock is held while the box is up.
-            LIB_DB_Rollback();
-            LIB_ErrorHandle();
-            return false;
-        }
-    }
-    rollback.dismiss();
-    if (LIB_DB_CommitTrans() != 0) {
+    // The save has ended its transaction before the report.
+    if (SaveCircRule(arguments) != 0) {
         LIB_ErrorHandle();
         return false;
     }

@@ -78,6 +78,7 @@ private:
     void save();
     bool saveRule(const QString& code);
     bool ruleIsUsed(const QString& code);
+    bool ruleCodeTaken(const QString& code);
     int fieldOf(const QObject* object) const;
 
     bool m_loaded = false;

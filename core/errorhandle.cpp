@@ -139,6 +139,13 @@ qint16 LIB_ErrorHandle()
         writeLog(gstrSQL);
         break;
     }
+    case ERR_KIND_ROWS_CHANGED:
+        // Another workstation changed the rows between the caller's reading
+        // and its checked statement; the statement shows what was expected.
+        LIB_ShowMsg(LastError.gstrErrMsgID.isEmpty() ? QString::fromUtf16(kRowsChangedMessage) : LastError.gstrErrMsgID, 0);
+        writeLog(LastError.gstrErrDesc);
+        writeLog(gstrSQL);
+        break;
     default:
         LIB_ShowMsg(QStringLiteral("ECM002"), 0);
         writeLog(LastError.gstrErrDesc);

@@ -6,9 +6,10 @@
 // reporter. Helpers fill it and never clear it; only the reporter clears it,
 // all but glngOraErr.
 struct LastErrorRecord {
-    qint32 gintErrKind = 0;  // 0 nothing recorded, 1001 connect, 1003 select, 1005 statement or call, 1007 log file
+    qint32 gintErrKind = 0;  // 0 nothing recorded, 1001 connect, 1003 select, 1005 statement or call, 1007 log file,
+                             // 1009 a checked statement changed other rows than expected
     qint32 glngOraErr = 0;   // ORA number of the failure; the run-time error number for connect and log failures
-    QString gstrErrMsgID;    // a message code a caller may leave for the reporter
+    QString gstrErrMsgID;    // a message code a caller may leave for the reporter; kind 1009 shows it
     QString gstrErrDesc;
     QString gstrErrProc;     // the failing helper's name
 };
@@ -20,6 +21,10 @@ inline constexpr qint32 ERR_KIND_CONNECT = 1001;
 inline constexpr qint32 ERR_KIND_SELECT = 1003;
 inline constexpr qint32 ERR_KIND_EXECUTE = 1005;
 inline constexpr qint32 ERR_KIND_LOGFILE = 1007;
+inline constexpr qint32 ERR_KIND_ROWS_CHANGED = 1009;
+
+// What kind 1009 shows when the caller left no message of its own.
+inline constexpr char16_t kRowsChangedMessage[] = u"E该记录已被其他工作站修改，请重新读取后再试。";
 
 // Reports the current failure (the record, or the pending run-time error in
 // Err when nothing is recorded) and clears both. Returns -1 only for run-time

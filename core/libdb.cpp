@@ -222,16 +222,39 @@ qint16 LIB_DB_SelectMarc(QString& sql, SelectResult& result, qint16 option)
 
 qint16 LIB_DB_Execute(const QString& sql, qint16 option)
 {
+    qint64 changed = 0;
+    return LIB_DB_ExecuteCount(sql, changed, option);
+}
+
+qint16 LIB_DB_ExecuteCount(const QString& sql, qint64& changed, qint16 option)
+{
+    changed = 0;
     try {
         QString text = rt::Trim(sql);
         if (option == 1)
             text.replace(QLatin1String("''"), QLatin1String("' '"));
-        database().ExecuteSQL(text);
+        changed = database().ExecuteSQL(text);
         return 0;
     } catch (const RuntimeError& error) {
         recordFailure(ERR_KIND_EXECUTE, "LIB_DB_Execute", error);
         return -1;
     }
+}
+
+qint16 LIB_DB_ExecuteExpect(const QString& sql, qint64 expected, const QString& message)
+{
+    qint64 changed = 0;
+    if (LIB_DB_ExecuteCount(sql, changed, 0) != 0)
+        return -1;
+    if (changed == expected)
+        return 0;
+    Beep();
+    LastError.gintErrKind = ERR_KIND_ROWS_CHANGED;
+    LastError.gstrErrProc = QStringLiteral("LIB_DB_ExecuteExpect");
+    LastError.gstrErrDesc = QStringLiteral("rows changed: %1, expected: %2").arg(changed).arg(expected);
+    LastError.gstrErrMsgID = message.isEmpty() ? QString::fromUtf16(kRowsChangedMessage) : message;
+    LastError.glngOraErr = -1;
+    return -1;
 }
 
 qint16 LIB_DB_CallProc(const QString& call, qint16 option)

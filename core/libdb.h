@@ -34,6 +34,8 @@ qint16 LIB_DB_Connect();
 qint16 LIB_DB_Close();
 
 // Begin and rollback always return 0. A begin inside a transaction is harmless.
+// A routine holds its transaction in a DbTransaction (core/dbtransaction.h),
+// which rolls back on every way out that does not commit.
 qint16 LIB_DB_BeginTrans();
 // 0, or -1 with kind 1005 recorded when the commit failed: the transaction's
 // work is then gone, and the caller must not report success.
@@ -56,6 +58,20 @@ qint16 LIB_DB_SelectMarc(QString& sql, SelectResult& result, qint16 option);
 // Runs one statement (blanks around it removed). Option 1 first turns every
 // empty literal '' into ' '; callers pass 0.
 qint16 LIB_DB_Execute(const QString& sql, qint16 option);
+// LIB_DB_Execute that also gives the number of rows the statement changed,
+// as the driver counts them on either backend (0 for a statement that
+// changes no rows, a procedure block among them). changed is 0 after a failure.
+qint16 LIB_DB_ExecuteCount(const QString& sql, qint64& changed, qint16 option);
+// Runs a conditional insert, update or delete (its condition says what the
+// caller read, "... WHERE key=... AND state='0'") that must change exactly
+// the expected number of rows. 0 when it did. -1 when the statement failed,
+// recorded as LIB_DB_Execute records it, or when it changed another number of
+// rows: another workstation got there first. Then kind 1009 is recorded with
+// message in gstrErrMsgID, which LIB_ErrorHandle shows (a message code or a
+// literal led by its type letter; empty for kRowsChangedMessage). What the
+// statement changed stays until the caller rolls its transaction back, which
+// it does before the report.
+qint16 LIB_DB_ExecuteExpect(const QString& sql, qint64 expected, const QString& message = QString());
 // Calls a server procedure given as its name, one blank and its argument list
 // ("XT_wkr_job_qty 'a',1"), as the block "Begin name(args); end;".
 qint16 LIB_DB_CallProc(const QString& call, qint16 option);

@@ -13,3 +13,9 @@
 extern QString gstrCurCertId;
 extern QString gstrRedrCertId;
 extern QString gstrRedrBarcode;
+
+// The barcode of the reader's card in use (reader_cert.redr_cert_id of a
+// card whose cert_flag is not '0'); empty when the reader has none. 0, or -1
+// with the failure recorded (not yet reported) and barcode emptied, so that
+// no other reader's barcode stands beside the reader's id.
+qint16 ReadReaderCardBarcode(const QString& certId, QString& barcode);

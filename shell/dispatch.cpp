@@ -253,17 +253,10 @@ QWidget* frmMain::showOwned(QWidget* window)
 void frmMain::ShowReaderInfo()
 {
     gstrRedrCertId = gstrCurCertId;
-    gstrSQL = QStringLiteral(" SELECT redr_cert_id FROM reader_cert WHERE cert_id=") + LIB_SqlQuote(gstrRedrCertId) +
-              QStringLiteral(" AND cert_flag<>") + LIB_SqlQuote("0");
-    SelectResult cards;
-    gintRet = LIB_DB_Select(gstrSQL, cards, 0);
-    if (gintRet < 0) {
+    // A failure leaves the barcode empty: another reader's must not stand
+    // beside this reader's id.
+    if (ReadReaderCardBarcode(gstrRedrCertId, gstrRedrBarcode) < 0)
         LIB_ErrorHandle();
-        // Another reader's barcode must not stand beside this reader's id.
-        gstrRedrBarcode.clear();
-    } else {
-        gstrRedrBarcode = cards.RowCount() > 0 ? cards(2, 0).toText() : QString();
-    }
     if (QWidget* window = OpenLaterWindow(QStringLiteral("frmRedrInfo"), text(u"读者信息查询"), this)) {
         CallWindowMember(window, "pInitialize");
         showOwned(window);

@@ -2,12 +2,11 @@
 
 #include "core/config.h"
 #include "core/lasterror.h"
-#include "core/libdb.h"
 #include "core/messages.h"
-#include "core/workerpassword.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/twips.h"
 #include "shell/frmMain.h"
+#include "shell/workercheck.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -101,15 +100,11 @@ void frmAdmAuth::Form_Activate()
 bool frmAdmAuth::passwordMatches(const QString& typed)
 {
     // The stored row, not the password typed at login: a password changed
-    // since then is the one that counts, and the stored digest is compared
-    // as the login compares it (blanks around it and letter case ignored).
-    gstrSQL = QStringLiteral("SELECT password FROM lib_worker WHERE wkr_no=") + LIB_SqlQuote(gstrWorkerNo);
-    SelectResult row;
-    if (LIB_DB_Select(gstrSQL, row, 0) < 0) {
+    // since then is the one that counts.
+    const StoredPasswordResult check = CheckStoredPassword(gstrWorkerNo, typed);
+    if (check == StoredPasswordResult::QueryFailed)
         LIB_ErrorHandle();
-        return false;
-    }
-    return row.RowCount() > 0 && LIB_WorkerPasswordMatches(typed, row(2, 0).toText());
+    return check == StoredPasswordResult::Matches;
 }
 
 void frmAdmAuth::cmdOK_Click()

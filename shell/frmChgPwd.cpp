@@ -1,5 +1,6 @@
 #include "shell/frmChgPwd.h"
 
+#include "core/lasterror.h"
 #include "core/messages.h"
 #include "platform/ui/twips.h"
 #include "shell/workercheck.h"
@@ -84,6 +85,10 @@ bool frmChgPwd::saveNewPassword()
     const PasswordChangeResult result = ChangeWorkerPassword(m_strWorkerName, txtPwd->text(), txtPwdConfirm->text());
     if (result == PasswordChangeResult::Stored)
         return true;
+    if (result == PasswordChangeResult::Failed) {
+        LIB_ErrorHandle();
+        return false;
+    }
     const QString message = PasswordChangeMessage(result);
     if (!message.isEmpty())
         LIB_ShowMsg(message, 0);

@@ -33,11 +33,6 @@
 
 #include <vector>
 
-bool gblnDlgOk = false;
-QString gstrWorkerEmail;
-QString gstrWorkerTel;
-SelectResult gvarWorkerLocations;
-
 namespace {
 
 const QString kModeLogin = QStringLiteral("登录");
@@ -556,21 +551,18 @@ bool frmCircLogo::candidateHoldsRight(const QString& code) const
 // then "ILT003" shown).
 qint16 frmCircLogo::checkWorkstation()
 {
-    gstrSQL = QStringLiteral(" SELECT loca_comp_lst.comp_name FROM loca_comp_lst,location_sort ") +
-              QStringLiteral("  WHERE loca_comp_lst.comp_name= ") + LIB_SqlQuote(m_candidate.computerName.toUpper()) +
-              QStringLiteral("    AND location_sort.oper_type= ") + LIB_SqlQuote("3") +
-              QStringLiteral("    AND loca_comp_lst.location=location_sort.location ");
-    gintRet = LIB_DB_Select(gstrSQL, gvarResult, 0);
-    if (gintRet < 0) {
-        LIB_ErrorHandle();
-        LIB_ShowMsg(QStringLiteral("ILT003"), 0);
-        return -1;
-    }
-    if (gvarResult.RowCount() == 0 && m_candidate.workerNo != QLatin1String("ROOT")) {
+    switch (CheckConsignWorkstation(m_candidate.computerName, m_candidate.workerNo)) {
+    case ConsignWorkstationResult::AtConsignDesk:
+        return 0;
+    case ConsignWorkstationResult::NoConsignDesk:
         LIB_ShowMsg(QStringLiteral("ILT003"), 0);
         return 1;
+    case ConsignWorkstationResult::QueryFailed:
+        break;
     }
-    return 0;
+    LIB_ErrorHandle();
+    LIB_ShowMsg(QStringLiteral("ILT003"), 0);
+    return -1;
 }
 
 // ---- Password change ------------------------------------------------------
@@ -599,6 +591,10 @@ bool frmCircLogo::SaveNewPassword()
     if (result == PasswordChangeResult::Stored) {
         LIB_ShowMsg(QStringLiteral("I成功修改登录口令！"), 0);
         return true;
+    }
+    if (result == PasswordChangeResult::Failed) {
+        LIB_ErrorHandle();
+        return false;
     }
     const QString message = PasswordChangeMessage(result);
     if (!message.isEmpty())

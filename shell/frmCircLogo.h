@@ -111,15 +111,6 @@ private:
     WorkerLoginValues m_candidate;
 };
 
-// Set once a login has passed its checks; the re-login reads it.
-extern bool gblnDlgOk;
-
-// The logged-in worker's e-mail address and telephone, from lib_worker.
-extern QString gstrWorkerEmail;
-extern QString gstrWorkerTel;
-// The logged-in worker's locations (user_location.location in column 0).
-extern SelectResult gvarWorkerLocations;
-
 // Start-up data of subsystems built after the shell (the e-mail options) is
 // loaded after a login by loaders they register here at program start; they
 // run in registration order, after the reader captions and before the reader

@@ -118,9 +118,7 @@ bool frmMain::loadSteps()
     setWorkerPanel();
     loadOverrideDialog();
 
-    gstrSQL = QStringLiteral("SELECT location_property FROM location_lst WHERE location=") + LIB_SqlQuote(LIB_GetEnv(3).toText());
-    gintRet = LIB_DB_Select(gstrSQL, gvarLocationProperty, 0);
-    if (gintRet < 0) {
+    if (LoadLocationProperty() < 0) {
         LIB_ErrorHandle();
         // Without the campus the desks cannot work: the window goes without
         // asking the worker whether to leave a half-loaded program.

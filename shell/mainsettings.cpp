@@ -1,6 +1,8 @@
 #include "shell/mainsettings.h"
 
 #include "core/appinfo.h"
+#include "core/config.h"
+#include "core/libdb.h"
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/settings.h"
 
@@ -41,4 +43,11 @@ bool ReadBooleanSetting(const QString& section, const QString& key, bool default
     if (const std::optional<double> number = rt::ParseNumber(stored))
         return *number != 0;
     return defaultValue;
+}
+
+qint16 LoadLocationProperty()
+{
+    gstrSQL = QStringLiteral("SELECT location_property FROM location_lst WHERE location=") + LIB_SqlQuote(LIB_GetEnv(3).toText());
+    gintRet = LIB_DB_Select(gstrSQL, gvarLocationProperty, 0);
+    return gintRet < 0 ? -1 : 0;
 }

@@ -32,6 +32,10 @@ extern QString gstrSdsd;
 // and return windows compare it with the campus of other locations.
 extern SelectResult gvarLocationProperty;
 
+// Reads gvarLocationProperty for the workstation's location (LIB_GetEnv 3).
+// 0, or -1 with the failure recorded (not yet reported) and the campus as it was.
+qint16 LoadLocationProperty();
+
 // A per-user setting of this program read as its type. A stored value that
 // does not convert (a non-number under a numeric key, a number beyond 16
 // bits, a Boolean that is neither a number nor True or False) reads as the

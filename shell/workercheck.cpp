@@ -1,14 +1,17 @@
 #include "shell/workercheck.h"
 
 #include "core/config.h"
+#include "core/dbtransaction.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "core/oplog.h"
 #include "core/workerpassword.h"
 #include "platform/runtime/strings.h"
-#include "shell/frmCircLogo.h"
 
-#include <QScopeGuard>
+bool gblnDlgOk = false;
+QString gstrWorkerEmail;
+QString gstrWorkerTel;
+SelectResult gvarWorkerLocations;
 
 WorkerCheckResult CheckWorkerAdmission(const WorkerCheckRequest& request, WorkerLoginValues& values)
 {
@@ -82,6 +85,20 @@ QString WorkerCheckMessage(WorkerCheckResult result)
     return {};
 }
 
+ConsignWorkstationResult CheckConsignWorkstation(const QString& computerName, const QString& workerNo)
+{
+    gstrSQL = QStringLiteral(" SELECT loca_comp_lst.comp_name FROM loca_comp_lst,location_sort ") +
+              QStringLiteral("  WHERE loca_comp_lst.comp_name= ") + LIB_SqlQuote(computerName.toUpper()) +
+              QStringLiteral("    AND location_sort.oper_type= ") + LIB_SqlQuote("3") +
+              QStringLiteral("    AND loca_comp_lst.location=location_sort.location ");
+    gintRet = LIB_DB_Select(gstrSQL, gvarResult, 0);
+    if (gintRet < 0)
+        return ConsignWorkstationResult::QueryFailed;
+    if (gvarResult.RowCount() == 0 && workerNo != QLatin1String("ROOT"))
+        return ConsignWorkstationResult::NoConsignDesk;
+    return ConsignWorkstationResult::AtConsignDesk;
+}
+
 void StoreWorkerLogin(const WorkerLoginValues& values)
 {
     gstrWorkerEmail = values.email;
@@ -95,6 +112,17 @@ void StoreWorkerLogin(const WorkerLoginValues& values)
     gvarWorkerLocations = values.locations;
 }
 
+StoredPasswordResult CheckStoredPassword(const QString& workerNo, const QString& typed)
+{
+    gstrSQL = QStringLiteral("SELECT password FROM lib_worker WHERE wkr_no=") + LIB_SqlQuote(workerNo);
+    SelectResult row;
+    if (LIB_DB_Select(gstrSQL, row, 0) < 0)
+        return StoredPasswordResult::QueryFailed;
+    if (row.RowCount() > 0 && LIB_WorkerPasswordMatches(typed, row(2, 0).toText()))
+        return StoredPasswordResult::Matches;
+    return StoredPasswordResult::Differs;
+}
+
 PasswordChangeResult ChangeWorkerPassword(const QString& workerNo, const QString& newPassword, const QString& confirmation)
 {
     if (confirmation != newPassword)
@@ -105,33 +133,20 @@ PasswordChangeResult ChangeWorkerPassword(const QString& workerNo, const QString
         return PasswordChangeResult::Empty;
     const QString worker = LIB_SqlQuote(rt::Trim(workerNo).toUpper());
 
-    LIB_DB_BeginTrans();
-    auto rollback = qScopeGuard([] { LIB_DB_Rollback(); });
+    // Every way out before the commit rolls back, so that the row is no
+    // longer locked when the window reports the failure.
+    DbTransaction transaction;
     gstrSQL = QStringLiteral("SELECT wkr_no FROM lib_worker WHERE wkr_no=") + worker + QStringLiteral(" FOR UPDATE NOWAIT");
     SelectResult row;
-    if (LIB_DB_Select(gstrSQL, row, 0) < 0) {
-        // Ended before the report, so that no lock is held while the box is up.
-        LIB_DB_Rollback();
-        rollback.dismiss();
-        LIB_ErrorHandle();
+    if (LIB_DB_Select(gstrSQL, row, 0) < 0)
         return PasswordChangeResult::Failed;
-    }
     if (row.RowCount() == 0)
         return PasswordChangeResult::UnknownWorker;
     gstrSQL = QStringLiteral(" UPDATE lib_worker SET password=… WHERE wkr_no=") + worker;
     const QString update = QStringLiteral(" UPDATE lib_worker SET password=") +
                            LIB_SqlQuote(LIB_WorkerPasswordDigest(password)) + QStringLiteral(" WHERE wkr_no=") + worker;
-    if (LIB_DB_Execute(update, 0) < 0) {
-        LIB_DB_Rollback();
-        rollback.dismiss();
-        LIB_ErrorHandle();
+    if (LIB_DB_Execute(update, 0) < 0 || transaction.Commit() != 0)
         return PasswordChangeResult::Failed;
-    }
-    rollback.dismiss();
-    if (LIB_DB_CommitTrans() != 0) {
-        LIB_ErrorHandle();
-        return PasswordChangeResult::Failed;
-    }
     return PasswordChangeResult::Stored;
 }
 

@@ -151,6 +151,32 @@ TEST_F(ErrorHandle, other_kinds_and_run_time_errors)
     EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
 }
 
+TEST_F(ErrorHandle, rows_changed_elsewhere_show_the_callers_message_and_log_description_and_statement)
+{
+    struct Case {
+        QString messageId;  // what the caller left
+        QString code;       // shown: the code, or empty for a literal
+        QString shown;
+    } const cases[] = {
+        {"ELT113", "ELT113", "该书已经借给其他读者！"},
+        {"E该读者已被注销！", "", "该读者已被注销！"},
+        {"", "", "该记录已被其他工作站修改，请重新读取后再试。"},
+    };
+    for (const Case& c : cases) {
+        const QStringList before = folder.logLines();
+        record(ERR_KIND_ROWS_CHANGED, -1, QStringLiteral("rows changed: 0, expected: 1"));
+        LastError.gstrErrMsgID = c.messageId;
+        gstrSQL = QStringLiteral("UPDATE item SET book_lend_flag = '1' WHERE prop_no = '1' AND book_lend_flag = '0'");
+        messages.queueAnswer(MessageAnswer::Ok, {.code = c.code, .text = c.shown});
+        EXPECT_EQ(LIB_ErrorHandle(), 0);
+        EXPECT_EQ(messages.messages().back().icon, ui::MessageIcon::Error) << Str(c.messageId);
+        EXPECT_EQ(LoggedTexts(folder.logLines().mid(before.size())), QStringList({"rows changed: 0, expected: 1", gstrSQL}));
+        EXPECT_EQ(LastError.gintErrKind, 0);
+        EXPECT_EQ(Str(LastError.gstrErrMsgID), "");
+    }
+    EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+}
+
 TEST_F(ErrorHandle, the_pointer_is_put_back_and_a_lost_connection_declined_reconnects_nothing)
 {
     Screen.SetMousePointer(vbHourglass);

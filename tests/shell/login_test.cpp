@@ -442,6 +442,49 @@ TEST_F(LoginFixture, cancelling_the_password_change_stores_nothing)
     EXPECT_TRUE(storedPasswordMatches("0001", "1234"));
 }
 
+// Runs a probe as each box comes up, then hands the box to the script.
+class ProbingSeam : public ui::MessageSeam {
+public:
+    ProbingSeam(ui::MessageSeam& script, std::function<void()> probe) : m_script(script), m_probe(std::move(probe)) {}
+    MessageAnswer showMessage(const ui::MessageRequest& request) override
+    {
+        m_probe();
+        return m_script.showMessage(request);
+    }
+    ui::InputAnswer inputBox(const ui::InputRequest& request) override { return m_script.inputBox(request); }
+    int runModal(QDialog& dialog) override { return m_script.runModal(dialog); }
+
+private:
+    ui::MessageSeam& m_script;
+    std::function<void()> m_probe;
+};
+
+TEST_F(LoginFixture, a_password_change_that_finds_the_worker_row_locked_says_so_with_no_transaction_left_open)
+{
+    QPointer<frmCircLogo> window = openLogin();
+    typeLogin(*window, "0001", "1234");
+    QTest::mouseClick(window->lblUpdate, Qt::LeftButton);
+    ASSERT_EQ(Str(window->Mode()), "修改密码");
+
+    // Another workstation holds the worker's row (on SQLite, the whole file).
+    auto other = database.connect();
+    other->Begin();
+    other->Query("SELECT wkr_no FROM lib_worker WHERE wkr_no = '0001' FOR UPDATE");
+
+    bool openWhileShown = true;
+    ProbingSeam probing(messages, [&] { openWhileShown = gOraDatabase->connection().InTransaction(); });
+    ui::ScopedMessageSeam installedProbe(probing);
+    window->txtNewPwd->setText("new9");
+    window->txtPwdConfirm->setText("new9");
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
+    QTest::mouseClick(window->cmdSave, Qt::LeftButton);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_FALSE(openWhileShown) << "the transaction ends before the worker reads the box";
+    EXPECT_EQ(Str(window->Mode()), "修改密码");
+    other->Rollback();
+    EXPECT_TRUE(storedPasswordMatches("0001", "1234"));
+}
+
 // ---- Re-login -------------------------------------------------------------
 
 class ReLogin : public LoginFixture {

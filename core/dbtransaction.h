@@ -1,0 +1,34 @@
+#pragma once
+
+// A transaction of the one database session that cannot be left open: it
+// begins when the object is made and ends at Commit or Rollback; on every
+// other way out of the scope (an early return, a thrown run-time error) the
+// destructor rolls it back. A routine that reports a failure calls Rollback
+// before LIB_ErrorHandle, so that no row stays locked while the worker reads
+// the box.
+//
+// It is LIB_DB_BeginTrans, LIB_DB_CommitTrans and LIB_DB_Rollback bound to a
+// scope, with their meaning: a begin inside an open transaction joins it, so
+// the object's commit or rollback ends the whole of it.
+
+#include <QtGlobal>
+
+class DbTransaction {
+public:
+    DbTransaction();
+    ~DbTransaction();
+    DbTransaction(const DbTransaction&) = delete;
+    DbTransaction& operator=(const DbTransaction&) = delete;
+
+    // Commits: 0, or -1 with the failure recorded as LIB_DB_CommitTrans
+    // records it (the transaction's work is then gone). The transaction has
+    // ended either way; a second call does nothing and returns 0.
+    qint16 Commit();
+    // Rolls back now; a second call, or one after Commit, does nothing.
+    void Rollback();
+    // Begun and neither committed nor rolled back yet.
+    bool IsOpen() const { return m_open; }
+
+private:
+    bool m_open = true;
+};
