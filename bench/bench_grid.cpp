@@ -4,9 +4,14 @@
 // painted. Beside it the same rows put straight into a bare QTableWidget, the
 // floor the grid stands on. One line per kind of grid: both times and their
 // ratio. The grid's target is one second for 100,000 rows of 12 columns.
+// A further line per kind times the list windows' own fill from a query's
+// result (LIB_FillGrid with a column map), against the same floor.
 //
 // bench_grid [--rows N] [--runs N]
 
+#include "core/gridfill.h"
+#include "core/selectresult.h"
+#include "platform/db/rowset.h"
 #include "platform/ui/grid.h"
 
 #include <QApplication>
@@ -93,6 +98,46 @@ double fillGrid(ui::GridKind kind, int rows, int runs, const std::vector<QString
     });
 }
 
+// The same texts as a query's result of 12 text fields, and the map that
+// puts field i into the grid's i-th data column.
+SelectResult makeResult(int rows, const std::vector<QString>& texts)
+{
+    SelectResult result = SelectResult::Allocate(rows, kColumns);
+    Variant* head = result.headData();
+    for (int c = 0; c < kColumns; ++c) {
+        head[c] = QStringLiteral("F%1").arg(c + 1);
+        head[kColumns + c] = Variant(db::typecode::Text);
+    }
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= kColumns; ++c)
+            result(r + 1, c - 1) = textOf(texts, r, c);
+    return result;
+}
+
+double fillGridFromResult(ui::GridKind kind, const SelectResult& result, int runs, const std::vector<QString>& texts)
+{
+    ui::Grid grid(kind);
+    grid.resize(1000, 700);
+    if (kind == ui::GridKind::Spread)
+        grid.SetMaxCols(kColumns);
+    else
+        grid.SetCols(kColumns + 1);
+    grid.show();
+    QApplication::processEvents();
+    GridColumnMap columns;
+    for (int c = 0; c < kColumns; ++c)
+        columns.emplace_back(c, grid.FirstDataCol() + c);
+    const int rows = static_cast<int>(result.RowCount());
+    return bestOf(runs, [&] {
+        if (LIB_FillGrid(grid, result, columns) != 0)
+            qFatal("the fill from a result failed");
+        QApplication::processEvents();
+        if (grid.TextMatrix(grid.FirstDataRow() + rows - 1, grid.FirstDataCol() + kColumns - 1)
+            != textOf(texts, rows, kColumns))
+            qFatal("the fill from a result lost a cell");
+    });
+}
+
 double fillTable(int rows, int runs, const std::vector<QString>& texts)
 {
     QTableWidget table;
@@ -141,6 +186,13 @@ int main(int argc, char** argv)
         std::printf("%-12s grid %8.1f  QTableWidget %8.1f  ratio %.2f   (target %s1000)\n",
                     kind == ui::GridKind::Spread ? "spreadsheet" : "flexible", gridMs, floorMs, gridMs / floorMs,
                     gridMs < 1000 ? "met, under " : "MISSED, ");
+    }
+    const SelectResult result = makeResult(rows, texts);
+    for (ui::GridKind kind : {ui::GridKind::Spread, ui::GridKind::Flex}) {
+        const double fillMs = fillGridFromResult(kind, result, runs, texts);
+        std::printf("%-12s fill from a result %8.1f  QTableWidget %8.1f  ratio %.2f   (target %s1000)\n",
+                    kind == ui::GridKind::Spread ? "spreadsheet" : "flexible", fillMs, floorMs, fillMs / floorMs,
+                    fillMs < 1000 ? "met, under " : "MISSED, ");
     }
     return 0;
 }
