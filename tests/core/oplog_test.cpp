@@ -84,6 +84,49 @@ TEST_F(OperationLog, workload_amounts_are_sent_as_plain_decimals_and_added_up_pe
     EXPECT_EQ(rows("SELECT count(*) FROM wkr_job_qty").value(0, 0), Variant(2)) << "a row per day";
 }
 
+// The embedded backend keeps any text it is given: the procedures refuse what
+// the server's columns refuse, with its numbers, and write nothing.
+TEST_F(OperationLog, the_log_and_workload_procedures_refuse_what_their_columns_cannot_hold)
+{
+    const QString long201 = QString(201, u'书');
+    struct Case {
+        QString call;
+        int ora;  // 0 when accepted
+    } const cases[] = {
+        {QStringLiteral(" xt_log_detl '44001','0001','DESK','X','1','2','3','%1','',''").arg(long201), db::ora::ValueTooLarge},
+        {QStringLiteral(" xt_log_detl '440011','0001','DESK','X','1','2','3','','',''"), db::ora::ValueTooLarge},
+        {QStringLiteral(" xt_log_detl '44001','0001','DESK','X','1','2','3','%1','',''").arg(QString(200, u'书')), 0},
+        {QStringLiteral("XT_wkr_job_qty '4155','0001',1,1,1"), db::ora::ValueTooLarge},
+        {QStringLiteral("XT_wkr_job_qty '','0001',1,1,1"), db::ora::CannotInsertNull},
+        {QStringLiteral("XT_wkr_job_qty '415','0001','abc',1,1"), db::ora::InvalidNumber},
+        {QStringLiteral("XT_wkr_job_qty '415','0001',1000000000,1,1"), db::ora::ValueLargerThanPrecision},
+        {QStringLiteral("XT_wkr_job_qty '415','0001',1,1,1000000000000"), db::ora::ValueLargerThanPrecision},
+    };
+    for (const Case& c : cases) {
+        const qint16 result = LIB_DB_CallProc(c.call, 0);
+        if (c.ora == 0) {
+            EXPECT_EQ(result, 0) << Str(c.call.left(60)) << Str(LastError.gstrErrDesc);
+        } else {
+            EXPECT_EQ(result, -1) << Str(c.call.left(60));
+            EXPECT_EQ(LastError.glngOraErr, c.ora) << Str(c.call.left(60)) << Str(LastError.gstrErrDesc);
+        }
+        LastError = LastErrorRecord();
+    }
+    EXPECT_EQ(rows("SELECT count(*) FROM log_detl").value(0, 0), Variant(1));
+    EXPECT_EQ(rows("SELECT count(*) FROM wkr_job_qty").value(0, 0), Variant(0));
+}
+
+TEST_F(OperationLog, a_workload_increment_not_given_adds_nothing)
+{
+    ASSERT_EQ(LIB_AddJobQty("415", 2, 3, 4.5), 0);
+    ASSERT_EQ(LIB_DB_CallProc(QStringLiteral("XT_wkr_job_qty '415','0001','',NULL,''"), 0), 0) << Str(LastError.gstrErrDesc);
+    const db::Rowset counters = rows("SELECT kind, volume, amount FROM wkr_job_qty");
+    ASSERT_EQ(counters.rowCount, 1);
+    EXPECT_EQ(counters.value(0, 0), Variant(2));
+    EXPECT_EQ(counters.value(0, 1), Variant(3));
+    EXPECT_DOUBLE_EQ(counters.value(0, 2).toDouble(), 4.5);
+}
+
 TEST_F(OperationLog, a_failed_log_write_is_kept_in_the_daily_log_and_leaves_the_callers_work_and_record_alone)
 {
     const db::Procedure removed = db::RegisterProcedure("xt_log_detl", [](db::ProcedureContext&) {
