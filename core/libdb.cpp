@@ -176,6 +176,21 @@ qint16 LIB_DB_Close()
     return 0;
 }
 
+void LIB_DB_KeepAlive()
+{
+    const LastErrorRecord pending = LastError;
+    const QString statement = gstrSQL;
+    const qint16 returned = gintRet;
+    try {
+        SelectResult alive;
+        LIB_DB_Select(QStringLiteral(" SELECT count(*) FROM hanzi "), alive, 0);
+    } catch (...) {
+    }
+    LastError = pending;
+    gstrSQL = statement;
+    gintRet = returned;
+}
+
 qint16 LIB_DB_BeginTrans()
 {
     if (gOraSession)

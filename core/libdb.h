@@ -32,6 +32,11 @@ extern SelectResult gvarResult;
 qint16 LIB_DB_Connect();
 // Does nothing: the session lives as long as the process.
 qint16 LIB_DB_Close();
+// Touches the server so that an idle session is not dropped. Silent: it
+// leaves gstrSQL, gintRet and the last-error record as they were, also when
+// it fails, as it runs between any two handlers (one of them perhaps waiting
+// in a box with its statement in gstrSQL and its failure in the record).
+void LIB_DB_KeepAlive();
 
 // Begin and rollback always return 0. A begin inside a transaction is harmless.
 // A routine holds its transaction in a DbTransaction (core/dbtransaction.h),

@@ -218,16 +218,7 @@ void frmMain::updateClock()
 
 void frmMain::tmLink_Timer()
 {
-    // The keep-alive runs between any two handlers, also while one of them
-    // waits in a box with its statement in gstrSQL and its failure in the
-    // record: it touches neither.
-    const LastErrorRecord pending = LastError;
-    try {
-        SelectResult alive;
-        LIB_DB_Select(QStringLiteral(" SELECT count(*) FROM hanzi "), alive, 0);
-    } catch (...) {
-    }
-    LastError = pending;
+    LIB_DB_KeepAlive();
 }
 
 // ---------------------------------------------------------------------------
