@@ -117,5 +117,6 @@ private:
 
 // Shows the find-text tool modeless and owned by the owner (loading it the
 // first time), then gives it the owner to search. The main window's Ctrl+F
-// command calls it with itself.
+// command does the same through the forms registry and pages::FindText, so
+// that a build without the tool says so.
 void ShowFindText(QWidget* owner);

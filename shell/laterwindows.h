@@ -17,7 +17,7 @@ class CommandItem;
 
 // The loaded window of that name, else a new one with the owner given. When
 // no subsystem has registered the window yet, the worker is told plainly that
-// the command he chose (its caption, as CommandCaption gives it) is not
+// the command chosen (the item's caption as CommandCaption gives it) is not
 // available in this version, and the result is nullptr.
 QWidget* OpenLaterWindow(const QString& name, const QString& command, QWidget* owner);
 
