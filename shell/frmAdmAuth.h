@@ -27,6 +27,7 @@ public:
     // The override was granted for the operation at hand; the caller sets it
     // back to False when the next operation begins.
     bool m_blnAdmAuth = false;
+    // Sets both; the main window switches the mode off at its load.
     void SetOverrideMode(bool checkAdmAuth, bool admAuth) override;
 
     // Asked by a caller that meets a refusal which may be waived, with the
