@@ -7,6 +7,7 @@
 #include "core/libdb.h"
 #include "core/messages.h"
 #include "core/oplog.h"
+#include "core/pages.h"
 #include "core/sysparams.h"
 #include "core/upgrade.h"
 #include "platform/runtime/settings.h"
@@ -26,17 +27,16 @@
 
 namespace {
 
-// A consignment window that opens on one of its pages through its own
-// toolbar handler.
+// A consignment window that opens on one of its pages (pages::Desk). Its
+// caption names the command only when the clicked item has none.
 struct Desk {
     const char* window;
     const char16_t* caption;
-    const char* handler;
 };
 
-constexpr Desk kConsignDesk{"frmConsign", u"委托借阅", "tbConsign_ButtonClick"};
-constexpr Desk kAllocationDesk{"frmFind", u"书刊划到", "tbFind_ButtonClick"};
-constexpr Desk kReturnDesk{"frmReturnManage", u"书刊验收", "tbReturnManage_ButtonClick"};
+constexpr Desk kConsignDesk{"frmConsign", u"委托借阅"};
+constexpr Desk kAllocationDesk{"frmFind", u"书刊划到"};
+constexpr Desk kReturnDesk{"frmReturnManage", u"书刊验收"};
 
 // The page key is also the key of the main toolbar's button and of the
 // window's own toolbar item. The list pages take the focus.
@@ -92,6 +92,13 @@ QString text(const char16_t* s)
     return QString::fromUtf16(s);
 }
 
+// What the "not provided" message names: the command as the worker chose it,
+// or, for an item without a caption, the window behind it.
+QString commandName(const QString& chosen, const QString& window)
+{
+    return chosen.isEmpty() ? window : chosen;
+}
+
 }  // namespace
 
 void frmMain::cmdBar_ButtonClick(ui::CommandItem* item)
@@ -100,13 +107,15 @@ void frmMain::cmdBar_ButtonClick(ui::CommandItem* item)
         return;
     const QString key = item->Key();
     const auto is = [&key](const char* name) { return key == QLatin1String(name); };
+    const QString chosen = CommandCaption(*item);
+    const auto named = [&chosen](const char16_t* window) { return commandName(chosen, text(window)); };
 
-    if (runConsignPage(key, false))
+    if (runConsignPage(key, chosen, false))
         return;
     if (is("mnuConsignApplyManage")) {
-        openManager(QStringLiteral("4031"), QStringLiteral("frmApplyManage"), text(u"委托申请管理"));
+        openManager(QStringLiteral("4031"), QStringLiteral("frmApplyManage"), named(u"委托申请管理"));
     } else if (is("mnuConsignFindManage")) {
-        openManager(QStringLiteral("4032"), QStringLiteral("frmFindManage"), text(u"委托划到管理"));
+        openManager(QStringLiteral("4032"), QStringLiteral("frmFindManage"), named(u"委托划到管理"));
     } else if (is("mnuLogin")) {
         ReLogin();
     } else if (is("mnuExit")) {
@@ -114,30 +123,30 @@ void frmMain::cmdBar_ButtonClick(ui::CommandItem* item)
         // worker has confirmed.
         LIB_UnloadForm(this);
     } else if (is("mnuStatWork")) {
-        if (QWidget* window = OpenLaterWindow(QStringLiteral("frmStatJob"), text(u"工作量统计"), this)) {
-            SetWindowMember(window, "m_strJobHead", QStringLiteral("4%"));
+        if (QWidget* window = OpenLaterWindow(QStringLiteral("frmStatJob"), named(u"工作量统计"), this)) {
+            pages::Of<pages::StatisticsHead>(window).SetStatisticsHead(QStringLiteral("4%"));
             showOwned(window);
         }
     } else if (is("mnuStatReader")) {
         ShowReaderInfo();
     } else if (is("mnuStatBook")) {
-        if (QWidget* window = OpenLaterWindow(QStringLiteral("frmBookInfo"), text(u"书刊信息查询"), this)) {
-            CallWindowMember(window, "pInitialize");
+        if (QWidget* window = OpenLaterWindow(QStringLiteral("frmBookInfo"), named(u"书刊信息查询"), this)) {
+            pages::Of<pages::Initialize>(window).pInitialize();
             showOwned(window);
         }
     } else if (is("mnuStatLogSearch") || is("mnuStatLogStat")) {
         const bool search = is("mnuStatLogSearch");
         if (QWidget* window = OpenLaterWindow(search ? QStringLiteral("frmLogSearch") : QStringLiteral("frmLogStat"),
-                                              search ? text(u"日志查询") : text(u"日志统计"), this)) {
-            SetWindowMember(window, "m_strLogHead", QStringLiteral("4"));
+                                              named(search ? u"日志查询" : u"日志统计"), this)) {
+            pages::Of<pages::StatisticsHead>(window).SetStatisticsHead(QStringLiteral("4"));
             showOwned(window);
         }
     } else if (is("mnuOptionEmailOption")) {
-        showOwned(OpenLaterWindow(QStringLiteral("frmEmailOption"), text(u"邮件选项"), this));
+        showOwned(OpenLaterWindow(QStringLiteral("frmEmailOption"), named(u"邮件选项"), this));
     } else if (is("mnuOptionBarReadRule")) {
         showBarReadRule();
     } else if (is("mnuOptionOption")) {
-        showOwned(OpenLaterWindow(QStringLiteral("frmOption"), text(u"系统选项"), this));
+        showOwned(OpenLaterWindow(QStringLiteral("frmOption"), named(u"系统选项"), this));
     } else if (is("mnuWindowToolbar")) {
         showToolbar(item->Checked());
     } else if (is("mnuWindowStatusBar")) {
@@ -151,24 +160,24 @@ void frmMain::cmdBar_ButtonClick(ui::CommandItem* item)
     } else if (is("mnuWindowArrangeIcons")) {
         arrangeIcons();
     } else if (is("mnuFindText")) {
-        showFindText();
+        showFindText(named(u"查找表格文本"));
     } else if (is("mnuToolTheme") || is("mnuToolAddins") || is("mnuToolNews")) {
+        // Each manager reads its list again before it shows (pages::Refresh).
         struct Manager {
             const char* key;
             const char* window;
             const char16_t* caption;
-            const char* prepare;
         };
         static const Manager managers[] = {
-            {"mnuToolTheme", "frmThemeManager", u"界面主题", "RefreshThemeList"},
-            {"mnuToolAddins", "frmAddinManager", u"插件管理", "RefreshAddinList"},
-            {"mnuToolNews", "frmNewsManager", u"消息管理中心", "LoadNewsSettings"},
+            {"mnuToolTheme", "frmThemeManager", u"界面主题"},
+            {"mnuToolAddins", "frmAddinManager", u"插件管理"},
+            {"mnuToolNews", "frmNewsManager", u"消息管理中心"},
         };
         for (const Manager& m : managers) {
             if (!is(m.key))
                 continue;
-            if (QWidget* window = OpenLaterWindow(QString::fromLatin1(m.window), text(m.caption), this)) {
-                CallWindowMember(window, m.prepare);
+            if (QWidget* window = OpenLaterWindow(QString::fromLatin1(m.window), named(m.caption), this)) {
+                pages::Of<pages::Refresh>(window).RefreshManager();
                 showOwned(window);
             }
         }
@@ -202,11 +211,11 @@ void frmMain::tbToolbar_ButtonClick(ui::CommandItem* item)
 {
     if (!item)
         return;
-    if (!runConsignPage(item->Key(), true))
+    if (!runConsignPage(item->Key(), CommandCaption(*item), true))
         runAddinItem(kToolbarExtensionPath, kCommandItemKind, item->Key());
 }
 
-bool frmMain::runConsignPage(const QString& key, bool fromToolbar)
+bool frmMain::runConsignPage(const QString& key, const QString& command, bool fromToolbar)
 {
     const ConsignPage* page = consignPageOf(key, fromToolbar);
     if (!page)
@@ -214,15 +223,19 @@ bool frmMain::runConsignPage(const QString& key, bool fromToolbar)
     qint16 kind = 0;
     if (LIB_CheckRight(QString::fromLatin1(page->right), kind, true) == 0)
         return true;
-    QWidget* window = OpenLaterWindow(QString::fromLatin1(page->desk.window), text(page->desk.caption), this);
+    QWidget* window =
+        OpenLaterWindow(QString::fromLatin1(page->desk.window), commandName(command, text(page->desk.caption)), this);
     if (!window)
         return true;
+    // Looked up before the desk shows: a desk without its pages is a fault
+    // of the build, reported, and not shown half-working.
+    pages::Desk& desk = pages::Of<pages::Desk>(window);
     ShowMdiChild(window);
     if (page->focus)
         window->setFocus();
     // As if the worker had clicked the window's own button: it switches to
     // the page (the consignment desk checks the right once more).
-    CallWindowMember(window, page->desk.handler, QString::fromLatin1(page->page));
+    desk.ShowPage(QString::fromLatin1(page->page));
     return true;
 }
 
@@ -258,7 +271,7 @@ void frmMain::ShowReaderInfo()
     if (ReadReaderCardBarcode(gstrRedrCertId, gstrRedrBarcode) < 0)
         LIB_ErrorHandle();
     if (QWidget* window = OpenLaterWindow(QStringLiteral("frmRedrInfo"), text(u"读者信息查询"), this)) {
-        CallWindowMember(window, "pInitialize");
+        pages::Of<pages::Initialize>(window).pInitialize();
         showOwned(window);
     }
 }
@@ -356,14 +369,15 @@ void frmMain::showAbout()
     about->activateWindow();
 }
 
-void frmMain::showFindText()
+void frmMain::showFindText(const QString& command)
 {
-    QWidget* tool = showOwned(OpenLaterWindow(QStringLiteral("frmFindText"), text(u"查找表格文本"), this));
+    QWidget* tool = OpenLaterWindow(QStringLiteral("frmFindText"), command, this);
     if (!tool)
         return;
+    pages::FindText& finder = pages::Of<pages::FindText>(tool);
+    showOwned(tool);
     // The tool searches the grids of the windows this one holds.
-    if (tool->metaObject()->indexOfMethod("SetSearchOwner(QWidget*)") >= 0)
-        QMetaObject::invokeMethod(tool, "SetSearchOwner", Qt::DirectConnection, Q_ARG(QWidget*, this));
+    finder.SetSearchOwner(this);
 }
 
 void frmMain::openPage(const QString& address)

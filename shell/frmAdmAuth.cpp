@@ -66,6 +66,12 @@ frmAdmAuth::frmAdmAuth(QWidget* parent)
     LIB_CenterForm(*this, 0);
 }
 
+void frmAdmAuth::SetOverrideMode(bool checkAdmAuth, bool admAuth)
+{
+    m_blnCheckAdmAuth = checkAdmAuth;
+    m_blnAdmAuth = admAuth;
+}
+
 bool frmAdmAuth::AskOverride(const QString& messageCode)
 {
     if (!m_blnCheckAdmAuth)

@@ -7,16 +7,17 @@
 // only hide it, so its members keep their values between uses.
 
 #include "core/form.h"
+#include "core/pages.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class frmAdmAuth : public Form {
+// The main window, which does not include this header, and the desks reach
+// it through pages::Override.
+class frmAdmAuth : public Form, public pages::Override {
     Q_OBJECT
-    // By name, for the main window, which does not include this header.
-    Q_PROPERTY(bool m_blnCheckAdmAuth MEMBER m_blnCheckAdmAuth)
-    Q_PROPERTY(bool m_blnAdmAuth MEMBER m_blnAdmAuth)
+    Q_INTERFACES(pages::Override)
 
 public:
     explicit frmAdmAuth(QWidget* parent = nullptr);
@@ -26,12 +27,14 @@ public:
     // The override was granted for the operation at hand; the caller sets it
     // back to False when the next operation begins.
     bool m_blnAdmAuth = false;
+    // Sets both; the main window switches the mode off at its load.
+    void SetOverrideMode(bool checkAdmAuth, bool admAuth) override;
 
     // Asked by a caller that meets a refusal which may be waived, with the
     // refusal's message code (which may carry a text to insert after its six
     // characters). True when the refusal is waived: the mode is on and the
     // override is granted, earlier in the same operation or now in the dialog.
-    Q_INVOKABLE bool AskOverride(const QString& messageCode);
+    bool AskOverride(const QString& messageCode) override;
 
     QLabel* lblMessage = nullptr;
     QLabel* lblTitle = nullptr;

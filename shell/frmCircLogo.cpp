@@ -7,6 +7,7 @@
 #include "core/libdb.h"
 #include "core/messages.h"
 #include "core/oplog.h"
+#include "core/pages.h"
 #include "core/startupreaders.h"
 #include "core/sysparams.h"
 #include "marc/marcpara.h"
@@ -644,7 +645,8 @@ void frmCircLogo::lblViewLicense_Click()
     QWidget* viewer = OpenLaterWindow(QStringLiteral("frmCommonView"), QStringLiteral("最终用户许可协议"), this);
     if (!viewer)
         return;
-    CallWindowMember(viewer, "subLoadViewFile", QString());
+    // The agreement itself, not a file.
+    pages::Of<pages::CommonViewer>(viewer).subLoadViewFile(QString());
     showModal(viewer);
 }
 
@@ -655,8 +657,8 @@ void frmCircLogo::lblViewUpdate_Click()
     QWidget* viewer = OpenLaterWindow(QStringLiteral("frmLastUpdating"), QStringLiteral("最新更新"), this);
     if (!viewer)
         return;
-    SetWindowMember(viewer, "m_Signature", QStringLiteral("qz.vorlex.zi4"));
-    SetWindowMember(viewer, "m_LoadPath", text::ResolvePath(LIB_GetEnv(10).toText(), QStringLiteral("Update/借阅转办")));
+    pages::Of<pages::UpdateViewer>(viewer).SetUpdateSource(
+        QStringLiteral("qz.vorlex.zi4"), text::ResolvePath(LIB_GetEnv(10).toText(), QStringLiteral("Update/借阅转办")));
     showModal(viewer);
 }
 

@@ -12,6 +12,7 @@
 // flexible grid, "fpSpread" for the spreadsheet.
 
 #include "core/form.h"
+#include "core/pages.h"
 
 #include <QPointer>
 #include <QString>
@@ -31,8 +32,9 @@ namespace ui {
 class Grid;
 }
 
-class frmFindText : public Form {
+class frmFindText : public Form, public pages::FindText {
     Q_OBJECT
+    Q_INTERFACES(pages::FindText)
 
 public:
     explicit frmFindText(QWidget* owner = nullptr);
@@ -42,9 +44,9 @@ public:
     // multiple-document frame, whose loaded windows the all-windows scope
     // searches) or any other window. Rebuilds the window list, the grid list
     // and the state of the buttons. Without an owner it changes nothing.
-    // Invokable by name, as the main window reaches the later subsystems'
-    // windows.
-    Q_INVOKABLE void SetSearchOwner(QWidget* owner);
+    // The main window opens the tool by name and reaches it through
+    // pages::FindText.
+    void SetSearchOwner(QWidget* owner) override;
 
     QLabel* lblCaption = nullptr;
     // The text to find; its list holds the recent texts of this session.
@@ -115,5 +117,6 @@ private:
 
 // Shows the find-text tool modeless and owned by the owner (loading it the
 // first time), then gives it the owner to search. The main window's Ctrl+F
-// command calls it with itself.
+// command does the same through the forms registry and pages::FindText, so
+// that a build without the tool says so.
 void ShowFindText(QWidget* owner);

@@ -6,13 +6,13 @@
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "core/oplog.h"
+#include "core/pages.h"
 #include "core/messages.h"
 #include "core/sysparams.h"
 #include "platform/runtime/settings.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
 #include "shell/addinhooks.h"
-#include "shell/laterwindows.h"
 #include "shell/mainsettings.h"
 
 #include <QCloseEvent>
@@ -198,10 +198,12 @@ void frmMain::loadOverrideDialog()
     if (!dialog)
         return;
     ui::RegisterForm(dialog, ui::FormKind::Hidden);
-    // The override mode stays off: no command switches it on.
-    SetWindowMember(dialog, "m_blnCheckAdmAuth", false);
-    SetWindowMember(dialog, "m_blnAdmAuth", false);
-    m_admAuth = dialog;
+    // The override mode stays off: no command switches it on. A dialog
+    // without its interface is reported, and the load goes on without it.
+    Trap([&] {
+        pages::Of<pages::Override>(dialog).SetOverrideMode(false, false);
+        m_admAuth = dialog;
+    });
 }
 
 void frmMain::setWorkerPanel()

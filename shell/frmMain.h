@@ -112,7 +112,8 @@ private:
     void MergeAddinMenus();
     void loadTheme();
 
-    bool runConsignPage(const QString& key, bool fromToolbar);
+    // "command" is the clicked item's caption (CommandCaption).
+    bool runConsignPage(const QString& key, const QString& command, bool fromToolbar);
     void openManager(const QString& right, const QString& name, const QString& caption);
     QWidget* showOwned(QWidget* window);
     void showToolbar(bool shown);
@@ -120,7 +121,7 @@ private:
     void arrangeIcons();
     void showBarReadRule();
     void showAbout();
-    void showFindText();
+    void showFindText(const QString& command);
     void openPage(const QString& address);
     void openOnlineService();
     void runAddinItem(const char* path, const char* kind, const QString& key);

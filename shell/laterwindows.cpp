@@ -1,46 +1,43 @@
 #include "shell/laterwindows.h"
 
 #include "core/messages.h"
+#include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
 
-#include <QMetaMethod>
-#include <QMetaObject>
 #include <QWidget>
 
-QWidget* OpenLaterWindow(const QString& name, const QString& caption, QWidget* owner)
+QWidget* OpenLaterWindow(const QString& name, const QString& command, QWidget* owner)
 {
     if (QWidget* window = ui::LoadFormByName(name, owner))
         return window;
-    LIB_ShowMsg(QStringLiteral("I“%1”在本版本中尚未提供。").arg(caption), 0);
+    LIB_ShowMsg(QStringLiteral("I“%1”在本版本中尚未提供。").arg(command), 0);
     return nullptr;
 }
 
-namespace {
-
-bool hasMethod(const QWidget* window, const char* member)
+QString CommandCaption(const ui::CommandItem& item)
 {
-    const QMetaObject* meta = window->metaObject();
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        if (meta->method(i).name() == member)
-            return true;
+    const QString caption = item.Caption();
+    QString plain;
+    plain.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        const QChar c = caption.at(i);
+        if (c != u'&') {
+            plain += c;
+            continue;
+        }
+        if (i + 1 >= caption.size())
+            break;
+        const QChar next = caption.at(i + 1);
+        if (next == u'&') {
+            plain += next;
+            ++i;
+        } else if (plain.endsWith(u'(') && i + 2 < caption.size() && caption.at(i + 2) == u')') {
+            // "(&T)" after a Chinese caption: the letter only marks the key.
+            plain.chop(1);
+            i += 2;
+        }
     }
-    return false;
-}
-
-}  // namespace
-
-bool CallWindowMember(QWidget* window, const char* member)
-{
-    return window && hasMethod(window, member) && QMetaObject::invokeMethod(window, member, Qt::DirectConnection);
-}
-
-bool CallWindowMember(QWidget* window, const char* member, const QString& argument)
-{
-    return window && hasMethod(window, member)
-           && QMetaObject::invokeMethod(window, member, Qt::DirectConnection, Q_ARG(QString, argument));
-}
-
-bool SetWindowMember(QWidget* window, const char* property, const QVariant& value)
-{
-    return window && window->metaObject()->indexOfProperty(property) >= 0 && window->setProperty(property, value);
+    if (plain.endsWith(QStringLiteral("...")))
+        plain.chop(3);
+    return plain.trimmed();
 }

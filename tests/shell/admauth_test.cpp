@@ -233,11 +233,15 @@ TEST_F(OverrideDialog, the_main_window_reaches_it_by_name)
     EXPECT_EQ(Str(byName->objectName()), "frmAdmAuth");
     EXPECT_FALSE(byName->isVisible());
     EXPECT_EQ(ui::LoadFormByName("frmAdmAuth", nullptr), loaded) << "one dialog for the program's life";
-    EXPECT_TRUE(byName->setProperty("m_blnCheckAdmAuth", true));
-    EXPECT_TRUE(byName->setProperty("m_blnAdmAuth", true));
+    auto* override = qobject_cast<pages::Override*>(loaded);
+    ASSERT_NE(override, nullptr) << "the main window and the desks reach it through its interface";
+    override->SetOverrideMode(true, true);
     EXPECT_TRUE(byName->m_blnCheckAdmAuth);
     EXPECT_TRUE(byName->m_blnAdmAuth);
-    EXPECT_TRUE(byName->AskOverride("ELT106"));
+    EXPECT_TRUE(override->AskOverride("ELT106"));
+    override->SetOverrideMode(false, false);
+    EXPECT_FALSE(byName->m_blnCheckAdmAuth);
+    EXPECT_FALSE(byName->m_blnAdmAuth);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "core/config.h"
+#include "core/pages.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/scriptedmessages.h"
 #include "shell/frmCommonView.h"
 #include "shell/richtextprint.h"
+#include "shell/shelldialogs.h"
 
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
@@ -190,6 +192,22 @@ TEST_F(CommonView, a_readable_file_replaces_the_text_and_any_other_path_leaves_i
         EXPECT_EQ(Str(viewer->rtxtLicense->toPlainText()), Str(c.shown)) << Str(c.path);
         testsupport::DestroyLoadedForms();
     }
+}
+
+TEST_F(CommonView, opened_by_name_it_is_reached_through_its_interface)
+{
+    const QString file = folder.filePath(QStringLiteral("license.txt"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("文件中的协议").toUtf8());
+    out.close();
+    setAgreement(QStringLiteral("参数中的协议"));
+    RegisterShellDialogs();
+    QWidget* loaded = ui::LoadFormByName(QStringLiteral("frmCommonView"), nullptr);
+    auto* viewer = qobject_cast<pages::CommonViewer*>(loaded);
+    ASSERT_NE(viewer, nullptr);
+    viewer->subLoadViewFile(file);
+    EXPECT_EQ(Str(qobject_cast<frmCommonView*>(loaded)->rtxtLicense->toPlainText()), "文件中的协议");
 }
 
 TEST_F(CommonView, ok_closes_the_viewer)

@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/libdb.h"
 #include "core/oplog.h"
+#include "core/pages.h"
 #include "core/upgrade.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/runtime/settings.h"
@@ -15,6 +16,7 @@
 #include "shell/addinhooks.h"
 #include "shell/currentreader.h"
 #include "shell/frmCircLogo.h"
+#include "shell/laterwindows.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/fixtures.h"
 
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -36,34 +39,36 @@ std::string Str(const QString& text)
     return text.toStdString();
 }
 
-// Stands for every window of a later subsystem: it answers to the member
-// names the main window calls and records each call, with what the shared
-// reader globals held at the time.
-class LaterWindow : public Form {
+// Stands for every window of a later subsystem: it implements the
+// interfaces the main window asks for and records each call, with what the
+// shared reader globals held at the time.
+class LaterWindow : public Form,
+                    public pages::Desk,
+                    public pages::Initialize,
+                    public pages::Refresh,
+                    public pages::StatisticsHead,
+                    public pages::FindText {
     Q_OBJECT
-    Q_PROPERTY(QString m_strJobHead MEMBER m_strJobHead)
-    Q_PROPERTY(QString m_strLogHead MEMBER m_strLogHead)
+    Q_INTERFACES(pages::Desk pages::Initialize pages::Refresh pages::StatisticsHead pages::FindText)
 
 public:
     explicit LaterWindow(QWidget* owner) : Form(owner) {}
 
-    Q_INVOKABLE void tbConsign_ButtonClick(const QString& key) { call("tbConsign_ButtonClick " + key); }
-    Q_INVOKABLE void tbFind_ButtonClick(const QString& key) { call("tbFind_ButtonClick " + key); }
-    Q_INVOKABLE void tbReturnManage_ButtonClick(const QString& key) { call("tbReturnManage_ButtonClick " + key); }
-    Q_INVOKABLE void pInitialize() { call("pInitialize " + gstrRedrCertId + "/" + gstrRedrBarcode); }
-    Q_INVOKABLE void RefreshThemeList() { call("RefreshThemeList"); }
+    void ShowPage(const QString& key) override { call("ShowPage " + key); }
+    void pInitialize() override { call("pInitialize " + gstrRedrCertId + "/" + gstrRedrBarcode); }
+    void RefreshManager() override { call("RefreshManager"); }
+    void SetStatisticsHead(const QString& head) override { m_head = head; }
+    void SetSearchOwner(QWidget* owner) override { call("SetSearchOwner " + (owner ? owner->objectName() : "-")); }
 
-    QString m_strJobHead;
-    QString m_strLogHead;
     QStringList calls;
-    // What the public members held when the window was shown.
+    // The statistics head the window held when it was shown.
     QString shownWith;
     static inline bool failing = false;
 
 protected:
     void showEvent(QShowEvent* event) override
     {
-        shownWith = m_strJobHead + "|" + m_strLogHead;
+        shownWith = m_head;
         Form::showEvent(event);
     }
 
@@ -74,19 +79,58 @@ private:
             throw RuntimeError(vbErr::InvalidProcedureCall);
         calls << what;
     }
+
+    QString m_head;
 };
 
+// A window registered under a later window's name whose class lacks the
+// interface the main window needs of it: a fault of the build.
+class PlainWindow : public Form {
+    Q_OBJECT
+
+public:
+    using Form::Form;
+};
+
+// What the factory of a later window's name makes.
+enum class Built { Nothing, WithPages, Plain };
+
 // The later windows the tests open; "frmFindManage" and "frmBookInfo" stay
-// unbuilt, so that a command for them finds nothing.
+// unbuilt unless a test builds them, so that a command for them finds nothing.
 const char* const kBuiltLaterWindows[] = {"frmConsign", "frmFind",         "frmReturnManage", "frmApplyManage",
                                           "frmStatJob", "frmLogSearch",    "frmRedrInfo",     "frmThemeManager"};
+const char* const kUnbuiltLaterWindows[] = {"frmFindManage",   "frmBookInfo",    "frmLogStat",    "frmAddinManager",
+                                            "frmNewsManager",  "frmEmailOption", "frmFindText"};
+
+std::map<QString, Built>& builds()
+{
+    static std::map<QString, Built> kinds;
+    return kinds;
+}
+
+void resetBuilds()
+{
+    for (const char* name : kBuiltLaterWindows)
+        builds()[QString::fromLatin1(name)] = Built::WithPages;
+    for (const char* name : kUnbuiltLaterWindows)
+        builds()[QString::fromLatin1(name)] = Built::Nothing;
+}
 
 class Dispatch : public shelltest::MainWindowFixture {
 protected:
     static void SetUpTestSuite()
     {
-        for (const char* name : kBuiltLaterWindows)
-            ui::RegisterFormFactory(QString::fromLatin1(name), [](QWidget* owner) -> QWidget* { return new LaterWindow(owner); });
+        resetBuilds();
+        for (const auto& [name, built] : builds()) {
+            ui::RegisterFormFactory(name, [name](QWidget* owner) -> QWidget* {
+                switch (builds()[name]) {
+                case Built::WithPages: return new LaterWindow(owner);
+                case Built::Plain: return new PlainWindow(owner);
+                case Built::Nothing: break;
+                }
+                return nullptr;
+            });
+        }
     }
 
     void SetUp() override
@@ -110,6 +154,7 @@ protected:
         ui::SetDesktopHandler(previousDesktop);
         AddinHooks() = MainWindowAddinHooks();
         LaterWindow::failing = false;
+        resetBuilds();
         gstrCurCertId.clear();
         gstrRedrCertId.clear();
         gstrRedrBarcode.clear();
@@ -169,27 +214,27 @@ struct ConsignCommand {
 const std::vector<ConsignCommand>& ConsignCommands()
 {
     static const std::vector<ConsignCommand> commands = {
-        {"mnuConsignApply", false, true, "4026", "frmConsign", "tbConsign_ButtonClick Apply", false},
-        {"mnuConsignLend", false, false, "4027", "frmConsign", "tbConsign_ButtonClick Lend", false},
-        {"mnuConsignReturn", false, false, "4028", "frmConsign", "tbConsign_ButtonClick Return", false},
-        {"mnuConsignFind", false, true, "4029", "frmFind", "tbFind_ButtonClick Find", false},
-        {"mnuConsignApplyList", false, true, "4029", "frmFind", "tbFind_ButtonClick ApplyList", true},
-        {"mnuConsignFindList", false, true, "4029", "frmFind", "tbFind_ButtonClick FindList", true},
-        {"mnuConsignConnect", false, true, "4029", "frmFind", "tbFind_ButtonClick Connect", false},
-        {"mnuConsignCheck", false, true, "4030", "frmReturnManage", "tbReturnManage_ButtonClick Check", false},
-        {"mnuConsignReturnList", false, true, "4030", "frmReturnManage", "tbReturnManage_ButtonClick ReturnList", true},
-        {"mnuConsignCheckList", false, true, "4030", "frmReturnManage", "tbReturnManage_ButtonClick CheckList", true},
+        {"mnuConsignApply", false, true, "4026", "frmConsign", "ShowPage Apply", false},
+        {"mnuConsignLend", false, false, "4027", "frmConsign", "ShowPage Lend", false},
+        {"mnuConsignReturn", false, false, "4028", "frmConsign", "ShowPage Return", false},
+        {"mnuConsignFind", false, true, "4029", "frmFind", "ShowPage Find", false},
+        {"mnuConsignApplyList", false, true, "4029", "frmFind", "ShowPage ApplyList", true},
+        {"mnuConsignFindList", false, true, "4029", "frmFind", "ShowPage FindList", true},
+        {"mnuConsignConnect", false, true, "4029", "frmFind", "ShowPage Connect", false},
+        {"mnuConsignCheck", false, true, "4030", "frmReturnManage", "ShowPage Check", false},
+        {"mnuConsignReturnList", false, true, "4030", "frmReturnManage", "ShowPage ReturnList", true},
+        {"mnuConsignCheckList", false, true, "4030", "frmReturnManage", "ShowPage CheckList", true},
         {"mnuConsignApplyManage", false, true, "4031", "frmApplyManage", nullptr, true},
-        {"Apply", true, true, "4026", "frmConsign", "tbConsign_ButtonClick Apply", false},
-        {"Lend", true, false, "4027", "frmConsign", "tbConsign_ButtonClick Lend", false},
-        {"Return", true, false, "4028", "frmConsign", "tbConsign_ButtonClick Return", false},
-        {"Find", true, true, "4029", "frmFind", "tbFind_ButtonClick Find", false},
-        {"ApplyList", true, true, "4029", "frmFind", "tbFind_ButtonClick ApplyList", true},
-        {"FindList", true, true, "4029", "frmFind", "tbFind_ButtonClick FindList", true},
-        {"Connect", true, true, "4029", "frmFind", "tbFind_ButtonClick Connect", false},
-        {"Check", true, true, "4030", "frmReturnManage", "tbReturnManage_ButtonClick Check", false},
-        {"ReturnList", true, true, "4030", "frmReturnManage", "tbReturnManage_ButtonClick ReturnList", true},
-        {"CheckList", true, true, "4030", "frmReturnManage", "tbReturnManage_ButtonClick CheckList", true},
+        {"Apply", true, true, "4026", "frmConsign", "ShowPage Apply", false},
+        {"Lend", true, false, "4027", "frmConsign", "ShowPage Lend", false},
+        {"Return", true, false, "4028", "frmConsign", "ShowPage Return", false},
+        {"Find", true, true, "4029", "frmFind", "ShowPage Find", false},
+        {"ApplyList", true, true, "4029", "frmFind", "ShowPage ApplyList", true},
+        {"FindList", true, true, "4029", "frmFind", "ShowPage FindList", true},
+        {"Connect", true, true, "4029", "frmFind", "ShowPage Connect", false},
+        {"Check", true, true, "4030", "frmReturnManage", "ShowPage Check", false},
+        {"ReturnList", true, true, "4030", "frmReturnManage", "ShowPage ReturnList", true},
+        {"CheckList", true, true, "4030", "frmReturnManage", "ShowPage CheckList", true},
     };
     return commands;
 }
@@ -263,7 +308,7 @@ TEST_F(Dispatch, choosing_a_list_twice_leaves_one_window_on_that_page_in_front)
     ASSERT_EQ(others(main).size(), 1u);
     LaterWindow* desk = loaded("frmFind");
     ASSERT_NE(desk, nullptr);
-    EXPECT_EQ(desk->calls, (QStringList{"tbFind_ButtonClick ApplyList", "tbFind_ButtonClick Find", "tbFind_ButtonClick ApplyList"}));
+    EXPECT_EQ(desk->calls, (QStringList{"ShowPage ApplyList", "ShowPage Find", "ShowPage ApplyList"}));
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), desk);
 }
@@ -300,8 +345,8 @@ TEST_F(Dispatch, statistics_windows_get_their_member_before_they_show_owned_and_
         const char* window;
         const char* shownWith;
     } const cases[] = {
-        {"mnuStatWork", "frmStatJob", "4%|"},
-        {"mnuStatLogSearch", "frmLogSearch", "|4"},
+        {"mnuStatWork", "frmStatJob", "4%"},
+        {"mnuStatLogSearch", "frmLogSearch", "4"},
     };
     frmMain* main = loadMain();
     for (const Case& c : cases) {
@@ -488,7 +533,7 @@ TEST_F(Dispatch, the_tools_open_their_managers_after_refreshing_them)
     main->cmdBar->Item("mnuToolTheme").Click();
     LaterWindow* themes = loaded("frmThemeManager");
     ASSERT_NE(themes, nullptr);
-    EXPECT_EQ(themes->calls, QStringList{"RefreshThemeList"});
+    EXPECT_EQ(themes->calls, QStringList{"RefreshManager"});
     EXPECT_TRUE(themes->isVisible());
     EXPECT_EQ(themes->parentWidget(), main);
 }
@@ -511,6 +556,131 @@ TEST_F(Dispatch, the_reading_rule_editor_and_the_about_box_open_owned_and_modele
     }
     EXPECT_EQ(editors, 1);
     EXPECT_EQ(abouts, 1);
+}
+
+TEST_F(Dispatch, the_not_provided_message_names_the_command_the_worker_chose)
+{
+    // An item no bar of the main window carries: an add-in's, with its own
+    // caption or none.
+    const auto clickItem = [](bool toolbar, const char* key, const char16_t* caption) {
+        return [=](frmMain& main) {
+            ui::CommandBar elsewhere;
+            ui::CommandItem& item = elsewhere.AddItem(QString::fromLatin1(key), {}, QString::fromUtf16(caption));
+            if (toolbar)
+                main.tbToolbar_ButtonClick(&item);
+            else
+                main.cmdBar_ButtonClick(&item);
+        };
+    };
+    const auto menu = [](const char* key) { return [=](frmMain& main) { main.cmdBar->Item(QString::fromLatin1(key)).Click(); }; };
+    const auto button = [](const char* key) { return [=](frmMain& main) { main.tbToolBar->Item(QString::fromLatin1(key)).Click(); }; };
+    struct Case {
+        const char* name;
+        std::function<void(frmMain&)> click;
+        const char* window;
+        const char16_t* shown;
+    };
+    const std::vector<Case> cases = {
+        {"menu 申请清单", menu("mnuConsignApplyList"), "frmFind", u"“申请清单”在本版本中尚未提供。"},
+        {"toolbar 书刊接收", button("Connect"), "frmFind", u"“书刊接收”在本版本中尚未提供。"},
+        {"menu 委托申请", menu("mnuConsignApply"), "frmConsign", u"“委托申请”在本版本中尚未提供。"},
+        {"toolbar 委托申请", button("Apply"), "frmConsign", u"“委托申请”在本版本中尚未提供。"},
+        {"toolbar 回库清单", button("ReturnList"), "frmReturnManage", u"“回库清单”在本版本中尚未提供。"},
+        {"menu 书刊验收", menu("mnuConsignCheck"), "frmReturnManage", u"“书刊验收”在本版本中尚未提供。"},
+        {"menu 委托申请管理", menu("mnuConsignApplyManage"), "frmApplyManage", u"“委托申请管理”在本版本中尚未提供。"},
+        {"menu 工作量统计", menu("mnuStatWork"), "frmStatJob", u"“工作量统计”在本版本中尚未提供。"},
+        {"menu 日志统计", menu("mnuStatLogStat"), "frmLogStat", u"“日志统计”在本版本中尚未提供。"},
+        {"menu 读者信息查询", menu("mnuStatReader"), "frmRedrInfo", u"“读者信息查询”在本版本中尚未提供。"},
+        {"menu with an access key", menu("mnuToolTheme"), "frmThemeManager", u"“界面主题”在本版本中尚未提供。"},
+        {"menu 查找表格文本", menu("mnuFindText"), "frmFindText", u"“查找表格文本”在本版本中尚未提供。"},
+        {"an add-in's item", clickItem(true, "Lend", u"借出(&L)..."), "frmConsign", u"“借出”在本版本中尚未提供。"},
+        {"an item without a caption", clickItem(false, "mnuConsignReturn", u""), "frmConsign", u"“委托借阅”在本版本中尚未提供。"},
+    };
+    gstrWorkerNo = "ROOT";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        builds()[QString::fromLatin1(c.window)] = Built::Nothing;
+        frmMain* main = loadMain();
+        const std::size_t before = messages.messages().size();
+        messages.queueAnswer(MessageAnswer::Ok, {.text = QString::fromUtf16(c.shown)});
+        c.click(*main);
+        EXPECT_EQ(messages.messages().size(), before + 1);
+        EXPECT_EQ(messages.messages().back().icon, ui::MessageIcon::Information);
+        EXPECT_EQ(messages.problems().join('\n').toStdString(), "");
+        EXPECT_TRUE(others(main).empty());
+        testsupport::DestroyLoadedForms();
+        resetBuilds();
+    }
+}
+
+TEST_F(Dispatch, a_window_without_the_interface_its_command_needs_is_reported_and_not_shown)
+{
+    struct Case {
+        const char* name;
+        std::function<void(frmMain&)> click;
+        const char* window;
+        const char* missing;
+    };
+    const std::vector<Case> cases = {
+        {"menu desk page", [](frmMain& main) { main.cmdBar->Item("mnuConsignFindList").Click(); }, "frmFind", "Desk"},
+        {"toolbar desk page", [](frmMain& main) { main.tbToolBar->Item("Apply").Click(); }, "frmConsign", "Desk"},
+        {"statistics head", [](frmMain& main) { main.cmdBar->Item("mnuStatLogStat").Click(); }, "frmLogStat", "StatisticsHead"},
+        {"set-up before the show", [](frmMain& main) { main.cmdBar->Item("mnuStatBook").Click(); }, "frmBookInfo", "Initialize"},
+        {"reader window", [](frmMain& main) { main.cmdBar->Item("mnuStatReader").Click(); }, "frmRedrInfo", "Initialize"},
+        {"manager refresh", [](frmMain& main) { main.cmdBar->Item("mnuToolNews").Click(); }, "frmNewsManager", "Refresh"},
+        {"find-text tool", [](frmMain& main) { main.cmdBar->Item("mnuFindText").Click(); }, "frmFindText", "FindText"},
+    };
+    gstrWorkerNo = "ROOT";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        builds()[QString::fromLatin1(c.window)] = Built::Plain;
+        frmMain* main = loadMain();
+        const QStringList logBefore = folder.logLines();
+        messages.queueAnswer(MessageAnswer::Ok, {.code = "ECM206"});
+        c.click(*main);
+        EXPECT_EQ(messages.problems().join('\n').toStdString(), "");
+        EXPECT_EQ(frmMain::Instance(), main) << "the main window goes on";
+        EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+        QWidget* window = ui::FindLoadedForm(QString::fromLatin1(c.window));
+        EXPECT_TRUE(!window || !window->isVisible()) << "not shown half-working";
+        // The log says which window lacks what.
+        const QString logged = folder.logLines().mid(logBefore.size()).join('\n');
+        EXPECT_TRUE(logged.contains(QStringLiteral("Object doesn't support this property or method (%1: vorlex.circ.pages.%2)")
+                                        .arg(QLatin1String(c.window), QLatin1String(c.missing))))
+            << Str(logged);
+        testsupport::DestroyLoadedForms();
+        resetBuilds();
+    }
+}
+
+TEST_F(Dispatch, the_find_text_tool_searches_the_main_window)
+{
+    builds()["frmFindText"] = Built::WithPages;
+    frmMain* main = loadMain();
+    main->cmdBar->Item("mnuFindText").Click();
+    LaterWindow* tool = loaded("frmFindText");
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->calls, QStringList{"SetSearchOwner frmMain"});
+    EXPECT_EQ(tool->parentWidget(), main);
+    EXPECT_TRUE(tool->isVisible());
+}
+
+TEST(CommandCaption, is_the_caption_as_the_worker_reads_it)
+{
+    struct Case {
+        const char16_t* caption;
+        const char16_t* read;
+    } const cases[] = {
+        {u"申请清单", u"申请清单"},   {u"界面主题(&T)", u"界面主题"}, {u"关于(&A)...", u"关于"},
+        {u"&File", u"File"},          {u"Save &As", u"Save As"},       {u"R&&D", u"R&D"},
+        {u"委托借阅(&C)", u"委托借阅"}, {u"", u""},
+    };
+    ui::CommandBar bar;
+    int n = 0;
+    for (const Case& c : cases) {
+        ui::CommandItem& item = bar.AddItem(QStringLiteral("k%1").arg(++n), {}, QString::fromUtf16(c.caption));
+        EXPECT_EQ(Str(CommandCaption(item)), Str(QString::fromUtf16(c.read))) << Str(QString::fromUtf16(c.caption));
+    }
 }
 
 }  // namespace

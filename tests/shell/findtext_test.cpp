@@ -1,8 +1,10 @@
 #include "shell/frmFindText.h"
 
+#include "core/pages.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/scriptedmessages.h"
+#include "shell/shelldialogs.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/windowtest.h"
 
@@ -663,6 +665,23 @@ TEST_F(FindTextScopes, all_windows_is_offered_only_when_the_owner_is_the_frame)
     EXPECT_FALSE(enabled("optSearch2"));
     EXPECT_TRUE(enabled("optSearch0"));
     EXPECT_TRUE(enabled("optSearch1"));
+}
+
+TEST_F(FindTextScopes, opened_by_name_the_tool_takes_its_owner_through_its_interface)
+{
+    // As the main window's command opens it: through the forms registry.
+    RegisterShellDialogs();
+    QWidget* loaded = ui::LoadFormByName(QStringLiteral("frmFindText"), m_frame);
+    auto* tool = qobject_cast<pages::FindText*>(loaded);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(loaded, LoadedTool());
+    loaded->show();
+    tool->SetSearchOwner(m_frame);
+    EXPECT_TRUE(enabled("optSearch2")) << "the frame's windows are offered";
+    QWidget* window = MakeWindow(QStringLiteral("frmList"));
+    window->show();
+    tool->SetSearchOwner(window);
+    EXPECT_FALSE(enabled("optSearch2"));
 }
 
 TEST_F(FindTextScopes, a_window_loaded_after_the_command_waits_for_the_next_command)

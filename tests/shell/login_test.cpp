@@ -5,6 +5,7 @@
 #include "core/exitservice.h"
 #include "core/libdb.h"
 #include "core/oplog.h"
+#include "core/pages.h"
 #include "core/startupreaders.h"
 #include "core/workerpassword.h"
 #include "db/clientfolder.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,25 +45,32 @@ std::string Str(const QString& text)
 }
 
 // Stand-ins for the viewers a later subsystem builds, opened from the about box by name.
-class AgreementViewer : public QDialog {
+class AgreementViewer : public QDialog, public pages::CommonViewer {
     Q_OBJECT
+    Q_INTERFACES(pages::CommonViewer)
 
 public:
     using QDialog::QDialog;
-    Q_INVOKABLE void subLoadViewFile(const QString& path)
+    void subLoadViewFile(const QString& path) override
     {
-        setProperty("loaded", true);
-        setProperty("loadedFile", path);
+        loaded = true;
+        loadedFile = path;
     }
+    bool loaded = false;
+    QString loadedFile;
 };
 
-class ReleaseNotesViewer : public QDialog {
+class ReleaseNotesViewer : public QDialog, public pages::UpdateViewer {
     Q_OBJECT
-    Q_PROPERTY(QString m_Signature MEMBER m_Signature)
-    Q_PROPERTY(QString m_LoadPath MEMBER m_LoadPath)
+    Q_INTERFACES(pages::UpdateViewer)
 
 public:
     using QDialog::QDialog;
+    void SetUpdateSource(const QString& signature, const QString& loadPath) override
+    {
+        m_Signature = signature;
+        m_LoadPath = loadPath;
+    }
     QString m_Signature;
     QString m_LoadPath;
 };
@@ -654,18 +663,19 @@ TEST_F(LoginFixture, the_about_box_shows_the_module_and_opens_its_links)
     EXPECT_EQ(Str(desktop[0].target), Str(about->lblWebPage->text()));
 
     // While a viewer is open the box stays, though the viewer takes the focus.
-    messages.queueModal([&](QDialog& viewer) {
-        EXPECT_EQ(Str(viewer.property("loadedFile").toString()), "") << "the agreement, not a file";
-        EXPECT_TRUE(viewer.property("loaded").toBool());
+    messages.queueModal([&](QDialog& dialog) {
+        auto& viewer = dynamic_cast<AgreementViewer&>(dialog);
+        EXPECT_EQ(Str(viewer.loadedFile), "") << "the agreement, not a file";
+        EXPECT_TRUE(viewer.loaded);
         deactivate(*about);
         EXPECT_FALSE(about->IsUnloaded());
         viewer.accept();
     }, "frmCommonView");
     QTest::mouseClick(about->lblViewLicense, Qt::LeftButton);
-    messages.queueModal([&](QDialog& viewer) {
-        EXPECT_EQ(Str(viewer.property("m_Signature").toString()), "qz.vorlex.zi4");
-        EXPECT_TRUE(viewer.property("m_LoadPath").toString().endsWith("Update/借阅转办"))
-            << Str(viewer.property("m_LoadPath").toString());
+    messages.queueModal([&](QDialog& dialog) {
+        auto& viewer = dynamic_cast<ReleaseNotesViewer&>(dialog);
+        EXPECT_EQ(Str(viewer.m_Signature), "qz.vorlex.zi4");
+        EXPECT_TRUE(viewer.m_LoadPath.endsWith("Update/借阅转办")) << Str(viewer.m_LoadPath);
         deactivate(*about);
         viewer.accept();
     }, "frmLastUpdating");
@@ -676,6 +686,30 @@ TEST_F(LoginFixture, the_about_box_shows_the_module_and_opens_its_links)
     deactivate(*about);
     EXPECT_TRUE(!about || about->IsUnloaded());
     EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(LoginFixture, a_viewer_without_its_interface_is_reported_and_the_about_box_stays)
+{
+    // Registered under the viewers' names, lacking what the about box sets.
+    const auto plain = [](QWidget* owner) -> QWidget* { return new QDialog(owner); };
+    ui::RegisterFormFactory("frmCommonView", plain);
+    ui::RegisterFormFactory("frmLastUpdating", plain);
+    const auto restore = qScopeGuard([] {
+        ui::RegisterFormFactory("frmCommonView", [](QWidget* owner) { return new AgreementViewer(owner); });
+        ui::RegisterFormFactory("frmLastUpdating", [](QWidget* owner) { return new ReleaseNotesViewer(owner); });
+    });
+    QPointer<frmCircLogo> about = openAbout();
+    for (QLabel* link : {about->lblViewLicense, about->lblViewUpdate}) {
+        SCOPED_TRACE(Str(link->objectName()));
+        messages.queueAnswer(MessageAnswer::Ok, {.code = "ECM206"});
+        QTest::mouseClick(link, Qt::LeftButton);
+        EXPECT_EQ(messages.problems().join('\n').toStdString(), "");
+        ASSERT_TRUE(about && !about->IsUnloaded());
+    }
+    EXPECT_TRUE(messages.dialogs().empty()) << "no viewer was shown";
+    // The box closes on a click outside it again.
+    deactivate(*about);
+    EXPECT_TRUE(!about || about->IsUnloaded());
 }
 
 TEST_F(LoginFixture, the_about_box_closes_by_its_link_without_asking)

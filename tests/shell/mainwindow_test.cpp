@@ -7,6 +7,7 @@
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "core/oplog.h"
+#include "core/pages.h"
 #include "platform/runtime/settings.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/scriptedmessages.h"
@@ -47,18 +48,33 @@ QString Text(const char16_t* s)
 }
 
 // The hidden override dialog, present only while a test asks for it.
-class FakeOverrideDialog : public Form {
+class FakeOverrideDialog : public Form, public pages::Override {
     Q_OBJECT
-    Q_PROPERTY(bool m_blnCheckAdmAuth MEMBER m_blnCheckAdmAuth)
-    Q_PROPERTY(bool m_blnAdmAuth MEMBER m_blnAdmAuth)
+    Q_INTERFACES(pages::Override)
 
 public:
     explicit FakeOverrideDialog(QWidget* owner) : Form(owner) {}
+    void SetOverrideMode(bool checkAdmAuth, bool admAuth) override
+    {
+        m_blnCheckAdmAuth = checkAdmAuth;
+        m_blnAdmAuth = admAuth;
+    }
+    bool AskOverride(const QString&) override { return m_blnCheckAdmAuth && m_blnAdmAuth; }
     bool m_blnCheckAdmAuth = true;
     bool m_blnAdmAuth = true;
 };
 
+// A dialog registered under the override dialog's name whose class lacks its
+// interface.
+class PlainDialog : public Form {
+    Q_OBJECT
+
+public:
+    using Form::Form;
+};
+
 bool gOverrideDialogBuilt = false;
+bool gOverrideDialogPlain = false;
 
 // A working window: it may refuse to unload, and tells when it unloads.
 class ChildWindow : public Form {
@@ -81,6 +97,8 @@ protected:
     static void SetUpTestSuite()
     {
         ui::RegisterFormFactory(QStringLiteral("frmAdmAuth"), [](QWidget* owner) -> QWidget* {
+            if (gOverrideDialogPlain)
+                return new PlainDialog(owner);
             return gOverrideDialogBuilt ? new FakeOverrideDialog(owner) : nullptr;
         });
     }
@@ -96,6 +114,7 @@ protected:
     {
         MainWindowFixture::TearDown();
         gOverrideDialogBuilt = false;
+        gOverrideDialogPlain = false;
         gvarLocationProperty = SelectResult();
     }
 
@@ -419,6 +438,19 @@ TEST_F(MainWindow, the_hidden_override_dialog_is_loaded_with_the_override_off_wh
         }
         testsupport::DestroyLoadedForms();
     }
+}
+
+TEST_F(MainWindow, an_override_dialog_without_its_interface_is_reported_and_the_window_loads_without_it)
+{
+    gOverrideDialogPlain = true;
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ECM206"});
+    frmMain* main = loadMain();
+    EXPECT_EQ(messages.problems().join('\n').toStdString(), "");
+    EXPECT_EQ(frmMain::Instance(), main);
+    EXPECT_TRUE(main->isVisible());
+    // The steps after it ran: the caption and the start written to the log.
+    EXPECT_FALSE(main->windowTitle().isEmpty());
+    EXPECT_EQ(logged("60042"), 1);
 }
 
 TEST_F(MainWindow, a_failed_campus_query_is_reported_and_the_window_closes_without_asking)
