@@ -31,7 +31,7 @@ void releaseSessionAtExit()
 OraDatabase& database()
 {
     if (!gOraDatabase)
-        throw RuntimeError(91);
+        throw RuntimeError(vbErr::ObjectVariableNotSet);
     return *gOraDatabase;
 }
 
