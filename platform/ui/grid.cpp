@@ -22,16 +22,6 @@ namespace {
 constexpr int kDefaultColumnPixels = 64;
 constexpr int kTextPadding = 3;
 
-int toPixels(int twips)
-{
-    return TwipsToScreenPixels(twips);
-}
-
-int toTwips(int pixels)
-{
-    return pixels * kTwipsPerScreenPixel;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1929,12 +1919,12 @@ void Grid::SetColAlignment(int col, int alignment)
 
 int Grid::Width() const
 {
-    return toTwips(width());
+    return ScreenPixelsToTwips(width());
 }
 
 int Grid::Height() const
 {
-    return toTwips(height());
+    return ScreenPixelsToTwips(height());
 }
 
 bool Grid::AutoResize() const
@@ -1954,13 +1944,13 @@ int Grid::ColWidth(int col) const
     if (!checkCol(col))
         return 0;
     if (hasHeaderCol() && col == 0)
-        return toTwips(m_headerColWidth >= 0 ? m_headerColWidth : m_rowHeader->sizeHint().width());
+        return ScreenPixelsToTwips(m_headerColWidth >= 0 ? m_headerColWidth : m_rowHeader->sizeHint().width());
     const int mc = modelCol(col);
     if (isColumnHidden(mc)) {
         const QVariant saved = columnSetting(col, gridrole::SavedSize);
-        return toTwips(saved.isValid() ? saved.toInt() : m_columnHeader->defaultSectionSize());
+        return ScreenPixelsToTwips(saved.isValid() ? saved.toInt() : m_columnHeader->defaultSectionSize());
     }
-    return toTwips(columnWidth(mc));
+    return ScreenPixelsToTwips(columnWidth(mc));
 }
 
 void Grid::SetColWidth(int col, int twips)
@@ -1969,7 +1959,7 @@ void Grid::SetColWidth(int col, int twips)
         return;
     if (twips < -1)
         raise(vbErr::InvalidPropertyValue);
-    const int pixels = twips == -1 ? kDefaultColumnPixels : toPixels(twips);
+    const int pixels = twips == -1 ? kDefaultColumnPixels : TwipsToScreenPixels(twips);
     if (hasHeaderCol() && col == 0) {
         m_headerColWidth = pixels;
         m_rowHeader->updateGeometry();
@@ -1993,14 +1983,14 @@ int Grid::RowHeight(int row) const
     if (!checkRow(row))
         return 0;
     if (hasHeaderRow() && row == 0)
-        return toTwips(m_headerRowHeight >= 0 ? m_headerRowHeight : m_columnHeader->sizeHint().height());
+        return ScreenPixelsToTwips(m_headerRowHeight >= 0 ? m_headerRowHeight : m_columnHeader->sizeHint().height());
     const int mr = modelRow(row);
     if (isRowHidden(mr)) {
         const QTableWidgetItem* it = rowItem(mr);
-        return toTwips(it && it->data(gridrole::SavedSize).isValid() ? it->data(gridrole::SavedSize).toInt()
+        return ScreenPixelsToTwips(it && it->data(gridrole::SavedSize).isValid() ? it->data(gridrole::SavedSize).toInt()
                                                                       : m_rowHeader->defaultSectionSize());
     }
-    return toTwips(rowHeight(mr));
+    return ScreenPixelsToTwips(rowHeight(mr));
 }
 
 void Grid::SetRowHeight(int row, int twips)
@@ -2009,7 +1999,7 @@ void Grid::SetRowHeight(int row, int twips)
         return;
     if (twips < -1)
         raise(vbErr::InvalidPropertyValue);
-    const int pixels = twips == -1 ? m_rowHeader->defaultSectionSize() : toPixels(twips);
+    const int pixels = twips == -1 ? m_rowHeader->defaultSectionSize() : TwipsToScreenPixels(twips);
     if (hasHeaderRow() && row == 0) {
         m_headerRowHeight = pixels;
         m_columnHeader->updateGeometry();
@@ -2039,7 +2029,7 @@ double Grid::TwipsToColWidth(int twips) const
 int Grid::ColWidthToTwips(double characters) const
 {
     const double unit = QFontMetricsF(font()).averageCharWidth();
-    return toTwips(static_cast<int>(std::lround(characters * unit)));
+    return ScreenPixelsToTwips(static_cast<int>(std::lround(characters * unit)));
 }
 
 double Grid::ColWidthChars(int col) const
@@ -2136,7 +2126,7 @@ int Grid::ColPos(int col) const
     if (hasHeaderCol() && col == 0)
         return 0;
     const int header = m_rowHeader->isVisibleTo(this) ? m_rowHeader->width() : 0;
-    return toTwips(header + columnViewportPosition(modelCol(col)));
+    return ScreenPixelsToTwips(header + columnViewportPosition(modelCol(col)));
 }
 
 int Grid::RowPos(int row) const
@@ -2146,7 +2136,7 @@ int Grid::RowPos(int row) const
     if (hasHeaderRow() && row == 0)
         return 0;
     const int header = m_columnHeader->isVisibleTo(this) ? m_columnHeader->height() : 0;
-    return toTwips(header + rowViewportPosition(modelRow(row)));
+    return ScreenPixelsToTwips(header + rowViewportPosition(modelRow(row)));
 }
 
 void Grid::SetExtendLastCol(bool extend)
@@ -2210,7 +2200,7 @@ void Grid::AutoSize(int col1, int col2)
                 for (const QString& line : text.split(QLatin1Char('\n')))
                     widest = std::max(widest, metrics.horizontalAdvance(line));
             }
-            SetColWidth(col, toTwips(static_cast<int>(std::ceil(widest)) + 2 * kTextPadding + m_gridLineWidth));
+            SetColWidth(col, ScreenPixelsToTwips(static_cast<int>(std::ceil(widest)) + 2 * kTextPadding + m_gridLineWidth));
         }
         return;
     }
@@ -2226,7 +2216,7 @@ void Grid::AutoSize(int col1, int col2)
             const bool ownFont = it && it->data(Qt::FontRole).isValid();
             const QFontMetricsF metrics = ownFont ? QFontMetricsF(it->data(Qt::FontRole).value<QFont>())
                                                   : gridMetrics;
-            const double width = std::max(1, toPixels(ColWidth(col)) - 2 * kTextPadding);
+            const double width = std::max(1, TwipsToScreenPixels(ColWidth(col)) - 2 * kTextPadding);
             const bool oneLine = !text.contains(QLatin1Char('\n'))
                                  && (!wordWrap() || metrics.horizontalAdvance(text) <= width);
             const double height = oneLine ? metrics.height()
@@ -2235,7 +2225,7 @@ void Grid::AutoSize(int col1, int col2)
                                                 .height();
             tallest = std::max(tallest, height);
         }
-        SetRowHeight(row, toTwips(static_cast<int>(std::ceil(tallest)) + 4));
+        SetRowHeight(row, ScreenPixelsToTwips(static_cast<int>(std::ceil(tallest)) + 4));
     }
 }
 
