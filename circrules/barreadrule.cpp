@@ -38,10 +38,7 @@ constexpr qsizetype kTrackBarcodeLength = 8;
 // 6 beyond 16 bits.
 qint16 settingToInt16(const QString& text)
 {
-    const double rounded = rt::BankersRound(Variant(text).toDouble());
-    if (rounded < -32768 || rounded > 32767)
-        throw RuntimeError(vbErr::Overflow);
-    return static_cast<qint16>(rounded);
+    return rt::CInt(Variant(text).toDouble());
 }
 
 // Lines as a line-by-line reader gives them: CR LF, CR or LF ends a line,

@@ -171,6 +171,11 @@ Variant LIB_GetEnv(qint16 number)
     }
 }
 
+QString ClientFolderPath(const QString& path)
+{
+    return QDir::isAbsolutePath(path) ? path : text::ResolvePath(LIB_GetEnv(10).toText(), path);
+}
+
 qint16 LIB_LoadBaseData()
 {
     try {

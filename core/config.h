@@ -54,6 +54,11 @@ QString LIB_LocalComputerName();
 //   anything else the empty text.
 Variant LIB_GetEnv(qint16 number);
 
+// A program or file the configuration names: an absolute path as it stands,
+// else the path in the client folder (LIB_GetEnv 10), matched as every client
+// path is.
+QString ClientFolderPath(const QString& path);
+
 // Loads the message texts and the system parameters. -1 after a failure,
 // which has been reported.
 qint16 LIB_LoadBaseData();

@@ -114,19 +114,19 @@ qint16 LIB_ErrorHandle()
     case ERR_KIND_EXECUTE: {
         const QString description = LastError.gstrErrDesc.toUpper();
         switch (LastError.glngOraErr) {
-        case 1:
+        case db::ora::UniqueConstraint:
             LIB_ShowMsg(uniqueKeyMessage(description), 0);
             break;
-        case 54:
+        case db::ora::ResourceBusy:
             LIB_ShowMsg(QStringLiteral("E该记录已经被锁定!"), 0);
             break;
-        case 2292:
+        case db::ora::ChildRecordFound:
             LIB_ShowMsg(childRowMessage(description), 0);
             break;
-        case 28:
-        case 1041:
-        case 3113:
-        case 3114:
+        case db::ora::SessionKilled:
+        case db::ora::HostdefExtensionMissing:
+        case db::ora::EndOfFileOnChannel:
+        case db::ora::NotConnected:
             reconnect();
             // A failed attempt leaves the hourglass up.
             Screen.SetMousePointer(vbDefault);

@@ -40,14 +40,14 @@ QString GetApiErrorText(qint32 code)
     // The system's English texts, each with the line break it ends with. Only
     // the codes the shared-memory text can raise are here.
     switch (code) {
-    case 2: return QStringLiteral("The system cannot find the file specified.\r\n");
-    case 5: return QStringLiteral("Access is denied.\r\n");
-    case 8: return QStringLiteral("Not enough memory resources are available to process this command.\r\n");
-    case 31: return QStringLiteral("A device attached to the system is not functioning.\r\n");
-    case 87: return QStringLiteral("The parameter is incorrect.\r\n");
-    case 123: return QStringLiteral("The filename, directory name, or volume label syntax is incorrect.\r\n");
-    case 160: return QStringLiteral("One or more arguments are not correct.\r\n");
-    case 183: return QStringLiteral("Cannot create a file when that file already exists.\r\n");
+    case winErr::FileNotFound: return QStringLiteral("The system cannot find the file specified.\r\n");
+    case winErr::AccessDenied: return QStringLiteral("Access is denied.\r\n");
+    case winErr::NotEnoughMemory: return QStringLiteral("Not enough memory resources are available to process this command.\r\n");
+    case winErr::GenFailure: return QStringLiteral("A device attached to the system is not functioning.\r\n");
+    case winErr::InvalidParameter: return QStringLiteral("The parameter is incorrect.\r\n");
+    case winErr::InvalidName: return QStringLiteral("The filename, directory name, or volume label syntax is incorrect.\r\n");
+    case winErr::BadArguments: return QStringLiteral("One or more arguments are not correct.\r\n");
+    case winErr::AlreadyExists: return QStringLiteral("Cannot create a file when that file already exists.\r\n");
     default: return {};
     }
 }

@@ -10,6 +10,19 @@
 // The runtime's base of object-defined error numbers, 0x80040000.
 inline constexpr qint32 vbObjectError = static_cast<qint32>(0x80040000u);
 
+// The Windows error codes a raised system error can carry, by the system's
+// names for them.
+namespace winErr {
+inline constexpr qint32 FileNotFound = 2;       // ERROR_FILE_NOT_FOUND
+inline constexpr qint32 AccessDenied = 5;       // ERROR_ACCESS_DENIED
+inline constexpr qint32 NotEnoughMemory = 8;    // ERROR_NOT_ENOUGH_MEMORY
+inline constexpr qint32 GenFailure = 31;        // ERROR_GEN_FAILURE
+inline constexpr qint32 InvalidParameter = 87;  // ERROR_INVALID_PARAMETER
+inline constexpr qint32 InvalidName = 123;      // ERROR_INVALID_NAME
+inline constexpr qint32 BadArguments = 160;     // ERROR_BAD_ARGUMENTS
+inline constexpr qint32 AlreadyExists = 183;    // ERROR_ALREADY_EXISTS
+}  // namespace winErr
+
 // When the condition is false, shows "BugAssert failed: " followed by the
 // text through ShowBugMessage; neither stops the program nor raises, so the
 // caller goes on once the box is closed.

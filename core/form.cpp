@@ -3,16 +3,10 @@
 #include "core/lasterror.h"
 #include "platform/runtime/conversion.h"
 #include "platform/ui/messageseam.h"
+#include "platform/ui/twips.h"
 
 #include <QCloseEvent>
 #include <QScreen>
-
-namespace {
-
-// Twips as the runtime counts them on screen.
-constexpr int kTwipsPerPixel = 15;
-
-}  // namespace
 
 Form::Form(QWidget* parent, Qt::WindowFlags flags, ui::FormKind kind) : QDialog(parent, flags), HandlerTrap(this)
 {
@@ -110,17 +104,19 @@ void LIB_CenterForm(QWidget& window, qint16 flag)
             return;
         const QRect area = screen->geometry();
         const QRect frame = window.frameGeometry();
-        const qint64 screenWidth = area.width() * kTwipsPerPixel;
-        const qint64 screenHeight = area.height() * kTwipsPerPixel;
-        const qint64 width = frame.width() * kTwipsPerPixel;
-        const qint64 height = frame.height() * kTwipsPerPixel;
+        const qint64 screenWidth = area.width() * ui::kTwipsPerScreenPixel;
+        const qint64 screenHeight = area.height() * ui::kTwipsPerScreenPixel;
+        const qint64 width = frame.width() * ui::kTwipsPerScreenPixel;
+        const qint64 height = frame.height() * ui::kTwipsPerScreenPixel;
         const qint64 left = static_cast<qint64>(rt::BankersRound((screenWidth - width) / 2.0));
         qint64 top = 0;
         if (flag == 0) {
             const qint64 room = static_cast<qint64>(rt::BankersRound((screenHeight - height) / 2.0));
             top = room <= 270 ? room : room - 270;
         }
-        window.move(area.left() + static_cast<int>(left / kTwipsPerPixel), area.top() + static_cast<int>(top / kTwipsPerPixel));
+        // Back to whole pixels, the fraction dropped.
+        window.move(area.left() + static_cast<int>(left / ui::kTwipsPerScreenPixel),
+                    area.top() + static_cast<int>(top / ui::kTwipsPerScreenPixel));
     } catch (...) {
     }
 }

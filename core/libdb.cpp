@@ -31,7 +31,7 @@ void releaseSessionAtExit()
 OraDatabase& database()
 {
     if (!gOraDatabase)
-        throw RuntimeError(91);
+        throw RuntimeError(vbErr::ObjectVariableNotSet);
     return *gOraDatabase;
 }
 
@@ -337,8 +337,5 @@ qint16 LIB_GetOraVersion()
     // whatever an earlier query left in gvarResult.
     if (gintRet != 0)
         throw RuntimeError(vbErr::AutomationError, LastError.gstrErrDesc, QStringLiteral("OracleInProcServer"));
-    const double version = rt::BankersRound(rt::Val(gvarResult(2, 0).toText()));
-    if (version < -32768 || version > 32767)
-        throw RuntimeError(vbErr::Overflow);
-    return static_cast<qint16>(version);
+    return rt::CInt(rt::Val(gvarResult(2, 0).toText()));
 }

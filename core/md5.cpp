@@ -19,11 +19,6 @@ constexpr char16_t kDefaultCharacter = u'?';
 
 constexpr qint64 kFileReadBlock = 64 * 1024;
 
-// The runtime's file errors.
-constexpr int kFileNotFound = 53;
-constexpr int kDeviceIoError = 57;
-constexpr int kPathFileAccessError = 75;
-
 qint32 SignedWord(quint32 word)
 {
     return static_cast<qint32>(word);
@@ -134,15 +129,15 @@ QString Md5Message::DigestFile(const QString& path)
 {
     QFile file(text::ResolvePath(path));
     if (!QFileInfo::exists(file.fileName()))
-        throw RuntimeError(kFileNotFound, {}, file.fileName());
+        throw RuntimeError(vbErr::FileNotFound, {}, file.fileName());
     if (!file.open(QIODevice::ReadOnly))
-        throw RuntimeError(kPathFileAccessError, {}, file.fileName());
+        throw RuntimeError(vbErr::PathFileAccessError, {}, file.fileName());
     Init();
     QByteArray block(kFileReadBlock, Qt::Uninitialized);
     for (;;) {
         const qint64 read = file.read(block.data(), kFileReadBlock);
         if (read < 0)
-            throw RuntimeError(kDeviceIoError, {}, file.fileName());
+            throw RuntimeError(vbErr::DeviceIoError, {}, file.fileName());
         if (read == 0)
             break;
         Update(QByteArrayView(block.constData(), read));

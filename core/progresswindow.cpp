@@ -6,18 +6,14 @@
 #include "platform/runtime/format.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/paths.h"
-#include "platform/ui/twips.h"
 
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
-#include <QScreen>
 
 #include <cmath>
 
 namespace {
-
-constexpr int kInvalidPropertyValue = 380;
 
 // The common controls' bar shows its position in steps of this many parts
 // of the range.
@@ -41,7 +37,7 @@ CommonProgressBar::CommonProgressBar(QWidget* parent) : QProgressBar(parent)
 void CommonProgressBar::SetMax(float newMax)
 {
     if (newMax <= m_min)
-        throw RuntimeError(kInvalidPropertyValue, {}, QStringLiteral("ProgressBar"));
+        throw RuntimeError(vbErr::InvalidPropertyValue, {}, QStringLiteral("ProgressBar"));
     m_max = newMax;
     // The position stays inside the range, as the common controls keep it.
     m_value = std::min(m_value, m_max);
@@ -51,7 +47,7 @@ void CommonProgressBar::SetMax(float newMax)
 void CommonProgressBar::SetMin(float newMin)
 {
     if (newMin >= m_max)
-        throw RuntimeError(kInvalidPropertyValue, {}, QStringLiteral("ProgressBar"));
+        throw RuntimeError(vbErr::InvalidPropertyValue, {}, QStringLiteral("ProgressBar"));
     m_min = newMin;
     m_value = std::max(m_value, m_min);
     showPosition();
@@ -60,7 +56,7 @@ void CommonProgressBar::SetMin(float newMin)
 void CommonProgressBar::SetValue(float newValue)
 {
     if (newValue < m_min || newValue > m_max)
-        throw RuntimeError(kInvalidPropertyValue, {}, QStringLiteral("ProgressBar"));
+        throw RuntimeError(vbErr::InvalidPropertyValue, {}, QStringLiteral("ProgressBar"));
     m_value = newValue;
     showPosition();
 }
@@ -112,10 +108,7 @@ bool frmShowRate::Load()
     try {
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
         // At the top centre first, then centred as every window is.
-        if (const QScreen* screen = this->screen()) {
-            const QRect area = screen->geometry();
-            move(area.left() + (area.width() - width()) / 2, area.top());
-        }
+        LIB_CenterForm(*this, 1);
         LIB_CenterForm(*this, 0);
         openAnimation();
         return true;

@@ -19,17 +19,17 @@ constexpr qsizetype lengthFieldSize = 4;
 qint32 SystemErrorCodeOf(QSharedMemory::SharedMemoryError error)
 {
     switch (error) {
-    case QSharedMemory::PermissionDenied: return 5;  // ERROR_ACCESS_DENIED
-    case QSharedMemory::InvalidSize: return 87;      // ERROR_INVALID_PARAMETER
-    case QSharedMemory::KeyError: return 123;        // ERROR_INVALID_NAME
-    case QSharedMemory::AlreadyExists: return 183;   // ERROR_ALREADY_EXISTS
-    case QSharedMemory::NotFound: return 2;          // ERROR_FILE_NOT_FOUND
-    case QSharedMemory::OutOfResources: return 8;    // ERROR_NOT_ENOUGH_MEMORY
+    case QSharedMemory::PermissionDenied: return winErr::AccessDenied;
+    case QSharedMemory::InvalidSize: return winErr::InvalidParameter;
+    case QSharedMemory::KeyError: return winErr::InvalidName;
+    case QSharedMemory::AlreadyExists: return winErr::AlreadyExists;
+    case QSharedMemory::NotFound: return winErr::FileNotFound;
+    case QSharedMemory::OutOfResources: return winErr::NotEnoughMemory;
     case QSharedMemory::NoError:
     case QSharedMemory::LockError:
     case QSharedMemory::UnknownError: break;
     }
-    return 31;  // ERROR_GEN_FAILURE
+    return winErr::GenFailure;
 }
 
 // The number of leading UTF-16 units of the text that make whole characters
@@ -64,7 +64,7 @@ QString CSharedString::MemoryKey(const QString& name)
 void CSharedString::Create(const QString& name)
 {
     if (name.isEmpty())
-        RaiseApiError(160);
+        RaiseApiError(winErr::BadArguments);
 
     // The block the object held goes only once the new one is attached, so
     // that a second Create on the same name keeps its text.
@@ -91,7 +91,7 @@ void CSharedString::Create(const QString& name)
     if (memory->size() < lengthFieldSize || memory->data() == nullptr) {
         // Someone else's block under our key, too small for the length field.
         m_memory.reset();
-        RaiseApiError(87);
+        RaiseApiError(winErr::InvalidParameter);
     }
     if (!existed)
         qToLittleEndian<qint32>(0, memory->data());

@@ -45,10 +45,7 @@ std::optional<qint16> toInt16(const QString& text)
     const std::optional<double> number = rt::ParseNumber(text);
     if (!number)
         return std::nullopt;
-    const double rounded = rt::BankersRound(*number);
-    if (rounded < -32768 || rounded > 32767)
-        return std::nullopt;
-    return static_cast<qint16>(rounded);
+    return rt::RoundToInt16(*number);
 }
 
 // Reads keys 001, 002, ... of a section until the first missing or empty
@@ -122,8 +119,7 @@ qint16 LoadBookIniSettings()
             return true;
         }, malformed);
 
-        const double readingType = rt::BankersRound(rt::Val(book.value(QStringLiteral("阅览类型"), QStringLiteral("Type"))));
-        gintReadingType = readingType >= -32768 && readingType <= 32767 ? static_cast<qint16>(readingType) : 0;
+        gintReadingType = rt::RoundToInt16(rt::Val(book.value(QStringLiteral("阅览类型"), QStringLiteral("Type")))).value_or(0);
 
         gSearchPath.assign(21, SearchPath());
         const text::IniFile paths = iniOf(17, "BM_MarcIDX.ini");

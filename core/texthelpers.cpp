@@ -2,6 +2,7 @@
 
 #include "platform/runtime/format.h"
 #include "platform/runtime/runtimeerror.h"
+#include "platform/runtime/strings.h"
 #include "platform/text/codepage.h"
 
 #include <QDate>
@@ -62,14 +63,7 @@ qint16 LIB_IsDoubleByte(const QString& text)
 
 QString LIB_TrimBlanks(const QString& text)
 {
-    QString result = text;
-    qsizetype first = 0;
-    while (first < result.size() && result[first] == u' ')
-        ++first;
-    qsizetype last = result.size();
-    while (last > first && result[last - 1] == u' ')
-        --last;
-    result = result.mid(first, last - first);
+    const QString result = rt::Trim(text);
     if (result.isEmpty())
         return result;
 

@@ -16,7 +16,7 @@ namespace {
 OraDatabase& database()
 {
     if (!gOraDatabase)
-        throw RuntimeError(91);
+        throw RuntimeError(vbErr::ObjectVariableNotSet);
     return *gOraDatabase;
 }
 

@@ -27,7 +27,7 @@ constexpr char kDefaultCloudKey[] = "VLX-CLOUD-2026-KEY1";
 
 QString setting(const char* section, const char* key, const char* fallback)
 {
-    const text::IniFile ini(text::ResolvePath(LIB_GetEnv(10).toText(), QString::fromLatin1(kConfigurationFileName)));
+    const text::IniFile ini(ClientFolderPath(QString::fromLatin1(kConfigurationFileName)));
     const QString value = ini.value(QString::fromLatin1(section), QString::fromLatin1(key));
     return value.isEmpty() ? QString::fromLatin1(fallback) : value;
 }
@@ -43,7 +43,7 @@ QString libraryNameWithoutLibrary()
 QString UpgradeProgramPath()
 {
     const QString program = setting("UPDATE", "PROGRAM", kDefaultUpgradeProgram);
-    return QDir::isAbsolutePath(program) ? program : text::ResolvePath(LIB_GetEnv(10).toText(), program);
+    return ClientFolderPath(program);
 }
 
 qint16 LIB_RunAutoUpdate()

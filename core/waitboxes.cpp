@@ -10,12 +10,6 @@
 
 namespace {
 
-QRect TwipsRect(int left, int top, int width, int height)
-{
-    return {ui::TwipsToScreenPixels(left), ui::TwipsToScreenPixels(top), ui::TwipsToScreenPixels(width),
-            ui::TwipsToScreenPixels(height)};
-}
-
 // The text colour in every state: a disabled box must not grey its message.
 void SetTextColour(QLabel& label, const QColor& colour)
 {
@@ -33,7 +27,7 @@ frmWaitMsg::frmWaitMsg(QWidget* parent) : Form(parent, kWaitBoxFlags)
 {
     setObjectName(QStringLiteral("frmWaitMsg"));
     setWindowTitle(QStringLiteral(" "));
-    setFixedSize(TwipsRect(0, 0, 5790, 480).size());
+    setFixedSize(ui::TwipsSize(5790, 480));
 
     QFont font;
     font.setFamilies({QStringLiteral("黑体"), QStringLiteral("SimHei")});
@@ -45,13 +39,13 @@ frmWaitMsg::frmWaitMsg(QWidget* parent) : Form(parent, kWaitBoxFlags)
     // behind the blue message as its shadow.
     lblMsg[1] = new QLabel(QStringLiteral("strWaitMsg"), this);
     lblMsg[1]->setObjectName(QStringLiteral("lblMsg1"));
-    lblMsg[1]->setGeometry(TwipsRect(15, 30, 5685, 360));
+    lblMsg[1]->setGeometry(ui::TwipsRect(15, 30, 5685, 360));
     lblMsg[1]->setAutoFillBackground(true);
     SetTextColour(*lblMsg[1], ui::ColorFromBgr(0xFFC0C0));
 
     lblMsg[0] = new QLabel(QStringLiteral("strWaitMsg"), this);
     lblMsg[0]->setObjectName(QStringLiteral("lblMsg0"));
-    lblMsg[0]->setGeometry(TwipsRect(0, 0, 5715, 360));
+    lblMsg[0]->setGeometry(ui::TwipsRect(0, 0, 5715, 360));
     SetTextColour(*lblMsg[0], ui::ColorFromBgr(ui::vbBlue));
 
     for (QLabel* label : lblMsg) {
@@ -112,17 +106,17 @@ libWaitMsg::libWaitMsg(QWidget* parent) : Form(parent, kWaitBoxFlags)
 {
     setObjectName(QStringLiteral("libWaitMsg"));
     setWindowTitle(QStringLiteral(" "));
-    resize(TwipsRect(0, 0, 4575, 555).size());
+    resize(ui::TwipsSize(4575, 555));
 
     lbls = new QLabel(QStringLiteral("Searching"), this);
     lbls->setObjectName(QStringLiteral("lbls"));
-    lbls->setGeometry(TwipsRect(15, 30, 4560, 180));
+    lbls->setGeometry(ui::TwipsRect(15, 30, 4560, 180));
     lbls->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     SetTextColour(*lbls, ui::ColorFromBgr(ui::vbRed));
 
     Xp_ProgressBar1 = new Xp_ProgressBar(this);
     Xp_ProgressBar1->setObjectName(QStringLiteral("Xp_ProgressBar1"));
-    Xp_ProgressBar1->setGeometry(TwipsRect(0, 240, 4575, 330));
+    Xp_ProgressBar1->setGeometry(ui::TwipsRect(0, 240, 4575, 330));
     Xp_ProgressBar1->ReadProperties({{QStringLiteral("Style"), 1}, {QStringLiteral("ProgressLook"), 1}});
 
     Timer1 = new QTimer(this);

@@ -138,12 +138,15 @@ QString getEmbeddedSubfield(const MarcRec& record, const QString& spec)
 
 QString bySpecList(const MarcRec& record, const QString& specList, bool all)
 {
-    QString list = rt::Trim(specList);
-    while (!list.isEmpty()) {
+    // Each item is taken as it stands between the commas: the four-character
+    // getter trims its spec, so " 210c" still finds 210c, but " 200" is no
+    // three-character item and finds nothing.
+    QString list = specList;
+    while (!rt::Trim(list).isEmpty()) {
         BM_ResetMarcCursor();
         const qsizetype comma = list.indexOf(u',');
         const QString item = comma < 0 ? list : list.left(comma);
-        list = comma < 0 ? QString() : rt::Trim(list.mid(comma + 1));
+        list = comma < 0 ? QString() : list.mid(comma + 1);
         QString value;
         if (item.size() == 3) {
             value = BM_FieldToText(BM_FindField(record, item));

@@ -39,6 +39,10 @@ QString BM_GetEmbeddedSubfield(const MarcRec& record, const QString& spec);
 // blank, trimmed.
 QString BM_FieldToText(const QString& fieldText);
 
+// The first value that the first item of the comma list to find any gives;
+// the All form gives every value of a "TTTc" item. Items are taken as they
+// stand: blanks around a "TTTc" item are trimmed by its getter, but a "TTT"
+// or "TTT1EEEc" item with a blank beside it names nothing.
 QString BM_GetFirstBySpecList(const MarcRec& record, const QString& specList);
 QString BM_GetAllBySpecList(const MarcRec& record, const QString& specList);
 

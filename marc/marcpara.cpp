@@ -20,15 +20,6 @@ std::array<qint16, 2> gintCardItemCount = {0, 0};
 
 namespace {
 
-// The runtime's CInt of a number read from text.
-qint16 toInt16(double value)
-{
-    const double rounded = rt::BankersRound(value);
-    if (rounded < -32768 || rounded > 32767)
-        throw RuntimeError(vbErr::Overflow);
-    return static_cast<qint16>(rounded);
-}
-
 bool loadParaRows(int useType, int marcType)
 {
     gstrSQL = QStringLiteral(" SELECT marc_idx_grp,marc_idx_grp_name,stopword_flag,marc_field") +
@@ -40,7 +31,7 @@ bool loadParaRows(int useType, int marcType)
         return false;
     const qsizetype rows = gvarResult.RowCount();
     if (rows > gintMarcParaRows)
-        gintMarcParaRows = toInt16(static_cast<double>(rows));
+        gintMarcParaRows = rt::CInt(static_cast<double>(rows));
     MarcParaTable& table = useType == 0 ? gMarcIdxPara : gMarcShowPara;
     for (std::vector<MarcParaRow>& typeRows : table)
         typeRows.resize(static_cast<size_t>(gintMarcParaRows) + 1);
@@ -48,7 +39,7 @@ bool loadParaRows(int useType, int marcType)
         MarcParaRow& row = table[static_cast<size_t>(marcType)][static_cast<size_t>(r)];
         row.Grp = gvarResult(r + 2, 0).toText();
         row.GrpName = gvarResult(r + 2, 1).toText();
-        row.StopwordFlag = toInt16(rt::Val(gvarResult(r + 2, 2).toText()));
+        row.StopwordFlag = rt::CInt(rt::Val(gvarResult(r + 2, 2).toText()));
         row.MarcField = gvarResult(r + 2, 3).toText();
     }
     return true;

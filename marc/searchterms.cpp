@@ -29,10 +29,7 @@ qint16 searchPathNumber(const QString& field)
     const std::optional<double> number = rt::ParseNumber(field);
     if (!number)
         throw RuntimeError(vbErr::TypeMismatch);
-    const double rounded = rt::BankersRound(*number);
-    if (rounded < -32768 || rounded > 32767)
-        throw RuntimeError(vbErr::Overflow);
-    return static_cast<qint16>(rounded);
+    return rt::CInt(*number);
 }
 
 QString removeCharacters(const QString& text, const QString& characters)

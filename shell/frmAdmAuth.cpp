@@ -15,12 +15,6 @@
 
 namespace {
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return {ui::TwipsToScreenPixels(left), ui::TwipsToScreenPixels(top), ui::TwipsToScreenPixels(width),
-            ui::TwipsToScreenPixels(height)};
-}
-
 // The main window's switch of the override mode.
 const QString kModeItem = QStringLiteral("mnuAssistAdmin");
 
@@ -37,27 +31,27 @@ frmAdmAuth::frmAdmAuth(QWidget* parent)
 
     lblMessage = new QLabel(this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    lblMessage->setGeometry(twipsRect(195, 210, 3690, 300));
+    lblMessage->setGeometry(ui::TwipsRect(195, 210, 3690, 300));
     lblTitle = new QLabel(QStringLiteral("请输入越权口令："), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->move(ui::TwipsToScreenPixels(195), ui::TwipsToScreenPixels(720));
+    lblTitle->move(ui::TwipsPoint(195, 720));
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
-    txtPassword->setGeometry(twipsRect(1685, 645, 2200, 300));
+    txtPassword->setGeometry(ui::TwipsRect(1685, 645, 2200, 300));
     lblTitle->setBuddy(txtPassword);
 
     cmdOK = new QPushButton(QStringLiteral("确认(&O)"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twipsRect(1725, 1140, 1000, 320));
+    cmdOK->setGeometry(ui::TwipsRect(1725, 1140, 1000, 320));
     cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(twipsRect(2885, 1140, 1000, 320));
+    cmdCancel->setGeometry(ui::TwipsRect(2885, 1140, 1000, 320));
     cmdCancel->setAutoDefault(false);
     cmdOK->setEnabled(false);
 
-    setFixedSize(ui::TwipsToScreenPixels(4005), ui::TwipsToScreenPixels(1605));
+    setFixedSize(ui::TwipsSize(4005, 1605));
 
     On(txtPassword, &QLineEdit::textChanged, [this](const QString& text) { cmdOK->setEnabled(!text.isEmpty()); });
     On(cmdOK, &QPushButton::clicked, [this] { cmdOK_Click(); });

@@ -11,12 +11,6 @@
 
 namespace {
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return {ui::TwipsToScreenPixels(left), ui::TwipsToScreenPixels(top), ui::TwipsToScreenPixels(width),
-            ui::TwipsToScreenPixels(height)};
-}
-
 QLineEdit* makePasswordBox(QWidget* parent, const char* name, const QRect& place)
 {
     auto* box = new QLineEdit(parent);
@@ -38,27 +32,27 @@ frmChgPwd::frmChgPwd(const QString& workerName, QWidget* parent)
     setWindowTitle(QStringLiteral("修改口令"));
 
     lblPwd[0] = new QLabel(QStringLiteral("新口令"), this);
-    lblPwd[0]->move(ui::TwipsToScreenPixels(720), ui::TwipsToScreenPixels(435));
+    lblPwd[0]->move(ui::TwipsPoint(720, 435));
     lblPwd[1] = new QLabel(QStringLiteral("确认口令"), this);
-    lblPwd[1]->move(ui::TwipsToScreenPixels(720), ui::TwipsToScreenPixels(930));
+    lblPwd[1]->move(ui::TwipsPoint(720, 930));
     for (std::size_t i = 0; i < lblPwd.size(); ++i)
         lblPwd[i]->setObjectName(QStringLiteral("lblPwd%1").arg(i));
-    txtPwd = makePasswordBox(this, "txtPwd", twipsRect(1800, 345, 2175, 330));
+    txtPwd = makePasswordBox(this, "txtPwd", ui::TwipsRect(1800, 345, 2175, 330));
     lblPwd[0]->setBuddy(txtPwd);
-    txtPwdConfirm = makePasswordBox(this, "txtPwdConfirm", twipsRect(1800, 840, 2175, 330));
+    txtPwdConfirm = makePasswordBox(this, "txtPwdConfirm", ui::TwipsRect(1800, 840, 2175, 330));
     lblPwd[1]->setBuddy(txtPwdConfirm);
 
     cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twipsRect(480, 1395, 1125, 330));
+    cmdOK->setGeometry(ui::TwipsRect(480, 1395, 1125, 330));
     cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(twipsRect(2970, 1395, 1125, 330));
+    cmdCancel->setGeometry(ui::TwipsRect(2970, 1395, 1125, 330));
     cmdCancel->setAutoDefault(false);
     cmdOK->setEnabled(false);
 
-    setFixedSize(ui::TwipsToScreenPixels(4530), ui::TwipsToScreenPixels(1920));
+    setFixedSize(ui::TwipsSize(4530, 1920));
 
     On(txtPwd, &QLineEdit::textChanged, [this] { txtBox_Change(); });
     On(txtPwdConfirm, &QLineEdit::textChanged, [this] { txtBox_Change(); });

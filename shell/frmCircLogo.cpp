@@ -58,17 +58,6 @@ std::vector<std::function<void()>>& loginLoaders()
     return loaders;
 }
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return {ui::TwipsToScreenPixels(left), ui::TwipsToScreenPixels(top), ui::TwipsToScreenPixels(width),
-            ui::TwipsToScreenPixels(height)};
-}
-
-QPoint twipsPoint(int left, int top)
-{
-    return {ui::TwipsToScreenPixels(left), ui::TwipsToScreenPixels(top)};
-}
-
 QFont songFont(bool bold, bool underline)
 {
     QFont font;
@@ -286,7 +275,7 @@ void frmCircLogo::buildControls()
 void frmCircLogo::placeControls()
 {
     // The picture fixes the window's size: 15 twips to a pixel.
-    const QSize picture(ui::TwipsToScreenPixels(kPictureWidthTwips), ui::TwipsToScreenPixels(kPictureHeightTwips));
+    const QSize picture = ui::TwipsSize(kPictureWidthTwips, kPictureHeightTwips);
     imgLogo->setPixmap(splashPicture(picture));
     imgLogo->setGeometry(QRect(QPoint(0, 0), picture));
     findChild<QFrame*>(QStringLiteral("shpBorder"))->setGeometry(QRect(QPoint(0, 0), picture));
@@ -296,21 +285,21 @@ void frmCircLogo::placeControls()
     const int margin = ui::TwipsToScreenPixels(50);
     lblStatus->setGeometry(0, picture.height() - lineHeight - margin, picture.width() - margin, lineHeight);
 
-    const QSize box = twipsRect(0, 0, 1575, 300).size();
-    const QSize button = twipsRect(0, 0, 810, 345).size();
-    lblUser->move(twipsPoint(3630, 1140));
-    cboUser->setGeometry(QRect(twipsPoint(4320, 1065), box));
-    lblPwd->move(twipsPoint(3645, 1590));
-    txtPwd->setGeometry(QRect(twipsPoint(4320, 1515), box));
-    cmdLogin->setGeometry(QRect(twipsPoint(5145, 1980), button));
-    lblNewPwd->move(twipsPoint(3435, 1140));
-    txtNewPwd->setGeometry(QRect(twipsPoint(4320, 1065), box));
-    lblPwdConfirm->move(twipsPoint(3255, 1590));
-    txtPwdConfirm->setGeometry(QRect(twipsPoint(4320, 1515), box));
-    cmdSave->setGeometry(QRect(twipsPoint(4320, 1980), button));
-    cmdCancel->setGeometry(QRect(twipsPoint(5145, 1980), button));
-    lblUpdate->move(twipsPoint(4245, 180));
-    lblExit->move(twipsPoint(5580, 180));
+    const QSize box = ui::TwipsSize(1575, 300);
+    const QSize button = ui::TwipsSize(810, 345);
+    lblUser->move(ui::TwipsPoint(3630, 1140));
+    cboUser->setGeometry(QRect(ui::TwipsPoint(4320, 1065), box));
+    lblPwd->move(ui::TwipsPoint(3645, 1590));
+    txtPwd->setGeometry(QRect(ui::TwipsPoint(4320, 1515), box));
+    cmdLogin->setGeometry(QRect(ui::TwipsPoint(5145, 1980), button));
+    lblNewPwd->move(ui::TwipsPoint(3435, 1140));
+    txtNewPwd->setGeometry(QRect(ui::TwipsPoint(4320, 1065), box));
+    lblPwdConfirm->move(ui::TwipsPoint(3255, 1590));
+    txtPwdConfirm->setGeometry(QRect(ui::TwipsPoint(4320, 1515), box));
+    cmdSave->setGeometry(QRect(ui::TwipsPoint(4320, 1980), button));
+    cmdCancel->setGeometry(QRect(ui::TwipsPoint(5145, 1980), button));
+    lblUpdate->move(ui::TwipsPoint(4245, 180));
+    lblExit->move(ui::TwipsPoint(5580, 180));
 
     // The about lines top to bottom: module, version, support, notice (two
     // lines), licensed user, release.
@@ -324,8 +313,8 @@ void frmCircLogo::placeControls()
         lblAbout[captionOfRow[row]]->move(captionLeft, top);
         valueOfRow[row]->move(valueLeft, top);
     }
-    lblViewLicense->move(twipsPoint(2535, 2850));
-    lblViewUpdate->move(twipsPoint(4755, 2850));
+    lblViewLicense->move(ui::TwipsPoint(2535, 2850));
+    lblViewUpdate->move(ui::TwipsPoint(4755, 2850));
 
     for (QLabel* label : findChildren<QLabel*>()) {
         if (label != imgLogo && label != lblStatus)

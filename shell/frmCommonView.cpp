@@ -19,12 +19,6 @@ constexpr qint16 kAgreementParameter = 16;
 // The margins of the printed agreement, in twips from the sheet's edges.
 constexpr int kPrintMargin = 1400;
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return {ui::TwipsToScreenPixels(left), ui::TwipsToScreenPixels(top), ui::TwipsToScreenPixels(width),
-            ui::TwipsToScreenPixels(height)};
-}
-
 QFont songFont()
 {
     QFont font;
@@ -43,22 +37,22 @@ frmCommonView::frmCommonView(QWidget* parent)
     setFont(songFont());
     // The frame is the window manager's; the controls were placed in this
     // area.
-    setFixedSize(twipsRect(0, 0, 4695, 5280).size());
+    setFixedSize(ui::TwipsSize(4695, 5280));
 
     rtxtLicense = new QTextEdit(this);
     rtxtLicense->setObjectName(QStringLiteral("rtxtLicense"));
     rtxtLicense->setReadOnly(true);
-    rtxtLicense->setGeometry(twipsRect(60, 75, 4590, 4755));
+    rtxtLicense->setGeometry(ui::TwipsRect(60, 75, 4590, 4755));
 
     cmdPrint = new QPushButton(QStringLiteral("打印(&P)"), this);
     cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
     cmdPrint->setAutoDefault(false);
-    cmdPrint->setGeometry(twipsRect(60, 4905, 1035, 300));
+    cmdPrint->setGeometry(ui::TwipsRect(60, 4905, 1035, 300));
 
     cmdOk = new QPushButton(QStringLiteral("确定"), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
     cmdOk->setDefault(true);
-    cmdOk->setGeometry(twipsRect(3615, 4905, 1035, 300));
+    cmdOk->setGeometry(ui::TwipsRect(3615, 4905, 1035, 300));
 
     On(cmdPrint, &QPushButton::clicked, [this] { cmdPrint_Click(); });
     On(cmdOk, &QPushButton::clicked, [this] { cmdOk_Click(); });

@@ -18,12 +18,6 @@
 
 namespace {
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return {ui::TwipsToScreenPixels(left), ui::TwipsToScreenPixels(top), ui::TwipsToScreenPixels(width),
-            ui::TwipsToScreenPixels(height)};
-}
-
 bool isEnter(const QKeyEvent& key)
 {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
@@ -40,34 +34,34 @@ frmLogin::frmLogin(QWidget* parent)
 
     lblName = new QLabel(QStringLiteral("用户"), this);
     lblName->setObjectName(QStringLiteral("lblName"));
-    lblName->move(ui::TwipsToScreenPixels(690), ui::TwipsToScreenPixels(375));
+    lblName->move(ui::TwipsPoint(690, 375));
     txtName = new QLineEdit(this);
     txtName->setObjectName(QStringLiteral("txtName"));
     txtName->setMaxLength(4);
-    txtName->setGeometry(twipsRect(1770, 300, 2175, 330));
+    txtName->setGeometry(ui::TwipsRect(1770, 300, 2175, 330));
     lblName->setBuddy(txtName);
 
     lblPwd = new QLabel(QStringLiteral("口令"), this);
     lblPwd->setObjectName(QStringLiteral("lblPwd"));
-    lblPwd->move(ui::TwipsToScreenPixels(690), ui::TwipsToScreenPixels(915));
+    lblPwd->move(ui::TwipsPoint(690, 915));
     txtPwd = new QLineEdit(this);
     txtPwd->setObjectName(QStringLiteral("txtPwd"));
     txtPwd->setMaxLength(10);
     txtPwd->setEchoMode(QLineEdit::Password);
-    txtPwd->setGeometry(twipsRect(1770, 825, 2175, 330));
+    txtPwd->setGeometry(ui::TwipsRect(1770, 825, 2175, 330));
     lblPwd->setBuddy(txtPwd);
 
     cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twipsRect(450, 1425, 1125, 330));
+    cmdOK->setGeometry(ui::TwipsRect(450, 1425, 1125, 330));
     cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(twipsRect(2940, 1425, 1125, 330));
+    cmdCancel->setGeometry(ui::TwipsRect(2940, 1425, 1125, 330));
     cmdCancel->setAutoDefault(false);
     cmdOK->setEnabled(false);
 
-    setFixedSize(ui::TwipsToScreenPixels(4560), ui::TwipsToScreenPixels(1965));
+    setFixedSize(ui::TwipsSize(4560, 1965));
 
     On(txtName, &QLineEdit::textChanged, [this] { txtBox_Change(); });
     On(txtPwd, &QLineEdit::textChanged, [this] { txtBox_Change(); });

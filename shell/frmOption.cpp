@@ -15,12 +15,6 @@
 
 namespace {
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return {ui::TwipsToScreenPixels(left), ui::TwipsToScreenPixels(top), ui::TwipsToScreenPixels(width),
-            ui::TwipsToScreenPixels(height)};
-}
-
 QCheckBox* makeCheckBox(QWidget* parent, const char* name, const QString& caption)
 {
     auto* box = new QCheckBox(caption, parent);
@@ -69,28 +63,28 @@ frmOption::frmOption(QWidget* parent)
 
     sstOption = new QTabWidget(this);
     sstOption->setObjectName(QStringLiteral("sstOption"));
-    sstOption->setGeometry(twipsRect(120, 120, 6120, 4110));
+    sstOption->setGeometry(ui::TwipsRect(120, 120, 6120, 4110));
     auto* page = new QWidget;
     sstOption->addTab(page, QStringLiteral("通用设置"));
 
     // Places on the page are counted from below the tab's row of captions.
     constexpr int kCaptionRow = 360;
     chkSdsd = makeCheckBox(page, "chkSdsd", QStringLiteral("图书条码忽略校验位"));
-    chkSdsd->move(ui::TwipsToScreenPixels(180), ui::TwipsToScreenPixels(570 - kCaptionRow));
+    chkSdsd->move(ui::TwipsPoint(180, 570 - kCaptionRow));
 
     fraOption[0] = new QGroupBox(QStringLiteral("基本设置"), page);
-    fraOption[0]->setGeometry(twipsRect(180, 960 - kCaptionRow, 5700, 1095));
+    fraOption[0]->setGeometry(ui::TwipsRect(180, 960 - kCaptionRow, 5700, 1095));
     chkFineLend = makeCheckBox(fraOption[0], "chkFineLend", QStringLiteral("借书时可以处理超期罚款"));
-    chkFineLend->move(ui::TwipsToScreenPixels(240), ui::TwipsToScreenPixels(330));
+    chkFineLend->move(ui::TwipsPoint(240, 330));
     chkFineReturn = makeCheckBox(fraOption[0], "chkFineReturn", QStringLiteral("还书时可以处理超期罚款"));
-    chkFineReturn->move(ui::TwipsToScreenPixels(240), ui::TwipsToScreenPixels(690));
+    chkFineReturn->move(ui::TwipsPoint(240, 690));
 
     fraOption[1] = new QGroupBox(QStringLiteral("还书清屏"), page);
-    fraOption[1]->setGeometry(twipsRect(180, 2190 - kCaptionRow, 5700, 1095));
+    fraOption[1]->setGeometry(ui::TwipsRect(180, 2190 - kCaptionRow, 5700, 1095));
     optReturnClear[0] = new QRadioButton(QStringLiteral("切换不同读者时清屏"), fraOption[1]);
-    optReturnClear[0]->move(ui::TwipsToScreenPixels(240), ui::TwipsToScreenPixels(330));
+    optReturnClear[0]->move(ui::TwipsPoint(240, 330));
     optReturnClear[1] = new QRadioButton(QStringLiteral("不清屏"), fraOption[1]);
-    optReturnClear[1]->move(ui::TwipsToScreenPixels(240), ui::TwipsToScreenPixels(690));
+    optReturnClear[1]->move(ui::TwipsPoint(240, 690));
     for (std::size_t i = 0; i < fraOption.size(); ++i) {
         fraOption[i]->setObjectName(QStringLiteral("fraOption%1").arg(i));
         optReturnClear[i]->setObjectName(QStringLiteral("optReturnClear%1").arg(i));
@@ -99,14 +93,14 @@ frmOption::frmOption(QWidget* parent)
 
     cmdOK = new QPushButton(QStringLiteral("确认(&O)"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twipsRect(4230, 4380, 1000, 320));
+    cmdOK->setGeometry(ui::TwipsRect(4230, 4380, 1000, 320));
     cmdCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(twipsRect(5375, 4380, 1000, 320));
+    cmdCancel->setGeometry(ui::TwipsRect(5375, 4380, 1000, 320));
     for (QPushButton* button : {cmdOK, cmdCancel})
         button->setAutoDefault(false);
 
-    setFixedSize(ui::TwipsToScreenPixels(6480), ui::TwipsToScreenPixels(4785));
+    setFixedSize(ui::TwipsSize(6480, 4785));
 
     On(cmdOK, &QPushButton::clicked, [this] { cmdOK_Click(); });
     On(cmdCancel, &QPushButton::clicked, [this] { LIB_UnloadForm(this); });

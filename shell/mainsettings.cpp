@@ -6,8 +6,6 @@
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/settings.h"
 
-#include <limits>
-
 QString gstrStyleID;
 qint16 gintShowLend = 0;
 qint16 gintFineLend = 0;
@@ -27,10 +25,7 @@ qint16 ReadIntegerSetting(const QString& section, const QString& key, qint16 def
     const std::optional<double> number = rt::ParseNumber(ReadTextSetting(section, key, QString::number(defaultValue)));
     if (!number)
         return defaultValue;
-    const double whole = rt::BankersRound(*number);
-    if (whole < std::numeric_limits<qint16>::min() || whole > std::numeric_limits<qint16>::max())
-        return defaultValue;
-    return static_cast<qint16>(whole);
+    return rt::RoundToInt16(*number).value_or(defaultValue);
 }
 
 bool ReadBooleanSetting(const QString& section, const QString& key, bool defaultValue)

@@ -3,7 +3,6 @@
 #include "core/appinfo.h"
 #include "core/config.h"
 #include "platform/text/inifile.h"
-#include "platform/text/paths.h"
 #include "platform/ui/desktop.h"
 
 #include <QCryptographicHash>
@@ -25,11 +24,6 @@ constexpr int kConnectMilliseconds = 1000;
 QString clientFolder()
 {
     return LIB_GetEnv(10).toText();
-}
-
-QString programPath(const QString& program)
-{
-    return QDir::isAbsolutePath(program) ? program : text::ResolvePath(clientFolder(), program);
 }
 
 // Someone answers on the name: a running window holds it.
@@ -59,7 +53,7 @@ const std::vector<SuiteModule>& BuiltInSuiteModules()
 
 std::vector<SuiteModule> SuiteModules()
 {
-    const text::IniFile ini(text::ResolvePath(clientFolder(), QString::fromLatin1(kConfigurationFileName)));
+    const text::IniFile ini(ClientFolderPath(QString::fromLatin1(kConfigurationFileName)));
     const QString section = QString::fromLatin1(kModulesSection);
     std::vector<SuiteModule> modules;
     for (const QString& tag : ini.keyNames(section)) {
@@ -109,7 +103,7 @@ ModuleSwitchResult OpenSiblingModule(const SuiteModule& module)
         // The sibling's command-line login; the arguments hold the password
         // and are never written anywhere.
         const QString login = gstrWorkerNo + QLatin1Char('/') + gstrWorkerPwd;
-        return ui::StartProgram(programPath(module.program), {login}, clientFolder()) ? ModuleSwitchResult::Started
+        return ui::StartProgram(ClientFolderPath(module.program), {login}, clientFolder()) ? ModuleSwitchResult::Started
                                                                                       : ModuleSwitchResult::NotStarted;
     } catch (const std::exception&) {
         return ModuleSwitchResult::NotStarted;

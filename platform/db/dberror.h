@@ -9,6 +9,7 @@ namespace db {
 // The Oracle error numbers this layer reports, in the server's own numbering.
 namespace ora {
 inline constexpr int UniqueConstraint = 1;
+inline constexpr int SessionKilled = 28;
 inline constexpr int ResourceBusy = 54;            // row locked (NOWAIT or lock timeout)
 inline constexpr int Deadlock = 60;
 inline constexpr int InvalidSqlStatement = 900;
@@ -21,6 +22,7 @@ inline constexpr int NotAllVariablesBound = 1008;
 inline constexpr int UserRequestedCancel = 1013;
 inline constexpr int InvalidLogon = 1017;
 inline constexpr int InsufficientPrivileges = 1031;
+inline constexpr int HostdefExtensionMissing = 1041;  // the session is gone from under the call
 inline constexpr int CannotInsertNull = 1400;
 inline constexpr int CannotUpdateToNull = 1407;
 inline constexpr int ValueLargerThanPrecision = 1438;

@@ -163,4 +163,21 @@ double BankersRound(double value)
     return std::nearbyint(value);
 }
 
+std::optional<qint16> RoundToInt16(double value)
+{
+    const double rounded = BankersRound(value);
+    // Written so that NaN fits nowhere.
+    if (!(rounded >= -32768 && rounded <= 32767))
+        return std::nullopt;
+    return static_cast<qint16>(rounded);
+}
+
+qint16 CInt(double value)
+{
+    const std::optional<qint16> whole = RoundToInt16(value);
+    if (!whole)
+        throw RuntimeError(vbErr::Overflow);
+    return *whole;
+}
+
 }  // namespace rt

@@ -26,4 +26,11 @@ std::optional<double> ParseNumber(QStringView text);
 // Rounding to a whole number, half to even, as the runtime's CInt and CLng do.
 double BankersRound(double value);
 
+// The runtime's CInt of a number: rounded half to even, then error 6
+// (overflow) when it does not fit 16 bits.
+qint16 CInt(double value);
+
+// The same rounding without the error: nothing when it does not fit.
+std::optional<qint16> RoundToInt16(double value);
+
 }  // namespace rt

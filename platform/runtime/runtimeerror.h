@@ -26,17 +26,26 @@ private:
     QByteArray m_what;
 };
 
-// The error numbers the system tells apart.
+// The run-time error numbers the system raises or tells apart, by the
+// runtime's own names for them. Code names a number through these; the
+// table of standard texts is the one place that lists the numbers bare.
 namespace vbErr {
 inline constexpr int InvalidProcedureCall = 5;
-inline constexpr int InternalError = 51;
 inline constexpr int Overflow = 6;
 inline constexpr int SubscriptOutOfRange = 9;
 inline constexpr int TypeMismatch = 13;
+inline constexpr int InternalError = 51;
+inline constexpr int FileNotFound = 53;
+inline constexpr int DeviceIoError = 57;
 inline constexpr int PathFileAccessError = 75;
+inline constexpr int ObjectVariableNotSet = 91;
 inline constexpr int InvalidUseOfNull = 94;
 inline constexpr int ObjectUnloaded = 364;
+inline constexpr int InvalidPropertyValue = 380;
+inline constexpr int InvalidPropertyArrayIndex = 381;
+inline constexpr int NoSuchPropertyOrMethod = 438;
 inline constexpr int AutomationError = 440;
+inline constexpr int PrinterError = 482;
 }  // namespace vbErr
 
 // The runtime's Err object: the pending run-time error that a handler caught,

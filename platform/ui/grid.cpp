@@ -19,22 +19,8 @@ namespace ui {
 
 namespace {
 
-constexpr int kErrInvalidValue = 380;
-constexpr int kErrInvalidIndex = 381;
-constexpr int kErrNoMember = 438;
-
 constexpr int kDefaultColumnPixels = 64;
 constexpr int kTextPadding = 3;
-
-int toPixels(int twips)
-{
-    return TwipsToScreenPixels(twips);
-}
-
-int toTwips(int pixels)
-{
-    return pixels * kTwipsPerScreenPixel;
-}
 
 }  // namespace
 
@@ -161,7 +147,7 @@ Grid::Place Grid::placeOf(int row, int col) const
 
 void Grid::raise(int number) const
 {
-    const QString text = number == kErrInvalidIndex ? QStringLiteral("Invalid property array index")
+    const QString text = number == vbErr::InvalidPropertyArrayIndex ? QStringLiteral("Invalid property array index")
                                                     : RuntimeError::standardText(number);
     throw RuntimeError(number, text, TypeName());
 }
@@ -171,7 +157,7 @@ bool Grid::checkCell(int row, int col) const
     if (validRow(row) && validCol(col))
         return true;
     if (m_kind == GridKind::Flex)
-        raise(kErrInvalidIndex);
+        raise(vbErr::InvalidPropertyArrayIndex);
     return false;
 }
 
@@ -180,7 +166,7 @@ bool Grid::checkRow(int row) const
     if (validRow(row))
         return true;
     if (m_kind == GridKind::Flex)
-        raise(kErrInvalidIndex);
+        raise(vbErr::InvalidPropertyArrayIndex);
     return false;
 }
 
@@ -189,14 +175,14 @@ bool Grid::checkCol(int col) const
     if (validCol(col))
         return true;
     if (m_kind == GridKind::Flex)
-        raise(kErrInvalidIndex);
+        raise(vbErr::InvalidPropertyArrayIndex);
     return false;
 }
 
 void Grid::requireKind(GridKind kind, const char* member) const
 {
     if (m_kind != kind)
-        throw RuntimeError(kErrNoMember, RuntimeError::standardText(kErrNoMember) + QStringLiteral(" (")
+        throw RuntimeError(vbErr::NoSuchPropertyOrMethod, RuntimeError::standardText(vbErr::NoSuchPropertyOrMethod) + QStringLiteral(" (")
                                              + QString::fromLatin1(member) + QLatin1Char(')'),
                            TypeName());
 }
@@ -418,7 +404,7 @@ void Grid::SetMaxRows(int rows)
 {
     requireKind(GridKind::Spread, "MaxRows");
     if (rows < 0)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     setModelRowCount(rows);
 }
 
@@ -432,7 +418,7 @@ void Grid::SetMaxCols(int cols)
 {
     requireKind(GridKind::Spread, "MaxCols");
     if (cols < 0)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     setModelColumnCount(cols);
 }
 
@@ -445,7 +431,7 @@ void Grid::SetRows(int rows)
 {
     requireKind(GridKind::Flex, "Rows");
     if (rows < 0)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     if (rows < m_fixedRows)
         SetFixedRows(rows);
     setModelRowCount(rows - rowOffset());
@@ -460,7 +446,7 @@ void Grid::SetCols(int cols)
 {
     requireKind(GridKind::Flex, "Cols");
     if (cols < 0)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     if (cols < m_fixedCols)
         SetFixedCols(cols);
     setModelColumnCount(cols - colOffset());
@@ -475,7 +461,7 @@ void Grid::SetFixedRows(int rows)
 {
     requireKind(GridKind::Flex, "FixedRows");
     if (rows < 0 || rows > Rows())
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     FinishEditing(true);
     const bool hadHeader = m_fixedRows >= 1;
     const bool header = rows >= 1;
@@ -498,7 +484,7 @@ void Grid::SetFixedCols(int cols)
 {
     requireKind(GridKind::Flex, "FixedCols");
     if (cols < 0 || cols > Cols())
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     FinishEditing(true);
     const bool hadHeader = m_fixedCols >= 1;
     const bool header = cols >= 1;
@@ -742,7 +728,7 @@ void Grid::AddItem(const QString& tabText, int row)
     if (row == -1 || row == Rows())
         row = Rows();
     else if (!validRow(row) || row < rowOffset())
-        raise(kErrInvalidIndex);
+        raise(vbErr::InvalidPropertyArrayIndex);
     FinishEditing(true);
     const int mr = modelRow(row);
     model()->insertRows(mr, 1);
@@ -756,7 +742,7 @@ void Grid::RemoveItem(int row)
 {
     requireKind(GridKind::Flex, "RemoveItem");
     if (!validRow(row) || row < rowOffset())
-        raise(kErrInvalidIndex);
+        raise(vbErr::InvalidPropertyArrayIndex);
     FinishEditing(true);
     model()->removeRows(modelRow(row), 1);
     markChanged();
@@ -766,7 +752,7 @@ void Grid::SetRowPosition(int row, int position)
 {
     requireKind(GridKind::Flex, "RowPosition");
     if (!validRow(row) || !validRow(position) || row < rowOffset() || position < rowOffset())
-        raise(kErrInvalidIndex);
+        raise(vbErr::InvalidPropertyArrayIndex);
     if (row == position)
         return;
     FinishEditing(true);
@@ -778,7 +764,7 @@ void Grid::SetColPosition(int col, int position)
 {
     requireKind(GridKind::Flex, "ColPosition");
     if (!validCol(col) || !validCol(position) || col < colOffset() || position < colOffset())
-        raise(kErrInvalidIndex);
+        raise(vbErr::InvalidPropertyArrayIndex);
     if (col == position)
         return;
     FinishEditing(true);
@@ -1215,7 +1201,7 @@ void Grid::SetComboIndex(int row, int col, int index)
         return;
     const QStringList items = ComboItems(row, col);
     if (index < -1 || index >= items.size())
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     const QSignalBlocker quiet(m_redraw ? nullptr : model());
     QTableWidgetItem* it = itemFor(row, col);
     it->setData(gridrole::ComboIndex, index);
@@ -1441,7 +1427,7 @@ void Grid::SetSelectionMode(int mode)
 {
     requireKind(GridKind::Flex, "SelectionMode");
     if (mode < flexSelectionFree || mode > flexSelectionListBox)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     m_selectionMode = mode;
     applySelectionBehaviour();
 }
@@ -1564,7 +1550,7 @@ void Grid::SetEditable(int editable)
 {
     requireKind(GridKind::Flex, "Editable");
     if (editable < flexEDNone || editable > flexEDKbdMouse)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     m_editable = editable;
     applyEditTriggers();
 }
@@ -1586,14 +1572,14 @@ void Grid::applyEditTriggers()
 void Grid::SetEditMaxLength(int characters)
 {
     if (characters < 0)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     m_editMaxLength = characters;
 }
 
 void Grid::SetEditMaxBytes(int bytes)
 {
     if (bytes < 0)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     m_editMaxBytes = bytes;
 }
 
@@ -1699,7 +1685,7 @@ void Grid::SetGridLinesFixed(int style)
 void Grid::SetGridLineWidth(int pixels)
 {
     if (pixels < 0)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     m_gridLineWidth = pixels;
     viewport()->update();
 }
@@ -1726,7 +1712,7 @@ void Grid::SetFontName(const QString& name)
 void Grid::SetFontSize(double points)
 {
     if (points <= 0)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     QFont f = font();
     f.setPointSizeF(points);
     setFont(f);
@@ -1863,7 +1849,7 @@ void Grid::SetCellAlignment(int row, int col, int alignment)
 void Grid::SetCellAlignment(int row1, int col1, int row2, int col2, int alignment)
 {
     if (alignment < flexAlignLeftTop || alignment > flexAlignGeneral)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     setCellRole(row1, col1, row2, col2, gridrole::AlignCode, alignment, gridrole::ColAlign);
     viewport()->update();
 }
@@ -1923,7 +1909,7 @@ void Grid::SetColAlignment(int col, int alignment)
     if (!checkCol(col))
         return;
     if (alignment < flexAlignLeftTop || alignment > flexAlignGeneral)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     setColumnSetting(col, gridrole::ColAlign, alignment);
     viewport()->update();
 }
@@ -1933,12 +1919,12 @@ void Grid::SetColAlignment(int col, int alignment)
 
 int Grid::Width() const
 {
-    return toTwips(width());
+    return ScreenPixelsToTwips(width());
 }
 
 int Grid::Height() const
 {
-    return toTwips(height());
+    return ScreenPixelsToTwips(height());
 }
 
 bool Grid::AutoResize() const
@@ -1958,13 +1944,13 @@ int Grid::ColWidth(int col) const
     if (!checkCol(col))
         return 0;
     if (hasHeaderCol() && col == 0)
-        return toTwips(m_headerColWidth >= 0 ? m_headerColWidth : m_rowHeader->sizeHint().width());
+        return ScreenPixelsToTwips(m_headerColWidth >= 0 ? m_headerColWidth : m_rowHeader->sizeHint().width());
     const int mc = modelCol(col);
     if (isColumnHidden(mc)) {
         const QVariant saved = columnSetting(col, gridrole::SavedSize);
-        return toTwips(saved.isValid() ? saved.toInt() : m_columnHeader->defaultSectionSize());
+        return ScreenPixelsToTwips(saved.isValid() ? saved.toInt() : m_columnHeader->defaultSectionSize());
     }
-    return toTwips(columnWidth(mc));
+    return ScreenPixelsToTwips(columnWidth(mc));
 }
 
 void Grid::SetColWidth(int col, int twips)
@@ -1972,8 +1958,8 @@ void Grid::SetColWidth(int col, int twips)
     if (!checkCol(col))
         return;
     if (twips < -1)
-        raise(kErrInvalidValue);
-    const int pixels = twips == -1 ? kDefaultColumnPixels : toPixels(twips);
+        raise(vbErr::InvalidPropertyValue);
+    const int pixels = twips == -1 ? kDefaultColumnPixels : TwipsToScreenPixels(twips);
     if (hasHeaderCol() && col == 0) {
         m_headerColWidth = pixels;
         m_rowHeader->updateGeometry();
@@ -1997,14 +1983,14 @@ int Grid::RowHeight(int row) const
     if (!checkRow(row))
         return 0;
     if (hasHeaderRow() && row == 0)
-        return toTwips(m_headerRowHeight >= 0 ? m_headerRowHeight : m_columnHeader->sizeHint().height());
+        return ScreenPixelsToTwips(m_headerRowHeight >= 0 ? m_headerRowHeight : m_columnHeader->sizeHint().height());
     const int mr = modelRow(row);
     if (isRowHidden(mr)) {
         const QTableWidgetItem* it = rowItem(mr);
-        return toTwips(it && it->data(gridrole::SavedSize).isValid() ? it->data(gridrole::SavedSize).toInt()
+        return ScreenPixelsToTwips(it && it->data(gridrole::SavedSize).isValid() ? it->data(gridrole::SavedSize).toInt()
                                                                       : m_rowHeader->defaultSectionSize());
     }
-    return toTwips(rowHeight(mr));
+    return ScreenPixelsToTwips(rowHeight(mr));
 }
 
 void Grid::SetRowHeight(int row, int twips)
@@ -2012,8 +1998,8 @@ void Grid::SetRowHeight(int row, int twips)
     if (!checkRow(row))
         return;
     if (twips < -1)
-        raise(kErrInvalidValue);
-    const int pixels = twips == -1 ? m_rowHeader->defaultSectionSize() : toPixels(twips);
+        raise(vbErr::InvalidPropertyValue);
+    const int pixels = twips == -1 ? m_rowHeader->defaultSectionSize() : TwipsToScreenPixels(twips);
     if (hasHeaderRow() && row == 0) {
         m_headerRowHeight = pixels;
         m_columnHeader->updateGeometry();
@@ -2043,7 +2029,7 @@ double Grid::TwipsToColWidth(int twips) const
 int Grid::ColWidthToTwips(double characters) const
 {
     const double unit = QFontMetricsF(font()).averageCharWidth();
-    return toTwips(static_cast<int>(std::lround(characters * unit)));
+    return ScreenPixelsToTwips(static_cast<int>(std::lround(characters * unit)));
 }
 
 double Grid::ColWidthChars(int col) const
@@ -2054,7 +2040,7 @@ double Grid::ColWidthChars(int col) const
 void Grid::SetColWidthChars(int col, double characters)
 {
     if (characters < 0)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     SetColWidth(col, ColWidthToTwips(characters));
 }
 
@@ -2140,7 +2126,7 @@ int Grid::ColPos(int col) const
     if (hasHeaderCol() && col == 0)
         return 0;
     const int header = m_rowHeader->isVisibleTo(this) ? m_rowHeader->width() : 0;
-    return toTwips(header + columnViewportPosition(modelCol(col)));
+    return ScreenPixelsToTwips(header + columnViewportPosition(modelCol(col)));
 }
 
 int Grid::RowPos(int row) const
@@ -2150,7 +2136,7 @@ int Grid::RowPos(int row) const
     if (hasHeaderRow() && row == 0)
         return 0;
     const int header = m_columnHeader->isVisibleTo(this) ? m_columnHeader->height() : 0;
-    return toTwips(header + rowViewportPosition(modelRow(row)));
+    return ScreenPixelsToTwips(header + rowViewportPosition(modelRow(row)));
 }
 
 void Grid::SetExtendLastCol(bool extend)
@@ -2162,7 +2148,7 @@ void Grid::SetExtendLastCol(bool extend)
 void Grid::SetScrollBars(int bars)
 {
     if (bars < flexScrollBarNone || bars > flexScrollBarBoth)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     m_scrollBars = bars;
     setHorizontalScrollBarPolicy(bars & flexScrollBarHorizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(bars & flexScrollBarVertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -2171,7 +2157,7 @@ void Grid::SetScrollBars(int bars)
 void Grid::SetAllowUserResizing(int resizing)
 {
     if (resizing < flexResizeNone || resizing > flexResizeBoth)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     m_allowUserResizing = resizing;
     m_columnHeader->setSectionResizeMode(resizing & flexResizeColumns ? QHeaderView::Interactive
                                                                       : QHeaderView::Fixed);
@@ -2187,7 +2173,7 @@ void Grid::SetWordWrap(bool wrap)
 void Grid::SetAutoSizeMode(int mode)
 {
     if (mode != flexAutoSizeColWidth && mode != flexAutoSizeRowHeight)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     m_autoSizeMode = mode;
 }
 
@@ -2214,7 +2200,7 @@ void Grid::AutoSize(int col1, int col2)
                 for (const QString& line : text.split(QLatin1Char('\n')))
                     widest = std::max(widest, metrics.horizontalAdvance(line));
             }
-            SetColWidth(col, toTwips(static_cast<int>(std::ceil(widest)) + 2 * kTextPadding + m_gridLineWidth));
+            SetColWidth(col, ScreenPixelsToTwips(static_cast<int>(std::ceil(widest)) + 2 * kTextPadding + m_gridLineWidth));
         }
         return;
     }
@@ -2230,7 +2216,7 @@ void Grid::AutoSize(int col1, int col2)
             const bool ownFont = it && it->data(Qt::FontRole).isValid();
             const QFontMetricsF metrics = ownFont ? QFontMetricsF(it->data(Qt::FontRole).value<QFont>())
                                                   : gridMetrics;
-            const double width = std::max(1, toPixels(ColWidth(col)) - 2 * kTextPadding);
+            const double width = std::max(1, TwipsToScreenPixels(ColWidth(col)) - 2 * kTextPadding);
             const bool oneLine = !text.contains(QLatin1Char('\n'))
                                  && (!wordWrap() || metrics.horizontalAdvance(text) <= width);
             const double height = oneLine ? metrics.height()
@@ -2239,7 +2225,7 @@ void Grid::AutoSize(int col1, int col2)
                                                 .height();
             tallest = std::max(tallest, height);
         }
-        SetRowHeight(row, toTwips(static_cast<int>(std::ceil(tallest)) + 4));
+        SetRowHeight(row, ScreenPixelsToTwips(static_cast<int>(std::ceil(tallest)) + 4));
     }
 }
 
@@ -2256,7 +2242,7 @@ void Grid::applyHeaderVisibility()
 void Grid::SetMergeCells(int mode)
 {
     if (mode < flexMergeNever || mode > flexMergeRestrictAll)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     m_mergeCells = mode;
     scheduleMerges();
 }
@@ -2420,7 +2406,7 @@ void Grid::SetColSort(int col, int order)
     if (!checkCol(col))
         return;
     if (order < flexSortNone || order > flexSortStringDescending)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     setColumnSetting(col, gridrole::ColSort, order);
 }
 
@@ -2433,7 +2419,7 @@ void Grid::SortRows(int col, int order)
         return;
     }
     if (order < flexSortNone || order > flexSortStringDescending)
-        raise(kErrInvalidValue);
+        raise(vbErr::InvalidPropertyValue);
     sortModelRows({{modelCol(col), order}});
 }
 

@@ -170,24 +170,24 @@ void Grid::SaveGrid(const QString& path, int content) const
     }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        raiseFileError(75, path, TypeName());
+        raiseFileError(vbErr::PathFileAccessError, path, TypeName());
     out.write(QJsonDocument(file).toJson(QJsonDocument::Compact));
     if (!out.commit())
-        raiseFileError(75, path, TypeName());
+        raiseFileError(vbErr::PathFileAccessError, path, TypeName());
 }
 
 void Grid::LoadGrid(const QString& path, int content)
 {
     QFile in(path);
     if (!QFileInfo::exists(path))
-        raiseFileError(53, path, TypeName());
+        raiseFileError(vbErr::FileNotFound, path, TypeName());
     if (!in.open(QIODevice::ReadOnly))
-        raiseFileError(75, path, TypeName());
+        raiseFileError(vbErr::PathFileAccessError, path, TypeName());
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(in.readAll(), &error);
     const QJsonObject file = document.object();
     if (error.error != QJsonParseError::NoError || file.value("format").toString() != kFormat)
-        throw RuntimeError(13, RuntimeError::standardText(13) + QStringLiteral(": ") + path, TypeName());
+        throw RuntimeError(vbErr::TypeMismatch, RuntimeError::standardText(vbErr::TypeMismatch) + QStringLiteral(": ") + path, TypeName());
 
     const bool wasRedrawing = m_redraw;
     SetRedraw(false);
@@ -310,7 +310,7 @@ void Grid::ExportToXML(const QString& path, const QString& rootName, const QStri
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        raiseFileError(75, path, TypeName());
+        raiseFileError(vbErr::PathFileAccessError, path, TypeName());
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
@@ -328,7 +328,7 @@ void Grid::ExportToXML(const QString& path, const QString& rootName, const QStri
     xml.writeEndElement();
     xml.writeEndDocument();
     if (xml.hasError() || !out.commit())
-        raiseFileError(75, path, TypeName());
+        raiseFileError(vbErr::PathFileAccessError, path, TypeName());
 }
 
 }  // namespace ui

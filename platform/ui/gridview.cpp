@@ -28,11 +28,6 @@ namespace {
 constexpr int kTextPadding = 3;
 constexpr int kComboButtonWidth = 14;
 
-int toTwips(int pixels)
-{
-    return pixels * kTwipsPerScreenPixel;
-}
-
 // The shift argument of the classic key and mouse events.
 int shiftMask(Qt::KeyboardModifiers modifiers)
 {
@@ -747,8 +742,8 @@ void Grid::trackMouse(QMouseEvent* event, QWidget* source, int row, int col)
     m_mouseRow = row;
     m_mouseCol = col;
     const QPoint at = source->mapTo(this, event->position().toPoint()) - QPoint(frameWidth(), frameWidth());
-    const int x = toTwips(at.x());
-    const int y = toTwips(at.y());
+    const int x = ScreenPixelsToTwips(at.x());
+    const int y = ScreenPixelsToTwips(at.y());
     const int shift = shiftMask(event->modifiers());
     switch (event->type()) {
     case QEvent::MouseButtonPress:

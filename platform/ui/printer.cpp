@@ -33,9 +33,9 @@ namespace ui {
 
 namespace {
 
-constexpr int kInvalidProcedureCall = 5;
-constexpr int kInvalidPropertyValue = 380;
-constexpr int kPrinterError = 482;
+constexpr int kInvalidProcedureCall = vbErr::InvalidProcedureCall;
+constexpr int kInvalidPropertyValue = vbErr::InvalidPropertyValue;
+constexpr int kPrinterError = vbErr::PrinterError;
 
 // The stand-in prints at a laser printer's resolution, so that lengths in
 // dots and the lines of DrawWidth 1 look as they would on paper.

@@ -11,7 +11,7 @@ namespace ui {
 PrintPreview::PrintPreview(PrinterDevice& printer, QWidget* parent) : QWidget(parent), m_printer(printer)
 {
     if (printer.m_borrowed)
-        throw RuntimeError(5, QStringLiteral("A preview needs a device with a printer of its own"),
+        throw RuntimeError(vbErr::InvalidProcedureCall, QStringLiteral("A preview needs a device with a printer of its own"),
                            QStringLiteral("Printer"));
     m_view = new QPrintPreviewWidget(&printer.printer(), this);
     m_view->setObjectName(QStringLiteral("previewPages"));

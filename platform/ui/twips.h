@@ -4,6 +4,10 @@
 // the inch on paper, and 15 to a pixel on the screen (the 96 dots per inch
 // the windows were drawn for).
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 #include <cmath>
 
 namespace ui {
@@ -31,6 +35,30 @@ inline int TwipsToScreenPixels(double twips)
 constexpr double ScreenPixelsToTwips(double pixels)
 {
     return pixels * kTwipsPerScreenPixel;
+}
+
+// Whole pixels are whole twips.
+constexpr int ScreenPixelsToTwips(int pixels)
+{
+    return pixels * kTwipsPerScreenPixel;
+}
+
+// A window's design place in twips as screen pixels. Each number is rounded
+// on its own, as the runtime placed a control, so a width does not depend on
+// where the control stands.
+inline QPoint TwipsPoint(double left, double top)
+{
+    return {TwipsToScreenPixels(left), TwipsToScreenPixels(top)};
+}
+
+inline QSize TwipsSize(double width, double height)
+{
+    return {TwipsToScreenPixels(width), TwipsToScreenPixels(height)};
+}
+
+inline QRect TwipsRect(double left, double top, double width, double height)
+{
+    return {TwipsPoint(left, top), TwipsSize(width, height)};
 }
 
 }  // namespace ui

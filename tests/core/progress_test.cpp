@@ -461,9 +461,9 @@ TEST_F(ProgressWidgets, value_add_with_nothing_done_yet_shows_no_estimate)
 TEST_F(ProgressWidgets, the_bar_refuses_positions_outside_its_range_with_error_380)
 {
     clsProgressBar progress;
-    EXPECT_EQ(testsupport::RaisedErrorNumber([&] { progress.SetValue(101); }), 380);
-    EXPECT_EQ(testsupport::RaisedErrorNumber([&] { progress.ValueAdd(-1); }), 380);
-    EXPECT_EQ(testsupport::RaisedErrorNumber([&] { progress.SetMax(0); }), 380);
+    EXPECT_EQ(testsupport::RaisedErrorNumber([&] { progress.SetValue(101); }), vbErr::InvalidPropertyValue);
+    EXPECT_EQ(testsupport::RaisedErrorNumber([&] { progress.ValueAdd(-1); }), vbErr::InvalidPropertyValue);
+    EXPECT_EQ(testsupport::RaisedErrorNumber([&] { progress.SetMax(0); }), vbErr::InvalidPropertyValue);
     EXPECT_EQ(progress.value(), 0);
     EXPECT_EQ(progress.Max(), 100);
 }

@@ -197,7 +197,7 @@ TEST(SharedString, before_create_both_directions_raise_type_mismatch)
     for (const auto& call : calls) {
         const std::optional<RuntimeError> error = RaisedBy(call);
         ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->number(), 13);
+        EXPECT_EQ(error->number(), vbErr::TypeMismatch);
         EXPECT_EQ(Str(error->source()), "core_unit_tests.VBError");
         EXPECT_EQ(Str(error->description()), "Type mismatch");
     }
@@ -219,7 +219,7 @@ TEST(SharedString, an_empty_name_raises_error_160_and_keeps_the_block_held)
 
     CSharedString fresh;
     EXPECT_EQ(testsupport::RaisedErrorNumber([&] { fresh.Create(QString()); }), vbObjectError + 160);
-    EXPECT_EQ(testsupport::RaisedErrorNumber([&] { (void)fresh.item(); }), 13);
+    EXPECT_EQ(testsupport::RaisedErrorNumber([&] { (void)fresh.item(); }), vbErr::TypeMismatch);
 }
 
 TEST(SharedString, create_on_a_filled_block_keeps_its_text)

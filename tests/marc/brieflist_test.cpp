@@ -114,7 +114,7 @@ TEST_P(BriefListTest, every_selected_record_gives_one_entry_with_its_columns_and
                  {"0003", "", "", "", "", "", "", "", "", "", "", ""});
     expectFields(gBriefList[3], {"", "", "", "", "", "", "", "", "", "", "", ""});
     EXPECT_NE(BM_FindBrief(QStringLiteral("0001")), BM_FindBrief(QStringLiteral("0002")));
-    EXPECT_EQ(testsupport::RaisedErrorNumber([] { gBriefList[0].field(12); }), 9);
+    EXPECT_EQ(testsupport::RaisedErrorNumber([] { gBriefList[0].field(12); }), vbErr::SubscriptOutOfRange);
 }
 
 TEST_P(BriefListTest, the_statement_is_left_in_gstrSQL)
@@ -197,12 +197,12 @@ TEST_P(BriefListTest, the_order_catalogue_gives_its_own_records_without_a_use_fl
 
 TEST_P(BriefListTest, a_failed_select_is_reported_and_keeps_the_list_it_had)
 {
-    EXPECT_EQ(testsupport::RaisedErrorNumber([] { BM_FindBrief(QStringLiteral("0001")); }), 9) << "no list yet";
+    EXPECT_EQ(testsupport::RaisedErrorNumber([] { BM_FindBrief(QStringLiteral("0001")); }), vbErr::SubscriptOutOfRange) << "no list yet";
 
     messages.queueAnswer(ui::MessageAnswer::Ok, {.code = {}, .text = QStringLiteral("CM012")});
     EXPECT_EQ(BM_LoadBriefList(QStringLiteral("SELECT marc_rec_no FROM no_such_table"), 0), -1);
     EXPECT_EQ(gintRet, -1);
-    EXPECT_EQ(testsupport::RaisedErrorNumber([] { BM_FindBrief(QStringLiteral("0001")); }), 9) << "still no list";
+    EXPECT_EQ(testsupport::RaisedErrorNumber([] { BM_FindBrief(QStringLiteral("0001")); }), vbErr::SubscriptOutOfRange) << "still no list";
 
     load(QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no = '0002'"));
     messages.queueAnswer(ui::MessageAnswer::Ok, {.code = {}, .text = QStringLiteral("CM012")});

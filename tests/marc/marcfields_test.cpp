@@ -164,6 +164,43 @@ TEST_F(MarcFields, spec_forms_of_three_four_and_eight_characters)
     EXPECT_EQ(Str(BM_FieldToText(QString("1 ") + d + "aA" + d + "bB")), "A B");
 }
 
+TEST_F(MarcFields, spec_list_items_are_taken_as_they_stand_between_the_commas)
+{
+    const QChar d(31);
+    const MarcRec cn = Record("C", {{"200", "1 ", {{'a', "A"}}, {}},
+                                    {"210", "  ", {{'c', "C1"}}, {}},
+                                    {"210", "  ", {{'c', "C2"}}, {}}});
+    demo::MarcRecordBuilder builder;
+    builder.addDataField("461", " 0", {{'1', QString("2001 ") + d + "aSeries title"}});
+    MarcRec linking = BM_ParseMarcBytes(text::ToCodePage(builder.build()));
+    linking.MarcType = "C";
+
+    struct Case {
+        const MarcRec* record;
+        QString specs;
+        QString first;
+        QString all;
+    } const cases[] = {
+        {&cn, "999a,210c", "C1", "C1, C2"},
+        {&cn, "999a, 210c", "C1", "C1, C2"},    // a four-character item's getter trims it
+        {&cn, "999a,210c ", "C1", "C1, C2"},
+        {&cn, " 210c", "C1", "C1, C2"},
+        {&cn, "999a,200", "A", "A"},
+        {&cn, "999a, 200", "", ""},             // " 200" is no three-character item
+        {&cn, " 200", "", ""},                  // nor at the head of the list
+        {&cn, "200 ", "", ""},
+        {&linking, "999a,4611200a", "Series title", "Series title"},
+        {&linking, "999a, 4611200a", "", ""},   // nor an eight-character one
+        {&cn, "999a, ,210c", "C1", "C1, C2"},   // a blank item finds nothing and the list goes on
+        {&cn, "999a,  ", "", ""},
+        {&cn, "  ", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Str(BM_GetFirstBySpecList(*c.record, c.specs)), Str(c.first)) << Str(c.specs);
+        EXPECT_EQ(Str(BM_GetAllBySpecList(*c.record, c.specs)), Str(c.all)) << Str(c.specs);
+    }
+}
+
 TEST_F(MarcFields, catalogue_card_lines_follow_the_layout)
 {
     gintCardItemCount = {4, 0};

@@ -40,7 +40,7 @@ TEST(MarcStorage, a_byte_range_gives_the_characters_whose_first_byte_lies_in_it)
         EXPECT_EQ(Str(BM_MidByBytes(c.text, c.start, c.length)), Str(c.expected))
             << Str(c.text) << " from " << c.start << " for " << c.length;
 
-    EXPECT_EQ(testsupport::RaisedErrorNumber([] { BM_MidByBytes(QStringLiteral("AB"), 0, 1); }), 5);
+    EXPECT_EQ(testsupport::RaisedErrorNumber([] { BM_MidByBytes(QStringLiteral("AB"), 0, 1); }), vbErr::InvalidProcedureCall);
 }
 
 TEST(MarcStorage, the_unistr_escape_writes_every_utf16_unit_as_four_upper_case_digits)

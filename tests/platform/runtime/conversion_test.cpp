@@ -1,5 +1,6 @@
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/runtimeerror.h"
+#include "tests/support/runtimeerrors.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,28 @@ TEST(BankersRound, rounds_halves_to_the_even_neighbour)
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(rt::BankersRound(value), expected) << "value " << value;
+}
+
+TEST(CInt, rounds_half_to_even_and_refuses_what_does_not_fit_16_bits)
+{
+    struct Case {
+        double value;
+        std::optional<qint16> whole;  // nothing: error 6
+    } const cases[] = {
+        {2.5, 2},           {3.5, 4},          {-2.5, -2},           {-0.4, 0},
+        {32767.4, 32767},   {32766.5, 32766},  {32767.5, std::nullopt}, {32768, std::nullopt},
+        {-32768.5, -32768}, {-32768, -32768},  {-32769, std::nullopt},  {-32768.6, std::nullopt},
+        {std::nan(""), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rt::RoundToInt16(c.value), c.whole) << "value " << c.value;
+        EXPECT_EQ(testsupport::RaisedErrorNumber([&] { rt::CInt(c.value); }),
+                  c.whole ? std::nullopt : std::optional<int>(vbErr::Overflow))
+            << "value " << c.value;
+        if (c.whole) {
+            EXPECT_EQ(rt::CInt(c.value), *c.whole) << "value " << c.value;
+        }
+    }
 }
 
 }  // namespace

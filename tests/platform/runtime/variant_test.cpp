@@ -271,6 +271,38 @@ struct StandardTextCase {
     const char* text;
 };
 
+TEST(RuntimeError, named_numbers_are_the_runtimes_own)
+{
+    struct Case {
+        int named;
+        int number;
+        const char* text;
+    } const cases[] = {
+        {vbErr::InvalidProcedureCall, 5, "Invalid procedure call or argument"},
+        {vbErr::Overflow, 6, "Overflow"},
+        {vbErr::SubscriptOutOfRange, 9, "Subscript out of range"},
+        {vbErr::TypeMismatch, 13, "Type mismatch"},
+        {vbErr::InternalError, 51, "Internal error"},
+        {vbErr::FileNotFound, 53, "File not found"},
+        {vbErr::DeviceIoError, 57, "Device I/O error"},
+        {vbErr::PathFileAccessError, 75, "Path/File access error"},
+        {vbErr::ObjectVariableNotSet, 91, "Object variable or With block variable not set"},
+        {vbErr::InvalidUseOfNull, 94, "Invalid use of Null"},
+        {vbErr::ObjectUnloaded, 364, "Object was unloaded"},
+        {vbErr::InvalidPropertyValue, 380, "Invalid property value"},
+        {vbErr::InvalidPropertyArrayIndex, 381, nullptr},  // raised with the control's own text
+        {vbErr::NoSuchPropertyOrMethod, 438, "Object doesn't support this property or method"},
+        {vbErr::AutomationError, 440, "Automation error"},
+        {vbErr::PrinterError, 482, nullptr},  // raised with the printer's own text
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.named, c.number);
+        if (c.text) {
+            EXPECT_EQ(RuntimeError::standardText(c.named).toStdString(), c.text) << "error " << c.number;
+        }
+    }
+}
+
 TEST(RuntimeError, describes_an_error_by_the_runtime_text_unless_told_otherwise)
 {
     const std::vector<StandardTextCase> cases = {

@@ -135,7 +135,7 @@ TEST_P(GridKinds, a_cell_outside_the_grid_is_ignored_by_the_spreadsheet_and_refu
                 grid->SetTextMatrix(row, col, QStringLiteral("x"));
                 ADD_FAILURE() << "no error";
             } catch (const RuntimeError& error) {
-                EXPECT_EQ(error.number(), 381);
+                EXPECT_EQ(error.number(), vbErr::InvalidPropertyArrayIndex);
             }
         }
     }
@@ -159,7 +159,7 @@ TEST(Grid, members_of_the_other_control_raise_438)
             call();
             ADD_FAILURE() << "no error";
         } catch (const RuntimeError& error) {
-            EXPECT_EQ(error.number(), 438);
+            EXPECT_EQ(error.number(), vbErr::NoSuchPropertyOrMethod);
         }
     }
 }
@@ -927,7 +927,7 @@ TEST(Grid, loading_a_missing_or_foreign_file_raises)
         grid.LoadGrid(folder.filePath(QStringLiteral("none")));
         ADD_FAILURE() << "no error";
     } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.number(), 53);
+        EXPECT_EQ(error.number(), vbErr::FileNotFound);
     }
     QFile foreign(folder.filePath(QStringLiteral("foreign")));
     ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
@@ -937,7 +937,7 @@ TEST(Grid, loading_a_missing_or_foreign_file_raises)
         grid.LoadGrid(foreign.fileName());
         ADD_FAILURE() << "no error";
     } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.number(), 13);
+        EXPECT_EQ(error.number(), vbErr::TypeMismatch);
     }
 }
 

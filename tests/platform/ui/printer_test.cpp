@@ -274,9 +274,9 @@ TEST_F(PrinterTest, a_document_that_fails_is_killed_and_its_error_goes_on)
 {
     const auto failing = [](ui::PrinterDevice& p) {
         p.Print(QStringLiteral("半张"));
-        throw RuntimeError(13);
+        throw RuntimeError(vbErr::TypeMismatch);
     };
-    EXPECT_EQ(testsupport::RaisedErrorNumber([&] { printer.PrintDocument(failing, ui::PageCounting::TwoPass); }), 13);
+    EXPECT_EQ(testsupport::RaisedErrorNumber([&] { printer.PrintDocument(failing, ui::PageCounting::TwoPass); }), vbErr::TypeMismatch);
     EXPECT_FALSE(printer.IsDocOpen());
     EXPECT_FALSE(QFile::exists(pdf));
 }
@@ -532,9 +532,9 @@ TEST_F(PrinterTest, the_preview_draws_the_document_that_prints)
 
     preview.SetDocument([](ui::PrinterDevice& p) {
         p.Print(QStringLiteral("一页"));
-        throw RuntimeError(9);
+        throw RuntimeError(vbErr::SubscriptOutOfRange);
     });
-    EXPECT_EQ(testsupport::RaisedErrorNumber([&] { preview.UpdatePreview(); }), 9);
+    EXPECT_EQ(testsupport::RaisedErrorNumber([&] { preview.UpdatePreview(); }), vbErr::SubscriptOutOfRange);
 }
 
 }  // namespace
