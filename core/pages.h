@@ -113,11 +113,10 @@ public:
 // interface it lacks; the caller's handler trap reports it.
 [[noreturn]] inline void RaiseMissing(const QWidget* window, const char* interfaceId)
 {
-    constexpr int kObjectDoesNotSupportMember = 438;
     const QString name = window ? window->objectName() : QStringLiteral("Nothing");
-    throw RuntimeError(kObjectDoesNotSupportMember,
+    throw RuntimeError(vbErr::NoSuchPropertyOrMethod,
                        QStringLiteral("%1 (%2: %3)")
-                           .arg(RuntimeError::standardText(kObjectDoesNotSupportMember), name,
+                           .arg(RuntimeError::standardText(vbErr::NoSuchPropertyOrMethod), name,
                                 QString::fromLatin1(interfaceId)));
 }
 
