@@ -2,6 +2,7 @@
 
 #include "core/progressbar.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"
 
 #include <QCoreApplication>
@@ -35,11 +36,7 @@ frmWaitMsg::frmWaitMsg(QWidget* parent) : Form(parent, kWaitBoxFlags)
     setWindowTitle(QStringLiteral(" "));
     setFixedSize(TwipsRect(0, 0, 5790, 480).size());
 
-    QFont font;
-    font.setFamilies({QStringLiteral("黑体"), QStringLiteral("SimHei")});
-    font.setPointSize(18);
-    font.setBold(true);
-    font.setItalic(true);
+    const QFont font = ui::WindowFont(ui::kHeiTi, 18, {.bold = true, .italic = true});
 
     // The light-blue copy, opaque and one pixel right and two down, lies
     // behind the blue message as its shadow.
