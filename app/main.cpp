@@ -6,6 +6,7 @@
 
 #include "core/application.h"
 #include "platform/db/oraclient.h"
+#include "platform/runtime/runtimefolder.h"
 #include "shell/basZI4Main.h"
 #include "shell/shelldialogs.h"
 
@@ -16,9 +17,9 @@
 
 int main(int argc, char** argv)
 {
+    // Before the application object, which looks for the folder at once.
+    rt::EnsureRuntimeFolder();
     VorlexApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vorlex"));
-    QApplication::setApplicationDisplayName(QStringLiteral("借阅转办"));
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -4,9 +4,9 @@
 #include "core/messages.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/strings.h"
+#include "platform/ui/fonts.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,7 +93,7 @@ frmBarReadRule::frmBarReadRule(QWidget* parent)
     lstContent->setSelectionMode(QAbstractItemView::SingleSelection);
 
     // The list lines are laid out in fixed columns under the header.
-    const QFont columns = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont columns = ui::FixedPitchFont();
     lblTitle[2]->setFont(columns);
     lstContent->setFont(columns);
 

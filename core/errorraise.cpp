@@ -1,11 +1,11 @@
 #include "core/errorraise.h"
 
+#include "core/appinfo.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/messageseam.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 void BugAssert(bool condition, const QString& text)
 {
@@ -16,7 +16,7 @@ void BugAssert(bool condition, const QString& text)
 void ShowBugMessage(const QString& text)
 {
     ui::MessageRequest box;
-    box.title = QGuiApplication::applicationDisplayName();
+    box.title = App::Title();
     box.text = text;
     box.icon = ui::MessageIcon::None;
     box.buttons = ui::MessageButtons::Ok;

@@ -2,6 +2,7 @@
 
 #include "core/progressbar.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"
 
 #include <QCoreApplication>
@@ -29,11 +30,7 @@ frmWaitMsg::frmWaitMsg(QWidget* parent) : Form(parent, kWaitBoxFlags)
     setWindowTitle(QStringLiteral(" "));
     setFixedSize(ui::TwipsSize(5790, 480));
 
-    QFont font;
-    font.setFamilies({QStringLiteral("黑体"), QStringLiteral("SimHei")});
-    font.setPointSize(18);
-    font.setBold(true);
-    font.setItalic(true);
+    const QFont font = ui::WindowFont(ui::kHeiTi, 18, {.bold = true, .italic = true});
 
     // The light-blue copy, opaque and one pixel right and two down, lies
     // behind the blue message as its shadow.

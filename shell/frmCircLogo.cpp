@@ -14,6 +14,7 @@
 #include "platform/runtime/strings.h"
 #include "platform/text/paths.h"
 #include "platform/ui/desktop.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/twips.h"
@@ -60,12 +61,7 @@ std::vector<std::function<void()>>& loginLoaders()
 
 QFont songFont(bool bold, bool underline)
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPointSize(9);
-    font.setBold(bold);
-    font.setUnderline(underline);
-    return font;
+    return ui::SongFont({.bold = bold, .underline = underline});
 }
 
 void setTextColor(QWidget* widget, const QColor& color)
@@ -104,8 +100,7 @@ QPixmap splashPicture(const QSize& size)
     strip.setColorAt(1.0, QColor(22, 62, 86));
     painter.fillRect(QRectF(0, height - 36, width, 36), strip);
 
-    QFont title;
-    title.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("宋体")});
+    QFont title(ui::kYaHei);
     title.setPixelSize(15);
     title.setBold(true);
     painter.setFont(title);

@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/sysparams.h"
 #include "platform/text/textfile.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"
 #include "shell/richtextprint.h"
 
@@ -21,10 +22,7 @@ constexpr int kPrintMargin = 1400;
 
 QFont songFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPointSize(9);
-    return font;
+    return ui::SongFont();
 }
 
 }  // namespace

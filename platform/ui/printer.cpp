@@ -1,13 +1,16 @@
 #include "platform/ui/printer.h"
 
 #include "platform/runtime/runtimeerror.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/twips.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QIODevice>
 #include <QPageLayout>
@@ -41,11 +44,6 @@ constexpr int kPrinterError = vbErr::PrinterError;
 // dots and the lines of DrawWidth 1 look as they would on paper.
 constexpr int kStandInResolution = 600;
 
-// The font that carries Chinese where the chosen one has no ideographs (the
-// windows name fonts such as 宋体 that a Linux desktop lacks): never one that
-// maps ideographs to radicals, so a printed PDF can still be read back.
-const QString kChineseFallback = QStringLiteral("WenQuanYi Micro Hei");
-
 const QString kEnvironmentPdf = QStringLiteral("VORLEX_PRINTER_PDF");
 
 [[noreturn]] void raise(int number, const QString& description)
@@ -68,12 +66,44 @@ protected:
     qint64 writeData(const char*, qint64 length) override { return length; }
 };
 
-QString defaultStandInPath()
+// Where the printouts go when there is no printer: the worker's documents
+// folder, else the temporary folder.
+QString defaultStandInFolder()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::tempPath();
+    return folder;
+}
+
+// The name the printer carries while it stands in for a missing one; the
+// documents themselves go to files of their own (newPrintoutPath).
+QString folderStandInName(const QString& folder)
+{
     return QDir(folder).filePath(QStringLiteral("vorlex-printout.pdf"));
+}
+
+// A file of the folder that is not there yet, named for the time of the
+// printout, so that no printout replaces an earlier one.
+QString newPrintoutPath(const QString& folder)
+{
+    const QDir dir(folder);
+    const QString stem =
+        QStringLiteral("vorlex-printout-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = dir.filePath(stem + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(QStringLiteral("%1-%2.pdf").arg(stem).arg(n));
+    return path;
+}
+
+void tellWhereThePrintoutWent(const QString& path)
+{
+    MessageRequest box;
+    box.title = QStringLiteral("提示");
+    box.text = QStringLiteral("没有可用的打印机，打印内容已保存为 PDF 文件：\n%1").arg(QDir::toNativeSeparators(path));
+    box.icon = MessageIcon::Information;
+    box.buttons = MessageButtons::Ok;
+    showMessage(box);
 }
 
 // The whole sheet prints on the stand-in: positions are taken from the
@@ -100,12 +130,14 @@ void useNative(QPrinter& printer, const QString& name)
     printer.setFullPage(false);
 }
 
-void useDefault(QPrinter& printer)
+// Gives the folder of the stand-in when it stands in for a missing printer,
+// else nothing.
+QString useDefault(QPrinter& printer)
 {
     const QString forced = qEnvironmentVariable(qPrintable(kEnvironmentPdf));
     if (!forced.isEmpty()) {
         useStandIn(printer, forced);
-        return;
+        return {};
     }
     QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
@@ -113,17 +145,24 @@ void useDefault(QPrinter& printer)
         if (!all.isEmpty())
             info = all.first();
     }
-    if (info.isNull())
-        useStandIn(printer, defaultStandInPath());
-    else
+    if (!info.isNull()) {
         useNative(printer, info.printerName());
+        return {};
+    }
+    const QString folder = defaultStandInFolder();
+    useStandIn(printer, folderStandInName(folder));
+    return folder;
 }
 
+// A font the machine has may lack the ideographs (a Latin font the worker
+// chose): the CJK font carries them, never one that maps ideographs to
+// radicals, so a printed PDF can still be read back. The Windows names the
+// windows ask for are mapped to the CJK font by the font substitution.
 QStringList familiesFor(const QString& name)
 {
-    if (name.compare(kChineseFallback, Qt::CaseInsensitive) == 0)
+    if (name.compare(kCjkFamily, Qt::CaseInsensitive) == 0)
         return {name};
-    return {name, kChineseFallback};
+    return {name, kCjkFamily};
 }
 
 QStringList linesOf(const QString& text)
@@ -137,7 +176,7 @@ QStringList linesOf(const QString& text)
 
 PrinterDevice::PrinterDevice()
 {
-    m_font.setFamilies(familiesFor(QStringLiteral("SimSun")));
+    m_font.setFamilies(familiesFor(kSongTi));
     m_font.setPointSizeF(9);
 }
 
@@ -165,7 +204,7 @@ QPrinter& PrinterDevice::printer() const
         m_printer->setDocName(QStringLiteral("Vorlex"));
         m_printer->setPageSize(QPageSize(QPageSize::A4));
         m_printer->setPageOrientation(QPageLayout::Portrait);
-        useDefault(*m_printer);
+        m_standInFolder = useDefault(*m_printer);
         if (this == &::Printer)
             qAddPostRoutine(&PrinterDevice::releaseProcessPrinter);
     }
@@ -199,7 +238,7 @@ void PrinterDevice::UseDefaultPrinter()
 {
     refuseWhilePrinting();
     if (!m_borrowed)
-        useDefault(printer());
+        m_standInFolder = useDefault(printer());
 }
 
 bool PrinterDevice::UsePrinter(const QString& name)
@@ -208,14 +247,27 @@ bool PrinterDevice::UsePrinter(const QString& name)
     if (m_borrowed || QPrinterInfo::printerInfo(name).isNull())
         return false;
     useNative(printer(), name);
+    m_standInFolder.clear();
     return true;
 }
 
 void PrinterDevice::UsePdfStandIn(const QString& path)
 {
     refuseWhilePrinting();
-    if (!m_borrowed)
-        useStandIn(printer(), path);
+    if (m_borrowed)
+        return;
+    useStandIn(printer(), path);
+    m_standInFolder.clear();
+}
+
+void PrinterDevice::UsePdfFolder(const QString& folder)
+{
+    refuseWhilePrinting();
+    if (m_borrowed)
+        return;
+    useStandIn(printer(), folderStandInName(folder));
+    m_standInFolder = folder;
+    m_folderPrintout.clear();
 }
 
 QString PrinterDevice::DeviceName() const
@@ -233,7 +285,17 @@ bool PrinterDevice::IsPdfStandIn() const
 
 QString PrinterDevice::PdfPath() const
 {
-    return IsPdfStandIn() ? printer().outputFileName() : QString();
+    if (!IsPdfStandIn())
+        return {};
+    return PdfFolder().isEmpty() ? printer().outputFileName() : m_folderPrintout;
+}
+
+QString PrinterDevice::PdfFolder() const
+{
+    // Made on first use, the printer chooses the stand-in then.
+    if (!m_borrowed)
+        printer();
+    return m_standInFolder;
 }
 
 // A document in progress keeps its printer: the dialogs and the change of
@@ -307,6 +369,10 @@ bool PrinterDevice::ShowPageSetup(QMarginsF& marginsTwips, QWidget* parent)
 
 void PrinterDevice::settleStandInLayout()
 {
+    // A printer or a file the worker chose in a dialog replaces the folder.
+    if (!m_standInFolder.isEmpty() &&
+        (!IsPdfStandIn() || printer().outputFileName() != folderStandInName(m_standInFolder)))
+        m_standInFolder.clear();
     if (IsPdfStandIn())
         settleStandIn(printer());
 }
@@ -573,7 +639,7 @@ void PrinterDevice::beginDocument()
         return;
     QPaintDevice* target = m_borrowed;
     if (!target && IsPdfStandIn()) {
-        const QString path = PdfPath();
+        const QString path = m_standInFolder.isEmpty() ? printer().outputFileName() : newPrintoutPath(m_standInFolder);
         // The file is written aside and put in place whole at EndDoc, so a
         // killed document or a failed one never leaves half a printout.
         m_standInFile = std::make_unique<QSaveFile>(path);
@@ -880,6 +946,10 @@ void PrinterDevice::EndDoc()
         m_standInFile.reset();
         if (!written)
             printerError(QStringLiteral("cannot write %1").arg(path));
+        if (!m_standInFolder.isEmpty()) {
+            m_folderPrintout = path;
+            tellWhereThePrintoutWent(path);
+        }
         return;
     }
     if (!ended || nativeFailed)

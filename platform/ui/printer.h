@@ -22,7 +22,8 @@
 //
 // Where no printer exists, or the environment variable VORLEX_PRINTER_PDF
 // names a file, a PDF file stands for the printer; the file appears complete
-// when the document ends and not at all when it is killed.
+// when the document ends and not at all when it is killed. With no printer,
+// each printout is a new file and the worker is told where it was written.
 //
 // Positions and sizes are in the scale mode's unit (twips unless changed);
 // a device belongs to the user-interface thread.
@@ -98,16 +99,27 @@ public:
 
     // --- The printer --------------------------------------------------------
     // The stand-in file when VORLEX_PRINTER_PDF names one, else the system's
-    // default printer, else the first printer, else the stand-in file
-    // "vorlex-printout.pdf" in the worker's documents folder.
+    // default printer, else the first printer, else the stand-in for a
+    // missing printer in the worker's documents folder (UsePdfFolder; the
+    // temporary folder when there is no documents folder).
     void UseDefaultPrinter();
     // False when no printer has that name (the printer stays as it was).
     bool UsePrinter(const QString& name);
+    // Every document goes to this file, replacing the last.
     void UsePdfStandIn(const QString& path);
+    // The stand-in for a missing printer: every document goes to a new file
+    // of the folder, "vorlex-printout-" and the date and time it was printed
+    // (with "-2", "-3" ... when that name is taken), and once it is written
+    // an information box tells the worker where.
+    void UsePdfFolder(const QString& folder);
     // The printer's name; "PDF" for the stand-in.
     QString DeviceName() const;
     bool IsPdfStandIn() const;
+    // The stand-in's file; for a missing printer's, the file the last document
+    // went to (empty before the first).
     QString PdfPath() const;
+    // The folder of a missing printer's stand-in, else empty.
+    QString PdfFolder() const;
 
     // The dialogs, each run through the message seam and answering whether
     // the worker confirmed. A cancelled dialog changes nothing.
@@ -273,6 +285,10 @@ private:
     // An open document: the painter, and for the stand-in the writer and the
     // file it writes into, made real only at EndDoc.
     std::unique_ptr<QSaveFile> m_standInFile;
+    // The folder of the stand-in for a missing printer (chosen with the
+    // printer, hence mutable), and the file its last document went to.
+    mutable QString m_standInFolder;
+    QString m_folderPrintout;
     std::unique_ptr<QPdfWriter> m_standInWriter;
     std::unique_ptr<QPainter> m_painter;
 

@@ -3,8 +3,6 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/scriptedmessages.h"
 
-#include <QGuiApplication>
-
 #include "tests/support/windowtest.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +91,7 @@ TEST_F(BugMessages, a_failing_assertion_shows_its_text_in_a_plain_box_and_return
     const ui::MessageRequest& box = messages.messages()[0];
     EXPECT_EQ(box.icon, ui::MessageIcon::None);
     EXPECT_EQ(box.buttons, ui::MessageButtons::Ok);
-    EXPECT_EQ(Str(box.title), Str(QGuiApplication::applicationDisplayName()));
+    EXPECT_EQ(Str(box.title), "借阅转办");
     EXPECT_EQ(Str(box.code), "");
 }
 

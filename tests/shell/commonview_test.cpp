@@ -83,6 +83,22 @@ std::vector<Word> firstPageWords(const QString& path)
     return words;
 }
 
+// The families of the fonts a PDF embeds, as pdffonts names them (without
+// the subset tag "ABCDEF+").
+QStringList pdfFontFamilies(const QString& path)
+{
+    QStringList families;
+    const QStringList lines = runTool(QStringLiteral("pdffonts"), {path}).split(u'\n', Qt::SkipEmptyParts);
+    // Two heading lines, then one font a line, its name first.
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        QString name = lines[i].section(u' ', 0, 0);
+        name.remove(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+")));
+        families << name;
+    }
+    families.removeDuplicates();
+    return families;
+}
+
 QString withoutBlanks(QString text)
 {
     return text.remove(QRegularExpression(QStringLiteral("\\s")));
@@ -288,6 +304,13 @@ TEST_F(CommonView, label_caption_and_text_sit_where_the_margins_put_them)
     };
     const QRectF label = lineOf(*pageNumber);
     const QRectF caption = lineOf(*captionStart);
+
+    // The agreement's windows font and the printer's are the CJK font
+    // whatever else the machine has, so the positions do not move with it.
+    const QStringList fonts = pdfFontFamilies(pdf);
+    EXPECT_FALSE(fonts.isEmpty());
+    for (const QString& font : fonts)
+        EXPECT_TRUE(font.startsWith(QStringLiteral("WenQuanYiMicroHei"))) << Str(fonts.join(u' '));
 
     // Glyph side bearings and the fonts' ascents leave a few points.
     EXPECT_NEAR(label.right(), 595.3 - 70, 3);

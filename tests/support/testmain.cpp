@@ -59,6 +59,11 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nor the runtime folder of the person running it (where the suite's
+    // modules find each other), and none is looked for before the
+    // application object is made; the window tests give each test its own.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     VorlexApplication app(argc, argv);
     // No test reads or writes the settings of the person running it.
     QTemporaryDir settings;

@@ -5,14 +5,17 @@
 
 #include "tests/support/runtimeerrors.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -487,10 +490,16 @@ TEST(PrinterDefaultTest, without_a_printer_the_default_is_the_pdf_stand_in)
     device.UseDefaultPrinter();
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         EXPECT_TRUE(device.IsPdfStandIn());
-        EXPECT_TRUE(device.PdfPath().endsWith(QStringLiteral("vorlex-printout.pdf"))) << device.PdfPath().toStdString();
+        // Each printout goes to a new file of the documents folder (or the
+        // temporary folder); none has been written yet.
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        EXPECT_TRUE(device.PdfFolder() == documents || device.PdfFolder() == QDir::tempPath())
+            << device.PdfFolder().toStdString();
+        EXPECT_EQ(device.PdfPath(), QString());
         EXPECT_EQ(device.DeviceName(), QStringLiteral("PDF"));
     } else {
         EXPECT_FALSE(device.IsPdfStandIn());
+        EXPECT_EQ(device.PdfFolder(), QString());
     }
 
     // The process-wide printer finds its printer the same way.
@@ -502,10 +511,97 @@ TEST(PrinterDefaultTest, without_a_printer_the_default_is_the_pdf_stand_in)
     device.UseDefaultPrinter();
     EXPECT_TRUE(device.IsPdfStandIn());
     EXPECT_EQ(device.PdfPath(), path);
+    EXPECT_EQ(device.PdfFolder(), QString());
     if (forced.isNull())
         qunsetenv("VORLEX_PRINTER_PDF");
     else
         qputenv("VORLEX_PRINTER_PDF", forced);
+}
+
+// With no printer, every printout is a file of its own in the folder, and
+// the worker is told which once it has been written.
+TEST_F(PrinterTest, a_missing_printers_stand_in_writes_each_printout_to_a_new_file_and_says_where)
+{
+    ui::ScriptedMessages messages;
+    ui::ScopedMessageSeam installed(messages);
+    const QString outbox = folder.filePath(QStringLiteral("printouts"));
+    ASSERT_TRUE(QDir().mkpath(outbox));
+    // Files of the names the printouts would take in the next seconds are
+    // never replaced.
+    QStringList earlier;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int second = 0; second < 3; ++second) {
+        earlier << QDir(outbox).filePath(QStringLiteral("vorlex-printout-") +
+                                         now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                                         QStringLiteral(".pdf"));
+        QFile file(earlier.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
+
+    printer.UsePdfFolder(outbox);
+    EXPECT_TRUE(printer.IsPdfStandIn());
+    EXPECT_EQ(printer.PdfFolder(), outbox);
+    EXPECT_EQ(printer.PdfPath(), QString());
+
+    const QStringList texts = {QStringLiteral("第一份凭条"), QStringLiteral("第二份凭条"), QStringLiteral("第三份凭条")};
+    QStringList written;
+    for (const QString& text : texts) {
+        messages.queueAnswer(ui::MessageAnswer::Ok);
+        const int before = static_cast<int>(messages.messages().size());
+        printer.PrintDocument([&](ui::PrinterDevice& p) { p.Print(text); });
+        ASSERT_EQ(static_cast<int>(messages.messages().size()), before + 1);
+        const QString path = printer.PdfPath();
+        written << path;
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(outbox).absoluteFilePath());
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("vorlex-printout-"))) << path.toStdString();
+        EXPECT_TRUE(path.endsWith(QStringLiteral(".pdf")));
+        EXPECT_EQ(withoutBlanks(pdfText(path)).toStdString(), text.toStdString());
+
+        const ui::MessageRequest& box = messages.messages().back();
+        EXPECT_EQ(box.title.toStdString(), "提示");
+        EXPECT_EQ(box.icon, ui::MessageIcon::Information);
+        EXPECT_EQ(box.buttons, ui::MessageButtons::Ok);
+        EXPECT_EQ(box.code, QString());
+        EXPECT_EQ(box.text.toStdString(),
+                  QStringLiteral("没有可用的打印机，打印内容已保存为 PDF 文件：\n%1").arg(QDir::toNativeSeparators(path)).toStdString());
+    }
+    EXPECT_EQ(written.removeDuplicates(), 0) << written.join(u' ').toStdString();
+    for (const QString& path : earlier) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("earlier")) << path.toStdString();
+    }
+    EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+}
+
+TEST_F(PrinterTest, a_printout_that_fails_or_is_killed_in_the_folder_tells_nothing_and_leaves_no_file)
+{
+    ui::ScriptedMessages messages;
+    ui::ScopedMessageSeam installed(messages);
+    const QString outbox = folder.filePath(QStringLiteral("printouts"));
+    ASSERT_TRUE(QDir().mkpath(outbox));
+    printer.UsePdfFolder(outbox);
+
+    printer.Print(QStringLiteral("作废"));
+    printer.KillDoc();
+    const auto failing = [](ui::PrinterDevice& p) {
+        p.Print(QStringLiteral("出错"));
+        throw RuntimeError(13, QStringLiteral("Type mismatch"));
+    };
+    EXPECT_EQ(testsupport::RaisedErrorNumber([&] { printer.PrintDocument(failing); }), 13);
+    EXPECT_TRUE(QDir(outbox).entryList(QDir::Files).isEmpty()) << QDir(outbox).entryList(QDir::Files).join(u' ').toStdString();
+    EXPECT_EQ(printer.PdfPath(), QString());
+    EXPECT_TRUE(messages.messages().empty());
+
+    // Named files, a named printer or the default put the folder aside.
+    printer.UsePdfStandIn(pdf);
+    EXPECT_EQ(printer.PdfFolder(), QString());
+    printer.Print(QStringLiteral("指定文件"));
+    printer.EndDoc();
+    EXPECT_EQ(printer.PdfPath(), pdf);
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_TRUE(QDir(outbox).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(PrinterTest, the_preview_draws_the_document_that_prints)
