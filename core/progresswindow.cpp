@@ -105,6 +105,9 @@ frmShowRate::frmShowRate(QWidget* parent)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(288, 140, 80, 24);
     On(cmdCancel, &QPushButton::clicked, [this] { emit CancelOper(); });
+    // Escape asks the operation to stop, as 取消 does; the window stays
+    // under the running operation.
+    SetCancelButton(cmdCancel);
 }
 
 bool frmShowRate::Load()
