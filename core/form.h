@@ -13,8 +13,9 @@
 //     through Unload, so QueryUnload may keep it); a dialog with neither
 //     takes no Escape. Enter presses the dialog's default button where it
 //     has one (QPushButton::setDefault), unless the control with the focus
-//     takes Enter itself. A dialog whose cancel depends on its state
-//     overrides reject().
+//     takes Enter itself; a dialog without one sets its buttons'
+//     setAutoDefault(false), so that Qt does not make one of them the
+//     default. A dialog whose cancel depends on its state overrides reject().
 //   - A desk child window (DeskWindow) takes neither: Enter from a barcode
 //     scanner ends the scan in the box that has the focus and never presses
 //     a button, and Escape never closes a desk with work in it.
