@@ -104,6 +104,8 @@ frmBarReadRule::frmBarReadRule(QWidget* parent)
     // Enter in a text box must not save the window.
     for (QPushButton* button : {cmdNew, cmdDelete, cmdOk, cmdCancel})
         button->setAutoDefault(false);
+    // Escape leaves without saving, as 退出 does.
+    SetCancelButton(cmdCancel);
 
     auto* entryLayout = new QHBoxLayout;
     entryLayout->addWidget(lblTitle[0]);

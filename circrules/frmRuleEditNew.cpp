@@ -286,6 +286,8 @@ void frmRuleEditNew::buildControls()
     cmdCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setAutoDefault(false);
+    // Escape cancels as 取消 does: what was typed is not saved.
+    SetCancelButton(cmdCancel);
     buttons->addWidget(cmdOk);
     buttons->addWidget(cmdCancel);
     buttons->addStretch();

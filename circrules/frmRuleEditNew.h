@@ -64,8 +64,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    // Escape keeps what the worker typed; Cancel throws it away.
-    void reject() override {}
 
 private:
     void buildControls();

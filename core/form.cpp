@@ -1,98 +1,67 @@
 #include "core/form.h"
 
-#include "core/lasterror.h"
 #include "platform/runtime/conversion.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/twips.h"
 
-#include <QCloseEvent>
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QScreen>
 
-Form::Form(QWidget* parent, Qt::WindowFlags flags, ui::FormKind kind) : QDialog(parent, flags), HandlerTrap(this)
-{
-    ui::RegisterForm(this, kind);
-}
+namespace {
 
-Form::~Form()
+// The window shows a close box in its title bar: the platform's usual title
+// bar has one unless the window chose its buttons and left it out.
+bool showsCloseBox(const QWidget& window)
 {
-    ui::UnregisterForm(this);
-}
-
-void HandlerTrap::reportCurrentException()
-{
-    LIB_SetErrFromCurrentException();
-    if (LIB_ErrorHandle() == -1)
-        UnloadAfterReport();
-}
-
-bool Form::unloadSteps()
-{
-    if (m_unloaded)
-        return true;
-    bool cancel = false;
-    QueryUnload(cancel);
-    if (cancel)
+    const Qt::WindowFlags flags = window.windowFlags();
+    if (flags.testFlag(Qt::FramelessWindowHint))
         return false;
-    m_unloading = true;
-    FormUnload();
-    m_unloaded = true;
-    ui::UnregisterForm(this);
-    return true;
+    return !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowCloseButtonHint);
 }
 
-bool Form::Unload()
-{
-    if (m_unloaded)
-        return true;
-    bool unloaded = false;
-    Trap([&] { unloaded = unloadSteps(); });
-    if (!unloaded)
-        return false;
-    // A modal loop of this window ends with it.
-    if (isVisible())
-        done(QDialog::Rejected);
-    hide();
-    deleteLater();
-    return true;
-}
+}  // namespace
+
+Form::Form(QWidget* parent, Qt::WindowFlags flags, ui::FormKind kind) : WindowLifecycle(parent, flags, kind) {}
+
+Form::~Form() = default;
 
 int Form::ShowModal()
 {
     return ui::runModal(*this);
 }
 
-void Form::closeEvent(QCloseEvent* event)
+void Form::SetCancelButton(QAbstractButton* button)
 {
-    // Closed by the worker (the close box, Alt+F4) or by done(): the window
-    // unloads as the runtime's forms do, unless it refuses.
-    if (m_unloading || m_unloaded) {
-        event->accept();
-        return;
-    }
-    bool unloaded = false;
-    Trap([&] { unloaded = unloadSteps(); });
-    if (!unloaded) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    deleteLater();
+    m_cancelButton = button;
 }
 
-void LIB_UnloadForm(QWidget* window)
+void Form::reject()
 {
-    if (!window)
+    if (m_cancelButton) {
+        // As a click would: a hidden or disabled cancel does nothing.
+        if (m_cancelButton->isVisible() && m_cancelButton->isEnabled())
+            m_cancelButton->click();
         return;
-    try {
-        if (auto* form = qobject_cast<Form*>(window)) {
-            form->Unload();
-            return;
-        }
-        if (window->close()) {
-            ui::UnregisterForm(window);
-            window->deleteLater();
-        }
-    } catch (...) {
+    }
+    if (showsCloseBox(*this))
+        Unload();
+}
+
+DeskWindow::DeskWindow(QWidget* parent, Qt::WindowFlags flags) : WindowLifecycle(parent, flags, ui::FormKind::MdiChild) {}
+
+DeskWindow::~DeskWindow() = default;
+
+void DeskWindow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        WindowLifecycle::keyPressEvent(event);
     }
 }
 

@@ -1,121 +1,70 @@
 #pragma once
 
-// The base of every window of the program. It puts the window in the forms
-// registry when it loads and takes it out when it unloads, runs it modally
-// through the message seam, and traps the run-time errors of its handlers
-// (HandlerTrap): each is reported through LIB_ErrorHandle, and when the
-// reporter answers that the window was unloaded under it (error 364) the
-// window unloads. Nothing a handler throws ever reaches Qt's event loop.
+// The bases of the program's windows: Form for the dialogs and the tool
+// windows, DeskWindow for the main window's child windows (the desks and the
+// managers). Both live as core/windowlifecycle.h describes: the forms
+// registry, QueryUnload/Unload/FormUnload, the close path and the handler
+// trap.
+//
+// The keys, one rule for every window:
+//   - A dialog (Form): Escape acts as the dialog's cancel where it has one
+//     (the button named with SetCancelButton is clicked, as its click would
+//     run), else as its close box where it shows one (the window unloads
+//     through Unload, so QueryUnload may keep it); a dialog with neither
+//     takes no Escape. Enter presses the dialog's default button where it
+//     has one (QPushButton::setDefault), unless the control with the focus
+//     takes Enter itself; a dialog without one sets its buttons'
+//     setAutoDefault(false), so that Qt does not make one of them the
+//     default. A dialog whose cancel depends on its state overrides reject().
+//   - A desk child window (DeskWindow) takes neither: Enter from a barcode
+//     scanner ends the scan in the box that has the focus and never presses
+//     a button, and Escape never closes a desk with work in it.
 
-#include "platform/ui/forms.h"
+#include "core/windowlifecycle.h"
 
 #include <QDialog>
 #include <QPointer>
 
-#include <type_traits>
-#include <utility>
+class QAbstractButton;
+class QKeyEvent;
 
-// The trap every window's handlers run under, shared by the dialogs and the
-// main window: a handler's run-time error is recorded as the pending error
-// and reported through LIB_ErrorHandle; when the reporter answers that the
-// window was unloaded under the handler (error 364), the window unloads.
-class HandlerTrap {
-public:
-    virtual ~HandlerTrap() = default;
-
-    // Runs a handler's body with its run-time errors trapped and reported.
-    // False when the body failed.
-    template <typename Body>
-    bool Trap(Body&& body)
-    {
-        try {
-            std::forward<Body>(body)();
-            return true;
-        } catch (...) {
-            reportCurrentException();
-            return false;
-        }
-    }
-
-    // Connects a signal to a handler whose run-time errors are trapped; the
-    // connection ends with the window.
-    template <typename Sender, typename Signal, typename Handler>
-    QMetaObject::Connection On(Sender* sender, Signal signal, Handler&& handler)
-    {
-        // Qt finds how many of the signal's arguments the handler takes by
-        // trying calls; the constraint lets it.
-        return QObject::connect(sender, signal, &m_window,
-                                [this, handler = std::forward<Handler>(handler)](auto&&... arguments)
-                                    requires std::is_invocable_v<std::decay_t<Handler>&, decltype(arguments)...>
-                                { Trap([&] { handler(std::forward<decltype(arguments)>(arguments)...); }); });
-    }
-
-protected:
-    explicit HandlerTrap(QObject* window) : m_window(*window) {}
-
-    // The reporter answered that the window is gone under its handler.
-    virtual void UnloadAfterReport() = 0;
-
-private:
-    // Reports the exception in flight as the pending run-time error.
-    void reportCurrentException();
-
-    QObject& m_window;
-};
-
-class Form : public QDialog, public HandlerTrap {
+class Form : public WindowLifecycle<QDialog> {
     Q_OBJECT
 
 public:
     explicit Form(QWidget* parent = nullptr, Qt::WindowFlags flags = {}, ui::FormKind kind = ui::FormKind::Owned);
     ~Form() override;
 
-    // The runtime's Unload: QueryUnload may cancel it; otherwise FormUnload
-    // runs, the window leaves the registry and is destroyed once control
-    // returns to the event loop (a handler of the window may still be
-    // running). True when the window is unloaded.
-    bool Unload();
-    bool IsUnloaded() const { return m_unloaded; }
-
     // Shows the window modally through the seam and returns its result.
     int ShowModal();
 
-protected:
-    // The window is asked before it unloads; setting cancel keeps it loaded.
-    virtual void QueryUnload(bool& cancel) { Q_UNUSED(cancel); }
-    // The window is unloading.
-    virtual void FormUnload() {}
+    // Escape, by the rule above. Not QDialog's reject: that would hide the
+    // window and leave it loaded.
+    void reject() override;
 
-    void closeEvent(QCloseEvent* event) override;
-    void UnloadAfterReport() override { Unload(); }
+protected:
+    // The button Escape clicks: the dialog's cancel.
+    void SetCancelButton(QAbstractButton* button);
 
 private:
-    bool unloadSteps();
-
-    bool m_unloaded = false;
-    bool m_unloading = false;
+    QPointer<QAbstractButton> m_cancelButton;
 };
 
-// Unloads the window held by the variable and clears the variable. Nothing
-// happens for a variable that holds no window; a window that refuses to
-// unload stays, and so does the variable.
-void LIB_UnloadForm(QWidget* window);
-template <typename Window>
-void LIB_UnloadForm(Window*& variable)
-{
-    QPointer<QWidget> window(variable);
-    LIB_UnloadForm(window.data());
-    if (!window || !ui::IsFormLoaded(window))
-        variable = nullptr;
-}
-template <typename Window>
-void LIB_UnloadForm(QPointer<Window>& variable)
-{
-    Window* window = variable.data();
-    LIB_UnloadForm(window);
-    if (!window)
-        variable.clear();
-}
+// A child window of the main window. It is no dialog, so no key of its own
+// closes it or presses a button (the rule above); it is registered as a
+// child window from the start, and the main window shows it inside itself
+// (frmMain::ShowMdiChild).
+class DeskWindow : public WindowLifecycle<QWidget> {
+    Q_OBJECT
+
+public:
+    explicit DeskWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    ~DeskWindow() override;
+
+protected:
+    // Enter and Escape that no control of the window took end here.
+    void keyPressEvent(QKeyEvent* event) override;
+};
 
 // Places a window on its screen: centred across, and centred down and then
 // raised by 270 twips when that would put its top more than 270 twips down.

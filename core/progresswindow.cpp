@@ -101,6 +101,11 @@ frmShowRate::frmShowRate(QWidget* parent)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(288, 140, 80, 24);
     On(cmdCancel, &QPushButton::clicked, [this] { emit CancelOper(); });
+    // Escape asks the operation to stop, as 取消 does; the window stays
+    // under the running operation. Enter does not: the window has no
+    // default button, and a scanner's Enter must not stop the operation.
+    cmdCancel->setAutoDefault(false);
+    SetCancelButton(cmdCancel);
 }
 
 bool frmShowRate::Load()

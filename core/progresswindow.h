@@ -70,9 +70,6 @@ signals:
 
 protected:
     void FormUnload() override;
-    // Escape does not unload the window under the running operation; the
-    // worker stops it with Cancel.
-    void reject() override {}
 
 private:
     void openAnimation();

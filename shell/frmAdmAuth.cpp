@@ -4,6 +4,7 @@
 #include "core/lasterror.h"
 #include "core/messages.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/passwordbox.h"
 #include "platform/ui/twips.h"
 #include "shell/frmMain.h"
 #include "shell/workercheck.h"
@@ -35,9 +36,7 @@ frmAdmAuth::frmAdmAuth(QWidget* parent)
     lblTitle = new QLabel(QStringLiteral("请输入越权口令："), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->move(ui::TwipsPoint(195, 720));
-    txtPassword = new QLineEdit(this);
-    txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword = ui::NewPasswordBox(this, QStringLiteral("txtPassword"));
     txtPassword->setGeometry(ui::TwipsRect(1685, 645, 2200, 300));
     lblTitle->setBuddy(txtPassword);
 
@@ -49,6 +48,8 @@ frmAdmAuth::frmAdmAuth(QWidget* parent)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(ui::TwipsRect(2885, 1140, 1000, 320));
     cmdCancel->setAutoDefault(false);
+    // Escape answers as 取消 does: the override mode goes off.
+    SetCancelButton(cmdCancel);
     cmdOK->setEnabled(false);
 
     setFixedSize(ui::TwipsSize(4005, 1605));

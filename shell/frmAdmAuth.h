@@ -46,8 +46,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The close box answers as Cancel does, and the dialog stays loaded.
     void closeEvent(QCloseEvent* event) override;
-    // Escape does nothing: the dialog is left through its buttons.
-    void reject() override {}
 
 private:
     void Form_Activate();

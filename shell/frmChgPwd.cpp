@@ -2,6 +2,7 @@
 
 #include "core/lasterror.h"
 #include "core/messages.h"
+#include "platform/ui/passwordbox.h"
 #include "platform/ui/twips.h"
 #include "shell/workercheck.h"
 
@@ -13,10 +14,7 @@ namespace {
 
 QLineEdit* makePasswordBox(QWidget* parent, const char* name, const QRect& place)
 {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setMaxLength(8);
-    box->setEchoMode(QLineEdit::Password);
+    QLineEdit* box = ui::NewPasswordBox(parent, QString::fromLatin1(name), 8);
     box->setGeometry(place);
     return box;
 }
@@ -50,6 +48,7 @@ frmChgPwd::frmChgPwd(const QString& workerName, QWidget* parent)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(ui::TwipsRect(2970, 1395, 1125, 330));
     cmdCancel->setAutoDefault(false);
+    SetCancelButton(cmdCancel);
     cmdOK->setEnabled(false);
 
     setFixedSize(ui::TwipsSize(4530, 1920));

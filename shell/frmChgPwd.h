@@ -27,10 +27,6 @@ public:
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
-protected:
-    // Escape does nothing: the dialog is left through its buttons only.
-    void reject() override {}
-
 private:
     void txtBox_Change();
     void cmdOK_Click();

@@ -16,6 +16,7 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/messageseam.h"
+#include "platform/ui/passwordbox.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/twips.h"
 #include "shell/frmMain.h"
@@ -128,14 +129,6 @@ QLabel* makeLink(QWidget* parent, const char* name, const QString& text)
     return link;
 }
 
-QLineEdit* makePasswordBox(QWidget* parent, const char* name)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setEchoMode(QLineEdit::Password);
-    return box;
-}
-
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
 {
     auto* button = new QPushButton(caption, parent);
@@ -227,15 +220,15 @@ void frmCircLogo::buildControls()
     cboUser->setInsertPolicy(QComboBox::NoInsert);
     lblUser->setBuddy(cboUser);
     lblPwd = fieldLabel("lblPwd", QStringLiteral("口令："));
-    txtPwd = makePasswordBox(this, "txtPwd");
+    txtPwd = ui::NewPasswordBox(this, QStringLiteral("txtPwd"));
     lblPwd->setBuddy(txtPwd);
     cmdLogin = makeButton(this, "cmdLogin", QStringLiteral("登录"));
 
     lblNewPwd = fieldLabel("lblNewPwd", QStringLiteral("新口令："));
-    txtNewPwd = makePasswordBox(this, "txtNewPwd");
+    txtNewPwd = ui::NewPasswordBox(this, QStringLiteral("txtNewPwd"));
     lblNewPwd->setBuddy(txtNewPwd);
     lblPwdConfirm = fieldLabel("lblPwdConfirm", QStringLiteral("确认口令："));
-    txtPwdConfirm = makePasswordBox(this, "txtPwdConfirm");
+    txtPwdConfirm = ui::NewPasswordBox(this, QStringLiteral("txtPwdConfirm"));
     lblPwdConfirm->setBuddy(txtPwdConfirm);
     cmdSave = makeButton(this, "cmdSave", QStringLiteral("确定"));
     cmdCancel = makeButton(this, "cmdCancel", QStringLiteral("取消"));
@@ -604,6 +597,18 @@ void frmCircLogo::cmdCancel_Click()
 }
 
 // ---- Exit and about links -------------------------------------------------
+
+void frmCircLogo::reject()
+{
+    Trap([this] {
+        if (m_strMode == kModePassword) {
+            if (cmdCancel->isEnabled())
+                cmdCancel_Click();
+        } else if (m_strMode == kModeLogin || m_strMode == kModeAbout) {
+            lblExit_Click();
+        }
+    });
+}
 
 void frmCircLogo::lblExit_Click()
 {

@@ -73,9 +73,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
-    // Escape does not close the window: the splash and the login have no
-    // cancel, and the about box closes by its link or by losing the focus.
-    void reject() override {}
+    // Escape is the way out of the mode shown: the password change's 取消,
+    // the exit link of the login (which asks first) and of the about box;
+    // the bare splash has none.
+    void reject() override;
 
 private:
     void buildControls();

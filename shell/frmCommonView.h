@@ -30,11 +30,6 @@ public:
     QPushButton* cmdPrint = nullptr;
     QPushButton* cmdOk = nullptr;
 
-protected:
-    // Escape does nothing: the window has no cancel button and no control
-    // box, so only 确定 closes it.
-    void reject() override {}
-
 private:
     void Form_Load();
     void cmdPrint_Click();

@@ -171,6 +171,8 @@ frmFindText::frmFindText(QWidget* owner)
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
     cmdCancel->setAutoDefault(false);
     cmdHelp->setAutoDefault(false);
+    // Escape hides the tool as 取消 does.
+    SetCancelButton(cmdCancel);
     // Enter anywhere in the window runs the search.
     cmdFind->setAutoDefault(false);
     cmdFind->setDefault(true);

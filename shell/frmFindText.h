@@ -67,8 +67,6 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void FormUnload() override;
-    // Esc is no key of this window: 取消 is its only way to hide it.
-    void reject() override {}
 
 private:
     void Form_Load();

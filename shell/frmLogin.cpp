@@ -5,6 +5,7 @@
 #include "core/lasterror.h"
 #include "core/oplog.h"
 #include "platform/runtime/strings.h"
+#include "platform/ui/passwordbox.h"
 #include "platform/ui/twips.h"
 #include "shell/frmChgPwd.h"
 #include "shell/frmCircLogo.h"
@@ -44,10 +45,7 @@ frmLogin::frmLogin(QWidget* parent)
     lblPwd = new QLabel(QStringLiteral("口令"), this);
     lblPwd->setObjectName(QStringLiteral("lblPwd"));
     lblPwd->move(ui::TwipsPoint(690, 915));
-    txtPwd = new QLineEdit(this);
-    txtPwd->setObjectName(QStringLiteral("txtPwd"));
-    txtPwd->setMaxLength(10);
-    txtPwd->setEchoMode(QLineEdit::Password);
+    txtPwd = ui::NewPasswordBox(this, QStringLiteral("txtPwd"), 10);
     txtPwd->setGeometry(ui::TwipsRect(1770, 825, 2175, 330));
     lblPwd->setBuddy(txtPwd);
 
@@ -59,6 +57,8 @@ frmLogin::frmLogin(QWidget* parent)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(ui::TwipsRect(2940, 1425, 1125, 330));
     cmdCancel->setAutoDefault(false);
+    // Escape asks as 取消 does.
+    SetCancelButton(cmdCancel);
     cmdOK->setEnabled(false);
 
     setFixedSize(ui::TwipsSize(4560, 1965));

@@ -27,8 +27,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    // Escape does nothing: the dialog is left through its buttons only.
-    void reject() override {}
 
 private:
     void txtBox_Change();

@@ -15,8 +15,8 @@
 #include "shell/addinhooks.h"
 #include "shell/mainsettings.h"
 
-#include <QCloseEvent>
 #include <QDateTime>
+#include <QEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -34,10 +34,10 @@ const QString kOverrideDialog = QStringLiteral("frmAdmAuth");
 
 }  // namespace
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent), HandlerTrap(this), m_mdiArea(new QMdiArea(this))
+frmMain::frmMain(QWidget* parent)
+    : WindowLifecycle(parent, Qt::WindowFlags(), ui::FormKind::Main), m_mdiArea(new QMdiArea(this))
 {
     setObjectName(QStringLiteral("frmMain"));
-    ui::RegisterForm(this, ui::FormKind::Main);
     setCentralWidget(m_mdiArea);
     setWindowState(windowState() | Qt::WindowMaximized);
 
@@ -81,10 +81,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), HandlerTrap(this), m_md
     On(tbToolBar, &ui::CommandBar::HeightChanged, [this] { layoutBand(); });
 }
 
-frmMain::~frmMain()
-{
-    ui::UnregisterForm(this);
-}
+frmMain::~frmMain() = default;
 
 frmMain* frmMain::Instance()
 {
@@ -292,39 +289,6 @@ QMdiSubWindow* frmMain::ShowMdiChild(QWidget* window)
 
 // ---------------------------------------------------------------------------
 // Close
-
-void frmMain::closeEvent(QCloseEvent* event)
-{
-    if (m_unloaded) {
-        event->accept();
-        return;
-    }
-    bool unloaded = false;
-    Trap([&] { unloaded = unloadSteps(); });
-    if (!unloaded) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    deleteLater();
-}
-
-void frmMain::UnloadAfterReport()
-{
-    LIB_UnloadForm(this);
-}
-
-bool frmMain::unloadSteps()
-{
-    bool cancel = false;
-    MDIForm_QueryUnload(cancel);
-    if (cancel)
-        return false;
-    MDIForm_Unload();
-    m_unloaded = true;
-    ui::UnregisterForm(this);
-    return true;
-}
 
 void frmMain::MDIForm_QueryUnload(bool& cancel)
 {

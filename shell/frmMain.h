@@ -26,7 +26,7 @@ class CommandBar;
 class CommandItem;
 }  // namespace ui
 
-class frmMain : public QMainWindow, public HandlerTrap {
+class frmMain : public WindowLifecycle<QMainWindow> {
     Q_OBJECT
 
 public:
@@ -84,14 +84,17 @@ public:
     void ShowReaderInfo();
 
     // Shows the window as a child of the main window (inside it the first
-    // time, brought to the front afterwards).
+    // time, brought to the front afterwards). A DeskWindow or any other
+    // widget; either is registered as a child window.
     QMdiSubWindow* ShowMdiChild(QWidget* window);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void UnloadAfterReport() override;
+    // Asks the worker, then unloads every other window; a window that
+    // refuses keeps the program open.
+    void QueryUnload(bool& cancel) override { MDIForm_QueryUnload(cancel); }
+    void FormUnload() override { MDIForm_Unload(); }
 
 private:
     bool loadSteps();
@@ -102,7 +105,6 @@ private:
     void updateClock();
     void layoutBand();
 
-    bool unloadSteps();
     void MDIForm_QueryUnload(bool& cancel);
     void MDIForm_Unload();
 
@@ -134,5 +136,4 @@ private:
     std::vector<SuiteModule> m_modules;
     // The campus query failed: the window closes without asking.
     bool m_loadFailed = false;
-    bool m_unloaded = false;
 };

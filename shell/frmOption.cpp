@@ -99,6 +99,11 @@ frmOption::frmOption(QWidget* parent)
     cmdCancel->setGeometry(ui::TwipsRect(5375, 4380, 1000, 320));
     for (QPushButton* button : {cmdOK, cmdCancel})
         button->setAutoDefault(false);
+    // Enter confirms from any control; Escape cancels.
+    cmdOK->setDefault(true);
+    SetCancelButton(cmdCancel);
+    // The worker starts at the page's first option, not on the tab's caption.
+    chkSdsd->setFocus(Qt::OtherFocusReason);
 
     setFixedSize(ui::TwipsSize(6480, 4785));
 

@@ -36,10 +36,6 @@ public:
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
-protected:
-    // Escape does nothing: the dialog is left through its buttons or its close box.
-    void reject() override {}
-
 private:
     void Form_Load();
     void cmdOK_Click();

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <ostream>
 
 static void PrintTo(const BarReadSegment& segment, std::ostream* os)
@@ -269,17 +271,20 @@ TEST_F(BarReadRuleEditor, quitting_writes_nothing)
 {
     gblnBarReadByPosition = true;
     gBarReadSegments = {{"1", "4"}, {}};
-    const std::vector<std::pair<const char*, bool>> ways = {{"退出", true}, {"the close box", false}};
-    for (const auto& [way, byButton] : ways) {
+    const std::vector<std::pair<const char*, std::function<void(Editor&)>>> ways = {
+        {"退出", [](Editor& editor) { editor.click("cmdCancel"); }},
+        {"the close box", [](Editor& editor) { editor.window()->close(); }},
+        // Escape in the box the worker typed in leaves as 退出 does.
+        {"Escape", [](Editor& editor) { QTest::keyClick(editor.control<QLineEdit>("txtLength"), Qt::Key_Escape); }},
+    };
+    for (const auto& [way, leave] : ways) {
         Editor editor;
         editor.click("optType1");
         editor.click("chkBarReadRule");
         editor.addSegment(QStringLiteral("9"), QStringLiteral("2"));
-        if (byButton)
-            editor.click("cmdCancel");
-        else
-            editor.window()->close();
+        leave(editor);
         EXPECT_TRUE(editor.unloaded()) << way;
+        EXPECT_FALSE(ui::IsFormLoaded(editor.window())) << way;
         EXPECT_EQ(segmentFile(), QByteArray("<missing>")) << way;
         EXPECT_EQ(Str(Setting(QStringLiteral("Type"))), "<absent>") << way;
         EXPECT_EQ(Str(Setting(QStringLiteral("Used"))), "<absent>") << way;

@@ -525,4 +525,14 @@ TEST_F(RuleEditor, cancel_closes_without_writing)
     EXPECT_EQ(savedRule("0000000003").value(3), "4");
 }
 
+TEST_F(RuleEditor, escape_in_a_box_cancels_as_cancel_does)
+{
+    QPointer<frmRuleEditNew> window = open(frmRuleEditNew::DealChange, "0000000003");
+    type(window->txtField[3], "9");
+    QTest::keyClick(window->txtField[3], Qt::Key_Escape);
+    DeleteLaterNow();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(savedRule("0000000003").value(3), "4");
+}
+
 }  // namespace

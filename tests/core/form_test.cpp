@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using ui::MessageAnswer;
@@ -180,6 +182,180 @@ TEST_F(Forms, centring_raises_a_window_by_270_twips_only_when_its_top_would_lie_
     top.resize(300, 200);
     LIB_CenterForm(top, 1);
     EXPECT_EQ(top.pos().y(), screen.top());
+}
+
+// The key rule of the dialogs: Escape is the cancel where the dialog has
+// one, else its close box where it shows one, else nothing; Enter presses
+// the default button.
+class KeyedForm : public TestForm {
+public:
+    KeyedForm(Qt::WindowFlags flags, bool withCancel) : TestForm(nullptr, flags)
+    {
+        box = new QLineEdit(this);
+        ok = new QPushButton("OK", this);
+        ok->setDefault(true);
+        cancel = new QPushButton("Cancel", this);
+        cancel->setAutoDefault(false);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(box);
+        layout->addWidget(ok);
+        layout->addWidget(cancel);
+        On(ok, &QPushButton::clicked, [this] { ++oks; });
+        // As the dialogs' cancels do: the window unloads through Unload.
+        On(cancel, &QPushButton::clicked, [this] {
+            ++cancels;
+            LIB_UnloadForm(this);
+        });
+        if (withCancel)
+            SetCancelButton(cancel);
+    }
+    QLineEdit* box = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    int oks = 0;
+    int cancels = 0;
+};
+
+constexpr Qt::WindowFlags kCloseBox = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kNoCloseBox = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
+TEST_F(Forms, escape_is_the_cancel_else_the_close_box_else_nothing_and_goes_through_the_unload)
+{
+    struct Case {
+        const char* name;
+        Qt::WindowFlags flags;
+        bool withCancel;
+        bool cancelEnabled;
+        bool refuse;
+        int cancelsExpected;
+        bool unloadedExpected;
+    } const cases[] = {
+        {"cancel", kNoCloseBox, true, true, false, 1, true},
+        {"cancel refused by QueryUnload", kCloseBox, true, true, true, 1, false},
+        {"disabled cancel", kCloseBox, true, false, false, 0, false},
+        {"close box", kCloseBox, false, true, false, 0, true},
+        {"close box of the usual title bar", Qt::Dialog, false, true, false, 0, true},
+        {"close box refused by QueryUnload", kCloseBox, false, true, true, 0, false},
+        {"neither", kNoCloseBox, false, true, false, 0, false},
+        {"frameless", Qt::Dialog | Qt::FramelessWindowHint, false, true, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<KeyedForm> window = new KeyedForm(c.flags, c.withCancel);
+        window->refuse = c.refuse;
+        window->cancel->setEnabled(c.cancelEnabled);
+        window->show();
+        QTest::keyClick(window->box, Qt::Key_Escape);
+        EXPECT_EQ(window->cancels, c.cancelsExpected);
+        EXPECT_EQ(window->oks, 0);
+        EXPECT_EQ(!ui::IsFormLoaded(window), c.unloadedExpected);
+        EXPECT_EQ(window->unloads, c.unloadedExpected ? 1 : 0) << "FormUnload ran";
+        EXPECT_EQ(window->isVisible(), !c.unloadedExpected) << "a refused close leaves the window shown, not hidden";
+        DeleteLaterNow();
+        EXPECT_EQ(window.isNull(), c.unloadedExpected);
+        delete window.data();
+    }
+}
+
+TEST_F(Forms, enter_presses_the_default_button_from_a_box)
+{
+    KeyedForm window(kCloseBox, true);
+    window.show();
+    QTest::keyClick(window.box, Qt::Key_Return);
+    QTest::keyClick(window.box, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(window.oks, 2);
+    EXPECT_EQ(window.cancels, 0);
+    EXPECT_TRUE(ui::IsFormLoaded(&window));
+}
+
+// A desk window: a barcode box, a button a dialog would press on Enter, a
+// QueryUnload that may keep it.
+class TestDesk : public DeskWindow {
+public:
+    TestDesk()
+    {
+        barcode = new QLineEdit(this);
+        button = new QPushButton("submit", this);
+        button->setDefault(true);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(barcode);
+        layout->addWidget(button);
+        On(button, &QPushButton::clicked, [this] { ++presses; });
+        On(barcode, &QLineEdit::returnPressed, [this] { scanned.push_back(barcode->text()); });
+    }
+    QLineEdit* barcode = nullptr;
+    QPushButton* button = nullptr;
+    int presses = 0;
+    QStringList scanned;
+    bool refuse = false;
+    int unloads = 0;
+
+protected:
+    void QueryUnload(bool& cancel) override { cancel = refuse; }
+    void FormUnload() override { ++unloads; }
+};
+
+TEST_F(Forms, a_desk_window_is_a_registered_child_window_that_takes_neither_enter_nor_escape)
+{
+    QPointer<TestDesk> desk = new TestDesk;
+    ASSERT_EQ(ui::LoadedForms().size(), 1u);
+    EXPECT_EQ(ui::LoadedForms()[0].window, desk.data());
+    EXPECT_EQ(ui::LoadedForms()[0].kind, ui::FormKind::MdiChild);
+    desk->show();
+    desk->barcode->setFocus();
+    QTest::keyClicks(desk->barcode, "B0001");
+    QTest::keyClick(desk->barcode, Qt::Key_Return);
+    QTest::keyClick(desk->barcode, Qt::Key_Escape);
+    QTest::keyClick(desk.data(), Qt::Key_Escape);
+    QTest::keyClick(desk.data(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(desk->scanned, QStringList{"B0001"}) << "Enter ends the scan in the box";
+    EXPECT_EQ(desk->presses, 0) << "and presses no button";
+    EXPECT_TRUE(ui::IsFormLoaded(desk));
+    EXPECT_TRUE(desk->isVisible());
+    EXPECT_EQ(desk->unloads, 0);
+}
+
+TEST_F(Forms, a_desk_window_unloads_as_every_window_and_its_query_may_keep_it)
+{
+    struct Way {
+        const char* name;
+        std::function<void(TestDesk&)> close;
+    } const ways[] = {
+        {"close", [](TestDesk& desk) { desk.close(); }},
+        {"LIB_UnloadForm", [](TestDesk& desk) { LIB_UnloadForm(&desk); }},
+        {"Unload", [](TestDesk& desk) { desk.Unload(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        QPointer<TestDesk> desk = new TestDesk;
+        desk->show();
+        desk->refuse = true;
+        way.close(*desk);
+        DeleteLaterNow();
+        ASSERT_FALSE(desk.isNull());
+        EXPECT_TRUE(ui::IsFormLoaded(desk));
+        EXPECT_TRUE(desk->isVisible());
+        EXPECT_EQ(desk->unloads, 0);
+
+        desk->refuse = false;
+        way.close(*desk);
+        EXPECT_FALSE(ui::IsFormLoaded(desk));
+        EXPECT_TRUE(desk->IsUnloaded());
+        EXPECT_EQ(desk->unloads, 1);
+        DeleteLaterNow();
+        EXPECT_TRUE(desk.isNull());
+    }
+}
+
+TEST_F(Forms, a_desk_windows_handler_error_is_reported_and_364_unloads_it)
+{
+    QPointer<TestDesk> desk = new TestDesk;
+    desk->On(desk->button, &QPushButton::clicked, [] { throw RuntimeError(vbErr::ObjectUnloaded); });
+    desk->button->click();
+    EXPECT_EQ(desk->presses, 1);
+    EXPECT_FALSE(ui::IsFormLoaded(desk));
+    DeleteLaterNow();
+    EXPECT_TRUE(desk.isNull());
 }
 
 class Thrower : public QObject {

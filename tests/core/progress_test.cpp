@@ -481,6 +481,20 @@ TEST_F(ProgressWidgets, cancel_sets_the_interrupt_and_leaves_the_window_open)
     EXPECT_TRUE(ui::IsFormLoaded(window)) << "Escape does not close it";
 }
 
+TEST_F(ProgressWidgets, escape_asks_to_stop_as_cancel_does_and_enter_does_not)
+{
+    clsProgressBar progress;
+    progress.Show();
+    frmShowRate* window = progress.Window();
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(progress.Interrupt()) << "the window has no default button";
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(progress.Interrupt());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(ui::IsFormLoaded(window));
+}
+
 TEST_F(ProgressWidgets, a_window_the_worker_closed_is_loaded_again_hidden_on_next_use)
 {
     clsProgressBar progress;

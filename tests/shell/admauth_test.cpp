@@ -203,6 +203,7 @@ TEST_F(OverrideDialog, cancel_refuses_and_switches_the_mode_off)
     } const cases[] = {
         {"cancel", [](frmAdmAuth& shown) { QTest::mouseClick(shown.cmdCancel, Qt::LeftButton); }},
         {"close box", [](frmAdmAuth& shown) { shown.close(); }},
+        {"Escape", [](frmAdmAuth& shown) { QTest::keyClick(shown.txtPassword, Qt::Key_Escape); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -220,7 +221,7 @@ TEST_F(OverrideDialog, cancel_refuses_and_switches_the_mode_off)
         // The mode stays off: the next refusal stands without asking.
         EXPECT_FALSE(dialog->AskOverride("ELT110"));
     }
-    EXPECT_EQ(messages.dialogs().size(), 2u);
+    EXPECT_EQ(messages.dialogs().size(), std::size(cases));
 }
 
 TEST_F(OverrideDialog, the_main_window_reaches_it_by_name)

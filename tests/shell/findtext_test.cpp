@@ -481,6 +481,24 @@ TEST_F(FindText, cancel_keeps_the_found_text_hides_the_tool_and_the_next_search_
     expectSteps({grid}, {"g 1,0", "g 1,2"});
 }
 
+TEST_F(FindText, escape_hides_the_tool_as_cancel_does_and_keeps_its_recent_texts)
+{
+    QWidget* window = MakeWindow(QStringLiteral("frmList"));
+    Grid* grid = MakeGrid(GridKind::Flex, window, QStringLiteral("g"), {{"", "", ""}, {"ab", "x", "ab"}});
+    window->show();
+    grid->setFocus();
+    QPointer<frmFindText> tool = Open(window);
+    EXPECT_TRUE(control<QPushButton>("cmdFind")->isDefault());
+    type(QStringLiteral("ab"));
+    expectSteps({grid}, {"g 1,0"});
+
+    QTest::keyClick(control<QComboBox>("cmbValue")->lineEdit(), Qt::Key_Escape);
+    ASSERT_TRUE(tool);
+    EXPECT_FALSE(tool->isVisible());
+    EXPECT_TRUE(ui::IsFormLoaded(tool)) << "hidden, as 取消 hides it";
+    EXPECT_EQ(recentTexts(), QStringList{QStringLiteral("ab")});
+}
+
 TEST_F(FindText, cancel_without_a_hit_adds_nothing)
 {
     QWidget* window = MakeWindow(QStringLiteral("frmList"));

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -720,11 +721,42 @@ TEST_F(LoginFixture, the_about_box_closes_by_its_link_without_asking)
     EXPECT_TRUE(exits.empty());
 }
 
-TEST_F(LoginFixture, escape_does_not_close_the_login)
+// Escape is the way out of the mode shown, and never more than that way.
+TEST_F(LoginFixture, escape_does_what_the_way_out_of_the_mode_does)
 {
-    QPointer<frmCircLogo> window = openLogin();
-    QTest::keyClick(window->txtPwd, Qt::Key_Escape);
-    EXPECT_TRUE(window && !window->IsUnloaded() && window->isVisible());
+    struct Case {
+        const char* mode;
+        std::optional<MessageAnswer> exitQuestion;  // "QCM501" asked, and answered so
+        bool windowStays;
+        const char* modeAfter;
+        bool programEnds;
+    } const cases[] = {
+        {"登录", MessageAnswer::Cancel, true, "登录", false},
+        {"登录", MessageAnswer::Ok, false, "", true},
+        {"修改密码", std::nullopt, true, "登录", false},
+        {"关于", std::nullopt, false, "", false},
+        {"", std::nullopt, true, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.exitQuestion == MessageAnswer::Ok ? " OK" : ""));
+        QPointer<frmCircLogo> window = openLogin();
+        window->subSetMode(QString::fromUtf8(c.mode));
+        if (c.exitQuestion)
+            messages.queueAnswer(*c.exitQuestion, {.code = "QCM501"});
+        QWidget* focus = *c.mode ? static_cast<QWidget*>(window->txtPwd) : window.data();
+        if (QString::fromUtf8(c.mode) == "修改密码")
+            focus = window->txtNewPwd;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(window && !window->IsUnloaded(), c.windowStays);
+        if (c.windowStays) {
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(Str(window->Mode()), c.modeAfter);
+        }
+        EXPECT_EQ(exits.size(), c.programEnds ? 1u : 0u);
+        exits.clear();
+        testsupport::DestroyLoadedForms();
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -90,6 +91,17 @@ protected:
         if (unloading)
             unloading();
     }
+};
+
+// A desk inside the main window: it may refuse to unload, and tells when it unloads.
+class ChildDesk : public DeskWindow {
+public:
+    bool refuse = false;
+    int unloads = 0;
+
+protected:
+    void QueryUnload(bool& cancel) override { cancel = refuse; }
+    void FormUnload() override { ++unloads; }
 };
 
 class MainWindow : public shelltest::MainWindowFixture {
@@ -578,6 +590,69 @@ TEST_F(MainWindow, a_window_that_refuses_to_unload_keeps_the_program_open)
     EXPECT_EQ(frmMain::Instance(), main);
     EXPECT_TRUE(busy && !busy->IsUnloaded());
     EXPECT_EQ(logged("60043"), 0);
+}
+
+TEST_F(MainWindow, a_desk_child_and_a_plain_widget_are_shown_inside_as_registered_child_windows)
+{
+    frmMain* main = loadMain();
+    QPointer<ChildDesk> desk = new ChildDesk;
+    QPointer<QWidget> plain = new QWidget;
+    for (QWidget* child : {static_cast<QWidget*>(desk.data()), plain.data()}) {
+        QMdiSubWindow* frame = main->ShowMdiChild(child);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->widget(), child);
+        EXPECT_EQ(main->ShowMdiChild(child), frame) << "a second time brings the same frame up";
+        EXPECT_EQ(main->mdiArea()->subWindowList().size(), child == desk ? 1 : 2);
+    }
+    std::vector<std::pair<QWidget*, ui::FormKind>> registered;
+    for (const ui::LoadedForm& form : ui::LoadedForms())
+        registered.emplace_back(form.window.data(), form.kind);
+    EXPECT_EQ(registered, (std::vector<std::pair<QWidget*, ui::FormKind>>{
+                              {main, ui::FormKind::Main}, {desk.data(), ui::FormKind::MdiChild}, {plain.data(), ui::FormKind::MdiChild}}));
+
+    // The frame's close box asks the desk; a desk that refuses stays with its frame.
+    QPointer<QMdiSubWindow> frame = main->ShowMdiChild(desk);
+    desk->refuse = true;
+    frame->close();
+    testsupport::DeleteLaterNow();
+    ASSERT_TRUE(desk && frame);
+    EXPECT_TRUE(ui::IsFormLoaded(desk));
+    EXPECT_TRUE(frame->isVisible());
+    desk->refuse = false;
+    frame->close();
+    EXPECT_FALSE(ui::IsFormLoaded(desk));
+    testsupport::DeleteLaterNow();
+    EXPECT_TRUE(desk.isNull());
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(MainWindow, the_close_path_unloads_desk_children_and_a_desk_that_refuses_keeps_the_program_open)
+{
+    frmMain* main = loadMain();
+    // In load order: the idle desk first.
+    QPointer<ChildDesk> idle = new ChildDesk;
+    QPointer<ChildDesk> busy = new ChildDesk;
+    busy->refuse = true;
+    main->ShowMdiChild(idle);
+    main->ShowMdiChild(busy);
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM000"});
+    main->close();
+    testsupport::DeleteLaterNow();
+    EXPECT_EQ(frmMain::Instance(), main);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(idle.isNull()) << "unloaded before the busy one refused";
+    ASSERT_FALSE(busy.isNull());
+    EXPECT_TRUE(ui::IsFormLoaded(busy));
+    EXPECT_EQ(logged("60043"), 0);
+
+    busy->refuse = false;
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM000"});
+    main->close();
+    testsupport::DeleteLaterNow();
+    EXPECT_TRUE(busy.isNull());
+    EXPECT_EQ(frmMain::Instance(), nullptr);
+    EXPECT_EQ(logged("60043"), 1);
 }
 
 TEST_F(MainWindow, the_keep_alive_leaves_the_shared_buffer_the_result_and_the_error_record_as_they_were_even_when_it_fails)

@@ -11,6 +11,7 @@
 #include "db/schema.h"
 #include "platform/db/rowset.h"
 #include "platform/ui/scriptedmessages.h"
+#include "shell/frmAdmAuth.h"
 #include "shell/frmCircLogo.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
@@ -245,6 +246,49 @@ TEST_F(OlderLoginDialogs, cancel_asks_and_closes_only_on_ok_without_ending_the_p
     EXPECT_TRUE(exits.empty());
 }
 
+TEST_F(OlderLoginDialogs, escape_asks_as_cancel_does)
+{
+    QPointer<frmLogin> window = openLogin();
+    window->txtName->setText("0001");
+    messages.queueAnswer(MessageAnswer::Cancel, {.code = "QCM501"});
+    QTest::keyClick(window->txtName, Qt::Key_Escape);
+    ASSERT_TRUE(window && !window->IsUnloaded());
+    EXPECT_TRUE(window->isVisible());
+
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM501"});
+    QTest::keyClick(window->txtPwd, Qt::Key_Escape);
+    EXPECT_TRUE(!window || window->IsUnloaded());
+    EXPECT_FALSE(gblnDlgOk);
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(OlderLoginDialogs, every_password_box_shows_a_star_for_each_character)
+{
+    frmLogin login;
+    frmChgPwd change("0001");
+    frmAdmAuth override;
+    frmCircLogo logo;
+    const std::pair<const char*, QLineEdit*> boxes[] = {
+        {"frmLogin.txtPwd", login.txtPwd},
+        {"frmChgPwd.txtPwd", change.txtPwd},
+        {"frmChgPwd.txtPwdConfirm", change.txtPwdConfirm},
+        {"frmAdmAuth.txtPassword", override.txtPassword},
+        {"frmCircLogo.txtPwd", logo.txtPwd},
+        {"frmCircLogo.txtNewPwd", logo.txtNewPwd},
+        {"frmCircLogo.txtPwdConfirm", logo.txtPwdConfirm},
+    };
+    for (const auto& [name, box] : boxes) {
+        SCOPED_TRACE(name);
+        box->setText(QString::fromUtf8("a1中"));
+        EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(Str(box->displayText()), "***");
+        EXPECT_EQ(Str(box->text()), "a1中") << "the box keeps what was typed";
+    }
+    EXPECT_EQ(login.txtPwd->maxLength(), 10);
+    EXPECT_EQ(change.txtPwd->maxLength(), 8);
+    EXPECT_EQ(change.txtPwdConfirm->maxLength(), 8);
+}
+
 TEST_F(OlderLoginDialogs, f1_does_nothing_until_both_boxes_are_filled)
 {
     QPointer<frmLogin> window = openLogin();
@@ -375,6 +419,17 @@ TEST_F(OlderLoginDialogs, cancelling_the_password_change_stores_nothing)
     window->txtPwd->setText("9999");
     window->txtPwdConfirm->setText("9999");
     QTest::mouseClick(window->cmdCancel, Qt::LeftButton);
+    EXPECT_TRUE(!window || window->IsUnloaded());
+    EXPECT_TRUE(LIB_WorkerPasswordMatches("1234", storedPassword("0001")));
+}
+
+TEST_F(OlderLoginDialogs, escape_cancels_the_password_change)
+{
+    QPointer<frmChgPwd> window = new frmChgPwd("0001");
+    window->show();
+    window->txtPwd->setText("9999");
+    window->txtPwdConfirm->setText("9999");
+    QTest::keyClick(window->txtPwdConfirm, Qt::Key_Escape);
     EXPECT_TRUE(!window || window->IsUnloaded());
     EXPECT_TRUE(LIB_WorkerPasswordMatches("1234", storedPassword("0001")));
 }

@@ -162,6 +162,56 @@ TEST_F(OptionsDialog, cancel_changes_and_saves_nothing)
         EXPECT_EQ(Stored(section, key), "missing") << key;
 }
 
+TEST_F(OptionsDialog, the_worker_starts_at_the_check_digit_option_and_enter_confirms)
+{
+    setValues(0, 0, 1, "0");
+    QPointer<frmOption> window = open();
+    EXPECT_TRUE(window->cmdOK->isDefault());
+    EXPECT_FALSE(window->cmdCancel->isDefault());
+    ASSERT_EQ(window->focusWidget(), window->chkSdsd) << "not the tab's caption";
+    QTest::keyClick(window->focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(window->chkSdsd->isChecked());
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(!window || window->IsUnloaded());
+    EXPECT_EQ(Str(gstrSdsd), "1");
+    EXPECT_EQ(Stored("Option", "Sdsd"), "1");
+}
+
+// The options dialog with a QueryUnload that may keep it, to see that Escape
+// goes the way every unload goes.
+class WatchedOptions : public frmOption {
+public:
+    bool refuse = false;
+    int asked = 0;
+
+protected:
+    void QueryUnload(bool& cancel) override
+    {
+        ++asked;
+        cancel = refuse;
+    }
+};
+
+TEST_F(OptionsDialog, escape_cancels_through_the_unload_and_saves_nothing)
+{
+    for (const bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse);
+        setValues(1, 0, 1, "0");
+        QPointer<WatchedOptions> window = new WatchedOptions;
+        window->refuse = refuse;
+        window->show();
+        tick(window->chkSdsd);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->asked, 1);
+        EXPECT_EQ(ui::IsFormLoaded(window), refuse);
+        EXPECT_EQ(window->isVisible(), refuse);
+        EXPECT_EQ(Str(gstrSdsd), "0");
+        EXPECT_EQ(Stored("Option", "Sdsd"), "missing");
+        testsupport::DestroyLoadedForms();
+    }
+}
+
 TEST_F(OptionsDialog, the_check_digit_is_cut_only_while_the_option_is_on)
 {
     struct Case {

@@ -1,0 +1,96 @@
+#include "core/windowlifecycle.h"
+
+#include "core/lasterror.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+
+void HandlerTrap::reportCurrentException()
+{
+    LIB_SetErrFromCurrentException();
+    if (LIB_ErrorHandle() == -1)
+        UnloadAfterReport();
+}
+
+WindowLifecycleBase::WindowLifecycleBase(QWidget* window, ui::FormKind kind) : HandlerTrap(window), m_widget(*window)
+{
+    ui::RegisterForm(window, kind);
+}
+
+WindowLifecycleBase::~WindowLifecycleBase()
+{
+    ui::UnregisterForm(&m_widget);
+}
+
+bool WindowLifecycleBase::unloadSteps()
+{
+    if (m_unloaded)
+        return true;
+    bool unloaded = false;
+    Trap([&] {
+        bool cancel = false;
+        QueryUnload(cancel);
+        if (cancel)
+            return;
+        m_unloading = true;
+        FormUnload();
+        m_unloaded = true;
+        ui::UnregisterForm(&m_widget);
+        unloaded = true;
+    });
+    return unloaded;
+}
+
+bool WindowLifecycleBase::Unload()
+{
+    if (m_unloaded)
+        return true;
+    if (!unloadSteps())
+        return false;
+    if (auto* dialog = qobject_cast<QDialog*>(&m_widget)) {
+        // A modal loop of this window ends with it.
+        if (dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    } else {
+        // Closed, not only hidden: the main window's close is what ends the
+        // program once it is the last window.
+        m_widget.close();
+    }
+    m_widget.hide();
+    m_widget.deleteLater();
+    return true;
+}
+
+void WindowLifecycleBase::closeRequested(QCloseEvent& event)
+{
+    // Closed by the worker (the close box, Alt+F4, a child window's frame)
+    // or by the unload itself: the window unloads as the runtime's forms
+    // do, unless it refuses.
+    if (m_unloading || m_unloaded) {
+        event.accept();
+        return;
+    }
+    if (!unloadSteps()) {
+        event.ignore();
+        return;
+    }
+    event.accept();
+    m_widget.deleteLater();
+}
+
+void LIB_UnloadForm(QWidget* window)
+{
+    if (!window)
+        return;
+    try {
+        if (auto* lifecycle = dynamic_cast<WindowLifecycleBase*>(window)) {
+            lifecycle->Unload();
+            return;
+        }
+        if (window->close()) {
+            ui::UnregisterForm(window);
+            window->deleteLater();
+        }
+    } catch (...) {
+    }
+}
