@@ -60,11 +60,6 @@ std::vector<std::function<void()>>& loginLoaders()
     return loaders;
 }
 
-QFont songFont(bool bold, bool underline)
-{
-    return ui::SongFont({.bold = bold, .underline = underline});
-}
-
 void setTextColor(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -124,7 +119,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
 QLabel* makeLink(QWidget* parent, const char* name, const QString& text)
 {
     QLabel* link = makeLabel(parent, name, text);
-    link->setFont(songFont(false, true));
+    link->setFont(ui::SongFont({.underline = true}));
     link->setCursor(Qt::PointingHandCursor);
     return link;
 }
@@ -203,7 +198,7 @@ void frmCircLogo::buildControls()
     lblStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextColor(lblStatus, Qt::white);
 
-    const QFont fieldFont = songFont(true, false);
+    const QFont fieldFont = ui::SongFont({.bold = true});
     const QColor grey(128, 128, 128);
     auto fieldLabel = [&](const char* name, const QString& caption) {
         QLabel* label = makeLabel(this, name, caption);
@@ -251,7 +246,7 @@ void frmCircLogo::buildControls()
     lblLib = makeLabel(this, "lblLib", QString());
     lblIssue = makeLabel(this, "lblIssue", QString());
     lblNotice = makeLabel(this, "lblNotice", QString());
-    QFont viewFont = songFont(true, true);
+    QFont viewFont = ui::SongFont({.bold = true, .underline = true});
     lblViewLicense = makeLink(this, "lblViewLicense", QStringLiteral("查看最终用户许可协议"));
     lblViewUpdate = makeLink(this, "lblViewUpdate", QStringLiteral("查看最新更新"));
     for (QLabel* link : {lblViewLicense, lblViewUpdate}) {

@@ -20,11 +20,6 @@ constexpr qint16 kAgreementParameter = 16;
 // The margins of the printed agreement, in twips from the sheet's edges.
 constexpr int kPrintMargin = 1400;
 
-QFont songFont()
-{
-    return ui::SongFont();
-}
-
 }  // namespace
 
 frmCommonView::frmCommonView(QWidget* parent)
@@ -32,7 +27,7 @@ frmCommonView::frmCommonView(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmCommonView"));
     setWindowTitle(QStringLiteral("Vorlex 最终用户许可协议"));
-    setFont(songFont());
+    setFont(ui::SongFont());
     // The frame is the window manager's; the controls were placed in this
     // area.
     setFixedSize(ui::TwipsSize(4695, 5280));
