@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -69,16 +70,25 @@ const QString& textOf(const std::vector<QString>& texts, int row, int col)
     return texts[static_cast<size_t>((row * kColumns + col) % static_cast<int>(texts.size()))];
 }
 
+// A grid of the kind on screen with room for the columns, as a list window
+// holds it before its first fill.
+std::unique_ptr<ui::Grid> shownGrid(ui::GridKind kind)
+{
+    auto grid = std::make_unique<ui::Grid>(kind);
+    grid->resize(1000, 700);
+    if (kind == ui::GridKind::Spread)
+        grid->SetMaxCols(kColumns);
+    else
+        grid->SetCols(kColumns + 1);
+    grid->show();
+    QApplication::processEvents();
+    return grid;
+}
+
 double fillGrid(ui::GridKind kind, int rows, int runs, const std::vector<QString>& texts)
 {
-    ui::Grid grid(kind);
-    grid.resize(1000, 700);
-    if (kind == ui::GridKind::Spread)
-        grid.SetMaxCols(kColumns);
-    else
-        grid.SetCols(kColumns + 1);
-    grid.show();
-    QApplication::processEvents();
+    const std::unique_ptr<ui::Grid> shown = shownGrid(kind);
+    ui::Grid& grid = *shown;
     return bestOf(runs, [&] {
         grid.SetRedraw(false);
         if (kind == ui::GridKind::Spread) {
@@ -116,14 +126,8 @@ SelectResult makeResult(int rows, const std::vector<QString>& texts)
 
 double fillGridFromResult(ui::GridKind kind, const SelectResult& result, int runs, const std::vector<QString>& texts)
 {
-    ui::Grid grid(kind);
-    grid.resize(1000, 700);
-    if (kind == ui::GridKind::Spread)
-        grid.SetMaxCols(kColumns);
-    else
-        grid.SetCols(kColumns + 1);
-    grid.show();
-    QApplication::processEvents();
+    const std::unique_ptr<ui::Grid> shown = shownGrid(kind);
+    ui::Grid& grid = *shown;
     GridColumnMap columns;
     for (int c = 0; c < kColumns; ++c)
         columns.emplace_back(c, grid.FirstDataCol() + c);
