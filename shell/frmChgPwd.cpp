@@ -4,7 +4,6 @@
 #include "core/messages.h"
 #include "platform/ui/passwordbox.h"
 #include "platform/ui/twips.h"
-#include "shell/workercheck.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -75,7 +74,11 @@ void frmChgPwd::cmdOK_Click()
 
 bool frmChgPwd::saveNewPassword()
 {
-    const PasswordChangeResult result = ChangeWorkerPassword(m_strWorkerName, txtPwd->text(), txtPwdConfirm->text());
+    return ReportPasswordChange(ChangeWorkerPassword(m_strWorkerName, txtPwd->text(), txtPwdConfirm->text()), txtPwd);
+}
+
+bool ReportPasswordChange(PasswordChangeResult result, QWidget* newPasswordBox)
+{
     if (result == PasswordChangeResult::Stored)
         return true;
     if (result == PasswordChangeResult::Failed) {
@@ -85,7 +88,7 @@ bool frmChgPwd::saveNewPassword()
     const QString message = PasswordChangeMessage(result);
     if (!message.isEmpty())
         LIB_ShowMsg(message, 0);
-    if (result == PasswordChangeResult::Empty)
-        txtPwd->setFocus(Qt::OtherFocusReason);
+    if (result == PasswordChangeResult::Empty && newPasswordBox)
+        newPasswordBox->setFocus(Qt::OtherFocusReason);
     return false;
 }

@@ -5,12 +5,21 @@
 // (as its digest) and closes without a message, Cancel closes.
 
 #include "core/form.h"
+#include "shell/workercheck.h"
 
 #include <array>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QWidget;
+
+// What the worker is shown after a password change, shared by this dialog
+// and the login window's change mode: a failure goes to the error reporter,
+// a refused change shows its message, and a new password of blanks only puts
+// the focus back in its box. True when the password was stored; the caller
+// says so where it does.
+bool ReportPasswordChange(PasswordChangeResult result, QWidget* newPasswordBox);
 
 class frmChgPwd : public Form {
     Q_OBJECT

@@ -19,6 +19,7 @@
 #include "platform/ui/passwordbox.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/twips.h"
+#include "shell/frmChgPwd.h"
 #include "shell/frmMain.h"
 #include "shell/laterwindows.h"
 
@@ -560,21 +561,11 @@ void frmCircLogo::lblUpdate_Click()
 
 bool frmCircLogo::SaveNewPassword()
 {
-    const PasswordChangeResult result = ChangeWorkerPassword(cboUser->currentText(), txtNewPwd->text(), txtPwdConfirm->text());
-    if (result == PasswordChangeResult::Stored) {
-        LIB_ShowMsg(QStringLiteral("I成功修改登录口令！"), 0);
-        return true;
-    }
-    if (result == PasswordChangeResult::Failed) {
-        LIB_ErrorHandle();
+    if (!ReportPasswordChange(ChangeWorkerPassword(cboUser->currentText(), txtNewPwd->text(), txtPwdConfirm->text()),
+                              txtNewPwd))
         return false;
-    }
-    const QString message = PasswordChangeMessage(result);
-    if (!message.isEmpty())
-        LIB_ShowMsg(message, 0);
-    if (result == PasswordChangeResult::Empty)
-        txtNewPwd->setFocus(Qt::OtherFocusReason);
-    return false;
+    LIB_ShowMsg(QStringLiteral("I成功修改登录口令！"), 0);
+    return true;
 }
 
 void frmCircLogo::cmdSave_Click()
