@@ -125,16 +125,19 @@ bool frmLogin::checkWorker()
     return false;
 }
 
-void frmLogin::cmdOK_Click()
+bool frmLogin::workerPasses()
 {
     bool passed = false;
     // A run-time error half-way leaves the session neither the old worker's
     // nor the new one's: it is reported and the program ends.
-    if (!Trap([&] { passed = checkWorker(); })) {
+    if (!Trap([&] { passed = checkWorker(); }))
         LIB_ExitSystem();
-        return;
-    }
-    if (!passed)
+    return passed;
+}
+
+void frmLogin::cmdOK_Click()
+{
+    if (!workerPasses())
         return;
     gblnDlgOk = true;
     LIB_UnloadForm(this);
@@ -152,12 +155,7 @@ void frmLogin::F1_Press()
 {
     if (txtName->text().isEmpty() || txtPwd->text().isEmpty())
         return;
-    bool passed = false;
-    if (!Trap([&] { passed = checkWorker(); })) {
-        LIB_ExitSystem();
-        return;
-    }
-    if (!passed)
+    if (!workerPasses())
         return;
     // The check has let the worker in: the change of the password may be
     // made or cancelled, the login stands either way.

@@ -35,4 +35,6 @@ private:
     void F1_Press();
     // The worker check; on a pass the worker becomes the session's.
     bool checkWorker();
+    // checkWorker, with the program ended when it fails with a run-time error.
+    bool workerPasses();
 };
