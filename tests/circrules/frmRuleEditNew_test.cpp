@@ -29,9 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <map>
 #include <span>
+#include <thread>
 
 namespace {
 
@@ -623,6 +626,64 @@ TEST_F(RuleEditor, a_new_code_another_workstation_saved_after_the_check_is_refus
     EXPECT_EQ(SaveCircRule(true, "0000000041", arguments), RuleSave::Saved);
     EXPECT_EQ(savedRule("0000000041").value(1), "这台工作站的规则");
     EXPECT_EQ(savedRule("0000000041").value(33), "2026-12-01") << "registered by the save";
+}
+
+TEST_F(RuleEditor, two_workstations_saving_the_same_new_code_at_once_keep_the_first_and_tell_the_second)
+{
+    const QString otherRule =
+        RuleRow("'0000000040','另一台工作站的规则','D',30,10,20,'1','1',2,3,30,15,7,1,3,7,3,3,10,20,3,30,"
+                "0.1,0.2,5,2,'','','','',0,'0','1','2026-12-01','2026-12-01','0002',7");
+    QPointer<frmRuleEditNew> window = open(frmRuleEditNew::DealNew);
+    type(window->txtField[0], "40");
+    QTest::keyClick(window->txtField[0], Qt::Key_Tab);
+    typeChinese(window->txtField[1], "这台工作站的规则");
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ELT700"});
+
+    if (testsupport::CurrentBackend() == db::Backend::Sqlite) {
+        // SQLite gives a transaction the write lock when it begins, so the
+        // other save comes wholly before this one.
+        database.run({otherRule});
+        clickOk(*window);
+    } else {
+        // The other workstation has inserted its rule and commits only once
+        // this one's save waits for that row: both found the code free.
+        SelectResult backend;
+        ASSERT_EQ(LIB_DB_Select("SELECT pg_backend_pid()", backend, 0), 0);
+        const QString waiting = "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + backend(2, 0).toText();
+        std::promise<void> inserted;
+        std::atomic<bool> clicked{false};
+        std::string otherFailure;
+        std::thread other([&] {
+            bool signalled = false;
+            try {
+                auto session = database.connect();
+                session->Begin();
+                session->Execute(otherRule);
+                inserted.set_value();
+                signalled = true;
+                while (!clicked && session->Query(waiting).value(0, 0).toLong() == 0)
+                    std::this_thread::yield();
+                session->Commit();
+            } catch (const std::exception& error) {
+                otherFailure = error.what();
+                if (!signalled)
+                    inserted.set_value();
+            }
+        });
+        inserted.get_future().wait();
+        clickOk(*window);
+        clicked = true;
+        other.join();
+        ASSERT_EQ(otherFailure, "");
+    }
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    const QStringList saved = savedRule("0000000040");
+    ASSERT_EQ(saved.size(), 37);
+    EXPECT_EQ(saved[1], "另一台工作站的规则") << "the first save stands";
+    EXPECT_EQ(saved[35], "0002");
+    DeleteLaterNow();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(Str(window->txtField[1]->text()), "这台工作站的规则");
 }
 
 TEST_F(RuleEditor, a_rule_deleted_by_another_workstation_while_it_was_changed_is_not_made_again)
