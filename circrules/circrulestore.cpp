@@ -1,7 +1,9 @@
 #include "circrules/circrulestore.h"
 
 #include "core/dbtransaction.h"
+#include "core/lasterror.h"
 #include "core/libdb.h"
+#include "platform/db/dberror.h"
 
 namespace {
 
@@ -46,13 +48,33 @@ RuleLookup CircRuleInUse(const QString& code)
                   LIB_SqlQuote(code));
 }
 
-qint16 SaveCircRule(const QStringList& arguments)
+RuleSave SaveCircRule(bool newRule, const QString& code, const QStringList& arguments)
 {
     DbTransaction transaction;
     if (!arguments.isEmpty()) {
+        if (newRule) {
+            // The primary key decides between two workstations saving the
+            // same new code; the procedure then fills the row it finds.
+            gstrSQL = QStringLiteral("INSERT INTO circ_rule (rule_no) VALUES (") + LIB_SqlQuote(code) + u')';
+            if (LIB_DB_Execute(gstrSQL, 0) != 0) {
+                transaction.Rollback();
+                if (LastError.glngOraErr != db::ora::UniqueConstraint)
+                    return RuleSave::Failed;
+                LastError = LastErrorRecord();
+                return RuleSave::CodeTaken;
+            }
+        } else {
+            gstrSQL = QStringLiteral("UPDATE circ_rule SET upt_day = upt_day WHERE rule_no=") + LIB_SqlQuote(code);
+            if (LIB_DB_ExecuteExpect(gstrSQL, 1) != 0) {
+                transaction.Rollback();
+                return RuleSave::Failed;
+            }
+        }
         gstrSQL = QStringLiteral("LT_circ_rule ") + arguments.join(u',');
-        if (LIB_DB_CallProc(gstrSQL, 0) != 0)
-            return -1;
+        if (LIB_DB_CallProc(gstrSQL, 0) != 0) {
+            transaction.Rollback();
+            return RuleSave::Failed;
+        }
     }
-    return transaction.Commit();
+    return transaction.Commit() == 0 ? RuleSave::Saved : RuleSave::Failed;
 }

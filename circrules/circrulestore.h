@@ -22,10 +22,22 @@ RuleLookup CircRuleCodeTaken(const QString& code);
 // a rule must stay in use.
 RuleLookup CircRuleInUse(const QString& code);
 
+enum class RuleSave { Saved, CodeTaken, Failed };
+
 // Saves one rule through the server procedure LT_circ_rule, in a transaction
-// of its own: the procedure's 34 arguments as SQL literals, in its order. An
-// empty list calls nothing (a change whose rule code is empty saves nothing).
-// 0 once committed; -1 when the call or the commit failed, with the
+// of its own: the procedure's 34 arguments as SQL literals, in its order, the
+// first being the quoted code. The procedure saves over a rule of that code,
+// so each kind of work first makes sure of the row it means, in the same
+// transaction:
+// - a new rule (newRule) is inserted under its code before the call, so a
+//   rule another workstation saved under that code since the check fails it
+//   (CodeTaken) instead of being overwritten;
+// - a change first locks the existing row; a rule deleted meanwhile fails it
+//   with the changed-row record (LIB_DB_ExecuteExpect) rather than being made
+//   again.
+// An empty list calls nothing (a change whose rule code is empty saves
+// nothing). Saved once committed. CodeTaken and Failed come with the
 // transaction already rolled back, so that no row stays locked while the
-// window reports it.
-qint16 SaveCircRule(const QStringList& arguments);
+// window tells the worker; after Failed the failure is in the last-error
+// record, after CodeTaken the record is clear.
+RuleSave SaveCircRule(bool newRule, const QString& code, const QStringList& arguments);

@@ -337,9 +337,13 @@ void frmRuleEditNew::openRule()
         for (QGroupBox* frame : fraRule)
             frame->setEnabled(true);
         txtField[0]->setEnabled(false);
-        // A rule that a composition or a loan refers to must stay in use.
-        if (ruleIsUsed(txtField[0]->text()))
+        // A rule that a composition or a loan refers to must stay in use; so
+        // must one whose use could not be looked up.
+        if (const RuleLookup used = CircRuleInUse(txtField[0]->text()); used != RuleLookup::No) {
             chkEnabled->setEnabled(false);
+            if (used == RuleLookup::Failed)
+                LIB_ErrorHandle();
+        }
         chkRead->setChecked(txtField[0]->text().startsWith(QLatin1String("COPY")));
         chkRead->setEnabled(false);
         break;
@@ -567,61 +571,62 @@ bool frmRuleEditNew::eventFilter(QObject* watched, QEvent* event)
     return Form::eventFilter(watched, event);
 }
 
-// A failed query is reported and answers no.
-bool frmRuleEditNew::ruleIsUsed(const QString& code)
-{
-    const RuleLookup used = CircRuleInUse(code);
-    if (used == RuleLookup::Failed)
-        LIB_ErrorHandle();
-    return used == RuleLookup::Yes;
-}
-
-bool frmRuleEditNew::ruleCodeTaken(const QString& code)
-{
-    const RuleLookup taken = CircRuleCodeTaken(code);
-    if (taken == RuleLookup::Failed)
-        LIB_ErrorHandle();
-    return taken == RuleLookup::Yes;
-}
-
+// A check that failed answers neither yes nor no: it is reported and nothing
+// is saved.
 void frmRuleEditNew::save()
 {
     Hourglass hourglass;
+    auto refuse = [&](const char* message) {
+        hourglass.release();
+        LIB_ShowMsg(QString::fromLatin1(message), 0);
+    };
+    auto report = [&] {
+        hourglass.release();
+        LIB_ErrorHandle();
+    };
     QString code = txtField[0]->text();
     if (intDealType == DealChange) {
         // The rule may have come into use since the window opened.
-        if (!chkEnabled->isChecked() && ruleIsUsed(code)) {
-            hourglass.release();
-            LIB_ShowMsg(QStringLiteral("ELT702"), 0);
-            chkEnabled->setChecked(true);
-            return;
+        if (!chkEnabled->isChecked()) {
+            const RuleLookup used = CircRuleInUse(code);
+            if (used == RuleLookup::Failed)
+                return report();
+            if (used == RuleLookup::Yes) {
+                refuse("ELT702");
+                chkEnabled->setChecked(true);
+                return;
+            }
         }
     } else {
-        if (rt::Trim(code).isEmpty()) {
-            hourglass.release();
-            LIB_ShowMsg(QStringLiteral("ELT703"), 0);
-            return;
-        }
+        if (rt::Trim(code).isEmpty())
+            return refuse("ELT703");
         if (chkRead->isChecked() && !code.startsWith(QLatin1String("COPY")))
             code = QStringLiteral("COPY") + rt::Format(Variant(code), QStringLiteral("000000"));
         // Checked on the code that is saved: the procedure would otherwise
         // overwrite the copy-lending rule the prefix names.
-        if (ruleCodeTaken(code)) {
-            hourglass.release();
-            LIB_ShowMsg(QStringLiteral("ELT700"), 0);
-            return;
-        }
+        const RuleLookup taken = CircRuleCodeTaken(code);
+        if (taken == RuleLookup::Failed)
+            return report();
+        if (taken == RuleLookup::Yes)
+            return refuse("ELT700");
     }
-    if (!saveRule(code))
-        return;
+    switch (saveRule(code)) {
+    case RuleSave::Saved:
+        break;
+    case RuleSave::CodeTaken:
+        // Another workstation saved a rule under the code since the check.
+        return refuse("ELT700");
+    case RuleSave::Failed:
+        return report();
+    }
     cmdOk->setEnabled(false);
     hourglass.release();
     Unload();
 }
 
-// False after a failure, which has been reported; the transaction is then
-// ended and the window keeps everything the worker typed.
-bool frmRuleEditNew::saveRule(const QString& code)
+// Anything but Saved leaves the transaction ended and the window with
+// everything the worker typed, for the caller to tell the worker.
+RuleSave frmRuleEditNew::saveRule(const QString& code)
 {
     QStringList arguments;
     if (!code.isEmpty()) {
@@ -638,10 +643,5 @@ bool frmRuleEditNew::saveRule(const QString& code)
                   << Flag(chkEnabled->isChecked(), "1", "0") << LIB_SqlQuote(LIB_GetEnv(4).toText());
     }
 
-    // The save has ended its transaction before the report.
-    if (SaveCircRule(arguments) != 0) {
-        LIB_ErrorHandle();
-        return false;
-    }
-    return true;
+    return SaveCircRule(intDealType != DealChange, code, arguments);
 }

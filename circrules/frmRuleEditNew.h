@@ -8,6 +8,7 @@
 // Saving does not refresh gvarCircRule: the desks keep the rules they read at
 // login until the next one.
 
+#include "circrules/circrulestore.h"
 #include "core/form.h"
 
 #include <QString>
@@ -74,9 +75,7 @@ private:
     void leaveField(int field);
     bool keyRefused(int field, const QKeyEvent& key);
     void save();
-    bool saveRule(const QString& code);
-    bool ruleIsUsed(const QString& code);
-    bool ruleCodeTaken(const QString& code);
+    RuleSave saveRule(const QString& code);
     int fieldOf(const QObject* object) const;
 
     bool m_loaded = false;

@@ -70,6 +70,19 @@ QString LIB_EncodeDbPwd(const QString& password)
     return stored;
 }
 
+QString LIB_DbPwdRefusal(const QString& password)
+{
+    static_assert(kDbPasswordMaxBytes * 2 <= text::kProfileBufferBytes - 1);
+    const qsizetype bytes = password.toUtf8().size();
+    if (bytes <= kDbPasswordMaxBytes)
+        return QString();
+    return QStringLiteral("the account password takes %1 bytes in UTF-8; the configuration file keeps at most %2 "
+                          "(%2 ASCII characters or %3 Chinese characters)")
+        .arg(bytes)
+        .arg(kDbPasswordMaxBytes)
+        .arg(kDbPasswordMaxBytes / 3);
+}
+
 QString LIB_DecodeDbPwd(const QString& stored)
 {
     // A text that does not follow the scramble gives a shortened password,

@@ -38,6 +38,14 @@ qint16 LIB_ReadIniFile();
 QString LIB_EncodeDbPwd(const QString& password);
 QString LIB_DecodeDbPwd(const QString& stored);
 
+// The longest account password the configuration file keeps, in UTF-8 bytes:
+// the scramble writes two characters a byte and the reader takes at most 255
+// characters of a value (127 ASCII characters, 42 Chinese ones).
+inline constexpr qsizetype kDbPasswordMaxBytes = 127;
+// Why the configuration file cannot keep the password, for whoever writes
+// it; "" when it can. A longer password would read back cut short.
+QString LIB_DbPwdRefusal(const QString& password);
+
 // This computer's name as the suite registers workstations (loca_comp_lst,
 // user_comp_lst): $VORLEX_COMPUTER_NAME when set (tests and a demo on a
 // machine whose name changes), else the machine's host name; "" when none.

@@ -484,6 +484,8 @@ void WriteDemoClientFolder(const QString& folder, const ClientFolderOptions& opt
 {
     CheckIniValue("the DSN", options.dsn);
     CheckIniValue("the user", options.user);
+    if (const QString refusal = LIB_DbPwdRefusal(options.password); !refusal.isEmpty())
+        throw std::invalid_argument(refusal.toStdString());
 
     const ClientFolder client(folder);
     for (const QString& name : kFolders)

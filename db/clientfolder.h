@@ -15,7 +15,8 @@ struct ClientFolderOptions {
 // other file is left alone. A folder or file that exists in another letter
 // case is reused, because the client finds its paths without regard to case.
 // Throws std::invalid_argument when an option would not survive the client's
-// read of the configuration file (a line break, more than 255 bytes), and
+// read of the configuration file (a line break, more than 255 bytes, a
+// password over kDbPasswordMaxBytes), and
 // std::runtime_error when a folder or file cannot be written.
 void WriteDemoClientFolder(const QString& folder, const ClientFolderOptions& options);
 

@@ -2,16 +2,76 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace text {
 
 namespace {
 
+// What the code page gives for a character it cannot hold.
+constexpr char kDefaultCharacter = '?';
+// U+FFFD in UTF-8: what a byte sequence that is no character reads as.
+constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
+
+// How a refused piece of the input is passed over: the bytes it takes and
+// what stands for it in the output.
+struct Skip {
+    qsizetype length;
+    QByteArray replacement;
+};
+
+bool Between(uchar byte, uchar first, uchar last)
+{
+    return byte >= first && byte <= last;
+}
+
+// A character the code page lacks, in UTF-8: the whole character goes and the
+// default character stands for it, one byte for the character as the code
+// page's own conversion gives it.
+Skip UnmappableCharacter(const char* at, qsizetype left)
+{
+    const auto lead = static_cast<uchar>(at[0]);
+    qsizetype length = 1;
+    if (Between(lead, 0xC0, 0xDF))
+        length = 2;
+    else if (Between(lead, 0xE0, 0xEF))
+        length = 3;
+    else if (Between(lead, 0xF0, 0xF7))
+        length = 4;
+    return {std::min(length, left), QByteArray(1, kDefaultCharacter)};
+}
+
+// A GB18030 byte sequence that is no character, or is cut short: it reads as
+// one U+FFFD. Its bytes go together as far as they follow the code page's
+// forms, so that the digits of a broken four-byte form are never read as
+// digits of the text.
+Skip InvalidSequence(const char* at, qsizetype left)
+{
+    auto byte = [&](qsizetype i) { return i < left ? static_cast<uchar>(at[i]) : uchar(0); };
+    qsizetype length = 1;
+    if (Between(byte(0), 0x81, 0xFE)) {
+        if (left > 1 && Between(byte(1), 0x30, 0x39)) {
+            // The third byte belongs to it when a digit follows it or the
+            // bytes end there; otherwise it may begin the next character.
+            length = 2;
+            if (left == 3 && Between(byte(2), 0x81, 0xFE))
+                length = 3;
+            else if (left > 3 && Between(byte(2), 0x81, 0xFE) && Between(byte(3), 0x30, 0x39))
+                length = 4;
+        } else if (left > 1 && (Between(byte(1), 0x40, 0x7E) || Between(byte(1), 0x80, 0xFE))) {
+            length = 2;
+        }
+    }
+    return {length, QByteArray(kReplacementUtf8)};
+}
+
+using SkipRule = Skip (*)(const char* at, qsizetype left);
+
 // One converter per direction and thread: iconv descriptors keep state.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from, SkipRule skip) : m_cd(iconv_open(to, from)), m_skip(skip) {}
     ~Converter()
     {
         if (m_cd != reinterpret_cast<iconv_t>(-1))
@@ -38,12 +98,18 @@ public:
                 break;
             if (errno == E2BIG) {
                 output.resize(output.size() * 2);
-            } else {
-                // A byte or character the other side cannot hold: skip it, as the
-                // platform's conversion replaces it, and go on.
-                ++in;
-                --inLeft;
+                continue;
             }
+            // EILSEQ or EINVAL: nothing is ever dropped without a trace.
+            const Skip skip = m_skip(in, static_cast<qsizetype>(inLeft));
+            const auto needed = produced + static_cast<size_t>(skip.replacement.size());
+            if (needed > static_cast<size_t>(output.size()))
+                output.resize(static_cast<qsizetype>(needed) * 2);
+            std::copy(skip.replacement.cbegin(), skip.replacement.cend(), output.data() + produced);
+            produced = needed;
+            in += skip.length;
+            inLeft -= static_cast<size_t>(skip.length);
+            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         }
         output.resize(static_cast<qsizetype>(produced));
         return output;
@@ -51,25 +117,53 @@ public:
 
 private:
     iconv_t m_cd;
+    SkipRule m_skip;
 };
 
+// The one GB18030 mapping this program uses is the installed iconv's (on
+// Debian 12 the 2022 one: U+FE10 to U+FE19 and U+9FB4 to U+9FBB have their
+// two-byte codes, and the private-use characters those codes had before are
+// lacking, so they become the default character).
 Converter& toCodePage()
 {
-    thread_local Converter converter("GB18030", "UTF-8");
+    thread_local Converter converter("GB18030", "UTF-8", UnmappableCharacter);
     return converter;
 }
 
 Converter& fromCodePage()
 {
-    thread_local Converter converter("UTF-8", "GB18030");
+    thread_local Converter converter("UTF-8", "GB18030", InvalidSequence);
     return converter;
+}
+
+// UTF-8 of the text, each unpaired surrogate (no character at all) made the
+// default character as the code page's conversion does.
+QByteArray Utf8WithDefaultCharacters(const QString& text)
+{
+    bool lone = false;
+    for (qsizetype i = 0; i < text.size() && !lone; ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            lone = true;
+    }
+    if (!lone)
+        return text.toUtf8();
+    QString mended = text;
+    for (qsizetype i = 0; i < mended.size(); ++i) {
+        if (mended.at(i).isHighSurrogate() && i + 1 < mended.size() && mended.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (mended.at(i).isSurrogate())
+            mended[i] = QLatin1Char(kDefaultCharacter);
+    }
+    return mended.toUtf8();
 }
 
 }  // namespace
 
 QByteArray ToCodePage(const QString& text)
 {
-    return toCodePage().convert(text.toUtf8());
+    return toCodePage().convert(Utf8WithDefaultCharacters(text));
 }
 
 QString FromCodePage(const QByteArray& bytes)

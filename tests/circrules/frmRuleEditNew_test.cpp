@@ -1,5 +1,7 @@
 #include "circrules/frmRuleEditNew.h"
 
+#include "circrules/circrulestore.h"
+
 #include "core/config.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
@@ -27,8 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <future>
 #include <map>
 #include <span>
+#include <thread>
 
 namespace {
 
@@ -513,6 +519,186 @@ TEST_F(RuleEditor, a_failed_save_is_reported_rolled_back_and_leaves_the_window_a
     type(window->txtField[0], "31");
     clickOk(*window);
     EXPECT_EQ(savedRule("COPY000031").value(1), "复印");
+}
+
+// The scripted seam, which also runs a probe as each box comes up: what
+// someone else could do while the worker reads the box.
+class ProbingMessages : public ui::ScriptedMessages {
+public:
+    MessageAnswer showMessage(const ui::MessageRequest& request) override
+    {
+        if (probe)
+            probe();
+        return ScriptedMessages::showMessage(request);
+    }
+    std::function<void()> probe;
+};
+
+TEST_F(RuleEditor, a_check_that_failed_is_reported_and_never_taken_for_no)
+{
+    struct Case {
+        const char* what;
+        qint16 dealType;
+        const char* ruleNo;
+        const char* table;  // the check's table, gone while it runs
+        const char* code;   // the rule the save would write
+    } const cases[] = {
+        {"switching off a rule whose use cannot be looked up", frmRuleEditNew::DealChange, "0000000003", "lend_lst",
+         "0000000003"},
+        {"the same with its composition", frmRuleEditNew::DealChange, "0000000003", "rule_comp", "0000000003"},
+        {"a new code that cannot be looked up", frmRuleEditNew::DealNew, "", "circ_rule", "0000000040"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<frmRuleEditNew> window = open(c.dealType, c.ruleNo);
+        if (c.dealType == frmRuleEditNew::DealNew) {
+            type(window->txtField[0], "40");
+            QTest::keyClick(window->txtField[0], Qt::Key_Tab);
+            typeChinese(window->txtField[1], "新规则");
+        } else {
+            tick(window->chkEnabled);
+        }
+        const QString table = QString::fromLatin1(c.table);
+        database.run({QStringLiteral("ALTER TABLE %1 RENAME TO %1_away").arg(table)});
+        ProbingMessages probing;
+        ui::ScopedMessageSeam seam(probing);
+        // The table is back while the worker reads the box.
+        probing.probe = [&] { database.run({QStringLiteral("ALTER TABLE %1_away RENAME TO %1").arg(table)}); };
+        probing.queueAnswer(MessageAnswer::Ok, {.code = "ECM012"});
+        clickOk(*window);
+        EXPECT_EQ(probing.problems().join(u'\n').toStdString(), "");
+        EXPECT_EQ(probing.messages().size(), 1u) << "only the failed check is reported";
+        const QString log = folder.logLines().join(u'\n');
+        EXPECT_TRUE(log.contains(QStringLiteral("FROM ") + table)) << Str(log);
+        EXPECT_FALSE(log.contains(QStringLiteral("LT_circ_rule"))) << Str(log);
+        DeleteLaterNow();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(Screen.MousePointer(), vbDefault);
+        const QStringList saved = savedRule(QString::fromLatin1(c.code));
+        if (c.dealType == frmRuleEditNew::DealNew) {
+            EXPECT_TRUE(saved.isEmpty()) << "nothing saved";
+        } else {
+            ASSERT_EQ(saved.size(), 37);
+            EXPECT_EQ(saved[32], "1") << "still in use";
+            EXPECT_EQ(saved[34], "2025-02-01") << "nothing saved";
+        }
+        delete window.data();
+    }
+}
+
+TEST_F(RuleEditor, a_rule_whose_use_cannot_be_looked_up_on_opening_stays_in_use)
+{
+    database.run({"ALTER TABLE lend_lst RENAME TO lend_lst_away"});
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ECM012"});
+    QPointer<frmRuleEditNew> window = open(frmRuleEditNew::DealChange, "0000000003");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(window->chkEnabled->isEnabled());
+    EXPECT_TRUE(window->chkEnabled->isChecked());
+}
+
+TEST_F(RuleEditor, a_new_code_another_workstation_saved_after_the_check_is_refused_and_its_rule_stands)
+{
+    const QString code = QStringLiteral("0000000040");
+    // Both workstations found the code free.
+    ASSERT_EQ(CircRuleCodeTaken(code), RuleLookup::No);
+    database.run({RuleRow("'0000000040','另一台工作站的规则','D',30,10,20,'1','1',2,3,30,15,7,1,3,7,3,3,10,20,3,30,"
+                          "0.1,0.2,5,2,'','','','',0,'0','1','2026-11-30','2026-11-30','0002',7")});
+    QStringList arguments = {LIB_SqlQuote(code), "'这台工作站的规则'", "'D'"};
+    for (int i = 3; i < 34; ++i)
+        arguments.append(i == 6 || i == 7 || i == 31 || i == 32 ? "'1'" : i >= 26 && i <= 29 ? "''" : "0");
+    arguments[33] = "'0001'";
+    ASSERT_EQ(arguments.size(), 34);
+
+    EXPECT_EQ(SaveCircRule(true, code, arguments), RuleSave::CodeTaken);
+    EXPECT_EQ(LastError.gintErrKind, ERR_KIND_NONE) << "the window shows the code as taken, nothing else";
+    const QStringList saved = savedRule(code);
+    ASSERT_EQ(saved.size(), 37);
+    EXPECT_EQ(saved[1], "另一台工作站的规则");
+    EXPECT_EQ(saved[35], "0002");
+    // The transaction has ended: the next statement commits on its own.
+    ASSERT_EQ(LIB_DB_Execute("INSERT INTO hanzi (hz, py) VALUES ('a', 'a')", 0), 0);
+    EXPECT_EQ(database.connect()->Query("SELECT count(*) FROM hanzi").value(0, 0), Variant(1));
+
+    // A code nobody holds is saved whole.
+    arguments[0] = "'0000000041'";
+    EXPECT_EQ(SaveCircRule(true, "0000000041", arguments), RuleSave::Saved);
+    EXPECT_EQ(savedRule("0000000041").value(1), "这台工作站的规则");
+    EXPECT_EQ(savedRule("0000000041").value(33), "2026-12-01") << "registered by the save";
+}
+
+TEST_F(RuleEditor, two_workstations_saving_the_same_new_code_at_once_keep_the_first_and_tell_the_second)
+{
+    const QString otherRule =
+        RuleRow("'0000000040','另一台工作站的规则','D',30,10,20,'1','1',2,3,30,15,7,1,3,7,3,3,10,20,3,30,"
+                "0.1,0.2,5,2,'','','','',0,'0','1','2026-12-01','2026-12-01','0002',7");
+    QPointer<frmRuleEditNew> window = open(frmRuleEditNew::DealNew);
+    type(window->txtField[0], "40");
+    QTest::keyClick(window->txtField[0], Qt::Key_Tab);
+    typeChinese(window->txtField[1], "这台工作站的规则");
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ELT700"});
+
+    if (testsupport::CurrentBackend() == db::Backend::Sqlite) {
+        // SQLite gives a transaction the write lock when it begins, so the
+        // other save comes wholly before this one.
+        database.run({otherRule});
+        clickOk(*window);
+    } else {
+        // The other workstation has inserted its rule and commits only once
+        // this one's save waits for that row: both found the code free.
+        SelectResult backend;
+        ASSERT_EQ(LIB_DB_Select("SELECT pg_backend_pid()", backend, 0), 0);
+        const QString waiting = "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + backend(2, 0).toText();
+        std::promise<void> inserted;
+        std::atomic<bool> clicked{false};
+        std::string otherFailure;
+        std::thread other([&] {
+            bool signalled = false;
+            try {
+                auto session = database.connect();
+                session->Begin();
+                session->Execute(otherRule);
+                inserted.set_value();
+                signalled = true;
+                while (!clicked && session->Query(waiting).value(0, 0).toLong() == 0)
+                    std::this_thread::yield();
+                session->Commit();
+            } catch (const std::exception& error) {
+                otherFailure = error.what();
+                if (!signalled)
+                    inserted.set_value();
+            }
+        });
+        inserted.get_future().wait();
+        clickOk(*window);
+        clicked = true;
+        other.join();
+        ASSERT_EQ(otherFailure, "");
+    }
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    const QStringList saved = savedRule("0000000040");
+    ASSERT_EQ(saved.size(), 37);
+    EXPECT_EQ(saved[1], "另一台工作站的规则") << "the first save stands";
+    EXPECT_EQ(saved[35], "0002");
+    DeleteLaterNow();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(Str(window->txtField[1]->text()), "这台工作站的规则");
+}
+
+TEST_F(RuleEditor, a_rule_deleted_by_another_workstation_while_it_was_changed_is_not_made_again)
+{
+    QPointer<frmRuleEditNew> window = open(frmRuleEditNew::DealChange, "0000000003");
+    window->txtField[3]->clear();
+    type(window->txtField[3], "9");
+    database.run({"DELETE FROM circ_rule WHERE rule_no = '0000000003'"});
+    messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = QString::fromUtf16(kRowsChangedMessage).mid(1)});
+    clickOk(*window);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_TRUE(savedRule("0000000003").isEmpty());
+    DeleteLaterNow();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(Str(window->txtField[3]->text()), "9");
 }
 
 TEST_F(RuleEditor, cancel_closes_without_writing)

@@ -90,6 +90,19 @@ TEST_F(CircRuleProcedure, a_new_code_is_inserted_and_a_second_call_updates_it_ke
     EXPECT_EQ(rows.value(0, 36), Variant(7)) << "a consignment's keep days are set when the rule is made";
 }
 
+TEST_F(CircRuleProcedure, a_row_holding_only_its_code_is_filled_and_registered_as_a_new_rule)
+{
+    // What the editor inserts to hold a new code before the call.
+    database.run({"INSERT INTO circ_rule (rule_no) VALUES ('0000000012')"});
+    ASSERT_EQ(LIB_DB_CallProc(Call(RuleArguments("0000000012")), 0), 0) << Str(LastError.gstrErrDesc);
+    const db::Rowset rows = rules();
+    ASSERT_EQ(rows.rowCount, 1);
+    EXPECT_EQ(rows.value(0, 1), Variant("普通借阅"));
+    EXPECT_EQ(rows.value(0, 33), Variant("2026-12-01"));
+    EXPECT_EQ(rows.value(0, 34), Variant("2026-12-01"));
+    EXPECT_EQ(rows.value(0, 36), Variant(7));
+}
+
 TEST_F(CircRuleProcedure, runs_inside_the_callers_transaction_and_never_commits)
 {
     ASSERT_EQ(LIB_DB_BeginTrans(), 0);

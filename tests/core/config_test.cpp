@@ -80,6 +80,38 @@ TEST_F(Configuration, the_password_scramble_round_trips_and_never_shows_the_pass
         EXPECT_LE(LIB_DecodeDbPwd(stored).size(), stored.size()) << Str(stored);
 }
 
+TEST_F(Configuration, a_password_the_file_keeps_reads_back_whole_and_a_longer_one_is_refused_when_written)
+{
+    const QString e = QStringLiteral("é");  // two bytes
+    const QString kou = QStringLiteral("口");  // three bytes
+    struct Case {
+        const char* what;
+        QString password;
+        bool kept;
+    } const cases[] = {
+        {"127 ASCII", QString(127, u'a'), true},
+        {"128 ASCII", QString(128, u'a'), false},
+        {"42 Chinese", kou.repeated(42), true},
+        {"42 Chinese and one ASCII", kou.repeated(42) + u'a', true},
+        {"43 Chinese", kou.repeated(43), false},
+        {"60 Chinese", kou.repeated(60), false},
+        {"63 two-byte and one ASCII", e.repeated(63) + u'a', true},
+        {"64 two-byte", e.repeated(64), false},
+    };
+    for (const Case& c : cases) {
+        const QString refusal = LIB_DbPwdRefusal(c.password);
+        EXPECT_EQ(refusal.isEmpty(), c.kept) << c.what;
+        if (!c.kept) {
+            EXPECT_TRUE(refusal.contains(QStringLiteral("at most 127"))) << Str(refusal);
+            continue;
+        }
+        // Through the reader, which takes 255 characters of a value.
+        testsupport::TestClientFolder folder("[LIB-DATA]\r\nLIB_SERVER=S\r\n[S]\r\nDSN=d\r\nPWD=" +
+                                             LIB_EncodeDbPwd(c.password) + "\r\n");
+        EXPECT_EQ(Str(gstrDbPassword), Str(c.password)) << c.what;
+    }
+}
+
 TEST_F(Configuration, the_client_folders_are_named_under_the_configuration_folder_in_the_case_they_exist)
 {
     testsupport::TestClientFolder folder("[LIB-DATA]\n");

@@ -142,6 +142,22 @@ TEST_F(ClientFolderTest, an_account_password_is_written_under_the_scramble_the_c
     EXPECT_EQ(Str(LIB_DecodeDbPwd(stored)), "s3cret;=x");
 }
 
+TEST_F(ClientFolderTest, a_password_longer_than_the_configuration_file_keeps_is_refused_before_anything_is_written)
+{
+    const QString fresh = QDir(root).filePath(QStringLiteral("fresh"));
+    try {
+        demo::WriteDemoClientFolder(fresh, {QStringLiteral("postgresql://db.example/library"), kUser, QString(128, u'p')});
+        ADD_FAILURE() << "a 128-byte password was written";
+    } catch (const std::invalid_argument& refused) {
+        EXPECT_TRUE(QString::fromStdString(refused.what()).contains(QStringLiteral("at most 127"))) << refused.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(fresh).filePath(QStringLiteral("vorlex.ini"))));
+
+    demo::WriteDemoClientFolder(fresh, {QStringLiteral("postgresql://db.example/library"), kUser, QString(127, u'p')});
+    const QString stored = ini(QStringLiteral("fresh/vorlex.ini")).value(QStringLiteral("DEMO"), QStringLiteral("PWD"));
+    EXPECT_EQ(Str(LIB_DecodeDbPwd(stored)), Str(QString(127, u'p')));
+}
+
 TEST_F(ClientFolderTest, every_text_file_is_in_the_workstation_code_page_with_cr_lf_lines)
 {
     const QList<std::pair<QString, QString>> files = {

@@ -96,6 +96,27 @@ TEST_F(MarcStore, the_same_chinese_record_reads_alike_from_both_storage_forms)
     EXPECT_EQ(loaded[0].Data, loaded[1].Data);
 }
 
+TEST_F(MarcStore, a_character_the_code_page_lacks_keeps_its_place_and_every_later_field_in_both_storage_forms)
+{
+    demo::MarcRecordBuilder builder;
+    builder.addControlField("001", "0000000043");
+    builder.addDataField("200", "1 ", {{'a', QStringLiteral("数据") + QChar(0xE78D) + QStringLiteral("结构")}, {'f', "严蔚敏著"}});
+    builder.addDataField("210", "  ", {{'a', "北京"}, {'c', "清华大学出版社"}});
+    builder.addDataField("606", "0 ", {{'a', "程序设计"}});
+    const QString record = builder.build();
+    const QChar sub(31);
+    for (bool unicode : {false, true}) {
+        SCOPED_TRACE(unicode ? "unicode" : "bytes");
+        open(unicode, record);
+        const MarcRec r = BM_ReadMarcRecord("42");
+        ASSERT_EQ(r.FieldCount, 4);
+        EXPECT_EQ(Str(r.Leader.left(5)), Str(record.left(5))) << "the length the record was written with";
+        EXPECT_EQ(Str(BM_FieldText(r, 1)), Str(QString("1 ") + sub + "a数据?结构" + sub + "f严蔚敏著"));
+        EXPECT_EQ(Str(BM_FieldText(r, 2)), Str(QString("  ") + sub + "a北京" + sub + "c清华大学出版社"));
+        EXPECT_EQ(Str(BM_FieldText(r, 3)), Str(QString("0 ") + sub + "a程序设计"));
+    }
+}
+
 TEST_F(MarcStore, a_record_without_data_rows_is_empty_and_unicode_storage_keeps_its_number)
 {
     for (bool unicode : {false, true}) {

@@ -55,9 +55,10 @@ static_assert(kArgumentCount == 34);
 
 // LT_circ_rule saves one circulation rule by its code: the row is updated when
 // it exists and inserted otherwise. Every passed column is written, with the
-// server's date as the day of the change; a new row also gets that date as
-// its registration day, and holds consigned arrivals (rele_keep_days) as long
-// as reserved ones (preg_keep_days), which the caller does not pass.
+// server's date as the day of the change; a new row (or one holding only its
+// code) also gets that date as its registration day, and holds consigned
+// arrivals (rele_keep_days) as long as reserved ones (preg_keep_days), which
+// the caller does not pass.
 //
 // The arguments are held to the table's declared columns (DeclaredColumn): a
 // text that is too long fails with ORA-12899, a number beyond the column's
@@ -81,8 +82,13 @@ void LT_circ_rule(ProcedureContext& call)
     binds.push_back({QStringLiteral("reg_day"), day});
     binds.push_back({QStringLiteral("rele_keep_days"), binds[12].value});
 
+    // A row without a registration day is one the editor has just inserted
+    // under a new code, to hold that code against another workstation: it is
+    // registered now.
     const QString update = QStringLiteral("UPDATE circ_rule SET ") + assignments.join(QStringLiteral(", ")) +
-                           QStringLiteral(", upt_day = :upt_day WHERE rule_no = :rule_no");
+                           QStringLiteral(", upt_day = :upt_day, reg_day = COALESCE(reg_day, :reg_day), "
+                                          "rele_keep_days = COALESCE(rele_keep_days, :rele_keep_days) "
+                                          "WHERE rule_no = :rule_no");
     if (call.session().Execute(update, binds) > 0)
         return;
 
