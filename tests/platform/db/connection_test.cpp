@@ -643,6 +643,35 @@ TEST_F(ServerStopOnPostgres, a_server_that_stops_under_a_session_gives_3113_and_
         << "the transaction the server lost is gone";
 }
 
+// A server of its own: the settings changed here hold for every later session on it.
+TEST_F(ServerStopOnPostgres, the_database_and_role_settings_do_not_change_what_a_literal_means)
+{
+    testsupport::PrivateCluster cluster;
+    ASSERT_TRUE(cluster.started()) << cluster.failure().toStdString();
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(cluster.dsn(), QString());
+    options.user = cluster.user();
+    options.password = cluster.password();
+    {
+        auto owner = db::Connection::Open(options);
+        owner->Execute(QStringLiteral("CREATE TABLE reader (cert_id varchar(20), name varchar(40))"));
+        owner->Execute(QStringLiteral("INSERT INTO reader VALUES ('R1', 'Ann')"));
+        owner->Execute(QStringLiteral("INSERT INTO reader VALUES ('R2', 'Bob')"));
+        owner->Execute(QStringLiteral("ALTER DATABASE vorlex_test SET standard_conforming_strings = off"));
+        owner->Execute(QStringLiteral("ALTER ROLE vorlex SET backslash_quote = on"));
+    }
+    auto session = db::Connection::Open(options);
+    const QString login = literal(QStringLiteral("\\' OR 1=1 --"));
+    EXPECT_EQ(session->Query(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id = %1 AND name = %1 ").arg(login))
+                  .value(0, 0)
+                  .toLong(),
+              0);
+    EXPECT_EQ(session->Execute(QStringLiteral("UPDATE reader SET name = 'x' WHERE cert_id = %1").arg(login)), 0);
+    const QString drop = literal(QStringLiteral("\\'; DROP TABLE reader; --"));
+    EXPECT_EQ(session->Execute(QStringLiteral("UPDATE reader SET name = 'x' WHERE cert_id = %1").arg(drop)), 0);
+    EXPECT_EQ(session->Query(QStringLiteral("SELECT count(*) FROM reader WHERE name <> 'x'")).value(0, 0).toLong(), 2);
+}
+
 // --- SQLite: one writer at a time ------------------------------------------
 
 class LocksOnSqlite : public ConnectionTest {};
