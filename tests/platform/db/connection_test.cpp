@@ -483,6 +483,25 @@ TEST_F(HostileText, is_refused_before_it_is_sent_or_kept_whole_in_literals_and_b
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE debt = 99")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM note")), 2 * stored);
+
+    // Rows added in bulk pass the same check: the refused row takes the others with it.
+    for (const testsupport::HostileText& hostile : testsupport::HostileTexts()) {
+        if (hostile.refusedWith == 0)
+            continue;
+        int produced = 0;
+        const DbError error = failureOf([&] {
+            session->BulkInsert(QStringLiteral("note"), {QStringLiteral("id"), QStringLiteral("body")},
+                                [&](std::vector<Variant>& row) {
+                                    if (produced == 2)
+                                        return false;
+                                    row[0] = Variant(QStringLiteral("bulk"));
+                                    row[1] = produced++ == 0 ? Variant("fine") : Variant(hostile.text);
+                                    return true;
+                                });
+        });
+        EXPECT_EQ(error.oraNumber(), hostile.refusedWith) << hostile.label << ": " << error.text().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM note")), 2 * stored);
 }
 
 TEST_F(HostileText, a_statement_that_would_change_a_setting_the_quoting_depends_on_is_refused)
@@ -632,7 +651,9 @@ TEST_F(ServerStopOnPostgres, a_server_that_stops_under_a_session_gives_3113_and_
     session->Execute(QStringLiteral("INSERT INTO t VALUES ('x')"));
 
     cluster.stop();
-    EXPECT_EQ(failureOf([&] { session->Execute(QStringLiteral("INSERT INTO t VALUES ('y')")); }).oraNumber(), 3113);
+    const DbError lost = failureOf([&] { session->Execute(QStringLiteral("INSERT INTO t VALUES ('y')")); });
+    EXPECT_EQ(lost.oraNumber(), 3113);
+    EXPECT_FALSE(lost.text().endsWith(QLatin1String(")"))) << "no empty state code: " << lost.text().toStdString();
     EXPECT_EQ(failureOf([&] { session->Query(QStringLiteral("SELECT * FROM t")); }).oraNumber(), 3114);
     EXPECT_EQ(failureOf([&] { session->Commit(); }).oraNumber(), 3114);
     EXPECT_EQ(failureOf([&] { db::Connection::Open(options); }).oraNumber(), 12541);
