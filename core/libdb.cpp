@@ -1,12 +1,18 @@
 #include "core/libdb.h"
 
+#include "core/config.h"
+#include "core/logfile.h"
 #include "core/unicodemarc.h"
+#include "platform/db/servernotice.h"
 #include "platform/runtime/beep.h"
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/screen.h"
 
 #include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
 
 std::shared_ptr<OraSession> gOraSession;
 std::shared_ptr<OraDatabase> gOraDatabase;
@@ -26,6 +32,23 @@ void releaseSessionAtExit()
 {
     gOraDatabase.reset();
     gOraSession.reset();
+}
+
+// The server's notices (its warnings, the last words of a connection it
+// ends) go to the daily log with the client's other unattended reports. A
+// notice arrives in the middle of some statement: the record of that
+// statement's failure stays as it is, and nothing beeps for it.
+void logServerNotice(const QString& text)
+{
+    const QString folder = LIB_GetEnv(15).toText();
+    if (!folder.isEmpty() && QDir(folder).exists()) {
+        const LastErrorRecord pending = LastError;
+        const bool written = LIB_WriteLogFile(QString(), QStringLiteral("Server notice: ") + text, 0) == 0;
+        LastError = pending;
+        if (written)
+            return;
+    }
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
 OraDatabase& database()
@@ -137,6 +160,7 @@ qint16 LIB_DB_Connect()
         return true;
     }();
     Q_UNUSED(releaseRegistered);
+    db::SetServerNoticeHandler(&logServerNotice);
     Screen.SetMousePointer(vbHourglass);
     try {
         gOraSession = OraSession::Create();

@@ -85,6 +85,9 @@ qint16 LIB_DB_CallProc(const QString& call, qint16 option);
 qint32 LIB_DB_OraErrNo();
 
 // The SQL literal of a value: quoted, with every apostrophe doubled; NULL gives ''.
+// Text that is not whole characters (half of a surrogate pair) or holds a NUL
+// is quoted as it is: the database layer refuses the statement that carries
+// it before sending it (ORA-29275, ORA-00911), as it refuses such a bound value.
 QString LIB_SqlQuote(const Variant& value);
 inline QString LIB_SqlQuote(const QString& value)
 {

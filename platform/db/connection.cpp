@@ -3,6 +3,7 @@
 #include "platform/db/oraclefunctions.h"
 #include "platform/db/postgresconnection.h"
 #include "platform/db/sqliteconnection.h"
+#include "platform/db/textgate.h"
 
 #include <QAtomicInt>
 #include <QRegularExpression>
@@ -180,7 +181,9 @@ QDateTime Connection::ServerTimestamp()
 Rowset Connection::run(const QString& sql, const BindList& binds, qint64* affected)
 {
     ensureUsable();
+    RequireSendableStatement(sql, binds);
     const RewrittenStatement statement = RewriteStatement(sql, backend());
+    RequireSessionSettingsKept(*statement.originalTokens, binds);
     for (const QString& name : statement.bindNames) {
         if (!findBind(binds, name))
             throw DbError(ora::NotAllVariablesBound, QStringLiteral("not all variables bound"));
@@ -367,8 +370,18 @@ qint64 Connection::BulkInsert(const QString& table, const QStringList& columns, 
         if (!plainName.match(name).hasMatch())
             throw DbError(ora::InvalidIdentifier, QStringLiteral("\"%1\": invalid identifier").arg(name));
     }
+    // The rows' text passes the same gate as a statement's bound values.
+    const RowSource checked = [&next](std::vector<Variant>& row) {
+        if (!next(row))
+            return false;
+        for (const Variant& value : row) {
+            if (value.isText())
+                RequireSendableText(value.textRef(), u"a row's value");
+        }
+        return true;
+    };
     qint64 rows = 0;
-    RunAtomically([&] { rows = bulkInsert(table, columns, next); });
+    RunAtomically([&] { rows = bulkInsert(table, columns, checked); });
     return rows;
 }
 

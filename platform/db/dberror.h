@@ -31,6 +31,7 @@ inline constexpr int InvalidNumberFormatModel = 1481;
 inline constexpr int InvalidNumber = 1722;
 inline constexpr int QuotedStringNotTerminated = 1756;
 inline constexpr int TransactionRolledBack = 2091;
+inline constexpr int InvalidAlterSessionOption = 2248;  // a held session setting would change
 inline constexpr int SequenceDoesNotExist = 2289;
 inline constexpr int CheckConstraint = 2290;
 inline constexpr int ParentKeyNotFound = 2291;
@@ -44,7 +45,9 @@ inline constexpr int ValueTooLarge = 12899;
 inline constexpr int NoListener = 12541;
 inline constexpr int UnknownService = 12514;
 inline constexpr int UnresolvedIdentifier = 12154;
+inline constexpr int InvalidNlsEnvironment = 12705;  // the session cannot hold the settings the client needs
 inline constexpr int ReadOnlyDatabase = 16000;
+inline constexpr int PartialMultibyteCharacter = 29275;  // text that is not whole characters
 inline constexpr int InvalidUnistrEscape = 30186;
 inline constexpr int InternalError = 600;
 }  // namespace ora

@@ -2,6 +2,7 @@
 
 #include "platform/db/oraclefunctions.h"
 #include "platform/db/selectlist.h"
+#include "platform/db/servernotice.h"
 #include "platform/db/sqltext.h"
 #include "platform/db/typemap.h"
 
@@ -36,6 +37,42 @@ QString quotedIdentifier(const QString& name)
     return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"';
 }
 
+// The session settings the layer's text depends on, asked for in the
+// connection request itself: they then hold before the driver's first
+// statement (the driver decides there whether to escape backslashes in bound
+// values), and they outrank whatever the database, the role or the
+// workstation's PGOPTIONS would set. A backslash in a literal is a backslash,
+// and \' is refused even in the E'' strings the layer never writes.
+constexpr char kHeldSettings[] =
+    "client_encoding=UTF8;options='-c standard_conforming_strings=on -c backslash_quote=off -c datestyle=ISO,YMD'";
+
+struct HeldSetting {
+    const char* name;
+    const char* value;  // what SHOW gives; the date style by its first word
+};
+constexpr HeldSetting kHeldValues[] = {
+    {"standard_conforming_strings", "on"},
+    {"backslash_quote", "off"},
+    {"client_encoding", "UTF8"},
+    {"DateStyle", "ISO"},
+};
+
+void forwardNotice(void*, const char* message)
+{
+    ReportServerNotice(QString::fromUtf8(message).trimmed());
+}
+
+// The server's words for a connection it lost, without the driver's empty
+// "()" where a state code would stand.
+QString lostConnectionDetail(PGconn* connection, const QSqlError& error)
+{
+    QString text = connection ? QString::fromUtf8(PQerrorMessage(connection)) : error.databaseText();
+    text = text.simplified();
+    if (text.endsWith(QLatin1String("()")))
+        text = text.chopped(2).trimmed();
+    return text;
+}
+
 }  // namespace
 
 PostgresConnection::PostgresConnection(const ConnectOptions& options) : Connection(options, QStringLiteral("QPSQL")) {}
@@ -51,7 +88,8 @@ void PostgresConnection::prepareOpen()
     // A server that does not answer is given up after ten seconds, and a
     // connection whose peer vanished is noticed within about a minute.
     db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=vorlex;keepalives=1;"
-                                        "keepalives_idle=30;keepalives_interval=10;keepalives_count=3"));
+                                        "keepalives_idle=30;keepalives_interval=10;keepalives_count=3;")
+                         + QLatin1String(kHeldSettings));
 }
 
 pg_conn* PostgresConnection::handle()
@@ -61,12 +99,51 @@ pg_conn* PostgresConnection::handle()
 
 void PostgresConnection::configureSession()
 {
+    if (PGconn* connection = handle())
+        PQsetNoticeProcessor(connection, &forwardNotice, nullptr);
+    requireHeldSettings();
     runNative(QStringLiteral("SET lock_timeout = %1").arg(dsn().lockTimeoutMs));
     // Dates travel as text; the server's own zone is what "now" means.
     runNative(QStringLiteral("RESET TIME ZONE"));
     runNative(QStringLiteral("SET client_min_messages = warning"));
     if (!dsn().schema.isEmpty())
         runNative(QStringLiteral("SET search_path = %1").arg(quotedIdentifier(dsn().schema)));
+}
+
+void PostgresConnection::requireHeldSettings()
+{
+    QString select;
+    for (const HeldSetting& setting : kHeldValues)
+        select += (select.isEmpty() ? QStringLiteral("SELECT ") : QStringLiteral(", "))
+                  + QStringLiteral("current_setting('%1')").arg(QLatin1String(setting.name));
+    QSqlQuery query(database());
+    RewrittenStatement statement;
+    statement.text = select;
+    if (!query.exec(select) || !query.next())
+        throw statementError(query, query.lastError(), statement);
+    QStringList wrong;
+    for (int i = 0; i < static_cast<int>(std::size(kHeldValues)); ++i) {
+        const QString shown = query.value(i).toString();
+        const QLatin1String wanted(kHeldValues[i].value);
+        // The server shows the encoding by the name it was set by (the
+        // driver sets it again as UNICODE); the date style by its output part.
+        const bool held = i == 3   ? shown.section(u',', 0, 0).trimmed() == wanted
+                          : i == 2 ? shown == wanted || shown == QLatin1String("UNICODE")
+                                   : shown == wanted;
+        if (!held)
+            wrong.append(QStringLiteral("%1 is %2, not %3").arg(QLatin1String(kHeldValues[i].name), shown, wanted));
+    }
+    // The driver formats bound text by what it saw at its own first
+    // statement; a backslash must reach the server as one backslash.
+    QSqlField probe(QStringLiteral("probe"), QMetaType(QMetaType::QString));
+    probe.setValue(QStringLiteral("\\"));
+    if (database().driver()->formatValue(probe) != QLatin1String("'\\'"))
+        wrong.append(QStringLiteral("the driver escapes backslashes in bound text"));
+    if (!wrong.isEmpty())
+        throw DbError(ora::InvalidNlsEnvironment,
+                      QStringLiteral("Cannot access NLS data files or invalid environment specified: the server "
+                                     "session does not hold the settings the client's text depends on (%1)")
+                          .arg(wrong.join(QLatin1String("; "))));
 }
 
 void PostgresConnection::prepareStatement(const RewrittenStatement& statement)
@@ -101,8 +178,9 @@ DbError PostgresConnection::statementError(const QSqlQuery& query, const QSqlErr
     PGconn* connection = handle();
     if (!connection || PQstatus(connection) == CONNECTION_BAD) {
         markLost();
-        return DbError(ora::EndOfFileOnChannel,
-                       QStringLiteral("end-of-file on communication channel: ") + error.databaseText().simplified());
+        const QString detail = lostConnectionDetail(connection, error);
+        return DbError(ora::EndOfFileOnChannel, QStringLiteral("end-of-file on communication channel")
+                                                    + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
     }
     PGresult* result = query.result() ? NativeHandle<PGresult*>(query.result()->handle(), "pg_result*") : nullptr;
     QString message = diagnostic(result, PG_DIAG_MESSAGE_PRIMARY);

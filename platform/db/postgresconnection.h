@@ -32,6 +32,9 @@ protected:
 
 private:
     pg_conn* handle();
+    // Refuses a session whose quoting, encoding or date settings are not the
+    // ones the layer's text depends on: ORA-12705, a failed connect.
+    void requireHeldSettings();
     // The layer's DUMP and UNISTR exist in the session's temporary schema.
     bool m_functionsReady = false;
     DbError serverError(const QString& state, const QString& message, pg_result* result,

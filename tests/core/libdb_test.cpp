@@ -4,6 +4,8 @@
 #include "platform/runtime/beep.h"
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/screen.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/hostiletext.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -199,6 +201,73 @@ TEST_F(LibDbTest, a_quoted_value_comes_back_as_it_was)
     ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT name FROM reader WHERE name = ") + LIB_SqlQuote(awkward), result, 0), 0);
     ASSERT_EQ(result.RowCount(), 1);
     EXPECT_EQ(result(2, 0), Variant(awkward));
+}
+
+// On PostgreSQL the session is opened where the server would read a
+// backslash in a literal as an escape (the workstation's PGOPTIONS).
+TEST_F(LibDbTest, a_hostile_quoted_value_changes_no_row_and_runs_no_other_statement_or_is_refused_clearly)
+{
+    insertReader(QStringLiteral("R1"));
+    insertReader(QStringLiteral("R2"), QStringLiteral("Bob"));
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE note (id varchar(10), body varchar(2000000))"), 0), 0);
+    {
+        testsupport::ScopedEnvironment loose("PGOPTIONS", testsupport::LooseQuotingOptions());
+        ASSERT_EQ(LIB_DB_Connect(), 0) << LastError.gstrErrDesc.toStdString();
+    }
+    int stored = 0;
+    for (const testsupport::HostileText& hostile : testsupport::HostileTexts()) {
+        SCOPED_TRACE(hostile.label);
+        const QString quoted = LIB_SqlQuote(hostile.text);
+        const QString id = QStringLiteral("N%1").arg(stored);
+        // The login check, the password change and a save.
+        SelectResult login;
+        const qint16 checked = LIB_DB_Select(
+            QStringLiteral(" SELECT count(*) FROM reader WHERE cert_id = %1 AND name = %1 ").arg(quoted), login, 0);
+        qint64 changed = -1;
+        const qint16 updated =
+            LIB_DB_ExecuteCount(QStringLiteral("UPDATE reader SET debt = 99 WHERE cert_id = %1 ").arg(quoted), changed, 0);
+        const qint16 saved = LIB_DB_Execute(QStringLiteral("INSERT INTO note VALUES ('%1', %2)").arg(id, quoted), 0);
+        if (hostile.refusedWith != 0) {
+            for (const qint16 returned : {checked, updated, saved})
+                EXPECT_EQ(returned, -1);
+            EXPECT_EQ(LastError.glngOraErr, hostile.refusedWith) << LastError.gstrErrDesc.toStdString();
+            EXPECT_TRUE(LastError.gstrErrDesc.contains(QStringLiteral("ORA-%1").arg(hostile.refusedWith, 5, 10, QLatin1Char('0'))))
+                << LastError.gstrErrDesc.toStdString();
+            continue;
+        }
+        ASSERT_EQ(checked, 0) << LastError.gstrErrDesc.toStdString();
+        EXPECT_EQ(login(2, 0), Variant(0.0)) << "no worker matches";
+        EXPECT_EQ(updated, 0) << LastError.gstrErrDesc.toStdString();
+        EXPECT_EQ(changed, 0);
+        ASSERT_EQ(saved, 0) << LastError.gstrErrDesc.toStdString();
+        SelectResult body;
+        ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT body FROM note WHERE id = '%1'").arg(id), body, 0), 0);
+        ASSERT_EQ(body.RowCount(), 1);
+        EXPECT_TRUE(body(2, 0).toText() == hostile.text) << "the text comes back as it was saved";
+        ++stored;
+    }
+    EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 2) << "the reader table is there, its rows unchanged";
+    EXPECT_EQ(countRows(QStringLiteral("debt = 99")), 0);
+}
+
+class LibDbOnPostgres : public LibDbTest {};
+
+TEST_F(LibDbOnPostgres, server_notices_go_to_the_daily_log_and_leave_the_record_alone)
+{
+    testsupport::TestClientFolder folder{QString()};
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE FUNCTION warn_once() RETURNS integer LANGUAGE plpgsql AS "
+                                            "'BEGIN RAISE WARNING ''disk nearly full''; RETURN 1; END'"),
+                             0),
+              0)
+        << LastError.gstrErrDesc.toStdString();
+    const LastErrorRecord before = LastError;
+    SelectResult result;
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT warn_once() FROM dual"), result, 0), 0);
+    const QStringList lines = folder.logLines();
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines[0].mid(20).toStdString(), "Server notice: WARNING:  disk nearly full");
+    EXPECT_EQ(LastError.gintErrKind, before.gintErrKind);
+    EXPECT_EQ(beeps, 0);
 }
 
 TEST_F(LibDbTest, call_text_is_run_as_a_block_with_its_arguments)

@@ -1,8 +1,10 @@
 #include "platform/db/connection.h"
 #include "platform/db/oraclient.h"
+#include "platform/db/servernotice.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/hostiletext.h"
 #include "tests/support/privatecluster.h"
 #include "tests/support/testdatabase.h"
-
 
 #include <gtest/gtest.h>
 
@@ -414,6 +416,159 @@ TEST_F(ConnectionTest, bulk_insert_that_fails_stores_nothing_and_the_session_goe
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM bulk")), 1) << "the transaction around it goes on";
 }
 
+// --- Hostile text -----------------------------------------------------------
+
+// The literal of a text as the client writes it (every apostrophe doubled).
+QString literal(const QString& text)
+{
+    return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\'';
+}
+
+// A session opened where the server would read a backslash as an escape
+// (PostgreSQL; SQLite has no such setting and reads the same text the same way).
+class HostileText : public ConnectionTest {
+protected:
+    void SetUp() override
+    {
+        database.run(kSchema);
+        database.run({QStringLiteral("CREATE TABLE note (id varchar(10), body varchar(2000000))")});
+        testsupport::ScopedEnvironment loose("PGOPTIONS", testsupport::LooseQuotingOptions());
+        session = database.connect();
+    }
+};
+
+TEST_F(HostileText, is_refused_before_it_is_sent_or_kept_whole_in_literals_and_bound_values)
+{
+    int stored = 0;
+    for (const testsupport::HostileText& hostile : testsupport::HostileTexts()) {
+        SCOPED_TRACE(hostile.label);
+        const QString& text = hostile.text;
+        const db::BindList binds = {{QStringLiteral("id"), Variant(text)}};
+        const QString id = QString::number(stored);
+        // What a login check, a password change and a save run.
+        const std::vector<std::function<qint64()>> statements = {
+            [&] { return count(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id = %1 AND name = %1 ").arg(literal(text))); },
+            [&] {
+                return session->Query(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id = :id AND name = :id"), binds)
+                    .value(0, 0)
+                    .toLong();
+            },
+            [&] { return session->Execute(QStringLiteral("UPDATE reader SET debt = 99 WHERE cert_id = %1 ").arg(literal(text))); },
+            [&] { return session->Execute(QStringLiteral("UPDATE reader SET debt = 99 WHERE cert_id = :id"), binds); },
+            [&] { return session->Execute(QStringLiteral("INSERT INTO note VALUES ('L%1', %2)").arg(id, literal(text))) - 1; },
+            [&] {
+                return session->Execute(QStringLiteral("INSERT INTO note VALUES ('B%1', :id)").arg(id), binds) - 1;
+            },
+        };
+        for (size_t i = 0; i < statements.size(); ++i) {
+            if (hostile.refusedWith == 0) {
+                EXPECT_EQ(statements[i](), 0) << "statement " << i;
+                continue;
+            }
+            const DbError error = failureOf([&] { statements[i](); });
+            EXPECT_EQ(error.oraNumber(), hostile.refusedWith) << "statement " << i << ": " << error.text().toStdString();
+            EXPECT_TRUE(error.message().contains(i % 2 == 0 ? QLatin1String("the statement") : QLatin1String("the value of :id")))
+                << error.text().toStdString();
+        }
+        if (hostile.refusedWith != 0)
+            continue;
+        for (const QString& key : {QStringLiteral("L"), QStringLiteral("B")}) {
+            const db::Rowset rows = session->Query(QStringLiteral("SELECT body FROM note WHERE id = :id"),
+                                                   {{QStringLiteral("id"), Variant(key + id)}});
+            ASSERT_EQ(rows.rowCount, 1) << key.toStdString();
+            EXPECT_TRUE(rows.value(0, 0).toText() == text) << key.toStdString() << ": the text comes back as it was sent";
+        }
+        ++stored;
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE debt = 99")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM note")), 2 * stored);
+
+    // Rows added in bulk pass the same check: the refused row takes the others with it.
+    for (const testsupport::HostileText& hostile : testsupport::HostileTexts()) {
+        if (hostile.refusedWith == 0)
+            continue;
+        int produced = 0;
+        const DbError error = failureOf([&] {
+            session->BulkInsert(QStringLiteral("note"), {QStringLiteral("id"), QStringLiteral("body")},
+                                [&](std::vector<Variant>& row) {
+                                    if (produced == 2)
+                                        return false;
+                                    row[0] = Variant(QStringLiteral("bulk"));
+                                    row[1] = produced++ == 0 ? Variant("fine") : Variant(hostile.text);
+                                    return true;
+                                });
+        });
+        EXPECT_EQ(error.oraNumber(), hostile.refusedWith) << hostile.label << ": " << error.text().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM note")), 2 * stored);
+}
+
+TEST_F(HostileText, a_statement_that_would_change_a_setting_the_quoting_depends_on_is_refused)
+{
+    const std::vector<QString> statements = {
+        QStringLiteral("SET standard_conforming_strings = off"),
+        QStringLiteral("set session STANDARD_CONFORMING_STRINGS to off"),
+        QStringLiteral("SET LOCAL backslash_quote = on"),
+        QStringLiteral("SET client_encoding = 'LATIN1'"),
+        QStringLiteral("SET NAMES 'LATIN1'"),
+        QStringLiteral("SET \"DateStyle\" = 'German'"),
+        QStringLiteral("RESET standard_conforming_strings"),
+        QStringLiteral("RESET ALL"),
+        QStringLiteral("DISCARD ALL"),
+        QStringLiteral("SELECT set_config('standard_conforming_strings', 'off', false) FROM dual"),
+        QStringLiteral("SELECT pg_catalog.set_config(' Backslash_Quote', 'on', false) FROM dual"),
+        QStringLiteral("SELECT set_config('standard_' || 'conforming_strings', 'off', false) FROM dual"),
+        QStringLiteral("UPDATE pg_settings SET setting = 'off' WHERE name = 'standard_conforming_strings'"),
+        QStringLiteral("DO 'BEGIN PERFORM set_config(''standard_conforming_strings'', ''off'', false); END'"),
+    };
+    for (const QString& statement : statements) {
+        const DbError error = failureOf([&] { session->Execute(statement); });
+        EXPECT_EQ(error.oraNumber(), 2248) << statement.toStdString() << ": " << error.text().toStdString();
+    }
+    const DbError bound = failureOf([&] {
+        session->Query(QStringLiteral("SELECT set_config(:name, 'off', false) FROM dual"),
+                       {{QStringLiteral("name"), Variant("standard_conforming_strings")}});
+    });
+    EXPECT_EQ(bound.oraNumber(), 2248) << bound.text().toStdString();
+    if (testsupport::CurrentBackend() == db::Backend::Postgres) {
+        EXPECT_EQ(session->Query(QStringLiteral("SELECT current_setting('standard_conforming_strings') FROM dual")).value(0, 0),
+                  Variant("on"));
+    }
+}
+
+class HostileTextOnPostgres : public HostileText {};
+
+TEST_F(HostileTextOnPostgres, the_session_holds_the_settings_its_text_depends_on_whatever_the_workstation_asks)
+{
+    testsupport::ScopedEnvironment loose(
+        "PGOPTIONS", testsupport::LooseQuotingOptions() + QStringLiteral(" -c datestyle=German -c client_encoding=LATIN1"));
+    auto other = database.connect();
+    const db::Rowset rows = other->Query(
+        QStringLiteral("SELECT current_setting('standard_conforming_strings'), current_setting('backslash_quote'), "
+                       "current_setting('client_encoding'), current_setting('DateStyle') FROM dual"));
+    ASSERT_EQ(rows.rowCount, 1);
+    EXPECT_EQ(rows.value(0, 0), Variant("on"));
+    EXPECT_EQ(rows.value(0, 1), Variant("off"));
+    EXPECT_TRUE(rows.value(0, 2) == Variant("UTF8") || rows.value(0, 2) == Variant("UNICODE")) << rows.value(0, 2).toText().toStdString();
+    EXPECT_TRUE(rows.value(0, 3).toText().startsWith(QLatin1String("ISO"))) << rows.value(0, 3).toText().toStdString();
+    // A bound backslash reaches the server as one backslash.
+    other->Execute(QStringLiteral("INSERT INTO note VALUES ('b', :body)"), {{QStringLiteral("body"), Variant("a\\b")}});
+    EXPECT_EQ(other->Query(QStringLiteral("SELECT length(body) FROM note WHERE id = 'b'")).value(0, 0).toLong(), 3);
+}
+
+TEST_F(HostileTextOnPostgres, server_notices_go_to_the_notice_handler)
+{
+    QStringList notices;
+    db::SetServerNoticeHandler([&](const QString& text) { notices.append(text); });
+    session->Execute(QStringLiteral("CREATE FUNCTION warn_once() RETURNS integer LANGUAGE plpgsql AS "
+                                    "'BEGIN RAISE WARNING ''the notice''; RETURN 1; END'"));
+    session->Query(QStringLiteral("SELECT warn_once() FROM dual"));
+    db::SetServerNoticeHandler({});
+    ASSERT_EQ(notices.size(), 1) << notices.join(u'|').toStdString();
+    EXPECT_EQ(notices[0], QStringLiteral("WARNING:  the notice"));
+}
+
 // --- PostgreSQL: two workstations, a lost server ---------------------------
 
 class LocksOnPostgres : public ConnectionTest {};
@@ -447,6 +602,7 @@ TEST_F(LocksOnPostgres, a_session_whose_server_process_ends_reports_3113_then_31
     other->Query(QStringLiteral("SELECT pg_terminate_backend(%1) FROM dual").arg(pid));
     const DbError first = failureOf([&] { session->Query(QStringLiteral("SELECT count(*) FROM reader")); });
     EXPECT_EQ(first.oraNumber(), 3113) << first.text().toStdString();
+    EXPECT_FALSE(first.text().endsWith(QLatin1String(")"))) << "no empty state code: " << first.text().toStdString();
     EXPECT_TRUE(session->IsLost());
     EXPECT_EQ(failureOf([&] { session->Query(QStringLiteral("SELECT count(*) FROM reader")); }).oraNumber(), 3114);
     session->Begin();
@@ -495,7 +651,9 @@ TEST_F(ServerStopOnPostgres, a_server_that_stops_under_a_session_gives_3113_and_
     session->Execute(QStringLiteral("INSERT INTO t VALUES ('x')"));
 
     cluster.stop();
-    EXPECT_EQ(failureOf([&] { session->Execute(QStringLiteral("INSERT INTO t VALUES ('y')")); }).oraNumber(), 3113);
+    const DbError lost = failureOf([&] { session->Execute(QStringLiteral("INSERT INTO t VALUES ('y')")); });
+    EXPECT_EQ(lost.oraNumber(), 3113);
+    EXPECT_FALSE(lost.text().endsWith(QLatin1String(")"))) << "no empty state code: " << lost.text().toStdString();
     EXPECT_EQ(failureOf([&] { session->Query(QStringLiteral("SELECT * FROM t")); }).oraNumber(), 3114);
     EXPECT_EQ(failureOf([&] { session->Commit(); }).oraNumber(), 3114);
     EXPECT_EQ(failureOf([&] { db::Connection::Open(options); }).oraNumber(), 12541);
@@ -504,6 +662,35 @@ TEST_F(ServerStopOnPostgres, a_server_that_stops_under_a_session_gives_3113_and_
     auto again = db::Connection::Open(options);
     EXPECT_EQ(again->Query(QStringLiteral("SELECT count(*) FROM t")).value(0, 0), Variant(0))
         << "the transaction the server lost is gone";
+}
+
+// A server of its own: the settings changed here hold for every later session on it.
+TEST_F(ServerStopOnPostgres, the_database_and_role_settings_do_not_change_what_a_literal_means)
+{
+    testsupport::PrivateCluster cluster;
+    ASSERT_TRUE(cluster.started()) << cluster.failure().toStdString();
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(cluster.dsn(), QString());
+    options.user = cluster.user();
+    options.password = cluster.password();
+    {
+        auto owner = db::Connection::Open(options);
+        owner->Execute(QStringLiteral("CREATE TABLE reader (cert_id varchar(20), name varchar(40))"));
+        owner->Execute(QStringLiteral("INSERT INTO reader VALUES ('R1', 'Ann')"));
+        owner->Execute(QStringLiteral("INSERT INTO reader VALUES ('R2', 'Bob')"));
+        owner->Execute(QStringLiteral("ALTER DATABASE vorlex_test SET standard_conforming_strings = off"));
+        owner->Execute(QStringLiteral("ALTER ROLE vorlex SET backslash_quote = on"));
+    }
+    auto session = db::Connection::Open(options);
+    const QString login = literal(QStringLiteral("\\' OR 1=1 --"));
+    EXPECT_EQ(session->Query(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id = %1 AND name = %1 ").arg(login))
+                  .value(0, 0)
+                  .toLong(),
+              0);
+    EXPECT_EQ(session->Execute(QStringLiteral("UPDATE reader SET name = 'x' WHERE cert_id = %1").arg(login)), 0);
+    const QString drop = literal(QStringLiteral("\\'; DROP TABLE reader; --"));
+    EXPECT_EQ(session->Execute(QStringLiteral("UPDATE reader SET name = 'x' WHERE cert_id = %1").arg(drop)), 0);
+    EXPECT_EQ(session->Query(QStringLiteral("SELECT count(*) FROM reader WHERE name <> 'x'")).value(0, 0).toLong(), 2);
 }
 
 // --- SQLite: one writer at a time ------------------------------------------
