@@ -71,11 +71,15 @@ int main(int argc, char** argv)
     testsupport::SetBackendFromArguments(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // Suites named "...OnPostgres" or "...OnSqlite" belong to one backend only,
-    // also when the binary is run by hand.
-    const std::string other = testsupport::CurrentBackend() == db::Backend::Postgres ? "*OnSqlite.*" : "*OnPostgres.*";
-    std::string filter = GTEST_FLAG_GET(filter);
-    filter += filter.find('-') == std::string::npos ? "-" + other : ":" + other;
-    GTEST_FLAG_SET(filter, filter);
+    // also when the binary is run by hand. Test discovery lists without
+    // --backend and with each registration's own filter: a listing filtered
+    // here would leave the PostgreSQL registration without its own suites.
+    if (!GTEST_FLAG_GET(list_tests)) {
+        const std::string other = testsupport::CurrentBackend() == db::Backend::Postgres ? "*OnSqlite.*" : "*OnPostgres.*";
+        std::string filter = GTEST_FLAG_GET(filter);
+        filter += filter.find('-') == std::string::npos ? "-" + other : ":" + other;
+        GTEST_FLAG_SET(filter, filter);
+    }
 
     ui::ScriptedMessages guard;
     ui::ScopedMessageSeam installed(guard);
