@@ -449,8 +449,54 @@ TEST_F(LocksOnPostgres, a_session_whose_server_process_ends_reports_3113_then_31
     EXPECT_EQ(first.oraNumber(), 3113) << first.text().toStdString();
     EXPECT_TRUE(session->IsLost());
     EXPECT_EQ(failureOf([&] { session->Query(QStringLiteral("SELECT count(*) FROM reader")); }).oraNumber(), 3114);
+    EXPECT_EQ(failureOf([&] { session->Commit(); }).oraNumber(), 3114) << "no commit succeeds without a connection";
     session->Begin();
     EXPECT_EQ(failureOf([&] { session->Commit(); }).oraNumber(), 3114);
+}
+
+// Every message the driver prints while it lives.
+class PrintedMessages {
+public:
+    PrintedMessages() { m_previous = qInstallMessageHandler(&PrintedMessages::collect); }
+    ~PrintedMessages() { qInstallMessageHandler(m_previous); }
+    PrintedMessages(const PrintedMessages&) = delete;
+    PrintedMessages& operator=(const PrintedMessages&) = delete;
+    static QStringList& texts()
+    {
+        static QStringList printed;
+        return printed;
+    }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& text) { texts().append(text); }
+    QtMessageHandler m_previous;
+};
+
+TEST_F(LocksOnPostgres, failed_bound_statements_in_a_transaction_leave_no_prepared_statement_behind)
+{
+    PrintedMessages::texts().clear();
+    const QString insert = QStringLiteral("INSERT INTO reader (cert_id, name) VALUES (:id, :name)");
+    const QString select = QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = :id AND length(cert_id) / 0 > 1");
+    {
+        PrintedMessages printed;
+        session->Begin();
+        for (int i = 0; i < 200; ++i) {
+            const db::BindList binds = {{QStringLiteral("id"), Variant(QStringLiteral("R1"))},
+                                        {QStringLiteral("name"), Variant(QStringLiteral("n%1").arg(i))}};
+            ASSERT_EQ(failureOf([&] { session->Execute(insert, binds); }).oraNumber(), 1) << i;
+            if (i % 20 == 0) {
+                ASSERT_EQ(failureOf([&] { session->Query(select, {binds[0]}); }).oraNumber(), 1476) << i;
+            }
+        }
+        const qint64 prepared = count(QStringLiteral("SELECT count(*) FROM pg_prepared_statements"));
+        EXPECT_LT(prepared, 20) << "bounded, not one per failed statement";
+        session->Execute(insert, {{QStringLiteral("id"), Variant(QStringLiteral("R3"))},
+                                  {QStringLiteral("name"), Variant(QStringLiteral("Cy"))}});
+        session->Commit();
+    }
+    EXPECT_TRUE(PrintedMessages::texts().isEmpty())
+        << PrintedMessages::texts().size() << " printed, the first: " << PrintedMessages::texts().value(0).toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader")), 3) << "the transaction went on";
 }
 
 TEST_F(LocksOnPostgres, a_bad_account_or_address_is_refused_at_connect)
