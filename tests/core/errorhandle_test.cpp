@@ -321,6 +321,12 @@ TEST_F(ReconnectOnPostgres, failed_attempts_ask_again_until_cancel_and_the_last_
     EXPECT_EQ(Str(logged[1]), "SELECT count(*) FROM hanzi");
     EXPECT_EQ(LastError.gintErrKind, 0);
     EXPECT_EQ(Screen.MousePointer(), vbDefault);
+
+    // The failed attempts left the lost session in place, not half a new one.
+    LIB_DB_BeginTrans();
+    EXPECT_EQ(LIB_DB_CommitTrans(), -1) << "no commit without a connection";
+    EXPECT_EQ(LastError.glngOraErr, 3114) << Str(LastError.gstrErrDesc);
+    LIB_DB_Rollback();
 }
 
 }  // namespace

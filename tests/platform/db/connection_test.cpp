@@ -454,6 +454,24 @@ TEST_F(LocksOnPostgres, a_session_whose_server_process_ends_reports_3113_then_31
     EXPECT_EQ(failureOf([&] { session->Commit(); }).oraNumber(), 3114);
 }
 
+// A live server cancels a statement at the DSN's statement_timeout; the
+// client's own bound on a server that no longer answers comes later, so the
+// session goes on.
+TEST_F(LocksOnPostgres, a_statement_past_the_statement_timeout_is_cancelled_and_the_session_goes_on)
+{
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(database.dsn() + QStringLiteral("&statement_timeout=200&tcp_user_timeout=20000"), QString());
+    options.user = database.user();
+    options.password = database.password();
+    auto bounded = db::Connection::Open(options);
+    bounded->Begin();
+    bounded->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R3', 'Cy')"));
+    EXPECT_EQ(failureOf([&] { bounded->Query(QStringLiteral("SELECT pg_sleep(30) FROM dual")); }).oraNumber(), 1013);
+    EXPECT_FALSE(bounded->IsLost());
+    bounded->Commit();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id = 'R3'")), 1) << "the transaction went on";
+}
+
 // Every message the driver prints while it lives.
 class PrintedMessages {
 public:
