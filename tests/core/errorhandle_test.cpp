@@ -270,6 +270,10 @@ private:
     std::thread m_safety;
 };
 
+// The server process is stopped between two statements: to the client that
+// is the same as a stop in the middle of one (the statement goes out and no
+// answer comes back), and a process stopped while idle holds nothing its
+// server's other processes wait for.
 TEST_F(ReconnectOnPostgres, a_server_process_that_stops_answering_is_given_up_as_a_lost_connection)
 {
     ASSERT_TRUE(cluster.started()) << Str(cluster.failure());
