@@ -68,7 +68,11 @@ void recordFailure(qint32 kind, const char* helper, const RuntimeError& error)
     LastError.gintErrKind = kind;
     LastError.gstrErrProc = QString::fromLatin1(helper);
     LastError.gstrErrDesc = error.description();
-    LastError.glngOraErr = dynamic_cast<const OraServerError*>(&error) ? LIB_DB_OraErrNo() : -1;
+    const auto* server = dynamic_cast<const OraServerError*>(&error);
+    LastError.glngOraErr = server ? LIB_DB_OraErrNo() : -1;
+    // Without a database there is no server error text to read it from.
+    if (server && !gOraDatabase)
+        LastError.glngOraErr = server->oraNumber();
 }
 
 // Turns a fetched value into what its cell holds, by the field's type code.
@@ -162,9 +166,34 @@ qint16 LIB_DB_Connect()
     Q_UNUSED(releaseRegistered);
     db::SetServerNoticeHandler(&logServerNotice);
     Screen.SetMousePointer(vbHourglass);
+    // The session and the database opened on it are replaced together or not
+    // at all: a connect that fails (the reporter's reconnect among them)
+    // leaves the pair before it, and what was read about it, in place, so
+    // that a commit never goes to a session whose database is another
+    // connection's, or to none.
+    struct Previous {
+        std::shared_ptr<OraSession> session = gOraSession;
+        std::shared_ptr<OraDatabase> database = gOraDatabase;
+        bool unicodeMarc = gblnUnicodeMarc;
+        bool wideMarcTable = gblnWideMarcTable;
+        qint16 idxTermBytes = gintIdxTermBytes;
+        qint16 oraVersion = gintOraVersion;
+        void restore() const
+        {
+            gOraSession = session;
+            gOraDatabase = database;
+            gblnUnicodeMarc = unicodeMarc;
+            gblnWideMarcTable = wideMarcTable;
+            gintIdxTermBytes = idxTermBytes;
+            gintOraVersion = oraVersion;
+        }
+    } const previous;
     try {
-        gOraSession = OraSession::Create();
-        gOraDatabase = gOraSession->OpenDatabase(gstrDbName, gstrDbUser + u'/' + gstrDbPassword, 0);
+        std::shared_ptr<OraSession> session = OraSession::Create();
+        std::shared_ptr<OraDatabase> opened = session->OpenDatabase(gstrDbName, gstrDbUser + u'/' + gstrDbPassword, 0);
+        // The probes below read through the new pair.
+        gOraSession = std::move(session);
+        gOraDatabase = std::move(opened);
         Screen.SetMousePointer(vbDefault);
         // A database without the MARC tables (a tool's, or a test's) has no
         // MARC text to read: it is taken as byte storage, and the new session
@@ -186,6 +215,7 @@ qint16 LIB_DB_Connect()
         gintOraVersion = LIB_GetOraVersion();
         return 0;
     } catch (const RuntimeError& error) {
+        previous.restore();
         Beep();
         LastError.gintErrKind = ERR_KIND_CONNECT;
         LastError.glngOraErr = error.number();
@@ -224,9 +254,9 @@ qint16 LIB_DB_BeginTrans()
 
 qint16 LIB_DB_CommitTrans()
 {
-    if (!gOraSession)
-        return 0;
     try {
+        if (!gOraSession)
+            throw OraServerError(db::DbError(db::ora::NotConnected, QStringLiteral("not connected to ORACLE")));
         gOraSession->CommitTrans();
         return 0;
     } catch (const RuntimeError& error) {

@@ -28,7 +28,8 @@ extern qint16 gintRet;
 extern SelectResult gvarResult;
 
 // Opens the session. 0, or -1 with kind 1001 recorded (the pointer is left as
-// the hourglass; the reporter restores it).
+// the hourglass; the reporter restores it). The session and its database are
+// replaced together or not at all: after -1 the ones before are still there.
 qint16 LIB_DB_Connect();
 // Does nothing: the session lives as long as the process.
 qint16 LIB_DB_Close();
@@ -43,7 +44,8 @@ void LIB_DB_KeepAlive();
 // which rolls back on every way out that does not commit.
 qint16 LIB_DB_BeginTrans();
 // 0, or -1 with kind 1005 recorded when the commit failed: the transaction's
-// work is then gone, and the caller must not report success.
+// work is then gone, and the caller must not report success. Without a
+// connection (none opened, or the one there lost) it fails with ORA-03114.
 qint16 LIB_DB_CommitTrans();
 qint16 LIB_DB_Rollback();
 

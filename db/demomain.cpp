@@ -123,6 +123,9 @@ int main(int argc, char** argv)
         const QString dsnText = parser.value(QStringLiteral("dsn"));
         db::ConnectOptions connect;
         connect.dsn = db::Dsn::Parse(dsnText, folder);
+        // Loading a large library runs statements far longer than a desk's;
+        // the client folder it writes keeps the DSN as given.
+        connect.dsn.statementTimeoutMs = 0;
         connect.user = parser.value(QStringLiteral("user"));
         connect.password = qEnvironmentVariable("PGPASSWORD");
         connect.createIfMissing = true;

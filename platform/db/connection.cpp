@@ -151,6 +151,7 @@ void Connection::abandonBrokenTransaction()
 
 void Connection::runNative(const QString& sql)
 {
+    const ServerWait wait(*this);
     QSqlQuery query(m_db);
     if (!query.exec(sql)) {
         RewrittenStatement statement;
@@ -217,33 +218,40 @@ Rowset Connection::run(const QString& sql, const BindList& binds, qint64* affect
 
 Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindList& binds, qint64* affected)
 {
+    const ServerWait wait(*this);
     const bool savepoint = m_txn == TxnState::Open && needsStatementSavepoints();
     if (savepoint)
         runNative(QStringLiteral("SAVEPOINT ora_statement"));
 
     Rowset rows;
+    // Outlives the rollback to the savepoint: a statement the server prepared
+    // is freed when the query goes, and in a transaction the failure aborted
+    // the server refuses to free it, which leaves it prepared for the rest of
+    // the session.
+    std::optional<QSqlQuery> query;
     try {
         prepareStatement(statement);
-        QSqlQuery query(m_db);
-        query.setForwardOnly(forwardOnlyQueries());
-        query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        query.emplace(m_db);
+        query->setForwardOnly(forwardOnlyQueries());
+        query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         bool ok;
         if (statement.bindNames.isEmpty()) {
-            ok = query.exec(statement.text);
+            ok = query->exec(statement.text);
         } else {
-            ok = query.prepare(statement.text);
+            ok = query->prepare(statement.text);
             if (ok) {
                 for (const QString& name : statement.bindNames)
-                    query.addBindValue(toQVariant(findBind(binds, name)->value));
-                ok = query.exec();
+                    query->addBindValue(toQVariant(findBind(binds, name)->value));
+                ok = query->exec();
             }
         }
         if (!ok)
-            throw statementError(query, query.lastError(), statement);
-        if (query.isSelect())
-            fetch(query, rows, statement);
+            throw statementError(*query, query->lastError(), statement);
+        if (query->isSelect())
+            fetch(*query, rows, statement);
         else if (affected)
-            *affected = query.numRowsAffected();
+            *affected = query->numRowsAffected();
+        query.reset();
     } catch (const DbError& error) {
         if (savepoint && !m_lost) {
             try {
@@ -254,6 +262,7 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
                 // own error says so when it was the cause.
             }
         }
+        query.reset();
         if (m_txn == TxnState::Open && !m_lost && !transactionSurvivedFailure()) {
             m_txn = TxnState::Broken;
             m_brokenBy = DbError(ora::TransactionRolledBack, QStringLiteral("transaction rolled back; ") + error.text());
@@ -319,13 +328,15 @@ void Connection::commitTransaction()
 
 void Connection::Commit()
 {
-    if (m_txn == TxnState::None)
-        return;
+    // Without a connection no commit succeeds, inside a transaction or not:
+    // the work the caller means to keep may have gone with the connection.
     if (m_lost) {
         m_txn = TxnState::None;
         m_brokenBy.reset();
         throw DbError(ora::NotConnected, QStringLiteral("not connected to ORACLE"));
     }
+    if (m_txn == TxnState::None)
+        return;
     if (m_txn == TxnState::Broken)
         abandonBrokenTransaction();
     try {

@@ -52,7 +52,8 @@ public:
     // A begin inside a transaction is harmless and changes nothing.
     void Begin();
     // Commits; without a transaction does nothing. A failed commit rolls the
-    // transaction back and throws: ORA-02091 with the cause, or the lost connection.
+    // transaction back and throws: ORA-02091 with the cause, or the lost
+    // connection. On a lost connection it throws ORA-03114 also without one.
     void Commit();
     // Rolls back; without a transaction does nothing. Never throws.
     void Rollback();
@@ -99,6 +100,23 @@ protected:
     // Forgets what the backend caches about the schema after a DDL statement.
     virtual void schemaChanged() {}
     virtual qint64 bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) = 0;
+
+    // The session waits for the server's answer from the first call until the
+    // matching second; calls nest, and an answer inside starts the wait anew.
+    // A backend whose server can stop answering bounds that wait.
+    virtual void awaitingServer() {}
+    virtual void serverAnswered() {}
+    // Both around a scope.
+    class ServerWait {
+    public:
+        explicit ServerWait(Connection& connection) : m_connection(connection) { m_connection.awaitingServer(); }
+        ~ServerWait() { m_connection.serverAnswered(); }
+        ServerWait(const ServerWait&) = delete;
+        ServerWait& operator=(const ServerWait&) = delete;
+
+    private:
+        Connection& m_connection;
+    };
 
     // Sets the driver up before it connects (file, host, account, options).
     virtual void prepareOpen() = 0;

@@ -28,16 +28,28 @@ QString shownDsn(const QString& text)
                   QStringLiteral("TNS:could not resolve the connect identifier specified (%1)").arg(shownDsn(text)));
 }
 
+// A number of milliseconds, at least the least the option takes.
+int milliseconds(const QString& value, int least, const QString& text)
+{
+    bool ok = false;
+    const int ms = value.toInt(&ok);
+    if (!ok || ms < least)
+        unresolved(text);
+    return ms;
+}
+
 void readOptions(Dsn& dsn, const QString& query, const QString& text)
 {
     const QUrlQuery options(query);
+    const bool server = dsn.backend == Backend::Postgres;
     for (const auto& [key, value] : options.queryItems(QUrl::FullyDecoded)) {
         if (key == QLatin1String("lock_timeout")) {
-            bool ok = false;
-            dsn.lockTimeoutMs = value.toInt(&ok);
-            if (!ok || dsn.lockTimeoutMs <= 0)
-                unresolved(text);
-        } else if (key == QLatin1String("schema") && dsn.backend == Backend::Postgres) {
+            dsn.lockTimeoutMs = milliseconds(value, 1, text);
+        } else if (key == QLatin1String("statement_timeout") && server) {
+            dsn.statementTimeoutMs = milliseconds(value, 0, text);
+        } else if (key == QLatin1String("tcp_user_timeout") && server) {
+            dsn.tcpUserTimeoutMs = milliseconds(value, 1, text);
+        } else if (key == QLatin1String("schema") && server) {
             static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
             if (!plainName.match(value).hasMatch())
                 unresolved(text);

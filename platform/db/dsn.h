@@ -11,7 +11,16 @@ namespace db {
 //   postgresql://host[:port]/dbname    a server
 // Either may carry options after "?": lock_timeout=<milliseconds> (how long a
 // statement waits for a row or table another session holds, 10000 by default)
-// and, on PostgreSQL, schema=<name> (the schema searched first).
+// and, on PostgreSQL:
+//   schema=<name>                  the schema searched first;
+//   statement_timeout=<ms>         the longest a statement runs before the
+//                                  server cancels it (60000; 0: no limit, for
+//                                  the tools that load a whole library);
+//   tcp_user_timeout=<ms>          how long sent data may go unacknowledged,
+//                                  and how long past a statement's limit the
+//                                  client waits for a server that no longer
+//                                  answers, before it takes the connection as
+//                                  lost (10000).
 struct Dsn {
     Backend backend = Backend::Sqlite;
     QString path;  // SQLite: absolute file path
@@ -20,6 +29,8 @@ struct Dsn {
     QString database;
     QString schema;
     int lockTimeoutMs = 10000;
+    int statementTimeoutMs = 60000;
+    int tcpUserTimeoutMs = 10000;
 
     // Throws DbError (ORA-12154) when the text names no database this layer can reach.
     static Dsn Parse(const QString& text, const QString& clientFolder);

@@ -315,8 +315,12 @@ void OraSession::BeginTrans()
 
 void OraSession::CommitTrans()
 {
-    if (!m_database)
-        return;
+    if (!m_database) {
+        // A commit without a connection keeps nothing, and says so.
+        const db::DbError error(db::ora::NotConnected, QStringLiteral("not connected to ORACLE"));
+        m_lastServerErrText = error.text();
+        throw OraServerError(error);
+    }
     try {
         m_database->connection().Commit();
     } catch (const db::DbError& error) {

@@ -176,7 +176,8 @@ public:
     std::shared_ptr<OraDatabase> OpenDatabase(const QString& name, const QString& connect, int options);
 
     void BeginTrans();
-    // Commits; raises OraServerError when the commit fails (nothing of it was kept).
+    // Commits; raises OraServerError when the commit fails (nothing of it was
+    // kept), ORA-03114 when no database is open on the session.
     void CommitTrans();
     void Rollback();
     const QString& LastServerErrText() const { return m_lastServerErrText; }

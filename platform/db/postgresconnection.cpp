@@ -77,6 +77,53 @@ QString lostConnectionDetail(PGconn* connection, const QSqlError& error)
 
 PostgresConnection::PostgresConnection(const ConnectOptions& options) : Connection(options, QStringLiteral("QPSQL")) {}
 
+PostgresConnection::~PostgresConnection()
+{
+    // Before the driver closes the socket it watches.
+    m_wait.reset();
+}
+
+void PostgresConnection::awaitingServer()
+{
+    ++m_waitDepth;
+    if (!m_wait && dsn().statementTimeoutMs > 0) {
+        PGconn* connection = handle();
+        const int socket = connection ? PQsocket(connection) : -1;
+        if (socket >= 0)
+            m_wait = AnswerWatch::Watch(socket, std::chrono::milliseconds(dsn().statementTimeoutMs)
+                                                    + std::chrono::milliseconds(dsn().tcpUserTimeoutMs));
+    }
+    if (m_wait)
+        m_wait->Start();
+}
+
+void PostgresConnection::serverAnswered()
+{
+    if (m_waitDepth > 0)
+        --m_waitDepth;
+    if (!m_wait)
+        return;
+    if (m_waitDepth > 0)
+        m_wait->Start();
+    else
+        m_wait->Stop();
+    if (m_wait->GaveUp())
+        markLost();
+}
+
+DbError PostgresConnection::lostConnection(const QString& detail)
+{
+    markLost();
+    if (m_wait && m_wait->GaveUp())
+        return DbError(ora::EndOfFileOnChannel, QStringLiteral("end-of-file on communication channel: "
+                                                               "the server did not answer within %1 ms")
+                                                    .arg(m_wait->Bound().count()));
+    QString message = QStringLiteral("end-of-file on communication channel");
+    if (!detail.isEmpty())
+        message += QStringLiteral(": ") + detail;
+    return DbError(ora::EndOfFileOnChannel, message);
+}
+
 void PostgresConnection::prepareOpen()
 {
     QSqlDatabase& db = database();
@@ -85,10 +132,13 @@ void PostgresConnection::prepareOpen()
     db.setDatabaseName(dsn().database);
     db.setUserName(m_options.user);
     db.setPassword(m_options.password);
-    // A server that does not answer is given up after ten seconds, and a
-    // connection whose peer vanished is noticed within about a minute.
+    // A server that does not answer is given up after ten seconds, a
+    // connection whose peer vanished is noticed within about a minute, and
+    // data the network does not deliver within the DSN's bound ends it.
     db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=vorlex;keepalives=1;"
-                                        "keepalives_idle=30;keepalives_interval=10;keepalives_count=3;")
+                                        "keepalives_idle=30;keepalives_interval=10;keepalives_count=3;"
+                                        "tcp_user_timeout=%1;")
+                             .arg(dsn().tcpUserTimeoutMs)
                          + QLatin1String(kHeldSettings));
 }
 
@@ -103,6 +153,7 @@ void PostgresConnection::configureSession()
         PQsetNoticeProcessor(connection, &forwardNotice, nullptr);
     requireHeldSettings();
     runNative(QStringLiteral("SET lock_timeout = %1").arg(dsn().lockTimeoutMs));
+    runNative(QStringLiteral("SET statement_timeout = %1").arg(dsn().statementTimeoutMs));
     // Dates travel as text; the server's own zone is what "now" means.
     runNative(QStringLiteral("RESET TIME ZONE"));
     runNative(QStringLiteral("SET client_min_messages = warning"));
@@ -176,12 +227,8 @@ DbError PostgresConnection::statementError(const QSqlQuery& query, const QSqlErr
                                            const RewrittenStatement& statement)
 {
     PGconn* connection = handle();
-    if (!connection || PQstatus(connection) == CONNECTION_BAD) {
-        markLost();
-        const QString detail = lostConnectionDetail(connection, error);
-        return DbError(ora::EndOfFileOnChannel, QStringLiteral("end-of-file on communication channel")
-                                                    + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
-    }
+    if (!connection || PQstatus(connection) == CONNECTION_BAD || (m_wait && m_wait->GaveUp()))
+        return lostConnection(lostConnectionDetail(connection, error));
     PGresult* result = query.result() ? NativeHandle<PGresult*>(query.result()->handle(), "pg_result*") : nullptr;
     QString message = diagnostic(result, PG_DIAG_MESSAGE_PRIMARY);
     if (message.isEmpty())
@@ -279,6 +326,7 @@ void PostgresConnection::commitTransaction()
 {
     // The server answers COMMIT of a failed transaction with ROLLBACK and no
     // error; that is a failed commit all the same.
+    const ServerWait wait(*this);
     QSqlQuery query(database());
     RewrittenStatement statement;
     statement.text = QStringLiteral("COMMIT");
@@ -398,15 +446,14 @@ void appendCopyValue(QByteArray& line, const Variant& v)
 
 qint64 PostgresConnection::bulkInsert(const QString& table, const QStringList& columns, const RowSource& next)
 {
+    const ServerWait wait(*this);
     PGconn* connection = handle();
     RewrittenStatement statement;
     statement.verb = QStringLiteral("INSERT");
     statement.text = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(u','));
     auto failure = [&](PGresult* result) -> DbError {
-        if (PQstatus(connection) == CONNECTION_BAD) {
-            markLost();
-            return DbError(ora::EndOfFileOnChannel, QStringLiteral("end-of-file on communication channel"));
-        }
+        if (PQstatus(connection) == CONNECTION_BAD || (m_wait && m_wait->GaveUp()))
+            return lostConnection(QString::fromUtf8(PQerrorMessage(connection)).simplified());
         const QString state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
         QString message = diagnostic(result, PG_DIAG_MESSAGE_PRIMARY);
         if (message.isEmpty())

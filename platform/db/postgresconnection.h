@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/answerwatch.h"
 #include "platform/db/connection.h"
 
 struct pg_conn;
@@ -11,6 +12,7 @@ namespace db {
 class PostgresConnection final : public Connection {
 public:
     explicit PostgresConnection(const ConnectOptions& options);
+    ~PostgresConnection() override;
 
 protected:
     void prepareOpen() override;
@@ -30,11 +32,20 @@ protected:
 
     qint64 bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) override;
 
+    void awaitingServer() override;
+    void serverAnswered() override;
+
 private:
     pg_conn* handle();
     // Refuses a session whose quoting, encoding or date settings are not the
     // ones the layer's text depends on: ORA-12705, a failed connect.
     void requireHeldSettings();
+    // The lost connection, saying why when the wait for the server was given up.
+    DbError lostConnection(const QString& detail);
+    // The wait for the server's answer, bounded by the statement timeout and
+    // the grace after it; none when the DSN sets no statement timeout.
+    std::unique_ptr<AnswerWatch::Wait> m_wait;
+    int m_waitDepth = 0;
     // The layer's DUMP and UNISTR exist in the session's temporary schema.
     bool m_functionsReady = false;
     DbError serverError(const QString& state, const QString& message, pg_result* result,

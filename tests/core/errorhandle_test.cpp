@@ -13,6 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <signal.h>
+
 namespace {
 
 using ui::MessageAnswer;
@@ -228,6 +235,75 @@ TEST_F(ReconnectOnPostgres, answered_ok_once_the_server_is_back_the_client_works
     EXPECT_EQ(gvarResult(2, 0), Variant(1)) << "the failed statement is not repeated";
 }
 
+// Stops a process (SIGSTOP: its kernel still answers for it, so the network
+// sees nothing wrong) until the end of the scope. Should the scope never end
+// the process goes on after a minute, so that a test that waits for it fails
+// rather than hangs.
+class StoppedProcess {
+public:
+    explicit StoppedProcess(pid_t pid) : m_pid(pid)
+    {
+        ::kill(m_pid, SIGSTOP);
+        m_safety = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            m_ended.wait_for(lock, std::chrono::minutes(1), [this] { return m_done; });
+            ::kill(m_pid, SIGCONT);
+        });
+    }
+    ~StoppedProcess()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_all();
+        m_safety.join();
+    }
+    StoppedProcess(const StoppedProcess&) = delete;
+    StoppedProcess& operator=(const StoppedProcess&) = delete;
+
+private:
+    pid_t m_pid;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_safety;
+};
+
+// The server process is stopped between two statements: to the client that
+// is the same as a stop in the middle of one (the statement goes out and no
+// answer comes back), and a process stopped while idle holds nothing its
+// server's other processes wait for.
+TEST_F(ReconnectOnPostgres, a_server_process_that_stops_answering_is_given_up_as_a_lost_connection)
+{
+    ASSERT_TRUE(cluster.started()) << Str(cluster.failure());
+    gstrDbName = cluster.dsn() + QStringLiteral("?statement_timeout=300&tcp_user_timeout=300");
+    gstrDbUser = cluster.user();
+    gstrDbPassword = cluster.password();
+    ASSERT_EQ(LIB_DB_Connect(), 0) << Str(LastError.gstrErrDesc);
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT pg_backend_pid() FROM dual"), gvarResult, 0), 0);
+    const auto backend = static_cast<pid_t>(gvarResult(2, 0).toDouble());
+    ASSERT_GT(backend, 0);
+    LIB_DB_BeginTrans();
+    {
+        const StoppedProcess stopped(backend);
+        gstrSQL = QStringLiteral("SELECT count(*) FROM pg_class");
+        EXPECT_EQ(LIB_DB_Select(gstrSQL, gvarResult, 0), -1) << "given up, not waited for";
+        EXPECT_EQ(LastError.glngOraErr, 3113) << Str(LastError.gstrErrDesc);
+        EXPECT_EQ(LIB_DB_CommitTrans(), -1);
+        EXPECT_EQ(LastError.glngOraErr, 3114) << Str(LastError.gstrErrDesc);
+        LIB_DB_Rollback();
+    }
+
+    messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = "网络非正常中断，重新连接数据库？"});
+    messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = "数据库连接成功！"});
+    EXPECT_EQ(LIB_ErrorHandle(), 0);
+    EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT pg_backend_pid() FROM dual"), gvarResult, 0), 0)
+        << Str(LastError.gstrErrDesc);
+    EXPECT_NE(static_cast<pid_t>(gvarResult(2, 0).toDouble()), backend) << "a new session";
+}
+
 TEST_F(ReconnectOnPostgres, failed_attempts_ask_again_until_cancel_and_the_last_failure_is_logged)
 {
     ASSERT_TRUE(cluster.started()) << Str(cluster.failure());
@@ -249,6 +325,12 @@ TEST_F(ReconnectOnPostgres, failed_attempts_ask_again_until_cancel_and_the_last_
     EXPECT_EQ(Str(logged[1]), "SELECT count(*) FROM hanzi");
     EXPECT_EQ(LastError.gintErrKind, 0);
     EXPECT_EQ(Screen.MousePointer(), vbDefault);
+
+    // The failed attempts left the lost session in place, not half a new one.
+    LIB_DB_BeginTrans();
+    EXPECT_EQ(LIB_DB_CommitTrans(), -1) << "no commit without a connection";
+    EXPECT_EQ(LastError.glngOraErr, 3114) << Str(LastError.gstrErrDesc);
+    LIB_DB_Rollback();
 }
 
 }  // namespace

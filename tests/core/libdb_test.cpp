@@ -415,6 +415,63 @@ TEST_F(LibDbTest, a_commit_that_fails_returns_minus_one_and_keeps_nothing)
     EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 1) << "the session goes on after the failed commit";
 }
 
+// A connect that fails, on a first start or in the reporter's reconnect,
+// replaces nothing: the session and the database opened on it stay one pair,
+// and a commit never reports work that no connection committed.
+TEST_F(LibDbTest, a_failed_reconnect_leaves_the_session_and_its_database_as_they_were)
+{
+    const std::shared_ptr<OraSession> session = gOraSession;
+    const std::shared_ptr<OraDatabase> opened = gOraDatabase;
+    LIB_DB_BeginTrans();
+    insertReader(QStringLiteral("R1"));
+
+    const QString reachable = gstrDbName;
+    gstrDbName = testsupport::CurrentBackend() == db::Backend::Sqlite
+                     ? QStringLiteral("sqlite:/nonexistent/vorlex/library.db")
+                     : QStringLiteral("postgresql://127.0.0.1:1/vorlex_test");
+    EXPECT_EQ(LIB_DB_Connect(), -1);
+    EXPECT_EQ(LastError.gintErrKind, ERR_KIND_CONNECT);
+    gstrDbName = reachable;
+    EXPECT_EQ(gOraSession, session);
+    EXPECT_EQ(gOraDatabase, opened);
+    LastError = LastErrorRecord();
+
+    ASSERT_EQ(LIB_DB_CommitTrans(), 0) << LastError.gstrErrDesc.toStdString();
+    auto other = database->connect();
+    EXPECT_EQ(other->Query(QStringLiteral("SELECT count(*) FROM reader")).value(0, 0).toLong(), 1)
+        << "the commit kept what the statements did, as another session sees";
+}
+
+TEST_F(LibDbTest, a_commit_without_a_connection_fails_with_3114)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+    };
+    const std::vector<Case> cases = {
+        {"never connected", [] { testsupport::ResetClientState(); }},
+        {"the first connect failed",
+         [] {
+             testsupport::ResetClientState();
+             gstrDbName = QStringLiteral("sqlite:/nonexistent/vorlex/library.db");
+             EXPECT_EQ(LIB_DB_Connect(), -1);
+             EXPECT_FALSE(gOraSession || gOraDatabase) << "no half of a pair";
+             LastError = LastErrorRecord();
+         }},
+    };
+    for (const Case& c : cases) {
+        c.setUp();
+        SetBeepHandler([this] { ++beeps; });
+        LIB_DB_BeginTrans();
+        EXPECT_EQ(LIB_DB_CommitTrans(), -1) << c.what;
+        EXPECT_EQ(LastError.gintErrKind, ERR_KIND_EXECUTE) << c.what;
+        EXPECT_EQ(LastError.glngOraErr, 3114) << c.what;
+        EXPECT_EQ(LastError.gstrErrProc, QStringLiteral("LIB_DB_CommitTrans")) << c.what;
+        EXPECT_TRUE(LastError.gstrErrDesc.startsWith(QLatin1String("ORA-03114"))) << LastError.gstrErrDesc.toStdString();
+        EXPECT_EQ(LIB_DB_Rollback(), 0) << c.what;
+    }
+}
+
 TEST_F(LibDbTest, execute_trims_blanks_and_option_1_turns_empty_literals_into_one_blank)
 {
     ASSERT_EQ(LIB_DB_Execute(QStringLiteral("   INSERT INTO reader (cert_id, name, card_state) VALUES ('R1', 'Ann', '')   "), 0), 0);

@@ -605,8 +605,72 @@ TEST_F(LocksOnPostgres, a_session_whose_server_process_ends_reports_3113_then_31
     EXPECT_FALSE(first.text().endsWith(QLatin1String(")"))) << "no empty state code: " << first.text().toStdString();
     EXPECT_TRUE(session->IsLost());
     EXPECT_EQ(failureOf([&] { session->Query(QStringLiteral("SELECT count(*) FROM reader")); }).oraNumber(), 3114);
+    EXPECT_EQ(failureOf([&] { session->Commit(); }).oraNumber(), 3114) << "no commit succeeds without a connection";
     session->Begin();
     EXPECT_EQ(failureOf([&] { session->Commit(); }).oraNumber(), 3114);
+}
+
+// A live server cancels a statement at the DSN's statement_timeout; the
+// client's own bound on a server that no longer answers comes later, so the
+// session goes on.
+TEST_F(LocksOnPostgres, a_statement_past_the_statement_timeout_is_cancelled_and_the_session_goes_on)
+{
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(database.dsn() + QStringLiteral("&statement_timeout=200&tcp_user_timeout=20000"), QString());
+    options.user = database.user();
+    options.password = database.password();
+    auto bounded = db::Connection::Open(options);
+    bounded->Begin();
+    bounded->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R3', 'Cy')"));
+    EXPECT_EQ(failureOf([&] { bounded->Query(QStringLiteral("SELECT pg_sleep(30) FROM dual")); }).oraNumber(), 1013);
+    EXPECT_FALSE(bounded->IsLost());
+    bounded->Commit();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id = 'R3'")), 1) << "the transaction went on";
+}
+
+// Every message the driver prints while it lives.
+class PrintedMessages {
+public:
+    PrintedMessages() { m_previous = qInstallMessageHandler(&PrintedMessages::collect); }
+    ~PrintedMessages() { qInstallMessageHandler(m_previous); }
+    PrintedMessages(const PrintedMessages&) = delete;
+    PrintedMessages& operator=(const PrintedMessages&) = delete;
+    static QStringList& texts()
+    {
+        static QStringList printed;
+        return printed;
+    }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& text) { texts().append(text); }
+    QtMessageHandler m_previous;
+};
+
+TEST_F(LocksOnPostgres, failed_bound_statements_in_a_transaction_leave_no_prepared_statement_behind)
+{
+    PrintedMessages::texts().clear();
+    const QString insert = QStringLiteral("INSERT INTO reader (cert_id, name) VALUES (:id, :name)");
+    const QString select = QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = :id AND length(cert_id) / 0 > 1");
+    {
+        PrintedMessages printed;
+        session->Begin();
+        for (int i = 0; i < 200; ++i) {
+            const db::BindList binds = {{QStringLiteral("id"), Variant(QStringLiteral("R1"))},
+                                        {QStringLiteral("name"), Variant(QStringLiteral("n%1").arg(i))}};
+            ASSERT_EQ(failureOf([&] { session->Execute(insert, binds); }).oraNumber(), 1) << i;
+            if (i % 20 == 0) {
+                ASSERT_EQ(failureOf([&] { session->Query(select, {binds[0]}); }).oraNumber(), 1476) << i;
+            }
+        }
+        const qint64 prepared = count(QStringLiteral("SELECT count(*) FROM pg_prepared_statements"));
+        EXPECT_LT(prepared, 20) << "bounded, not one per failed statement";
+        session->Execute(insert, {{QStringLiteral("id"), Variant(QStringLiteral("R3"))},
+                                  {QStringLiteral("name"), Variant(QStringLiteral("Cy"))}});
+        session->Commit();
+    }
+    EXPECT_TRUE(PrintedMessages::texts().isEmpty())
+        << PrintedMessages::texts().size() << " printed, the first: " << PrintedMessages::texts().value(0).toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader")), 3) << "the transaction went on";
 }
 
 TEST_F(LocksOnPostgres, a_bad_account_or_address_is_refused_at_connect)

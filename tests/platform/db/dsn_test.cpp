@@ -70,6 +70,28 @@ TEST(Dsn, names_a_postgresql_server_database_and_schema)
     }
 }
 
+TEST(Dsn, bounds_the_wait_for_a_server_by_its_options_or_their_defaults)
+{
+    struct Case {
+        const char16_t* text;
+        int statementTimeoutMs;
+        int tcpUserTimeoutMs;
+    };
+    const std::vector<Case> cases = {
+        {u"postgresql://dbhost/library", 60000, 10000},
+        {u"postgresql://dbhost/library?statement_timeout=2500", 2500, 10000},
+        {u"postgresql://dbhost/library?tcp_user_timeout=400&lock_timeout=100", 60000, 400},
+        {u"postgresql://dbhost/library?statement_timeout=300&tcp_user_timeout=300", 300, 300},
+        {u"postgresql://dbhost/library?statement_timeout=0", 0, 10000},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const Dsn dsn = Dsn::Parse(text, kClientFolder);
+        EXPECT_EQ(dsn.statementTimeoutMs, c.statementTimeoutMs) << text.toStdString();
+        EXPECT_EQ(dsn.tcpUserTimeoutMs, c.tcpUserTimeoutMs) << text.toStdString();
+    }
+}
+
 TEST(Dsn, refuses_what_names_no_reachable_database)
 {
     const std::vector<const char16_t*> cases = {
@@ -101,6 +123,12 @@ TEST(Dsn, refuses_what_names_no_reachable_database)
         u"postgresql://dbhost/library?schema=a;drop",
         u"postgresql://dbhost/library?schema=%22Circ%22",
         u"postgresql://dbhost/library?lock_timeout=soon",
+        u"postgresql://dbhost/library?statement_timeout=-1",
+        u"postgresql://dbhost/library?statement_timeout=soon",
+        u"postgresql://dbhost/library?tcp_user_timeout=0",
+        u"postgresql://dbhost/library?tcp_user_timeout=",
+        u"sqlite:library.db?statement_timeout=5000",
+        u"sqlite:library.db?tcp_user_timeout=5000",
     };
     for (const char16_t* c : cases) {
         const QString text = QString::fromUtf16(c);
