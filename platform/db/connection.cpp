@@ -212,26 +212,71 @@ Rowset Connection::run(const QString& sql, const BindList& binds, qint64* affect
     return runRewritten(statement, binds, affected);
 }
 
+QString Connection::statementSavepointSql() const
+{
+    return m_statementSavepointHeld ? QStringLiteral("RELEASE SAVEPOINT ora_statement; SAVEPOINT ora_statement")
+                                    : QStringLiteral("SAVEPOINT ora_statement");
+}
+
 Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindList& binds, qint64* affected)
 {
     const bool savepoint = m_txn == TxnState::Open && needsStatementSavepoints();
-    if (savepoint)
-        runNative(QStringLiteral("SAVEPOINT ora_statement"));
+    // A statement without bound values goes to the server in one message
+    // with its savepoint (and the release of the one before): the server
+    // answers with the statement's own result, or its error. A bound
+    // statement is prepared by the driver, which takes one statement a message.
+    const bool together = savepoint && statement.bindNames.isEmpty() && !statementNeedsPreparation(statement);
+    if (savepoint && !together) {
+        try {
+            runNative(statementSavepointSql());
+            m_statementSavepointHeld = true;
+        } catch (const DbError&) {
+            m_statementSavepointHeld = false;
+            if (m_txn == TxnState::Open && !m_lost && !transactionSurvivedFailure()) {
+                m_txn = TxnState::Broken;
+                m_brokenBy = DbError(ora::TransactionRolledBack, QStringLiteral("transaction rolled back"));
+            }
+            throw;
+        }
+    }
 
     Rowset rows;
+    // Whether the statement's own savepoint was set, so that a failure can
+    // roll back to it: a failure in the savepoint or the release before it
+    // leaves nothing to roll back to but the transaction.
+    bool savepointSet = savepoint && !together;
     try {
         prepareStatement(statement);
+        std::vector<const Variant*> values;
+        values.reserve(static_cast<size_t>(statement.bindNames.size()));
+        for (const QString& name : statement.bindNames)
+            values.push_back(&findBind(binds, name)->value);
+        if (!together && runOwnWay(statement, values, rows, affected))
+            return rows;
         QSqlQuery query(m_db);
         query.setForwardOnly(forwardOnlyQueries());
         query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         bool ok;
-        if (statement.bindNames.isEmpty()) {
+        if (together) {
+            // The driver answers with the first result and keeps the rest:
+            // the release, the savepoint, then the statement's own. The
+            // server stops at the first that fails.
+            const QString sql = statementSavepointSql() + QStringLiteral("; ") + statement.text;
+            int before = m_statementSavepointHeld ? 2 : 1;
+            m_statementSavepointHeld = false;
+            ok = query.exec(sql);
+            while (ok && before > 0) {
+                if (--before == 0)
+                    savepointSet = m_statementSavepointHeld = true;
+                ok = query.nextResult();
+            }
+        } else if (statement.bindNames.isEmpty()) {
             ok = query.exec(statement.text);
         } else {
             ok = query.prepare(statement.text);
             if (ok) {
-                for (const QString& name : statement.bindNames)
-                    query.addBindValue(toQVariant(findBind(binds, name)->value));
+                for (const Variant* value : values)
+                    query.addBindValue(toQVariant(*value));
                 ok = query.exec();
             }
         }
@@ -242,10 +287,10 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
         else if (affected)
             *affected = query.numRowsAffected();
     } catch (const DbError& error) {
-        if (savepoint && !m_lost) {
+        if (savepointSet && !m_lost) {
+            m_statementSavepointHeld = false;
             try {
-                runNative(QStringLiteral("ROLLBACK TO SAVEPOINT ora_statement"));
-                runNative(QStringLiteral("RELEASE SAVEPOINT ora_statement"));
+                runNative(QStringLiteral("ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
             } catch (const DbError&) {
                 // The connection went away under the rollback; the statement's
                 // own error says so when it was the cause.
@@ -257,8 +302,8 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
         }
         throw;
     }
-    if (savepoint)
-        runNative(QStringLiteral("RELEASE SAVEPOINT ora_statement"));
+    // The savepoint stays until the next statement's message releases it, or
+    // the transaction ends.
     return rows;
 }
 
@@ -272,6 +317,13 @@ void Connection::fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement&
     }
     if (query.lastError().isValid())
         throw statementError(query, query.lastError(), statement);
+    DumpClientColumns(rows, columns, statement);
+    rows.columns = describeColumns(query, statement, rows);
+    TypeClientColumns(rows, columns, statement);
+}
+
+void Connection::DumpClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement)
+{
     for (const RewrittenStatement::ClientDump& dump : statement.clientDumps) {
         if (dump.column >= columns)
             break;
@@ -284,7 +336,10 @@ void Connection::fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement&
             value = Variant(oracle::Dump(value.isNull() ? QString() : value.toText(), dump.format));
         }
     }
-    rows.columns = describeColumns(query, statement, rows);
+}
+
+void Connection::TypeClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement)
+{
     for (const RewrittenStatement::ClientDump& dump : statement.clientDumps) {
         if (dump.column < columns) {
             rows.columns[static_cast<size_t>(dump.column)].typeCode = typecode::Text;
@@ -301,6 +356,7 @@ void Connection::Begin()
         ensureUsable();
         runNative(beginStatement());
         m_txn = TxnState::Open;
+        m_statementSavepointHeld = false;
     } catch (const DbError& error) {
         // The caller goes on as if the transaction were open; nothing may run
         // outside it, so every statement until the rollback fails with this.
@@ -325,6 +381,7 @@ void Connection::Commit()
     }
     if (m_txn == TxnState::Broken)
         abandonBrokenTransaction();
+    m_statementSavepointHeld = false;
     try {
         commitTransaction();
         m_txn = TxnState::None;
@@ -349,6 +406,7 @@ void Connection::Rollback()
         return;
     m_txn = TxnState::None;
     m_brokenBy.reset();
+    m_statementSavepointHeld = false;
     if (m_lost)
         return;
     try {
@@ -378,11 +436,21 @@ void Connection::RunAtomically(const std::function<void()>& work)
     if (m_txn == TxnState::Open) {
         const QString name = QStringLiteral("ora_call%1").arg(++m_savepointDepth);
         try {
-            runNative(QStringLiteral("SAVEPOINT ") + name);
+            // A statement savepoint held from before is released first: the
+            // statements inside must find their own, never this one.
+            if (m_statementSavepointHeld) {
+                runNative(QStringLiteral("RELEASE SAVEPOINT ora_statement; SAVEPOINT ") + name);
+                m_statementSavepointHeld = false;
+            } else {
+                runNative(QStringLiteral("SAVEPOINT ") + name);
+            }
             work();
+            m_statementSavepointHeld = false;
             runNative(QStringLiteral("RELEASE SAVEPOINT ") + name);
         } catch (...) {
             --m_savepointDepth;
+            // Statement savepoints inside go with the call's.
+            m_statementSavepointHeld = false;
             if (!m_lost && m_txn == TxnState::Open) {
                 try {
                     runNative(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
