@@ -225,7 +225,8 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
     // with its savepoint (and the release of the one before): the server
     // answers with the statement's own result, or its error. A bound
     // statement is prepared by the driver, which takes one statement a message.
-    const bool together = savepoint && statement.bindNames.isEmpty() && !statementNeedsPreparation(statement);
+    const bool together = savepoint && statement.bindNames.isEmpty() && !statementNeedsPreparation(statement)
+                          && statement.originalTokens && statement.originalTokens->count() > 0;
     if (savepoint && !together) {
         try {
             runNative(statementSavepointSql());

@@ -1175,7 +1175,12 @@ bool SqliteConnection::runOwnWay(const RewrittenStatement& statement, const std:
         return false;
     QString key;
     std::vector<StatementValue> values;
-    if (!parameterize(SqlTokens(statement.text), binds, key, values))
+    // Most statements run as written: their tokens are read already.
+    std::optional<SqlTokens> ownTokens;
+    const SqlTokens& tokens = statement.originalTokens && statement.text == statement.original
+                                  ? *statement.originalTokens
+                                  : ownTokens.emplace(statement.text);
+    if (!parameterize(tokens, binds, key, values))
         return false;
     sqlite3_stmt* prepared = cachedStatement(key);
     if (!prepared)

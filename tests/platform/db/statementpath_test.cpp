@@ -223,6 +223,11 @@ TEST_F(StatementCacheOnSqlite, results_errors_and_types_are_the_same_with_and_wi
         QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = 'R1' -- a comment"),
         QStringLiteral("SELECT cert_id FROM reader 'r' WHERE cert_id = 'R1'"),
         QStringLiteral("SELECT cert_id FROM reader WHERE visits = 1abc"),
+        QStringLiteral("SELECT s.n FROM (SELECT name AS 'n' FROM reader WHERE cert_id = 'R1') s"),
+        QStringLiteral("SELECT cert_id, CASE WHEN visits > 0 THEN 'many' WHEN visits < -1 THEN 'owes' END FROM reader "
+                       "WHERE visits IN (3, -2, 0) ORDER BY cert_id"),
+        QStringLiteral("SELECT count(*) FROM reader WHERE name LIKE '%''%' ESCAPE '\\'"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE visits BETWEEN -2 AND 007 ORDER BY visits DESC, 1"),
     };
     const QStringList changes = {
         QStringLiteral("INSERT INTO reader (cert_id, name, visits) VALUES ('R4', 'It''s', -7)"),
