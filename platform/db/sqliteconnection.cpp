@@ -648,7 +648,8 @@ std::vector<Column> SqliteConnection::describeColumns(const QSqlQuery& query, co
 
 std::vector<Column> SqliteConnection::describeStatement(sqlite3_stmt* statementHandle, int count,
                                                         const std::function<QString(int)>& fieldName,
-                                                        const RewrittenStatement& statement, const Rowset& rows)
+                                                        const RewrittenStatement& statement, const Rowset& rows,
+                                                        bool* typedFromRows)
 {
     std::optional<SqlTokens> ownTokens;
     const SqlTokens& originalTokens =
@@ -695,6 +696,8 @@ std::vector<Column> SqliteConnection::describeStatement(sqlite3_stmt* statementH
             type = inferExpression(*tokens, (*items)[static_cast<size_t>(i)].first, (*items)[static_cast<size_t>(i)].last, tables);
         }
         if (type.code == typecode::None) {
+            if (typedFromRows)
+                *typedFromRows = true;
             type.code = typecode::Text;
             for (qsizetype r = 0; r < rows.rowCount; ++r) {
                 const Variant& v = rows.value(r, i);
@@ -925,7 +928,7 @@ namespace {
 
 // A value the statement's text carried as a literal, or one the caller bound.
 struct StatementValue {
-    enum class Kind { Bound, Text, Integer } kind;
+    enum class Kind { Bound, Text, Integer } kind = Kind::Text;
     const Variant* bound = nullptr;
     QString text;
     qint64 integer = 0;
@@ -950,7 +953,6 @@ bool onlyAsciiDigits(QStringView text)
 bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, QString& key,
                   std::vector<StatementValue>& values)
 {
-    using Kind = SqlToken::Kind;
     const QString& sql = t.sql();
     size_t outerFrom = 0;
     if (t.isWord(0, QLatin1String("SELECT"))) {
@@ -1003,7 +1005,8 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
             if (t.text(i) == u"?") {
                 if (nextBind >= binds.size())
                     return false;
-                StatementValue value{StatementValue::Kind::Bound};
+                StatementValue value;
+                value.kind = StatementValue::Kind::Bound;
                 value.bound = binds[nextBind++];
                 values.push_back(std::move(value));
                 takeOut(i);
@@ -1021,7 +1024,7 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
             keep = orderedBy[outer] != 0;
         if (keep)
             continue;
-        StatementValue value{StatementValue::Kind::Text};
+        StatementValue value;
         if (token.kind == Kind::String) {
             if (i > 0 && t.isWord(i - 1, QLatin1String("AS")))
                 continue;
@@ -1042,6 +1045,20 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
         return false;
     key.append(QStringView(sql).mid(copied));
     return true;
+}
+
+// What the client wrote before the outer FROM: the columns' names and types
+// come from it (the whole text when there is no FROM).
+QString outerSelectList(const RewrittenStatement& statement)
+{
+    if (!statement.originalTokens)
+        return statement.original;
+    const SqlTokens& t = *statement.originalTokens;
+    for (size_t i = 1; i < t.count(); ++i) {
+        if (t.depth()[i] == 0 && t.at(i).length == 4 && t.isWord(i, QLatin1String("FROM")))
+            return statement.original.left(t.at(i).start);
+    }
+    return statement.original;
 }
 
 int bindValue(sqlite3_stmt* statement, int index, const StatementValue& value)
@@ -1126,12 +1143,12 @@ void SqliteConnection::clearStatementCache()
     m_statementIndex.clear();
 }
 
-sqlite3_stmt* SqliteConnection::cachedStatement(const QString& key)
+SqliteConnection::CachedStatement* SqliteConnection::cachedStatement(const QString& key)
 {
     const auto found = m_statementIndex.constFind(key);
     if (found != m_statementIndex.cend()) {
         m_statements.splice(m_statements.begin(), m_statements, found.value());
-        return m_statements.front().handle;
+        return &m_statements.front();
     }
     sqlite3* db = handle();
     sqlite3_stmt* statement = nullptr;
@@ -1151,14 +1168,14 @@ sqlite3_stmt* SqliteConnection::cachedStatement(const QString& key)
             return nullptr;
         }
     }
-    m_statements.push_front({key, statement});
+    m_statements.push_front({key, statement, QString(), -1, {}});
     m_statementIndex.insert(key, m_statements.begin());
     while (static_cast<int>(m_statements.size()) > m_statementCacheSize) {
         sqlite3_finalize(m_statements.back().handle);
         m_statementIndex.remove(m_statements.back().key);
         m_statements.pop_back();
     }
-    return statement;
+    return &m_statements.front();
 }
 
 bool SqliteConnection::runOwnWay(const RewrittenStatement& statement, const std::vector<const Variant*>& binds,
@@ -1182,9 +1199,10 @@ bool SqliteConnection::runOwnWay(const RewrittenStatement& statement, const std:
                                   : ownTokens.emplace(statement.text);
     if (!parameterize(tokens, binds, key, values))
         return false;
-    sqlite3_stmt* prepared = cachedStatement(key);
-    if (!prepared)
+    CachedStatement* cached = cachedStatement(key);
+    if (!cached)
         return false;
+    sqlite3_stmt* prepared = cached->handle;
 
     // The statement goes back to the cache reset and without its values,
     // holding no lock and no copy of a large text.
@@ -1222,10 +1240,21 @@ bool SqliteConnection::runOwnWay(const RewrittenStatement& statement, const std:
     columns = sqlite3_column_count(prepared);
     if (columns > 0) {
         DumpClientColumns(rows, columns, statement);
-        rows.columns = describeStatement(
-            prepared, columns,
-            [&](int i) { return QString(static_cast<const QChar*>(sqlite3_column_name16(prepared, i))).remove(u'"'); },
-            statement, rows);
+        const QString selectList = outerSelectList(statement);
+        const int prepares = sqlite3_stmt_status(prepared, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (cached->describedAtPrepare == prepares && static_cast<int>(cached->columns.size()) == columns
+            && cached->describedSelectList == selectList) {
+            rows.columns = cached->columns;
+        } else {
+            bool typedFromRows = false;
+            rows.columns = describeStatement(
+                prepared, columns,
+                [&](int i) { return QString(static_cast<const QChar*>(sqlite3_column_name16(prepared, i))).remove(u'"'); },
+                statement, rows, &typedFromRows);
+            cached->describedAtPrepare = typedFromRows ? -1 : prepares;
+            cached->describedSelectList = typedFromRows ? QString() : selectList;
+            cached->columns = typedFromRows ? std::vector<Column>() : rows.columns;
+        }
         TypeClientColumns(rows, columns, statement);
     } else if (affected) {
         *affected = sqlite3_changes(db);

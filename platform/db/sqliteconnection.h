@@ -83,17 +83,25 @@ private:
                               const QHash<QString, QString>& tables);
     std::vector<Column> describeStatement(sqlite3_stmt* statementHandle, int count,
                                           const std::function<QString(int)>& fieldName,
-                                          const RewrittenStatement& statement, const Rowset& rows);
+                                          const RewrittenStatement& statement, const Rowset& rows,
+                                          bool* typedFromRows = nullptr);
     // A prepared statement for the key, from the cache or prepared now and
     // kept; nullptr when SQLite cannot prepare it (the driver then runs the
     // statement's own text and reports what is wrong with it).
-    sqlite3_stmt* cachedStatement(const QString& key);
     void clearStatementCache();
 
     struct CachedStatement {
         QString key;
         sqlite3_stmt* handle;
+        // The columns as described for the last statement run through it,
+        // reused while the select list as the client wrote it is the same
+        // and SQLite has not prepared the statement again: a description
+        // that took a type from the rows' values is not kept.
+        QString describedSelectList;
+        int describedAtPrepare = -1;
+        std::vector<Column> columns;
     };
+    CachedStatement* cachedStatement(const QString& key);
     // Most recently used first.
     std::list<CachedStatement> m_statements;
     QHash<QString, std::list<CachedStatement>::iterator> m_statementIndex;

@@ -298,12 +298,21 @@ TEST_F(StatementCacheOnSqlite, a_changed_or_replaced_table_is_never_read_through
 
     other->Execute(QStringLiteral("DROP TABLE lend_lst"));
     EXPECT_EQ(failureOf([&] { cached->Query(select); })->oraNumber(), 942);
-    other->Execute(QStringLiteral("CREATE TABLE lend_lst (prop_no integer, copies integer)"));
-    other->Execute(QStringLiteral("INSERT INTO lend_lst VALUES (5, 2)"));
-    rows = cached->Query(QStringLiteral("SELECT * FROM lend_lst WHERE prop_no = 5"));
+    // The same names, other types: the statement differs from the first only
+    // in its value, and its columns are described anew.
+    other->Execute(QStringLiteral("CREATE TABLE lend_lst (prop_no integer, cert_id_f integer, note integer)"));
+    other->Execute(QStringLiteral("INSERT INTO lend_lst VALUES (5, 2, 7)"));
+    const QString five = QStringLiteral("SELECT * FROM lend_lst WHERE prop_no = 5");
+    rows = cached->Query(five);
     ASSERT_EQ(rows.rowCount, 1);
-    EXPECT_EQ(rows.columns[1].name, QStringLiteral("COPIES"));
+    // A new session of its own, which reads the schema as it is now.
+    auto fresh = database.connect();
+    sqlite(*fresh).SetStatementCacheSize(0);
+    EXPECT_EQ(written(rows), written(fresh->Query(five)));
+    EXPECT_EQ(rows.value(0, 2).toLong(), 7);
+    EXPECT_EQ(rows.columns[1].name, QStringLiteral("CERT_ID_F"));
     EXPECT_EQ(rows.value(0, 1).kind(), Variant::Kind::Long);
+    EXPECT_NE(rows.columns[2].typeCode, db::typecode::Text);
 
     // And by this session itself.
     cached->Execute(QStringLiteral("DROP TABLE lend_lst"));
