@@ -151,7 +151,12 @@ void Connection::abandonBrokenTransaction()
 void Connection::runNative(const QString& sql)
 {
     QSqlQuery query(m_db);
-    if (!query.exec(sql)) {
+    bool ok = query.exec(sql);
+    // Several statements in one message (a release with the next savepoint)
+    // answer one result each; the server stops at the first that fails.
+    while (ok && query.nextResult()) {
+    }
+    if (!ok || query.lastError().isValid()) {
         RewrittenStatement statement;
         statement.text = sql;
         throw statementError(query, query.lastError(), statement);
