@@ -153,7 +153,12 @@ void Connection::runNative(const QString& sql)
 {
     const ServerWait wait(*this);
     QSqlQuery query(m_db);
-    if (!query.exec(sql)) {
+    bool ok = query.exec(sql);
+    // Several statements in one message (a release with the next savepoint)
+    // answer one result each; the server stops at the first that fails.
+    while (ok && query.nextResult()) {
+    }
+    if (!ok || query.lastError().isValid()) {
         RewrittenStatement statement;
         statement.text = sql;
         throw statementError(query, query.lastError(), statement);
@@ -216,14 +221,41 @@ Rowset Connection::run(const QString& sql, const BindList& binds, qint64* affect
     return runRewritten(statement, binds, affected);
 }
 
+QString Connection::statementSavepointSql() const
+{
+    return m_statementSavepointHeld ? QStringLiteral("RELEASE SAVEPOINT ora_statement; SAVEPOINT ora_statement")
+                                    : QStringLiteral("SAVEPOINT ora_statement");
+}
+
 Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindList& binds, qint64* affected)
 {
     const ServerWait wait(*this);
     const bool savepoint = m_txn == TxnState::Open && needsStatementSavepoints();
-    if (savepoint)
-        runNative(QStringLiteral("SAVEPOINT ora_statement"));
+    // A statement without bound values goes to the server in one message
+    // with its savepoint (and the release of the one before): the server
+    // answers with the statement's own result, or its error. A bound
+    // statement is prepared by the driver, which takes one statement a message.
+    const bool together = savepoint && statement.bindNames.isEmpty() && !statementNeedsPreparation(statement)
+                          && statement.originalTokens && statement.originalTokens->count() > 0;
+    if (savepoint && !together) {
+        try {
+            runNative(statementSavepointSql());
+            m_statementSavepointHeld = true;
+        } catch (const DbError&) {
+            m_statementSavepointHeld = false;
+            if (m_txn == TxnState::Open && !m_lost && !transactionSurvivedFailure()) {
+                m_txn = TxnState::Broken;
+                m_brokenBy = DbError(ora::TransactionRolledBack, QStringLiteral("transaction rolled back"));
+            }
+            throw;
+        }
+    }
 
     Rowset rows;
+    // Whether the statement's own savepoint was set, so that a failure can
+    // roll back to it: a failure in the savepoint or the release before it
+    // leaves nothing to roll back to but the transaction.
+    bool savepointSet = savepoint && !together;
     // Outlives the rollback to the savepoint: a statement the server prepared
     // is freed when the query goes, and in a transaction the failure aborted
     // the server refuses to free it, which leaves it prepared for the rest of
@@ -231,17 +263,36 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
     std::optional<QSqlQuery> query;
     try {
         prepareStatement(statement);
+        std::vector<const Variant*> values;
+        values.reserve(static_cast<size_t>(statement.bindNames.size()));
+        for (const QString& name : statement.bindNames)
+            values.push_back(&findBind(binds, name)->value);
+        if (!together && runOwnWay(statement, values, rows, affected))
+            return rows;
         query.emplace(m_db);
         query->setForwardOnly(forwardOnlyQueries());
         query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         bool ok;
-        if (statement.bindNames.isEmpty()) {
+        if (together) {
+            // The driver answers with the first result and keeps the rest:
+            // the release, the savepoint, then the statement's own. The
+            // server stops at the first that fails.
+            const QString sql = statementSavepointSql() + QStringLiteral("; ") + statement.text;
+            int before = m_statementSavepointHeld ? 2 : 1;
+            m_statementSavepointHeld = false;
+            ok = query->exec(sql);
+            while (ok && before > 0) {
+                if (--before == 0)
+                    savepointSet = m_statementSavepointHeld = true;
+                ok = query->nextResult();
+            }
+        } else if (statement.bindNames.isEmpty()) {
             ok = query->exec(statement.text);
         } else {
             ok = query->prepare(statement.text);
             if (ok) {
-                for (const QString& name : statement.bindNames)
-                    query->addBindValue(toQVariant(findBind(binds, name)->value));
+                for (const Variant* value : values)
+                    query->addBindValue(toQVariant(*value));
                 ok = query->exec();
             }
         }
@@ -253,10 +304,10 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
             *affected = query->numRowsAffected();
         query.reset();
     } catch (const DbError& error) {
-        if (savepoint && !m_lost) {
+        if (savepointSet && !m_lost) {
+            m_statementSavepointHeld = false;
             try {
-                runNative(QStringLiteral("ROLLBACK TO SAVEPOINT ora_statement"));
-                runNative(QStringLiteral("RELEASE SAVEPOINT ora_statement"));
+                runNative(QStringLiteral("ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
             } catch (const DbError&) {
                 // The connection went away under the rollback; the statement's
                 // own error says so when it was the cause.
@@ -269,8 +320,8 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
         }
         throw;
     }
-    if (savepoint)
-        runNative(QStringLiteral("RELEASE SAVEPOINT ora_statement"));
+    // The savepoint stays until the next statement's message releases it, or
+    // the transaction ends.
     return rows;
 }
 
@@ -284,6 +335,13 @@ void Connection::fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement&
     }
     if (query.lastError().isValid())
         throw statementError(query, query.lastError(), statement);
+    DumpClientColumns(rows, columns, statement);
+    rows.columns = describeColumns(query, statement, rows);
+    TypeClientColumns(rows, columns, statement);
+}
+
+void Connection::DumpClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement)
+{
     for (const RewrittenStatement::ClientDump& dump : statement.clientDumps) {
         if (dump.column >= columns)
             break;
@@ -296,7 +354,10 @@ void Connection::fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement&
             value = Variant(oracle::Dump(value.isNull() ? QString() : value.toText(), dump.format));
         }
     }
-    rows.columns = describeColumns(query, statement, rows);
+}
+
+void Connection::TypeClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement)
+{
     for (const RewrittenStatement::ClientDump& dump : statement.clientDumps) {
         if (dump.column < columns) {
             rows.columns[static_cast<size_t>(dump.column)].typeCode = typecode::Text;
@@ -313,6 +374,7 @@ void Connection::Begin()
         ensureUsable();
         runNative(beginStatement());
         m_txn = TxnState::Open;
+        m_statementSavepointHeld = false;
     } catch (const DbError& error) {
         // The caller goes on as if the transaction were open; nothing may run
         // outside it, so every statement until the rollback fails with this.
@@ -339,6 +401,7 @@ void Connection::Commit()
         return;
     if (m_txn == TxnState::Broken)
         abandonBrokenTransaction();
+    m_statementSavepointHeld = false;
     try {
         commitTransaction();
         m_txn = TxnState::None;
@@ -363,6 +426,7 @@ void Connection::Rollback()
         return;
     m_txn = TxnState::None;
     m_brokenBy.reset();
+    m_statementSavepointHeld = false;
     if (m_lost)
         return;
     try {
@@ -402,11 +466,21 @@ void Connection::RunAtomically(const std::function<void()>& work)
     if (m_txn == TxnState::Open) {
         const QString name = QStringLiteral("ora_call%1").arg(++m_savepointDepth);
         try {
-            runNative(QStringLiteral("SAVEPOINT ") + name);
+            // A statement savepoint held from before is released first: the
+            // statements inside must find their own, never this one.
+            if (m_statementSavepointHeld) {
+                runNative(QStringLiteral("RELEASE SAVEPOINT ora_statement; SAVEPOINT ") + name);
+                m_statementSavepointHeld = false;
+            } else {
+                runNative(QStringLiteral("SAVEPOINT ") + name);
+            }
             work();
+            m_statementSavepointHeld = false;
             runNative(QStringLiteral("RELEASE SAVEPOINT ") + name);
         } catch (...) {
             --m_savepointDepth;
+            // Statement savepoints inside go with the call's.
+            m_statementSavepointHeld = false;
             if (!m_lost && m_txn == TxnState::Open) {
                 try {
                     runNative(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);

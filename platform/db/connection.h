@@ -90,6 +90,20 @@ protected:
     // Sets up what the session needs for a statement and lacks, as part of
     // the statement: a failure here is the statement's failure.
     virtual void prepareStatement(const RewrittenStatement&) {}
+    // Runs the statement the backend's own way instead of through the Qt
+    // driver (SQLite's cache of prepared statements): fills rows (a select)
+    // or affected and returns true, or returns false to leave it to the driver.
+    virtual bool runOwnWay(const RewrittenStatement&, const std::vector<const Variant*>& /*binds*/, Rowset& /*rows*/,
+                           qint64* /*affected*/)
+    {
+        return false;
+    }
+    // The layer's DUMP columns of a fetched result: the values dumped, then
+    // their columns typed as text.
+    static void DumpClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement);
+    static void TypeClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement);
+    // Whether prepareStatement has anything to run for this statement.
+    virtual bool statementNeedsPreparation(const RewrittenStatement&) const { return false; }
     // A statement the backend has no syntax for, run by the layer itself.
     virtual std::optional<qint64> runEmulated(const RewrittenStatement& statement) = 0;
     // After a failed statement inside a transaction: the backend may have
@@ -151,6 +165,8 @@ private:
     [[noreturn]] void abandonBrokenTransaction();
     [[noreturn]] void fail(const DbError& error);
     void releaseConnection();
+    // The text that opens a statement's savepoint, releasing the one held.
+    QString statementSavepointSql() const;
 
     ConnectOptions m_options;
     QString m_connectionName;
@@ -158,6 +174,10 @@ private:
     TxnState m_txn = TxnState::None;
     std::optional<DbError> m_brokenBy;  // why a transaction cannot go on
     int m_savepointDepth = 0;
+    // The statement savepoint of the last statement that succeeded inside the
+    // transaction is still open: it is released in the same message as the
+    // next savepoint, so that a statement that succeeds costs one round trip.
+    bool m_statementSavepointHeld = false;
     bool m_lost = false;
 
     friend class SqliteConnection;

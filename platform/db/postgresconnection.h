@@ -25,6 +25,10 @@ protected:
     std::vector<Column> describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
                                         const Rowset& rows) override;
     void prepareStatement(const RewrittenStatement& statement) override;
+    bool statementNeedsPreparation(const RewrittenStatement& statement) const override
+    {
+        return statement.callsLayerFunctions && !m_functionsReady;
+    }
     std::optional<qint64> runEmulated(const RewrittenStatement&) override { return std::nullopt; }
     bool transactionSurvivedFailure() override;
     QString serverTimestampSql() const override;

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace db {
 
@@ -256,6 +257,9 @@ QString SqliteConnection::serverTimestampSql() const
 void SqliteConnection::schemaChanged()
 {
     m_schemas.clear();
+    // SQLite prepares a kept statement again when the schema changed under
+    // it; dropping them after the layer's own DDL also frees what they held.
+    clearStatementCache();
 }
 
 DbError SqliteConnection::openError(const QSqlError& error) const
@@ -638,8 +642,15 @@ std::vector<Column> SqliteConnection::describeColumns(const QSqlQuery& query, co
                                                       const Rowset& rows)
 {
     const QSqlRecord record = query.record();
-    const int count = record.count();
     auto* statementHandle = NativeHandle<sqlite3_stmt*>(query.result()->handle(), "sqlite3_stmt*");
+    return describeStatement(statementHandle, record.count(), [&](int i) { return record.fieldName(i); }, statement, rows);
+}
+
+std::vector<Column> SqliteConnection::describeStatement(sqlite3_stmt* statementHandle, int count,
+                                                        const std::function<QString(int)>& fieldName,
+                                                        const RewrittenStatement& statement, const Rowset& rows,
+                                                        bool* typedFromRows)
+{
     std::optional<SqlTokens> ownTokens;
     const SqlTokens& originalTokens =
         statement.originalTokens ? *statement.originalTokens : ownTokens.emplace(statement.original);
@@ -670,7 +681,7 @@ std::vector<Column> SqliteConnection::describeColumns(const QSqlQuery& query, co
     std::vector<Column> columns(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         Column& c = columns[static_cast<size_t>(i)];
-        c.name = names ? names->at(i) : record.fieldName(i).toUpper();
+        c.name = names ? names->at(i) : fieldName(i).toUpper();
         const char* declared = declaredTypes[static_cast<size_t>(i)];
         FieldType type;
         if (declared) {
@@ -685,6 +696,8 @@ std::vector<Column> SqliteConnection::describeColumns(const QSqlQuery& query, co
             type = inferExpression(*tokens, (*items)[static_cast<size_t>(i)].first, (*items)[static_cast<size_t>(i)].last, tables);
         }
         if (type.code == typecode::None) {
+            if (typedFromRows)
+                *typedFromRows = true;
             type.code = typecode::Text;
             for (qsizetype r = 0; r < rows.rowCount; ++r) {
                 const Variant& v = rows.value(r, i);
@@ -905,6 +918,348 @@ qint64 SqliteConnection::bulkInsert(const QString& table, const QStringList& col
         ++count;
     }
     return count;
+}
+
+}  // namespace db
+
+namespace db {
+
+namespace {
+
+// A value the statement's text carried as a literal, or one the caller bound.
+struct StatementValue {
+    enum class Kind { Bound, Text, Integer } kind = Kind::Text;
+    const Variant* bound = nullptr;
+    QString text;
+    qint64 integer = 0;
+};
+
+bool onlyAsciiDigits(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < u'0' || c.unicode() > u'9')
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+// The statement's text with its string and integer literals taken out as
+// parameters, so that statements differing only in their values share one
+// prepared statement. A literal stays where a parameter would not mean the
+// same: in the outer select list (the column's name is its text), in ORDER BY
+// and GROUP BY (a number is a column's position), after AS (an alias), in a
+// type's arguments, and where it touches the next token. A number that is not
+// a plain integer stays too: only SQLite itself reads it to the same double.
+bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, QString& key,
+                  std::vector<StatementValue>& values)
+{
+    const QString& sql = t.sql();
+    size_t outerFrom = 0;
+    if (t.isWord(0, QLatin1String("SELECT"))) {
+        outerFrom = t.count();
+        for (size_t i = 1; i < t.count(); ++i) {
+            if (t.depth()[i] == 0 && t.isWord(i, QLatin1String("FROM"))) {
+                outerFrom = i;
+                break;
+            }
+        }
+    }
+    std::vector<char> orderedBy(1, 0);   // by depth: inside ORDER BY or GROUP BY
+    std::vector<char> typeArguments(1, 0);
+    size_t nextBind = 0;
+    qsizetype copied = 0;
+    key.clear();
+    key.reserve(sql.size());
+    values.clear();
+    auto takeOut = [&](size_t i) {
+        key.append(QStringView(sql).mid(copied, t.at(i).start - copied));
+        key.append(u'?');
+        copied = t.at(i).end();
+    };
+    auto touchesNext = [&](size_t i) {
+        return i + 1 < t.count() && t.at(i + 1).start == t.at(i).end()
+               && (t.at(i + 1).kind == Kind::Word || t.at(i + 1).kind == Kind::QuotedName || t.at(i + 1).kind == Kind::String
+                   || t.at(i + 1).kind == Kind::Number || t.at(i + 1).kind == Kind::Dot);
+    };
+    for (size_t i = 0; i < t.count(); ++i) {
+        const size_t d = static_cast<size_t>(t.depth()[i]);
+        if (orderedBy.size() < d + 2) {
+            orderedBy.resize(d + 2, 0);
+            typeArguments.resize(d + 2, 0);
+        }
+        const SqlToken& token = t.at(i);
+        switch (token.kind) {
+        case Kind::OpenParen:
+            orderedBy[d + 1] = 0;
+            typeArguments[d + 1] = i >= 2 && t.at(i - 1).kind == Kind::Word && t.isWord(i - 2, QLatin1String("AS"));
+            continue;
+        case Kind::Word:
+            if ((t.isWord(i, QLatin1String("ORDER")) || t.isWord(i, QLatin1String("GROUP"))) && t.isWord(i + 1, QLatin1String("BY")))
+                orderedBy[d] = 1;
+            else if (t.isWord(i, QLatin1String("HAVING")) || t.isWord(i, QLatin1String("LIMIT")) || t.isWord(i, QLatin1String("OFFSET"))
+                     || t.isWord(i, QLatin1String("UNION")) || t.isWord(i, QLatin1String("INTERSECT"))
+                     || t.isWord(i, QLatin1String("EXCEPT")) || t.isWord(i, QLatin1String("WINDOW")))
+                orderedBy[d] = 0;
+            continue;
+        case Kind::Other:
+            if (t.text(i) == u"?") {
+                if (nextBind >= binds.size())
+                    return false;
+                StatementValue value;
+                value.kind = StatementValue::Kind::Bound;
+                value.bound = binds[nextBind++];
+                values.push_back(std::move(value));
+                takeOut(i);
+            }
+            continue;
+        case Kind::String:
+        case Kind::Number:
+            break;
+        default:
+            continue;
+        }
+        bool keep = i < outerFrom || typeArguments[d] || touchesNext(i)
+                    || (i > 0 && t.at(i - 1).kind == Kind::Dot && t.at(i - 1).end() == token.start);
+        for (size_t outer = 0; outer <= d && !keep; ++outer)
+            keep = orderedBy[outer] != 0;
+        if (keep)
+            continue;
+        StatementValue value;
+        if (token.kind == Kind::String) {
+            if (i > 0 && t.isWord(i - 1, QLatin1String("AS")))
+                continue;
+            value.text = t.text(i).mid(1, token.length - 2).toString().replace(QLatin1String("''"), QLatin1String("'"));
+        } else {
+            bool ok = false;
+            if (!onlyAsciiDigits(t.text(i)))
+                continue;
+            value.kind = StatementValue::Kind::Integer;
+            value.integer = t.text(i).toLongLong(&ok);
+            if (!ok)
+                continue;
+        }
+        values.push_back(std::move(value));
+        takeOut(i);
+    }
+    if (nextBind != binds.size())
+        return false;
+    key.append(QStringView(sql).mid(copied));
+    return true;
+}
+
+// What the client wrote before the outer FROM: the columns' names and types
+// come from it (the whole text when there is no FROM).
+QString outerSelectList(const RewrittenStatement& statement)
+{
+    if (!statement.originalTokens)
+        return statement.original;
+    const SqlTokens& t = *statement.originalTokens;
+    for (size_t i = 1; i < t.count(); ++i) {
+        if (t.depth()[i] == 0 && t.at(i).length == 4 && t.isWord(i, QLatin1String("FROM")))
+            return statement.original.left(t.at(i).start);
+    }
+    return statement.original;
+}
+
+int bindValue(sqlite3_stmt* statement, int index, const StatementValue& value)
+{
+    auto bindText = [&](const QString& text) {
+        return sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    };
+    switch (value.kind) {
+    case StatementValue::Kind::Text:
+        return bindText(value.text);
+    case StatementValue::Kind::Integer:
+        return sqlite3_bind_int64(statement, index, value.integer);
+    case StatementValue::Kind::Bound:
+        break;
+    }
+    // As the driver binds the layer's values: the empty text is NULL, a
+    // Boolean the runtime's -1 or 0.
+    const Variant& v = *value.bound;
+    switch (v.kind()) {
+    case Variant::Kind::Empty:
+    case Variant::Kind::Null:
+        return sqlite3_bind_null(statement, index);
+    case Variant::Kind::Boolean:
+        return sqlite3_bind_int64(statement, index, v.toBool() ? -1 : 0);
+    case Variant::Kind::Long:
+        return sqlite3_bind_int64(statement, index, v.toLong());
+    case Variant::Kind::Double:
+        return sqlite3_bind_double(statement, index, v.toDouble());
+    case Variant::Kind::Text:
+        return v.textRef().isEmpty() ? sqlite3_bind_null(statement, index) : bindText(v.textRef());
+    case Variant::Kind::Bytes: {
+        const QByteArray bytes = v.toBytes();
+        return sqlite3_bind_blob(statement, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    }
+    }
+    return SQLITE_MISUSE;
+}
+
+// A column's value as the driver reads it: the empty text is NULL.
+Variant columnValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return Variant::Null();
+    case SQLITE_INTEGER:
+        return Variant(static_cast<qint64>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return Variant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB:
+        return Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                                  sqlite3_column_bytes(statement, column)));
+    default: {
+        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(statement, column));
+        const int length = sqlite3_column_bytes16(statement, column) / static_cast<int>(sizeof(QChar));
+        if (length == 0)
+            return Variant::Null();
+        return Variant(QString(text, length));
+    }
+    }
+}
+
+}  // namespace
+
+SqliteConnection::~SqliteConnection()
+{
+    // Before the driver closes the database, which refuses while statements live.
+    clearStatementCache();
+}
+
+void SqliteConnection::SetStatementCacheSize(int size)
+{
+    clearStatementCache();
+    m_statementCacheSize = size;
+}
+
+void SqliteConnection::clearStatementCache()
+{
+    for (CachedStatement& cached : m_statements)
+        sqlite3_finalize(cached.handle);
+    m_statements.clear();
+    m_statementIndex.clear();
+}
+
+SqliteConnection::CachedStatement* SqliteConnection::cachedStatement(const QString& key)
+{
+    const auto found = m_statementIndex.constFind(key);
+    if (found != m_statementIndex.cend()) {
+        m_statements.splice(m_statements.begin(), m_statements, found.value());
+        return &m_statements.front();
+    }
+    sqlite3* db = handle();
+    sqlite3_stmt* statement = nullptr;
+    const void* tail = nullptr;
+    const int rc = sqlite3_prepare16_v3(db, key.utf16(), static_cast<int>(key.size() * sizeof(QChar)),
+                                        SQLITE_PREPARE_PERSISTENT, &statement, &tail);
+    if (rc != SQLITE_OK || !statement) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    // What follows the statement (a comment) is left to the driver, which refuses it.
+    if (tail) {
+        const auto* rest = static_cast<const QChar*>(tail);
+        const qsizetype left = key.size() - (rest - key.constData());
+        if (left > 0 && !QStringView(rest, left).trimmed().isEmpty()) {
+            sqlite3_finalize(statement);
+            return nullptr;
+        }
+    }
+    m_statements.push_front({key, statement, QString(), -1, {}});
+    m_statementIndex.insert(key, m_statements.begin());
+    while (static_cast<int>(m_statements.size()) > m_statementCacheSize) {
+        sqlite3_finalize(m_statements.back().handle);
+        m_statementIndex.remove(m_statements.back().key);
+        m_statements.pop_back();
+    }
+    return &m_statements.front();
+}
+
+bool SqliteConnection::runOwnWay(const RewrittenStatement& statement, const std::vector<const Variant*>& binds,
+                                 Rowset& rows, qint64* affected)
+{
+    if (m_statementCacheSize <= 0 || statement.sequence
+        || (statement.kind != RewrittenStatement::Kind::Query && statement.kind != RewrittenStatement::Kind::Dml))
+        return false;
+    if (statement.verb != QLatin1String("SELECT") && statement.verb != QLatin1String("INSERT")
+        && statement.verb != QLatin1String("UPDATE") && statement.verb != QLatin1String("DELETE"))
+        return false;
+    sqlite3* db = handle();
+    if (!db)
+        return false;
+    QString key;
+    std::vector<StatementValue> values;
+    // Most statements run as written: their tokens are read already.
+    std::optional<SqlTokens> ownTokens;
+    const SqlTokens& tokens = statement.originalTokens && statement.text == statement.original
+                                  ? *statement.originalTokens
+                                  : ownTokens.emplace(statement.text);
+    if (!parameterize(tokens, binds, key, values))
+        return false;
+    CachedStatement* cached = cachedStatement(key);
+    if (!cached)
+        return false;
+    sqlite3_stmt* prepared = cached->handle;
+
+    // The statement goes back to the cache reset and without its values,
+    // holding no lock and no copy of a large text.
+    struct Reset {
+        sqlite3_stmt* statement;
+        ~Reset()
+        {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    } reset{prepared};
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (bindValue(prepared, static_cast<int>(i) + 1, values[i]) != SQLITE_OK)
+            return false;  // the driver binds it and reports what is wrong
+    }
+
+    // Read after the first step: a statement SQLite prepares again because
+    // the schema changed under it may have other columns.
+    int columns = -1;
+    int rc;
+    while ((rc = sqlite3_step(prepared)) == SQLITE_ROW) {
+        if (columns < 0)
+            columns = sqlite3_column_count(prepared);
+        for (int c = 0; c < columns; ++c)
+            rows.values.push_back(columnValue(prepared, c));
+        ++rows.rowCount;
+    }
+    if (rc != SQLITE_DONE) {
+        // What the driver reports for a failed step.
+        const QString message = QString(static_cast<const QChar*>(sqlite3_errmsg16(db)));
+        sqlite3_reset(prepared);
+        const QSqlError error(QStringLiteral("Unable to fetch row"), message, QSqlError::ConnectionError, QString::number(rc));
+        throw statementError(QSqlQuery(), error, statement);
+    }
+    columns = sqlite3_column_count(prepared);
+    if (columns > 0) {
+        DumpClientColumns(rows, columns, statement);
+        const QString selectList = outerSelectList(statement);
+        const int prepares = sqlite3_stmt_status(prepared, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (cached->describedAtPrepare == prepares && static_cast<int>(cached->columns.size()) == columns
+            && cached->describedSelectList == selectList) {
+            rows.columns = cached->columns;
+        } else {
+            bool typedFromRows = false;
+            rows.columns = describeStatement(
+                prepared, columns,
+                [&](int i) { return QString(static_cast<const QChar*>(sqlite3_column_name16(prepared, i))).remove(u'"'); },
+                statement, rows, &typedFromRows);
+            cached->describedAtPrepare = typedFromRows ? -1 : prepares;
+            cached->describedSelectList = typedFromRows ? QString() : selectList;
+            cached->columns = typedFromRows ? std::vector<Column>() : rows.columns;
+        }
+        TypeClientColumns(rows, columns, statement);
+    } else if (affected) {
+        *affected = sqlite3_changes(db);
+    }
+    return true;
 }
 
 }  // namespace db

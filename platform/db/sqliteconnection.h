@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <list>
 #include <unordered_map>
 
 struct sqlite3;
@@ -20,6 +21,13 @@ struct SelectItem;
 class SqliteConnection final : public Connection {
 public:
     explicit SqliteConnection(const ConnectOptions& options);
+    ~SqliteConnection() override;
+
+    // Prepared statements kept for reuse, keyed by their text with the
+    // literals taken out; 0 prepares every statement anew.
+    static constexpr int kDefaultStatementCacheSize = 128;
+    void SetStatementCacheSize(int size);
+    int CachedStatementCount() const { return static_cast<int>(m_statements.size()); }
 
     // The session's current value of a sequence, for name.currval.
     QHash<QString, qint64>& currentSequenceValues() { return m_currval; }
@@ -39,6 +47,8 @@ protected:
     QString serverTimestampSql() const override;
     void schemaChanged() override;
     qint64 bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) override;
+    bool runOwnWay(const RewrittenStatement& statement, const std::vector<const Variant*>& binds, Rowset& rows,
+                   qint64* affected) override;
 
 private:
     struct UniqueKey {
@@ -71,6 +81,31 @@ private:
     QString foreignKeyName(const ForeignKey& key) const;
     FieldType inferExpression(const SqlTokens& tokens, size_t first, size_t last,
                               const QHash<QString, QString>& tables);
+    std::vector<Column> describeStatement(sqlite3_stmt* statementHandle, int count,
+                                          const std::function<QString(int)>& fieldName,
+                                          const RewrittenStatement& statement, const Rowset& rows,
+                                          bool* typedFromRows = nullptr);
+    // A prepared statement for the key, from the cache or prepared now and
+    // kept; nullptr when SQLite cannot prepare it (the driver then runs the
+    // statement's own text and reports what is wrong with it).
+    void clearStatementCache();
+
+    struct CachedStatement {
+        QString key;
+        sqlite3_stmt* handle;
+        // The columns as described for the last statement run through it,
+        // reused while the select list as the client wrote it is the same
+        // and SQLite has not prepared the statement again: a description
+        // that took a type from the rows' values is not kept.
+        QString describedSelectList;
+        int describedAtPrepare = -1;
+        std::vector<Column> columns;
+    };
+    CachedStatement* cachedStatement(const QString& key);
+    // Most recently used first.
+    std::list<CachedStatement> m_statements;
+    QHash<QString, std::list<CachedStatement>::iterator> m_statementIndex;
+    int m_statementCacheSize = kDefaultStatementCacheSize;
 
     // Node-based, so that references handed out stay valid as tables are added.
     std::unordered_map<QString, TableSchema> m_schemas;

@@ -26,6 +26,9 @@ bool isAsciiDigit(QChar c)
 SqlTokens::SqlTokens(const QString& sql) : m_sql(sql)
 {
     const qsizetype n = m_sql.size();
+    // About a token in every three characters of a statement, blanks
+    // included: room for them at once rather than growing step by step.
+    m_tokens.reserve(static_cast<size_t>(n / 3 + 8));
     qsizetype i = 0;
     auto push = [this](SqlToken::Kind kind, qsizetype start, qsizetype end) {
         m_tokens.push_back(SqlToken{kind, start, end - start});
@@ -120,6 +123,8 @@ SqlTokens::SqlTokens(const QString& sql) : m_sql(sql)
     }
 
     int depth = 0;
+    m_significant.reserve(m_tokens.size());
+    m_depth.reserve(m_tokens.size());
     for (size_t t = 0; t < m_tokens.size(); ++t) {
         const SqlToken& token = m_tokens[t];
         if (token.kind == SqlToken::Kind::Blank || token.kind == SqlToken::Kind::Comment)
@@ -135,7 +140,9 @@ SqlTokens::SqlTokens(const QString& sql) : m_sql(sql)
 
 bool SqlTokens::isWord(size_t i, QLatin1String word) const
 {
-    return i < count() && at(i).kind == SqlToken::Kind::Word
+    // The length first: most words asked about are not the one at hand, and
+    // the case-blind comparison is the costly part of reading a statement.
+    return i < count() && at(i).kind == SqlToken::Kind::Word && at(i).length == word.size()
            && text(i).compare(word, Qt::CaseInsensitive) == 0;
 }
 

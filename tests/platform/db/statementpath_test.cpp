@@ -1,0 +1,326 @@
+// How a statement reaches the server: the round trips a statement costs
+// inside a transaction on PostgreSQL, and SQLite's kept prepared statements.
+
+#include "platform/db/connection.h"
+#include "platform/db/sqliteconnection.h"
+#include "tests/support/testdatabase.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using db::DbError;
+using testsupport::TestDatabase;
+
+namespace {
+
+const QStringList kSchema = {
+    QStringLiteral("CREATE TABLE reader (cert_id varchar(20) CONSTRAINT pk_reader PRIMARY KEY, name varchar(40) NOT NULL, "
+                   "debt numeric(12,2), visits integer, barcode varchar(20))"),
+    QStringLiteral("CREATE TABLE lend_lst (prop_no varchar(20), cert_id_f varchar(20) "
+                   "CONSTRAINT fk_lend_ref_reader REFERENCES reader (cert_id))"),
+    QStringLiteral("INSERT INTO reader VALUES ('R1', 'Ann', 12.5, 3, 'B1')"),
+    QStringLiteral("INSERT INTO reader VALUES ('R2', 'O''Neil', -4, -2, NULL)"),
+    QStringLiteral("INSERT INTO reader VALUES ('R3', '王五', NULL, 0, 'B3')"),
+    QStringLiteral("INSERT INTO lend_lst VALUES ('P1', 'R1')"),
+    QStringLiteral("INSERT INTO lend_lst VALUES ('P2', 'R1')"),
+    QStringLiteral("INSERT INTO lend_lst VALUES ('P3', 'R3')"),
+};
+
+std::optional<DbError> failureOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const DbError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+// A result written out whole: each column's name, type and size, then each
+// value with its kind.
+std::string written(const db::Rowset& rows)
+{
+    QString out;
+    for (const db::Column& c : rows.columns)
+        out += QStringLiteral("%1:%2:%3|").arg(c.name).arg(c.typeCode).arg(c.size);
+    for (size_t i = 0; i < rows.values.size(); ++i) {
+        const Variant& v = rows.values[i];
+        out += QStringLiteral(" %1=%2").arg(static_cast<int>(v.kind())).arg(v.isNull() ? QStringLiteral("NULL") : v.toText());
+    }
+    return out.toStdString();
+}
+
+std::string written(const std::optional<DbError>& error)
+{
+    return error ? QStringLiteral("ORA-%1 %2").arg(error->oraNumber()).arg(error->text()).toStdString() : std::string("ok");
+}
+
+class RoundTripsOnPostgres : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        database.run(kSchema);
+        session = database.connect();
+    }
+
+    // The session's own libpq connection, found by its server process.
+    PGconn* connectionOf(db::Connection& connection)
+    {
+        const qint64 pid = connection.Query(QStringLiteral("SELECT pg_backend_pid() FROM dual")).value(0, 0).toLong();
+        for (const QString& name : QSqlDatabase::connectionNames()) {
+            const QVariant handle = QSqlDatabase::database(name, false).driver()->handle();
+            if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
+                continue;
+            auto* pg = *static_cast<PGconn* const*>(handle.constData());
+            if (pg && PQbackendPID(pg) == pid)
+                return pg;
+        }
+        return nullptr;
+    }
+
+    // The round trips work makes: the messages that end with the client
+    // waiting for the server's answer (a simple query, or the Sync that ends
+    // an extended-protocol exchange), as libpq's own trace of the protocol shows them.
+    int roundTrips(const std::function<void()>& work)
+    {
+        PGconn* pg = connectionOf(*session);
+        EXPECT_NE(pg, nullptr);
+        if (!pg)
+            return -1;
+        FILE* trace = std::tmpfile();
+        PQtrace(pg, trace);
+        PQsetTraceFlags(pg, PQTRACE_SUPPRESS_TIMESTAMPS);
+        work();
+        PQuntrace(pg);
+        std::rewind(trace);
+        int count = 0;
+        char line[4096];
+        bool lineStart = true;
+        while (std::fgets(line, sizeof line, trace)) {
+            const QByteArray text(line);
+            if (lineStart && text.startsWith("F\t")) {
+                const QList<QByteArray> fields = text.split('\t');
+                if (fields.size() > 2 && (fields[2].startsWith("Query") || fields[2].startsWith("Sync")))
+                    ++count;
+            }
+            lineStart = text.endsWith('\n');
+        }
+        std::fclose(trace);
+        return count;
+    }
+
+    qint64 count(const QString& sql) { return session->Query(sql).value(0, 0).toLong(); }
+
+    TestDatabase database;
+    std::shared_ptr<db::Connection> session;
+};
+
+TEST_F(RoundTripsOnPostgres, a_statement_that_succeeds_in_a_transaction_costs_one_round_trip)
+{
+    session->Begin();
+    // The driver asks the server once per session for the name of each table
+    // a result's columns come from.
+    session->Query(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = 'R0'"));
+    qint64 updated = 0;
+    db::Rowset rows;
+    const int trips = roundTrips([&] {
+        session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('P4', 'R2')"));
+        updated = session->Execute(QStringLiteral("UPDATE reader SET visits = visits + 1 WHERE cert_id IN ('R1', 'R2')"));
+        rows = session->Query(QStringLiteral("SELECT cert_id, visits FROM reader WHERE visits > 0 ORDER BY cert_id"));
+        session->Execute(QStringLiteral("DELETE FROM lend_lst WHERE prop_no = 'P3'"));
+    });
+    EXPECT_EQ(trips, 4);
+    EXPECT_EQ(updated, 2);
+    ASSERT_EQ(rows.rowCount, 1);
+    EXPECT_EQ(rows.value(0, 0), Variant("R1"));
+    EXPECT_EQ(rows.value(0, 1).toLong(), 4);
+    EXPECT_EQ(rows.columns.at(1).name, QStringLiteral("VISITS"));
+
+    // A failure rolls back to its own savepoint only: what came before stays,
+    // and the transaction goes on.
+    EXPECT_EQ(failureOf([&] { session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('P5', 'R9')")); })->oraNumber(), 2291);
+    EXPECT_EQ(failureOf([&] { session->Query(QStringLiteral("SELECT nosuch FROM reader")); })->oraNumber(), 904);
+    EXPECT_EQ(roundTrips([&] { session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('P6', 'R2')")); }), 1);
+    // Work run atomically finds its own savepoints, never the one the
+    // statement before it left open.
+    EXPECT_THROW(session->RunAtomically([&] {
+        session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('P7', 'R2')"));
+        session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R1', 'dup')"));
+    }),
+                 DbError);
+    session->RunAtomically([&] { session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('P8', 'R2')")); });
+    EXPECT_EQ(failureOf([&] { session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R2', 'dup')")); })
+                  ->oraNumber(),
+              1);
+    session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES (:prop, 'R2')"), {{QStringLiteral("prop"), Variant("P9")}});
+    session->Commit();
+
+    const db::Rowset kept = session->Query(QStringLiteral("SELECT prop_no FROM lend_lst ORDER BY prop_no"));
+    QStringList props;
+    for (qsizetype r = 0; r < kept.rowCount; ++r)
+        props.append(kept.value(r, 0).toText());
+    EXPECT_EQ(props.join(u','), QStringLiteral("P1,P2,P4,P6,P8,P9"));
+    EXPECT_EQ(count(QStringLiteral("SELECT sum(visits) FROM reader")), 3 + 1 - 2 + 1);
+
+    // The transaction's end leaves no savepoint behind: a new one starts clean.
+    session->Begin();
+    EXPECT_EQ(roundTrips([&] { session->Execute(QStringLiteral("DELETE FROM lend_lst WHERE prop_no = 'P9'")); }), 1);
+    session->Rollback();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lend_lst WHERE prop_no = 'P9'")), 1);
+}
+
+class StatementCacheOnSqlite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        database.run(kSchema);
+        cached = database.connect();
+        uncached = database.connect();
+        sqlite(*uncached).SetStatementCacheSize(0);
+    }
+
+    static db::SqliteConnection& sqlite(db::Connection& connection) { return dynamic_cast<db::SqliteConnection&>(connection); }
+
+    TestDatabase database;
+    std::shared_ptr<db::Connection> cached;
+    std::shared_ptr<db::Connection> uncached;
+};
+
+TEST_F(StatementCacheOnSqlite, results_errors_and_types_are_the_same_with_and_without_kept_statements)
+{
+    const QStringList queries = {
+        QStringLiteral("SELECT * FROM reader WHERE cert_id = 'R1'"),
+        QStringLiteral("SELECT * FROM reader WHERE cert_id = 'R2'"),
+        QStringLiteral("SELECT name, debt FROM reader WHERE name = 'O''Neil'"),
+        QStringLiteral("SELECT name FROM reader WHERE name = '王五'"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE debt < -3"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE visits = -2"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE visits = '3'"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE barcode = 3"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE debt = 12.5"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE barcode IS NULL"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE barcode = ''"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE cert_id IN ('R1', 'R3') ORDER BY 1 DESC"),
+        QStringLiteral("SELECT name, 'fixed', 7, -1 FROM reader WHERE cert_id = 'R1'"),
+        QStringLiteral("SELECT 'R' || cert_id || 'x' AS tagged, visits * 2 - 1 FROM reader WHERE visits >= 0 ORDER BY 2"),
+        QStringLiteral("SELECT cert_id_f, count(*) FROM lend_lst GROUP BY 1 HAVING count(*) > 1"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE name LIKE 'A%' AND rownum <= 1"),
+        QStringLiteral("SELECT substr(name, 2, 3) FROM reader WHERE cert_id = 'R2'"),
+        QStringLiteral("SELECT CAST(visits AS varchar(3)) FROM reader WHERE cert_id = 'R1'"),
+        QStringLiteral("SELECT x.cnt FROM (SELECT count(*) AS cnt FROM lend_lst WHERE prop_no <> 'P1') x"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = :id"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE visits = 99999999999999999999"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE visits = 9223372036854775807"),
+        QStringLiteral("SELECT dump(name) FROM reader WHERE cert_id = 'R1'"),
+        QStringLiteral("SELECT nosuch FROM reader WHERE cert_id = 'R1'"),
+        QStringLiteral("SELECT * FROM nosuch WHERE a = 1"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = 'R1' -- a comment"),
+        QStringLiteral("SELECT cert_id FROM reader 'r' WHERE cert_id = 'R1'"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE visits = 1abc"),
+        QStringLiteral("SELECT s.n FROM (SELECT name AS 'n' FROM reader WHERE cert_id = 'R1') s"),
+        QStringLiteral("SELECT cert_id, CASE WHEN visits > 0 THEN 'many' WHEN visits < -1 THEN 'owes' END FROM reader "
+                       "WHERE visits IN (3, -2, 0) ORDER BY cert_id"),
+        QStringLiteral("SELECT count(*) FROM reader WHERE name LIKE '%''%' ESCAPE '\\'"),
+        QStringLiteral("SELECT cert_id FROM reader WHERE visits BETWEEN -2 AND 007 ORDER BY visits DESC, 1"),
+    };
+    const QStringList changes = {
+        QStringLiteral("INSERT INTO reader (cert_id, name, visits) VALUES ('R4', 'It''s', -7)"),
+        QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R1', 'dup')"),
+        QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R5', NULL)"),
+        QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R5', '')"),
+        QStringLiteral("INSERT INTO lend_lst VALUES ('P9', 'R9')"),
+        QStringLiteral("UPDATE reader SET visits = visits - 1 WHERE visits > -5"),
+        QStringLiteral("UPDATE reader SET name = NULL WHERE cert_id = 'R1'"),
+        QStringLiteral("DELETE FROM reader WHERE cert_id = 'R1'"),
+        QStringLiteral("DELETE FROM lend_lst WHERE prop_no IN ('P1', 'P2')"),
+        QStringLiteral("INSERT INTO reader (cert_id, name) VALUES (:id, 'Bound')"),
+    };
+    const db::BindList binds = {{QStringLiteral("id"), Variant("R2")}};
+    for (const QString& sql : queries) {
+        db::Rowset expected;
+        const std::string expectedError = written(failureOf([&] { expected = uncached->Query(sql, binds); }));
+        for (int run = 0; run < 2; ++run) {  // prepared, then kept
+            db::Rowset got;
+            EXPECT_EQ(written(failureOf([&] { got = cached->Query(sql, binds); })), expectedError) << sql.toStdString();
+            EXPECT_EQ(written(got), written(expected)) << sql.toStdString();
+        }
+    }
+    for (const QString& sql : changes) {
+        auto outcome = [&](db::Connection& connection) {
+            qint64 affected = -1;
+            connection.Begin();
+            const std::string error = written(failureOf([&] { affected = connection.Execute(sql, binds); }));
+            const std::string after = written(connection.Query(QStringLiteral("SELECT * FROM reader ORDER BY cert_id")));
+            connection.Rollback();
+            return error + " " + std::to_string(affected) + " " + after;
+        };
+        const std::string expected = outcome(*uncached);
+        EXPECT_EQ(outcome(*cached), expected) << sql.toStdString();
+        EXPECT_EQ(outcome(*cached), expected) << sql.toStdString();
+    }
+    EXPECT_GT(sqlite(*cached).CachedStatementCount(), 0);
+    EXPECT_EQ(sqlite(*uncached).CachedStatementCount(), 0);
+}
+
+TEST_F(StatementCacheOnSqlite, statements_differing_in_their_values_share_one_entry_and_the_cache_stays_bounded)
+{
+    const int before = sqlite(*cached).CachedStatementCount();
+    for (int i = 0; i < 50; ++i) {
+        const db::Rowset rows = cached->Query(QStringLiteral("SELECT visits FROM reader WHERE cert_id = 'R%1' AND visits >= -%2").arg(i).arg(i));
+        EXPECT_EQ(rows.rowCount, i >= 1 && i <= 3 ? 1 : 0) << i;
+    }
+    EXPECT_EQ(sqlite(*cached).CachedStatementCount(), before + 1);
+
+    for (int i = 0; i < 3 * db::SqliteConnection::kDefaultStatementCacheSize; ++i)
+        cached->Query(QStringLiteral("SELECT visits AS v%1 FROM reader WHERE cert_id = 'R1'").arg(i));
+    EXPECT_EQ(sqlite(*cached).CachedStatementCount(), db::SqliteConnection::kDefaultStatementCacheSize);
+}
+
+TEST_F(StatementCacheOnSqlite, a_changed_or_replaced_table_is_never_read_through_a_stale_statement)
+{
+    const QString select = QStringLiteral("SELECT * FROM lend_lst WHERE prop_no = 'P1'");
+    EXPECT_EQ(cached->Query(select).columns.size(), 2u);
+
+    // Changed by another session: this one's layer never hears of it.
+    auto other = database.connect();
+    other->Execute(QStringLiteral("ALTER TABLE lend_lst ADD note varchar(10)"));
+    other->Execute(QStringLiteral("UPDATE lend_lst SET note = 'n1' WHERE prop_no = 'P1'"));
+    db::Rowset rows = cached->Query(select);
+    ASSERT_EQ(rows.columns.size(), 3u);
+    EXPECT_EQ(rows.columns[2].name, QStringLiteral("NOTE"));
+    EXPECT_EQ(rows.value(0, 2), Variant("n1"));
+
+    other->Execute(QStringLiteral("DROP TABLE lend_lst"));
+    EXPECT_EQ(failureOf([&] { cached->Query(select); })->oraNumber(), 942);
+    // The same names, other types: the statement differs from the first only
+    // in its value, and its columns are described anew.
+    other->Execute(QStringLiteral("CREATE TABLE lend_lst (prop_no integer, cert_id_f integer, note integer)"));
+    other->Execute(QStringLiteral("INSERT INTO lend_lst VALUES (5, 2, 7)"));
+    const QString five = QStringLiteral("SELECT * FROM lend_lst WHERE prop_no = 5");
+    rows = cached->Query(five);
+    ASSERT_EQ(rows.rowCount, 1);
+    // A new session of its own, which reads the schema as it is now.
+    auto fresh = database.connect();
+    sqlite(*fresh).SetStatementCacheSize(0);
+    EXPECT_EQ(written(rows), written(fresh->Query(five)));
+    EXPECT_EQ(rows.value(0, 2).toLong(), 7);
+    EXPECT_EQ(rows.columns[1].name, QStringLiteral("CERT_ID_F"));
+    EXPECT_EQ(rows.value(0, 1).kind(), Variant::Kind::Long);
+    EXPECT_NE(rows.columns[2].typeCode, db::typecode::Text);
+
+    // And by this session itself.
+    cached->Execute(QStringLiteral("DROP TABLE lend_lst"));
+    cached->Execute(QStringLiteral("CREATE TABLE lend_lst (prop_no varchar(20), shelf varchar(5))"));
+    cached->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('5', 'S1')"));
+    rows = cached->Query(QStringLiteral("SELECT * FROM lend_lst WHERE prop_no = 5"));
+    ASSERT_EQ(rows.rowCount, 1);
+    EXPECT_EQ(rows.value(0, 1), Variant("S1"));
+}
+
+}  // namespace
