@@ -67,6 +67,12 @@ void PostgresConnection::configureSession()
     runNative(QStringLiteral("SET client_min_messages = warning"));
     if (!dsn().schema.isEmpty())
         runNative(QStringLiteral("SET search_path = %1").arg(quotedIdentifier(dsn().schema)));
+    // A random read costs little more than a sequential one on the solid-state
+    // disks the servers run on: on the million-copy library this took the
+    // desk's lists (queue, arrival, expiry, e-mail, check) from 237 ms to 157 ms
+    // in all, and the arrival and e-mail lists from about 62 ms to 36 ms each,
+    // none slower (bench_desk).
+    runNative(QStringLiteral("SET random_page_cost = 1.1"));
 }
 
 void PostgresConnection::prepareStatement(const RewrittenStatement& statement)
