@@ -8,6 +8,13 @@
 // ratio. Targets: a scan's look-up within 1.3 times the bare driver; every
 // list under 100 ms.
 //
+// The arrival manager's expiry batch changes rows, so its choices are timed as
+// counts, each also in the forms it can send instead: the pair of copy and
+// reader as a row value rather than a concatenation (the same rows wherever a
+// copy number and a reader id cannot run together into another pair and
+// neither is NULL), and a location's copies as a correlated EXISTS (the same
+// rows: the copy numbers compared are never NULL).
+//
 // After the table, two studies that chose the session's settings:
 //  - PostgreSQL: every list with random_page_cost at the server's default and
 //    at 1.1 (the cost of a random read on a solid-state disk);
@@ -21,6 +28,7 @@
 
 #include "bench/benchsupport.h"
 #include "core/libdb.h"
+#include "platform/db/sqliteconnection.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -300,7 +308,7 @@ struct Options {
 
 // The child's side of a fresh-process measurement: connects, runs the
 // statement once and prints its time.
-int child(const Options& options, const QString& mode, const QString& sql, const QString& pragmas)
+int child(const Options& options, const QString& mode, const QString& sql, const QString& setup)
 {
     const std::vector<Target> targets =
         bench::Targets(options.backend, QFileInfo(options.sqliteFile).absolutePath(), QFileInfo(options.sqliteFile).fileName(),
@@ -320,9 +328,9 @@ int child(const Options& options, const QString& mode, const QString& sql, const
             // the bare session does as much before the clock starts.
             const bool sqlite = !target.sqlitePath.isEmpty();
             query.exec(sqlite ? QStringLiteral("SELECT count(*) FROM sqlite_master") : QStringLiteral("SELECT 1"));
-            for (const QString& pragma : pragmas.split(u';', Qt::SkipEmptyParts)) {
-                if (!query.exec(QStringLiteral("PRAGMA ") + pragma))
-                    qFatal("%s: %s", qPrintable(pragma), qPrintable(query.lastError().text()));
+            for (const QString& statement : setup.split(u';', Qt::SkipEmptyParts)) {
+                if (!query.exec(statement))
+                    qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
             }
             ms = timed([&] { bareRun(query, sql, sqlite); });
             again = warm(3, [&] { bareRun(query, sql, sqlite); });
@@ -336,7 +344,7 @@ int child(const Options& options, const QString& mode, const QString& sql, const
 // The median of several fresh processes: the first statement's time, and
 // the best of three after it in the same process.
 std::pair<double, double> freshAndWarm(const Options& options, const Target& target, const QString& mode, const QString& sql,
-                                       const QString& pragmas = QString())
+                                       const QString& setup)
 {
     std::vector<double> times;
     std::vector<double> warmTimes;
@@ -348,8 +356,8 @@ std::pair<double, double> freshAndWarm(const Options& options, const Target& tar
             arguments << QStringLiteral("--sqlite") << options.sqliteFile;
         if (!options.schema.isEmpty())
             arguments << QStringLiteral("--schema") << options.schema;
-        if (!pragmas.isEmpty())
-            arguments << QStringLiteral("--pragmas") << pragmas;
+        if (!setup.isEmpty())
+            arguments << QStringLiteral("--setup") << setup;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QCoreApplication::applicationFilePath(), arguments);
         if (!process.waitForFinished(-1) || process.exitCode() != 0)
@@ -363,9 +371,19 @@ std::pair<double, double> freshAndWarm(const Options& options, const Target& tar
     return {times[times.size() / 2], warmTimes[warmTimes.size() / 2]};
 }
 
+// What the layer's session sets that changes a plan or the cache, so that the
+// bare driver is compared with the layer, not with other settings (the
+// studies below compare the settings).
+QString sessionSetup(const Target& target)
+{
+    if (!target.sqlitePath.isEmpty())
+        return QStringLiteral("PRAGMA cache_size = %1;PRAGMA mmap_size = %2").arg(db::SqliteCacheSize).arg(db::SqliteMemoryMapBytes);
+    return QStringLiteral("SET random_page_cost = 1.1");
+}
+
 double fresh(const Options& options, const Target& target, const QString& mode, const QString& sql)
 {
-    return freshAndWarm(options, target, mode, sql).first;
+    return freshAndWarm(options, target, mode, sql, mode == QLatin1String("bare") ? sessionSetup(target) : QString()).first;
 }
 
 double warm(int runs, const std::function<void()>& work)
@@ -393,6 +411,11 @@ void measure(const Options& options, const Target& target)
     const Values values = pickValues(database);
     const std::vector<Statement> list = statements(values);
     connectLayer(target);
+    {
+        QSqlQuery setup(database);
+        for (const QString& statement : sessionSetup(target).split(u';', Qt::SkipEmptyParts))
+            setup.exec(statement);
+    }
 
     std::printf("\n== %s: location %s, copy %s, reader %s (ms; fresh = median of %d new processes, warm = best of %d)\n",
                 qPrintable(target.label), qPrintable(values.location), qPrintable(values.propNo), qPrintable(values.certId),
@@ -439,10 +462,11 @@ void measure(const Options& options, const Target& target)
         } else {
             std::printf("\n-- SQLite page cache and memory-mapped I/O: each list through the bare driver in a fresh\n"
                         "   process, first run / best of the next three (ms)\n");
+            // SQLite's default, the former 64 MB, and a small and the chosen
+            // cache over the whole file mapped (the most this SQLite maps).
             const QStringList settings = {
-                QStringLiteral("cache_size=-2000"), QStringLiteral("cache_size=-8192"), QStringLiteral("cache_size=-16384"),
-                QStringLiteral("cache_size=-65536"), QStringLiteral("cache_size=-2000;mmap_size=268435456"),
-                QStringLiteral("cache_size=-16384;mmap_size=268435456")};
+                QStringLiteral("PRAGMA cache_size=-2000"), QStringLiteral("PRAGMA cache_size=-65536"),
+                QStringLiteral("PRAGMA cache_size=-2000;PRAGMA mmap_size=2147418112"), sessionSetup(target)};
             std::vector<double> total(static_cast<size_t>(settings.size()), 0);
             std::vector<double> totalWarm(static_cast<size_t>(settings.size()), 0);
             for (const Statement& s : list) {
@@ -476,7 +500,7 @@ int main(int argc, char** argv)
     Options options;
     QString childMode;
     QString sql;
-    QString pragmas;
+    QString setup;
     const QStringList arguments = app.arguments();
     for (int i = 1; i + 1 < arguments.size(); ++i) {
         const QString& name = arguments[i];
@@ -493,8 +517,8 @@ int main(int argc, char** argv)
             childMode = value;
         else if (name == QLatin1String("--sql"))
             sql = value;
-        else if (name == QLatin1String("--pragmas"))
-            pragmas = value;
+        else if (name == QLatin1String("--setup"))
+            setup = value;
         else
             continue;
         ++i;
@@ -502,7 +526,7 @@ int main(int argc, char** argv)
     if (options.sqliteFile.isEmpty() && options.backend != QLatin1String("postgresql"))
         qFatal("bench_desk: --sqlite names the library's file (scripts/bench desk builds it)");
     if (!childMode.isEmpty())
-        return child(options, childMode, sql, pragmas);
+        return child(options, childMode, sql, setup);
 
     const std::vector<Target> targets =
         bench::Targets(options.backend, QFileInfo(options.sqliteFile).absolutePath(), QFileInfo(options.sqliteFile).fileName(),
