@@ -89,8 +89,11 @@ DemoReport GenerateDemoLibrary(db::Connection& session, const DemoOptions& optio
     session.Execute(QStringLiteral("CREATE SEQUENCE s_rele_key_no START WITH %1 INCREMENT BY 1").arg(lastRequestKey + 1));
     // The planner chooses between the indexes by the tables' statistics; a
     // library loaded in one go has none until they are gathered, and without
-    // them SQLite scans the million copies for a location's arrivals.
-    session.Execute(QStringLiteral("ANALYZE"));
+    // them SQLite reads a location's copies for its arrivals. Only the tables
+    // loaded here: a whole-database analysis on a server would read every
+    // other schema too.
+    for (const auto& entry : report.rows)
+        session.Execute(QStringLiteral("ANALYZE %1").arg(entry.first));
     report.seconds = timer.nsecsElapsed() / 1e9;
     return report;
 }
