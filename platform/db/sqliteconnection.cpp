@@ -241,7 +241,8 @@ void SqliteConnection::configureCache()
     // list dearly (each page read is a new allocation the system must first
     // clear), a small one cannot hold a list's pages for the next look. The
     // arrival, e-mail and queue lists of the million-copy library, first run
-    // in a new process / best run after it, in ms (scripts/bench desk):
+    // in a new process / best run after it, medians of seven processes, in ms
+    // (the SQLite shell; scripts/bench desk repeats the study through the driver):
     //   2 MB cache                 30/26  36/29  43/39
     //   64 MB cache                43/15  47/16  58/25  (69/20 81/23 89/44 in another run)
     //   2 MB + mapped file         47/18  46/20  38/31
