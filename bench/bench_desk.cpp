@@ -5,8 +5,10 @@
 // (LIB_DB_Select) and through the bare Qt driver, once in a fresh process (the
 // first statement of a new session, with an empty page cache) and warm (best
 // of several in one session). One line per statement: both times and the
-// ratio. Targets: a scan's look-up within 1.3 times the bare driver; every
-// list under 100 ms.
+// ratio; then each scan's look-up again inside a transaction. Targets: a
+// scan's look-up within 1.3 times the bare driver, in a transaction too (on
+// PostgreSQL one round trip per statement that succeeds); every list under
+// 100 ms.
 //
 // The arrival manager's expiry batch changes rows, so its choices are timed as
 // counts, each also in the forms it can send instead: the pair of copy and
@@ -439,6 +441,24 @@ void measure(const Options& options, const Target& target)
                         static_cast<long long>(rows), freshLayer, freshBare, freshLayer / freshBare, warmLayer, warmBare,
                         warmLayer / warmBare, s.kind == Kind::Scan ? "1.3x" : "100ms",
                         verdict(s, freshLayer, warmLayer, warmBare));
+            std::fflush(stdout);
+        }
+
+        // Inside a transaction a statement must cost what it costs outside
+        // one: on PostgreSQL the layer's savepoint around each statement must
+        // not add round trips of its own.
+        std::printf("\n-- inside a transaction: each scan's look-up, warm (ms)\n");
+        for (const Statement& s : list) {
+            if (s.kind != Kind::Scan)
+                continue;
+            LIB_DB_BeginTrans();
+            const double layerMs = warm(options.runs, [&] { layerRun(s.sql); });
+            LIB_DB_Rollback();
+            database.transaction();
+            const double bareMs = warm(options.runs, [&] { bareRun(query, s.sql, sqlite); });
+            database.rollback();
+            std::printf("%-44s layer %7.2f  bare %7.2f  ratio %5.2f  %s\n", qPrintable(s.name), layerMs, bareMs,
+                        layerMs / bareMs, layerMs <= 1.3 * bareMs ? "ok" : "SLOW");
             std::fflush(stdout);
         }
 
