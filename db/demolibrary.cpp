@@ -87,6 +87,13 @@ DemoReport GenerateDemoLibrary(db::Connection& session, const DemoOptions& optio
     // open, so this comes after the data's transaction, never inside it.
     session.Execute(QStringLiteral("DROP SEQUENCE s_rele_key_no"));
     session.Execute(QStringLiteral("CREATE SEQUENCE s_rele_key_no START WITH %1 INCREMENT BY 1").arg(lastRequestKey + 1));
+    // The planner chooses between the indexes by the tables' statistics; a
+    // library loaded in one go has none until they are gathered, and without
+    // them SQLite reads a location's copies for its arrivals. Only the tables
+    // loaded here: a whole-database analysis on a server would read every
+    // other schema too.
+    for (const auto& entry : report.rows)
+        session.Execute(QStringLiteral("ANALYZE %1").arg(entry.first));
     report.seconds = timer.nsecsElapsed() / 1e9;
     return report;
 }

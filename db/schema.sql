@@ -467,6 +467,10 @@ CREATE TABLE item (
 CREATE INDEX item_barcode_idx ON item (bar_code);
 CREATE INDEX item_call_no_idx ON item (call_no, location);
 CREATE INDEX item_marc_idx ON item (marc_rec_no);
+-- The copies of one location: the arrival manager's expiry batch finds its
+-- rows through "prop_no IN (SELECT prop_no FROM item WHERE location = ...)"
+-- while it holds the write lock, and the arrival and e-mail lists join on it.
+CREATE INDEX item_location_idx ON item (location, prop_no);
 
 CREATE TABLE deal_batch_lst (
     deal_batch_no   varchar(20)  CONSTRAINT pk_deal_batch_lst PRIMARY KEY,

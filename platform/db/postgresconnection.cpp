@@ -159,6 +159,13 @@ void PostgresConnection::configureSession()
     runNative(QStringLiteral("SET client_min_messages = warning"));
     if (!dsn().schema.isEmpty())
         runNative(QStringLiteral("SET search_path = %1").arg(quotedIdentifier(dsn().schema)));
+    // A random read costs little more than a sequential one on the solid-state
+    // disks the servers run on. On the million-copy library (scripts/bench
+    // desk, two runs) the desk's lists took 157 and 226 ms in all instead of
+    // 237 and 291 ms; the arrival and e-mail lists about halved (61 to 36 ms,
+    // 40 to 23 ms); only the queue manager's title list varied either way
+    // (54 to 49 ms, 36 to 40 ms).
+    runNative(QStringLiteral("SET random_page_cost = 1.1"));
 }
 
 void PostgresConnection::requireHeldSettings()

@@ -214,10 +214,8 @@ void SqliteConnection::configureSession()
     sqlite3_extended_result_codes(db, 1);
     runNative(QStringLiteral("PRAGMA foreign_keys = ON"));
     runNative(QStringLiteral("PRAGMA case_sensitive_like = ON"));
-    // A library of a million copies has indexes of tens of megabytes; with
-    // SQLite's default 2 MB of cache every look-up and every large change
-    // goes to the disk.
-    runNative(QStringLiteral("PRAGMA cache_size = -65536"));
+    configureCache();
+    keepStatisticsCurrent();
     // Readers never wait for the writer with a write-ahead log; a read-only
     // file keeps its journal mode.
     try {
@@ -234,6 +232,67 @@ void SqliteConnection::configureSession()
                                    nullptr, nullptr);
     sqlite3_create_function_v2(db, "unistr", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &unistr, nullptr, nullptr,
                                nullptr);
+}
+
+void SqliteConnection::configureCache()
+{
+    // Reading the file through a memory map leaves the pages in the system's
+    // cache, where every session finds them warm without copying them into
+    // its own. A large page cache of the session's own costs its first large
+    // list dearly (each page read is a new allocation the system must first
+    // clear), a small one cannot hold a list's pages for the next look. The
+    // arrival, e-mail and queue lists of the million-copy library, first run
+    // in a new process / best run after it, medians of seven processes, in ms
+    // (the SQLite shell; scripts/bench desk repeats the study through the driver):
+    //   2 MB cache                 30/26  36/29  43/39
+    //   64 MB cache                43/15  47/16  58/25  (69/20 81/23 89/44 in another run)
+    //   2 MB + mapped file         47/18  46/20  38/31
+    //   16 MB + mapped file        44/14  47/17  36/22
+    // The 16 MB cache over the mapped file is the fastest warm and within
+    // the noise of the best on a first run; it also holds the pages a large
+    // change dirties.
+    runNative(QStringLiteral("PRAGMA cache_size = %1").arg(SqliteCacheSize));
+    runNative(QStringLiteral("PRAGMA mmap_size = %1").arg(SqliteMemoryMapBytes));
+}
+
+void SqliteConnection::keepStatisticsCurrent()
+{
+    // Without statistics the planner takes the first index it can use, and a
+    // location's arrivals read the location's copies instead of its arrivals.
+    runNative(QStringLiteral("PRAGMA analysis_limit = %1").arg(SqliteAnalysisRowLimit));
+    // A library that never had statistics (loaded by other means than the
+    // demo tool) gets them at its first login. A tool building a new file
+    // gathers them itself once its data is in.
+    if (m_options.createIfMissing)
+        return;
+    QSqlQuery stat(database());
+    const bool analysed = stat.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'"))
+                          && stat.next();
+    stat.finish();
+    if (analysed)
+        return;
+    // Never waits for another session's write lock: a read-only file or one
+    // another desk is writing gets its statistics at a later login.
+    sqlite3_busy_timeout(handle(), 0);
+    try {
+        runNative(QStringLiteral("ANALYZE"));
+    } catch (const DbError&) {
+    }
+    sqlite3_busy_timeout(handle(), dsn().lockTimeoutMs);
+}
+
+void SqliteConnection::optimizeAtClose()
+{
+    // Brings the statistics of the tables this session used up to date when
+    // they have grown many times over since they were gathered; a close never
+    // waits for another session's write lock for it.
+    if (!database().isOpen() || IsLost() || !handle())
+        return;
+    sqlite3_busy_timeout(handle(), 0);
+    try {
+        runNative(QStringLiteral("PRAGMA optimize"));
+    } catch (const DbError&) {
+    }
 }
 
 QString SqliteConnection::beginStatement() const
@@ -1125,6 +1184,7 @@ Variant columnValue(sqlite3_stmt* statement, int column)
 
 SqliteConnection::~SqliteConnection()
 {
+    optimizeAtClose();
     // Before the driver closes the database, which refuses while statements live.
     clearStatementCache();
 }

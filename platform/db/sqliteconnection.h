@@ -16,6 +16,20 @@ namespace db {
 class SqlTokens;
 struct SelectItem;
 
+// The session's page cache (PRAGMA cache_size: negative in KiB) and
+// memory-mapped I/O (bytes: the most this SQLite maps, the whole of a
+// million-copy library), as measured on that library (see configureCache).
+constexpr qint64 SqliteCacheSize = -16384;
+constexpr qint64 SqliteMemoryMapBytes = 0x7fff0000;
+// The rows of each index that gathering statistics reads (0: all of them).
+// A limit reads the first rows of an index only: with 1,000 it took the first
+// location's copies for all and estimated 1,001 copies per location instead
+// of 200,000, and the arrival, e-mail and check lists then read a location's
+// 400,000 copies (130-190 ms instead of 23-29 ms). A whole analysis of the
+// million-copy library takes 2.5 s, and runs only when a library has no
+// statistics or a table has grown many times over.
+constexpr qint64 SqliteAnalysisRowLimit = 0;
+
 // The embedded backend: one database file, locked for writing by the
 // transaction that begins first.
 class SqliteConnection final : public Connection {
@@ -51,6 +65,10 @@ protected:
                    qint64* affected) override;
 
 private:
+    void configureCache();
+    void keepStatisticsCurrent();
+    void optimizeAtClose();
+
     struct UniqueKey {
         QString name;
         QStringList columns;  // upper case

@@ -118,6 +118,17 @@ TEST_F(DemoLibraryTest, every_reference_resolves_and_every_state_agrees)
     EXPECT_GT(Count(*session, QStringLiteral("SELECT count(*) FROM relegate_lst WHERE relegate_flag = '0'")), 0);
 }
 
+// A library loaded in one go is analysed, so that the planner picks a
+// location's copies by their index rather than reading every copy.
+TEST_F(DemoLibraryTest, the_loaded_library_has_planner_statistics)
+{
+    const QString sql = testsupport::CurrentBackend() == db::Backend::Sqlite
+                            ? QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE tbl = '%1'")
+                            : QStringLiteral("SELECT count(*) FROM pg_stats WHERE schemaname = current_schema() AND tablename = '%1'");
+    for (const char* table : {"item", "relegate_arri_lst", "relegate_lst", "reader", "lend_hist"})
+        EXPECT_GT(Count(*session, sql.arg(QLatin1String(table))), 0) << table;
+}
+
 TEST_F(DemoLibraryTest, new_request_keys_follow_the_demos_own)
 {
     const qint64 last = Count(*session, QStringLiteral("SELECT max(rele_key_no) FROM relegate_lst"));

@@ -44,4 +44,18 @@ TEST_F(SchemaTest, loads_and_every_table_answers_a_query)
               Variant("10.2.0.1.0"));
 }
 
+// The expiry batch of a location's arrivals chooses its copies by location
+// while it holds the write lock; without this index it reads every copy.
+TEST_F(SchemaTest, the_copies_of_a_location_are_indexed_by_location_then_copy)
+{
+    const QString sql = testsupport::CurrentBackend() == db::Backend::Sqlite
+                            ? QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'item_location_idx' "
+                                             "AND tbl_name = 'item'")
+                            : QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+                                             "AND indexname = 'item_location_idx' AND tablename = 'item'");
+    const db::Rowset rows = session->Query(sql);
+    ASSERT_EQ(rows.rowCount, 1);
+    EXPECT_TRUE(rows.value(0, 0).toText().contains(QLatin1String("(location, prop_no)"))) << rows.value(0, 0).toText().toStdString();
+}
+
 }  // namespace

@@ -1,0 +1,557 @@
+// Times the statements a desk runs on a library of a million copies: the
+// look-ups of one scan at the consignment, allocation, receipt, check-in and
+// arrival windows, and the lists of the queue manager, the arrival manager,
+// the e-mail notice search and the check list. Each runs through the layer
+// (LIB_DB_Select) and through the bare Qt driver, once in a fresh process (the
+// first statement of a new session, with an empty page cache) and warm (best
+// of several in one session). One line per statement: both times and the
+// ratio; then each scan's look-up again inside a transaction. Targets: a
+// scan's look-up within 1.3 times the bare driver, in a transaction too (on
+// PostgreSQL one round trip per statement that succeeds); every list under
+// 100 ms.
+//
+// The arrival manager's expiry batch changes rows, so its choices are timed as
+// counts, each also in the forms it can send instead: the pair of copy and
+// reader as a row value rather than a concatenation (the same rows wherever a
+// copy number and a reader id cannot run together into another pair and
+// neither is NULL), and a location's copies as a correlated EXISTS (the same
+// rows: the copy numbers compared are never NULL).
+//
+// After the table, two studies that chose the session's settings:
+//  - PostgreSQL: every list with random_page_cost at the server's default and
+//    at 1.1 (the cost of a random read on a solid-state disk);
+//  - SQLite: the lists in a fresh process under several page cache and
+//    memory-mapped I/O sizes.
+//
+// bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N]
+// The library is the one vorlex-demo builds (scripts/bench desk builds it at
+// the size scripts/bench library uses). PostgreSQL is measured when
+// VORLEX_TEST_PG_* name a server.
+
+#include "bench/benchsupport.h"
+#include "core/libdb.h"
+#include "platform/db/sqliteconnection.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using bench::Target;
+
+enum class Kind { Scan, List };
+
+struct Statement {
+    QString name;
+    Kind kind;
+    QString sql;
+};
+
+// Values from the library itself, so that every statement finds rows.
+struct Values {
+    QString barcode;
+    QString propNo;
+    QString certId;
+    QString callNo;
+    QString location;        // the location with the most waiting arrivals
+    QString locationGroup;   // its group
+    QString queueLocation;   // the location with the most open requests
+    QString queueCallNo;     // its title with the most open requests
+    QString noticeBegin, noticeEnd;
+    QString returnBegin, returnEnd;
+    QString today;
+};
+
+QString q(const QString& value)
+{
+    return LIB_SqlQuote(value);
+}
+
+QStringList bareRow(QSqlDatabase& database, const QString& sql)
+{
+    QSqlQuery query(database);
+    if (!query.exec(sql))
+        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
+    QStringList row;
+    if (query.next()) {
+        for (int i = 0; i < query.record().count(); ++i)
+            row.append(query.value(i).toString());
+    }
+    return row;
+}
+
+Values pickValues(QSqlDatabase& database)
+{
+    Values v;
+    QStringList row = bareRow(database,
+                              QStringLiteral("SELECT item.location, count(*) FROM relegate_arri_lst, item "
+                                             "WHERE relegate_arri_lst.prop_no = item.prop_no AND relegate_end_flag < '3' "
+                                             "GROUP BY item.location ORDER BY 2 DESC, 1"));
+    if (row.isEmpty())
+        qFatal("the library holds no waiting arrivals; build it with vorlex-demo");
+    v.location = row[0];
+    v.locationGroup = bareRow(database, QStringLiteral("SELECT location_property FROM location_lst WHERE location = '%1'")
+                                            .arg(v.location)).value(0);
+    row = bareRow(database, QStringLiteral("SELECT item.bar_code, item.prop_no, relegate_arri_lst.cert_id, item.call_no "
+                                           "FROM relegate_arri_lst, item WHERE relegate_arri_lst.prop_no = item.prop_no "
+                                           "AND relegate_end_flag = '1' AND item.location = '%1' ORDER BY 2")
+                                .arg(v.location));
+    v.barcode = row.value(0);
+    v.propNo = row.value(1);
+    v.certId = row.value(2);
+    v.callNo = row.value(3);
+    row = bareRow(database, QStringLiteral("SELECT location, count(*) FROM relegate_lst WHERE relegate_flag = '0' "
+                                           "GROUP BY location ORDER BY 2 DESC, 1"));
+    v.queueLocation = row.value(0);
+    v.queueCallNo = bareRow(database, QStringLiteral("SELECT call_no, count(*) FROM relegate_lst WHERE relegate_flag = '0' "
+                                                     "AND location = '%1' GROUP BY call_no ORDER BY 2 DESC, 1")
+                                          .arg(v.queueLocation)).value(0);
+    row = bareRow(database, QStringLiteral("SELECT min(relegate_noti_date), max(relegate_noti_date) FROM relegate_arri_lst"));
+    v.noticeBegin = row.value(0).left(10);
+    v.noticeEnd = row.value(1);
+    row = bareRow(database, QStringLiteral("SELECT min(relegate_ret_date), max(relegate_ret_date) FROM relegate_arri_lst"));
+    v.returnBegin = row.value(0).left(10);
+    v.returnEnd = row.value(1).left(10);
+    // The expiry batch's today: every waiting arrival of the location but the
+    // last has expired.
+    v.today = bareRow(database, QStringLiteral("SELECT max(relegate_keep_end_date) FROM relegate_arri_lst, item "
+                                               "WHERE relegate_arri_lst.prop_no = item.prop_no AND item.location = '%1' "
+                                               "AND relegate_end_flag < '3'")
+                                    .arg(v.location)).value(0);
+    if (v.today.isEmpty())
+        v.today = QDate::currentDate().toString(Qt::ISODate);
+    return v;
+}
+
+// The statements as the windows assemble them, with the library's values.
+std::vector<Statement> statements(const Values& v)
+{
+    // The expiry batch's choice of a location's expired arrivals.
+    const QString expired = QStringLiteral(" WHERE relegate_keep_end_date<") + q(v.today) + QStringLiteral(" AND relegate_end_flag<") +
+                            q(QStringLiteral("3")) + QStringLiteral(" AND prop_no IN ") +
+                            QStringLiteral(" (SELECT prop_no FROM item WHERE location=") + q(v.location) + QStringLiteral(")");
+    const QString checkBase = QStringLiteral(" SELECT item.call_no,item.prop_no,item.marc_rec_no,item.location ") +
+                              QStringLiteral(" FROM relegate_arri_lst,item ") +
+                              QStringLiteral(" WHERE substr(relegate_arri_lst.relegate_ret_date,1,10)>=") + q(v.returnBegin) +
+                              QStringLiteral(" AND substr(relegate_arri_lst.relegate_ret_date,1,10)<=") + q(v.returnEnd);
+    return {
+        // One scan.
+        {QStringLiteral("receipt: the copy by barcode"), Kind::Scan,
+         QStringLiteral(" SELECT item.prop_no,        item.marc_rec_no,        item.location,        item.call_no,"
+                        "        item.bar_code,        item.book_stat_code,        item.book_lend_flag,        item.attachment,"
+                        "        call_no_lst.lend_grd,        call_no_lst.circ_type_code,        item.price,        item.in_date "
+                        "   FROM item,call_no_lst   WHERE item.bar_code=") +
+             q(v.barcode) + QStringLiteral("    AND call_no_lst.call_no=item.call_no ")},
+        {QStringLiteral("receipt: the copy's arrival"), Kind::Scan,
+         QStringLiteral(" SELECT relegate_arri_lst.cert_id,relegate_arri_lst.relegate_location,reader.name,"
+                        "        relegate_arri_lst.relegate_arri_date,relegate_arri_lst.relegate_keep_end_date,"
+                        "        relegate_arri_lst.relegate_keep_days    FROM relegate_arri_lst,reader "
+                        "  WHERE relegate_arri_lst.prop_no=") +
+             q(v.propNo) +
+             QStringLiteral("    AND relegate_arri_lst.relegate_end_flag='1'     AND relegate_arri_lst.cert_id=reader.cert_id ")},
+        {QStringLiteral("receipt: the pick-up location's group"), Kind::Scan,
+         QStringLiteral("SELECT location_property FROM location_lst WHERE location=") + q(v.location)},
+        {QStringLiteral("allocation: copy counts"), Kind::Scan,
+         QStringLiteral(" SELECT book_stat_code,book_lend_flag FROM item WHERE call_no=") + q(v.callNo) +
+             QStringLiteral(" AND location=") + q(v.location)},
+        {QStringLiteral("allocation: loan count"), Kind::Scan,
+         QStringLiteral(" SELECT count(*) FROM lend_lst  WHERE cert_id=") + q(v.certId)},
+        {QStringLiteral("allocation: shelf numbers"), Kind::Scan,
+         QStringLiteral(" SELECT distinct indi_acct.shelf_no FROM indi_acct,item WHERE indi_acct.call_no=") + q(v.callNo) +
+             QStringLiteral(" AND indi_acct.dis_location=") + q(v.location) +
+             QStringLiteral(" AND indi_acct.book_stat_code='41'  AND item.book_lend_flag='0'  AND indi_acct.prop_no=item.prop_no ")},
+        {QStringLiteral("check-in: the copy by barcode"), Kind::Scan,
+         QStringLiteral("SELECT item.prop_no,item.marc_rec_no,item.location,item.call_no,item.bar_code,item.book_stat_code,"
+                        "item.attachment,item.price,item.in_date,location_lst.location_property,item.cur_loca "
+                        "FROM item,location_lst WHERE item.location=location_lst.location AND item.bar_code=") +
+             q(v.barcode)},
+        {QStringLiteral("check-in: the copy's return"), Kind::Scan,
+         QStringLiteral("SELECT relegate_end_flag,cert_id FROM relegate_arri_lst WHERE prop_no=") + q(v.propNo) +
+             QStringLiteral(" AND relegate_ret_date>=") + q(v.returnBegin) + QStringLiteral(" AND relegate_ret_date<=") +
+             q(v.returnEnd + QStringLiteral(" 23:59:59")) + QStringLiteral(" AND relegate_end_flag='4' ORDER BY relegate_ret_date DESC")},
+        {QStringLiteral("arrival: the open loan"), Kind::Scan,
+         QStringLiteral(" SELECT lend_date FROM lend_hist WHERE prop_no_f=") + q(v.propNo) + QStringLiteral(" AND cert_id_f=") +
+             q(v.certId) + QStringLiteral(" AND ret_date IS NULL ORDER BY lend_date DESC ")},
+        // The lists.
+        {QStringLiteral("queue manager: titles"), Kind::List,
+         QStringLiteral("SELECT DISTINCT call_no_lst.call_no,call_no_lst.marc_rec_no,call_no_lst.lend_grd "
+                        "FROM relegate_lst,call_no_lst WHERE relegate_lst.location=") +
+             q(v.queueLocation) +
+             QStringLiteral(" AND relegate_lst.relegate_flag='0' AND relegate_lst.call_no=call_no_lst.call_no "
+                            "ORDER BY call_no_lst.call_no")},
+        {QStringLiteral("queue manager: the queue"), Kind::List,
+         QStringLiteral("SELECT relegate_lst.cert_id,reader.name,reader.redr_type_code,reader.lend_grd,relegate_lst.relegate_date,"
+                        "relegate_lst.relegate_keep_days,relegate_lst.relegate_end_date,relegate_lst.relegate_no "
+                        "FROM relegate_lst,reader WHERE relegate_lst.location=") +
+             q(v.queueLocation) + QStringLiteral(" AND relegate_lst.call_no=") + q(v.queueCallNo) +
+             QStringLiteral(" AND relegate_lst.relegate_flag='0' AND relegate_lst.cert_id=reader.cert_id "
+                            "ORDER BY relegate_lst.relegate_no")},
+        {QStringLiteral("arrival manager: the waiting copies"), Kind::List,
+         QStringLiteral(" SELECT item.call_no,relegate_arri_lst.prop_no,item.marc_rec_no,"
+                        " relegate_arri_lst.cert_id,reader.name,relegate_arri_lst.relegate_arri_date,relegate_arri_lst.relegate_noti_date,"
+                        " relegate_arri_lst.relegate_keep_days,relegate_arri_lst.relegate_keep_end_date,relegate_arri_lst.relegate_location,"
+                        "item.location  FROM relegate_arri_lst,item,reader  WHERE item.location=") +
+             q(v.location) +
+             QStringLiteral(" AND relegate_arri_lst.prop_no=item.prop_no  AND relegate_arri_lst.cert_id=reader.cert_id "
+                            " AND relegate_arri_lst.relegate_end_flag<") +
+             q(QStringLiteral("3")) + QStringLiteral(" ORDER BY relegate_arri_lst.relegate_keep_end_date ")},
+        // The expiry batch changes rows; its choices are timed as the counts
+        // of the rows each of its three statements would change.
+        {QStringLiteral("expiry batch: loans"), Kind::List,
+         QStringLiteral(" SELECT count(*) FROM lend_lst WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") + expired +
+             QStringLiteral(")")},
+        {QStringLiteral("expiry batch: loan history (concatenation)"), Kind::List,
+         QStringLiteral(" SELECT count(*) FROM lend_hist WHERE prop_no_f || cert_id_f IN  (SELECT prop_no || cert_id FROM relegate_arri_lst ") +
+             expired + QStringLiteral(") AND ret_date IS NULL ")},
+        {QStringLiteral("expiry batch: loan history (row value)"), Kind::List,
+         QStringLiteral(" SELECT count(*) FROM lend_hist WHERE (prop_no_f, cert_id_f) IN  (SELECT prop_no, cert_id FROM relegate_arri_lst ") +
+             expired + QStringLiteral(") AND ret_date IS NULL ")},
+        // The same choice with the location's copies as a correlated test: the
+        // form the arrival manager can send where SQLite builds the list of a
+        // large location's copies first.
+        {QStringLiteral("expiry batch: loans (EXISTS)"), Kind::List,
+         QStringLiteral(" SELECT count(*) FROM lend_lst WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") +
+             QStringLiteral(" WHERE relegate_keep_end_date<") + q(v.today) + QStringLiteral(" AND relegate_end_flag<") +
+             q(QStringLiteral("3")) +
+             QStringLiteral(" AND EXISTS (SELECT 1 FROM item WHERE item.prop_no=relegate_arri_lst.prop_no AND item.location=") +
+             q(v.location) + QStringLiteral("))")},
+        {QStringLiteral("expiry batch: copies"), Kind::List,
+         QStringLiteral(" SELECT count(*) FROM item WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") + expired +
+             QStringLiteral(")")},
+        {QStringLiteral("e-mail notices: the search"), Kind::List,
+         QStringLiteral(" SELECT reader.email,item.marc_rec_no  FROM reader,relegate_arri_lst,item "
+                        " WHERE relegate_arri_lst.relegate_noti_date>= ") +
+             q(v.noticeBegin) + QStringLiteral(" AND relegate_arri_lst.relegate_noti_date<= ") + q(v.noticeEnd) +
+             QStringLiteral(" AND item.location= ") + q(v.location) +
+             QStringLiteral(" AND relegate_arri_lst.prop_no=item.prop_no  AND relegate_arri_lst.cert_id=reader.cert_id"
+                            " AND relegate_arri_lst.relegate_end_flag<") +
+             q(QStringLiteral("3"))},
+        {QStringLiteral("check list: returned copies"), Kind::List,
+         checkBase + QStringLiteral(" AND relegate_arri_lst.relegate_end_flag=") + q(QStringLiteral("4")) +
+             QStringLiteral(" AND item.location IN (SELECT location FROM location_lst WHERE location_property=") +
+             q(v.locationGroup) + QStringLiteral(")") + QStringLiteral(" AND relegate_arri_lst.prop_no=item.prop_no")},
+        {QStringLiteral("return-to-stack list"), Kind::List,
+         checkBase + QStringLiteral(" AND relegate_arri_lst.relegate_end_flag=") + q(QStringLiteral("4")) +
+             QStringLiteral(" AND item.book_lend_flag=") + q(QStringLiteral("0")) +
+             QStringLiteral(" AND relegate_arri_lst.relegate_ret_location IN (SELECT location FROM location_lst WHERE location_property=") +
+             q(v.locationGroup) + QStringLiteral(")") + QStringLiteral(" AND relegate_arri_lst.prop_no=item.prop_no ") +
+             QStringLiteral(" AND item.location=") + q(v.location)},
+    };
+}
+
+double timed(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+qsizetype layerRun(const QString& sql)
+{
+    SelectResult result;
+    if (LIB_DB_Select(sql, result, 0) != 0)
+        qFatal("layer: %s\n%s", qPrintable(LastError.gstrErrDesc), qPrintable(sql));
+    return result.RowCount();
+}
+
+qsizetype bareRun(QSqlQuery& query, const QString& sql, bool sqlite)
+{
+    // The same modes the layer uses: stepping SQLite, whole results from the server.
+    query.setForwardOnly(sqlite);
+    if (!query.exec(sql))
+        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
+    const int columns = query.record().count();
+    qsizetype rows = 0;
+    qsizetype touched = 0;
+    while (query.next()) {
+        for (int i = 0; i < columns; ++i)
+            touched += query.value(i).isNull() ? 0 : 1;
+        ++rows;
+    }
+    return rows;
+}
+
+void connectLayer(const Target& target)
+{
+    gstrDbName = target.dsn;
+    gstrDbUser = target.user;
+    gstrDbPassword = target.password;
+    if (LIB_DB_Connect() != 0)
+        qFatal("connect: %s", qPrintable(LastError.gstrErrDesc));
+}
+
+void disconnectLayer()
+{
+    gOraDatabase.reset();
+    gOraSession.reset();
+}
+
+double warm(int runs, const std::function<void()>& work);
+
+struct Options {
+    QString backend = QStringLiteral("both");
+    QString sqliteFile;
+    QString schema;
+    int runs = 5;
+    int fresh = 3;
+};
+
+// The child's side of a fresh-process measurement: connects, runs the
+// statement once and prints its time.
+int child(const Options& options, const QString& mode, const QString& sql, const QString& setup)
+{
+    const std::vector<Target> targets =
+        bench::Targets(options.backend, QFileInfo(options.sqliteFile).absolutePath(), QFileInfo(options.sqliteFile).fileName(),
+                       options.schema);
+    const Target& target = targets.front();
+    double ms = 0;
+    double again = 0;  // the same session's best of three after it
+    if (mode == QLatin1String("layer")) {
+        connectLayer(target);
+        ms = timed([&] { layerRun(sql); });
+        again = warm(3, [&] { layerRun(sql); });
+    } else {
+        QSqlDatabase database = bench::OpenBareDatabase(target);
+        {
+            QSqlQuery query(database);
+            // The layer's connect has read the schema and set the session up;
+            // the bare session does as much before the clock starts.
+            const bool sqlite = !target.sqlitePath.isEmpty();
+            query.exec(sqlite ? QStringLiteral("SELECT count(*) FROM sqlite_master") : QStringLiteral("SELECT 1"));
+            for (const QString& statement : setup.split(u';', Qt::SkipEmptyParts)) {
+                if (!query.exec(statement))
+                    qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+            }
+            ms = timed([&] { bareRun(query, sql, sqlite); });
+            again = warm(3, [&] { bareRun(query, sql, sqlite); });
+        }
+        bench::CloseBareDatabase(database);
+    }
+    std::printf("%.3f %.3f\n", ms, again);
+    return 0;
+}
+
+// The median of several fresh processes: the first statement's time, and
+// the best of three after it in the same process.
+std::pair<double, double> freshAndWarm(const Options& options, const Target& target, const QString& mode, const QString& sql,
+                                       const QString& setup)
+{
+    std::vector<double> times;
+    std::vector<double> warmTimes;
+    for (int i = 0; i < options.fresh; ++i) {
+        QProcess process;
+        QStringList arguments = {QStringLiteral("--child"), mode, QStringLiteral("--backend"), target.label,
+                                 QStringLiteral("--sql"), sql};
+        if (!options.sqliteFile.isEmpty())
+            arguments << QStringLiteral("--sqlite") << options.sqliteFile;
+        if (!options.schema.isEmpty())
+            arguments << QStringLiteral("--schema") << options.schema;
+        if (!setup.isEmpty())
+            arguments << QStringLiteral("--setup") << setup;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), arguments);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            qFatal("the fresh process failed for: %s", qPrintable(sql));
+        const QStringList both = QString::fromLatin1(process.readAllStandardOutput()).split(u' ');
+        times.push_back(both.value(0).toDouble());
+        warmTimes.push_back(both.value(1).toDouble());
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(warmTimes.begin(), warmTimes.end());
+    return {times[times.size() / 2], warmTimes[warmTimes.size() / 2]};
+}
+
+// What the layer's session sets that changes a plan or the cache, so that the
+// bare driver is compared with the layer, not with other settings (the
+// studies below compare the settings).
+QString sessionSetup(const Target& target)
+{
+    if (!target.sqlitePath.isEmpty())
+        return QStringLiteral("PRAGMA cache_size = %1;PRAGMA mmap_size = %2").arg(db::SqliteCacheSize).arg(db::SqliteMemoryMapBytes);
+    return QStringLiteral("SET random_page_cost = 1.1");
+}
+
+double fresh(const Options& options, const Target& target, const QString& mode, const QString& sql)
+{
+    return freshAndWarm(options, target, mode, sql, mode == QLatin1String("bare") ? sessionSetup(target) : QString()).first;
+}
+
+double warm(int runs, const std::function<void()>& work)
+{
+    work();
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, timed(work));
+    return best;
+}
+
+// A scan's look-up against the bare driver in the same session; a list by its
+// time, the fresh process's included.
+const char* verdict(const Statement& s, double freshLayer, double warmLayer, double warmBare)
+{
+    if (s.kind == Kind::Scan)
+        return warmLayer <= 1.3 * warmBare ? "ok" : "SLOW";
+    return std::max(freshLayer, warmLayer) < 100 ? "ok" : "SLOW";
+}
+
+void measure(const Options& options, const Target& target)
+{
+    const bool sqlite = !target.sqlitePath.isEmpty();
+    QSqlDatabase database = bench::OpenBareDatabase(target);
+    const Values values = pickValues(database);
+    const std::vector<Statement> list = statements(values);
+    connectLayer(target);
+    {
+        QSqlQuery setup(database);
+        for (const QString& statement : sessionSetup(target).split(u';', Qt::SkipEmptyParts))
+            setup.exec(statement);
+    }
+
+    std::printf("\n== %s: location %s, copy %s, reader %s (ms; fresh = median of %d new processes, warm = best of %d)\n",
+                qPrintable(target.label), qPrintable(values.location), qPrintable(values.propNo), qPrintable(values.certId),
+                options.fresh, options.runs);
+    std::printf("%-44s %7s | %9s %9s %6s | %9s %9s %6s | %s\n", "statement", "rows", "fresh", "bare", "ratio", "warm",
+                "bare", "ratio", "target");
+    std::fflush(stdout);
+    {
+        QSqlQuery query(database);
+        for (const Statement& s : list) {
+            const qsizetype rows = layerRun(s.sql);
+            const qsizetype bareRows = bareRun(query, s.sql, sqlite);
+            if (rows != bareRows)
+                qFatal("%s: the layer read %lld rows, the driver %lld", qPrintable(s.name), static_cast<long long>(rows),
+                       static_cast<long long>(bareRows));
+            const double freshLayer = fresh(options, target, QStringLiteral("layer"), s.sql);
+            const double freshBare = fresh(options, target, QStringLiteral("bare"), s.sql);
+            const double warmLayer = warm(options.runs, [&] { layerRun(s.sql); });
+            const double warmBare = warm(options.runs, [&] { bareRun(query, s.sql, sqlite); });
+            std::printf("%-44s %7lld | %9.2f %9.2f %6.2f | %9.2f %9.2f %6.2f | %s %s\n", qPrintable(s.name),
+                        static_cast<long long>(rows), freshLayer, freshBare, freshLayer / freshBare, warmLayer, warmBare,
+                        warmLayer / warmBare, s.kind == Kind::Scan ? "1.3x" : "100ms",
+                        verdict(s, freshLayer, warmLayer, warmBare));
+            std::fflush(stdout);
+        }
+
+        // Inside a transaction a statement must cost what it costs outside
+        // one: on PostgreSQL the layer's savepoint around each statement must
+        // not add round trips of its own.
+        std::printf("\n-- inside a transaction: each scan's look-up, warm (ms)\n");
+        for (const Statement& s : list) {
+            if (s.kind != Kind::Scan)
+                continue;
+            LIB_DB_BeginTrans();
+            const double layerMs = warm(options.runs, [&] { layerRun(s.sql); });
+            LIB_DB_Rollback();
+            database.transaction();
+            const double bareMs = warm(options.runs, [&] { bareRun(query, s.sql, sqlite); });
+            database.rollback();
+            std::printf("%-44s layer %7.2f  bare %7.2f  ratio %5.2f  %s\n", qPrintable(s.name), layerMs, bareMs,
+                        layerMs / bareMs, layerMs <= 1.3 * bareMs ? "ok" : "SLOW");
+            std::fflush(stdout);
+        }
+
+        if (!sqlite) {
+            std::printf("\n-- random_page_cost: each list through the bare driver, warm (ms)\n");
+            const QString initial = bareRow(database, QStringLiteral("SHOW random_page_cost")).value(0);
+            double total[2] = {0, 0};
+            for (const Statement& s : list) {
+                if (s.kind != Kind::List)
+                    continue;
+                double ms[2];
+                for (int i = 0; i < 2; ++i) {
+                    bareRow(database, QStringLiteral("SET random_page_cost = %1").arg(i == 0 ? QStringLiteral("4") : QStringLiteral("1.1")));
+                    ms[i] = warm(options.runs, [&] { bareRun(query, s.sql, false); });
+                    total[i] += ms[i];
+                }
+                std::printf("%-44s  4: %9.2f   1.1: %9.2f\n", qPrintable(s.name), ms[0], ms[1]);
+            }
+            std::printf("%-44s  4: %9.2f   1.1: %9.2f\n", "all lists", total[0], total[1]);
+            bareRow(database, QStringLiteral("SET random_page_cost = %1").arg(initial));
+        } else {
+            std::printf("\n-- SQLite page cache and memory-mapped I/O: each list through the bare driver in a fresh\n"
+                        "   process, first run / best of the next three (ms)\n");
+            // SQLite's default, the former 64 MB, and a small and the chosen
+            // cache over the whole file mapped (the most this SQLite maps).
+            const QStringList settings = {
+                QStringLiteral("PRAGMA cache_size=-2000"), QStringLiteral("PRAGMA cache_size=-65536"),
+                QStringLiteral("PRAGMA cache_size=-2000;PRAGMA mmap_size=2147418112"), sessionSetup(target)};
+            std::vector<double> total(static_cast<size_t>(settings.size()), 0);
+            std::vector<double> totalWarm(static_cast<size_t>(settings.size()), 0);
+            for (const Statement& s : list) {
+                if (s.kind != Kind::List)
+                    continue;
+                std::printf("%-44s", qPrintable(s.name));
+                for (qsizetype i = 0; i < settings.size(); ++i) {
+                    const auto [first, after] = freshAndWarm(options, target, QStringLiteral("bare"), s.sql, settings[i]);
+                    total[static_cast<size_t>(i)] += first;
+                    totalWarm[static_cast<size_t>(i)] += after;
+                    std::printf(" %7.1f/%-7.1f", first, after);
+                }
+                std::printf("\n");
+                std::fflush(stdout);
+            }
+            std::printf("%-44s", "all lists");
+            for (size_t i = 0; i < total.size(); ++i)
+                std::printf(" %7.1f/%-7.1f", total[i], totalWarm[i]);
+            std::printf("\n   columns: %s\n", qPrintable(settings.join(QLatin1String(" | "))));
+        }
+    }
+    disconnectLayer();
+    bench::CloseBareDatabase(database);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Options options;
+    QString childMode;
+    QString sql;
+    QString setup;
+    const QStringList arguments = app.arguments();
+    for (int i = 1; i + 1 < arguments.size(); ++i) {
+        const QString& name = arguments[i];
+        const QString& value = arguments[i + 1];
+        if (name == QLatin1String("--backend"))
+            options.backend = value;
+        else if (name == QLatin1String("--sqlite"))
+            options.sqliteFile = value;
+        else if (name == QLatin1String("--schema"))
+            options.schema = value;
+        else if (name == QLatin1String("--runs"))
+            options.runs = value.toInt();
+        else if (name == QLatin1String("--child"))
+            childMode = value;
+        else if (name == QLatin1String("--sql"))
+            sql = value;
+        else if (name == QLatin1String("--setup"))
+            setup = value;
+        else
+            continue;
+        ++i;
+    }
+    if (options.sqliteFile.isEmpty() && options.backend != QLatin1String("postgresql"))
+        qFatal("bench_desk: --sqlite names the library's file (scripts/bench desk builds it)");
+    if (!childMode.isEmpty())
+        return child(options, childMode, sql, setup);
+
+    const std::vector<Target> targets =
+        bench::Targets(options.backend, QFileInfo(options.sqliteFile).absolutePath(), QFileInfo(options.sqliteFile).fileName(),
+                       options.schema);
+    for (const Target& target : targets)
+        measure(options, target);
+    return 0;
+}
