@@ -272,15 +272,8 @@ qsizetype bareRun(QSqlQuery& query, const QString& sql, bool sqlite)
     query.setForwardOnly(sqlite);
     if (!query.exec(sql))
         qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    const int columns = query.record().count();
-    qsizetype rows = 0;
     qsizetype touched = 0;
-    while (query.next()) {
-        for (int i = 0; i < columns; ++i)
-            touched += query.value(i).isNull() ? 0 : 1;
-        ++rows;
-    }
-    return rows;
+    return bench::ReadAllRows(query, touched);
 }
 
 void connectLayer(const Target& target)

@@ -87,14 +87,8 @@ double qtDriver(const Target& target, int runs, qsizetype expected)
         best = bestOf(runs, [&] {
             if (!query.exec(QString::fromLatin1(kQuery)))
                 qFatal("bare driver: %s", qPrintable(query.lastError().text()));
-            const int columns = query.record().count();
-            qsizetype rows = 0;
             qsizetype touched = 0;
-            while (query.next()) {
-                for (int i = 0; i < columns; ++i)
-                    touched += query.value(i).isNull() ? 0 : 1;
-                ++rows;
-            }
+            const qsizetype rows = bench::ReadAllRows(query, touched);
             if (rows != expected || touched == 0)
                 qFatal("bare driver read %lld rows", static_cast<long long>(rows));
         });

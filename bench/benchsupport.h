@@ -8,12 +8,30 @@
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 
 #include <cstdio>
 #include <vector>
 
 namespace bench {
+
+// Steps through an executed bare query's rows and touches every value, as the
+// layer's fill reads them; the number of rows, and in touched the values that
+// were not NULL (so that no reading is optimised away).
+inline qsizetype ReadAllRows(QSqlQuery& query, qsizetype& touched)
+{
+    const int columns = query.record().count();
+    qsizetype rows = 0;
+    touched = 0;
+    while (query.next()) {
+        for (int i = 0; i < columns; ++i)
+            touched += query.value(i).isNull() ? 0 : 1;
+        ++rows;
+    }
+    return rows;
+}
 
 struct Target {
     QString label;

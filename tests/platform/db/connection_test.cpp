@@ -700,15 +700,21 @@ TEST_F(LocksOnPostgres, a_bad_account_or_address_is_refused_at_connect)
 
 class ServerStopOnPostgres : public ::testing::Test {};
 
+db::ConnectOptions ClusterOptions(const testsupport::PrivateCluster& cluster)
+{
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(cluster.dsn(), QString());
+    options.user = cluster.user();
+    options.password = cluster.password();
+    return options;
+}
+
 // A cluster of its own, so that stopping it disturbs no other test.
 TEST_F(ServerStopOnPostgres, a_server_that_stops_under_a_session_gives_3113_and_3114_and_comes_back)
 {
     testsupport::PrivateCluster cluster;
     ASSERT_TRUE(cluster.started()) << cluster.failure().toStdString();
-    db::ConnectOptions options;
-    options.dsn = db::Dsn::Parse(cluster.dsn(), QString());
-    options.user = cluster.user();
-    options.password = cluster.password();
+    const db::ConnectOptions options = ClusterOptions(cluster);
     auto session = db::Connection::Open(options);
     session->Execute(QStringLiteral("CREATE TABLE t (a varchar(5))"));
     session->Begin();
@@ -733,10 +739,7 @@ TEST_F(ServerStopOnPostgres, the_database_and_role_settings_do_not_change_what_a
 {
     testsupport::PrivateCluster cluster;
     ASSERT_TRUE(cluster.started()) << cluster.failure().toStdString();
-    db::ConnectOptions options;
-    options.dsn = db::Dsn::Parse(cluster.dsn(), QString());
-    options.user = cluster.user();
-    options.password = cluster.password();
+    const db::ConnectOptions options = ClusterOptions(cluster);
     {
         auto owner = db::Connection::Open(options);
         owner->Execute(QStringLiteral("CREATE TABLE reader (cert_id varchar(20), name varchar(40))"));
