@@ -49,6 +49,58 @@ QString recordTextFromBytes()
     return text;
 }
 
+constexpr char kHeaderColumns[] = "marc_type, doc_type_code, lang_code, country_code, marc_use_flag, cata_oper, "
+                                 "cata_date ,create_oper,create_date,opac_flag,catalog_level ";
+constexpr int kHeaderColumnCount = 11;
+
+// The header and the text of a record in byte storage, read by the two
+// statements one after the other.
+struct ReadParts {
+    QStringList header;  // empty when marc has no row for the number
+    QString text;
+};
+
+// Byte storage: the header and the record's pieces in one statement, so that
+// a load costs one round trip to the server instead of two. Its rows are the
+// header's (part 0) and then the pieces in their order (part 1); the values
+// are those the two statements read. False, with nothing recorded, when the
+// statement fails: the caller then reads as the two statements do, whose
+// failures are the ones the callers know.
+bool readInOneStatement(const QString& quotedNumber, ReadParts& parts)
+{
+    QString blanks;
+    for (int i = 0; i < kHeaderColumnCount; ++i)
+        blanks += QStringLiteral("NULL,");
+    const QString sql = QStringLiteral(" SELECT 0 AS marc_part, ") + QLatin1String(kHeaderColumns) +
+                        QStringLiteral(", 0 AS data_serial, NULL AS marc01, NULL AS marc02, NULL AS marc03 FROM marc WHERE marc_rec_no=") +
+                        quotedNumber + QStringLiteral(" UNION ALL SELECT 1, ") + blanks +
+                        QStringLiteral(" data_serial, marc01, marc02, marc03 FROM marc_data WHERE marc_rec_no=") + quotedNumber +
+                        QStringLiteral(" ORDER BY 1, 13");
+    const LastErrorRecord before = LastError;
+    const QString statement = gstrSQL;
+    SelectResult rows;
+    if (LIB_DB_Select(sql, rows, 0) < 0) {
+        LastError = before;
+        gstrSQL = statement;
+        return false;
+    }
+    for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
+        if (rows(r, 0).toText() == QLatin1String("0")) {
+            if (parts.header.isEmpty()) {
+                for (int c = 1; c <= kHeaderColumnCount; ++c)
+                    parts.header << rows(r, c).toText();
+            }
+            continue;
+        }
+        for (int c = kHeaderColumnCount + 2; c < kHeaderColumnCount + 5; ++c) {
+            const Variant& piece = rows(r, c);
+            if (!piece.isNull())
+                parts.text += piece.toText();
+        }
+    }
+    return true;
+}
+
 QString recordTextFromUnicode(const QString& quotedNumber)
 {
     QStringList pieces;
@@ -110,21 +162,30 @@ MarcRec BM_ReadMarcRecord(const QString& marcRecNo)
     MarcRec record;
     try {
         const QString quoted = LIB_SqlQuote(marcRecNo);
-        gstrSQL = QStringLiteral(" SELECT marc_type, doc_type_code, lang_code, country_code, marc_use_flag, cata_oper, "
-                                 "cata_date ,create_oper,create_date,opac_flag,catalog_level ") +
-                  QStringLiteral(" FROM marc WHERE marc_rec_no=") + quoted;
-        SelectResult header;
-        gintRet = LIB_DB_Select(gstrSQL, header, 0);
-        if (gintRet < 0)
-            return MarcRec();
-
-        QString text;
-        if (gblnUnicodeMarc) {
-            text = recordTextFromUnicode(quoted);
+        ReadParts parts;
+        if (!gblnUnicodeMarc && readInOneStatement(quoted, parts)) {
+            // What the two statements leave behind, as every caller knows it.
+            gintRet = 0;
+            gstrSQL = QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no=") + quoted + QStringLiteral(" ORDER BY data_serial");
         } else {
-            gstrSQL = quoted;
-            text = recordTextFromBytes();
+            gstrSQL = QStringLiteral(" SELECT ") + QLatin1String(kHeaderColumns) + QStringLiteral(" FROM marc WHERE marc_rec_no=") +
+                      quoted;
+            SelectResult header;
+            gintRet = LIB_DB_Select(gstrSQL, header, 0);
+            if (gintRet < 0)
+                return MarcRec();
+            if (header.RowCount() > 0) {
+                for (int c = 0; c < kHeaderColumnCount; ++c)
+                    parts.header << header(2, c).toText();
+            }
+            if (gblnUnicodeMarc) {
+                parts.text = recordTextFromUnicode(quoted);
+            } else {
+                gstrSQL = quoted;
+                parts.text = recordTextFromBytes();
+            }
         }
+        QString& text = parts.text;
         if (!text.endsWith(QChar(kRecordTerminator)))
             text += QChar(kRecordTerminator);
         // Positions count bytes of the code page in both storage forms.
@@ -134,10 +195,7 @@ MarcRec BM_ReadMarcRecord(const QString& marcRecNo)
         bytes.replace('\r', ' ').replace('\n', ' ');
 
         record.MarcRecNo = marcRecNo;
-        const bool found = header.RowCount() > 0;
-        auto headerField = [&](int column, int width) {
-            return fixedWidth(found ? header(2, column).toText() : QString(), width);
-        };
+        auto headerField = [&](int column, int width) { return fixedWidth(parts.header.value(column), width); };
         record.MarcType = headerField(0, 1);
         record.DocTypeCode = headerField(1, 2);
         record.LangCode = headerField(2, 3);

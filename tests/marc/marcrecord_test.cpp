@@ -138,6 +138,25 @@ TEST_F(MarcStore, data_without_a_header_row_parses_with_blank_header_fields)
     EXPECT_EQ(BM_MarcTypeIndex(r), 0) << "read as CNMARC";
 }
 
+// Byte storage reads the header and the text in one statement; what a load
+// leaves in the shared buffer and result is still what the two reads leave.
+TEST_F(MarcStore, a_load_leaves_the_statement_and_result_of_its_last_read)
+{
+    for (bool unicode : {false, true}) {
+        open(unicode, ChineseRecord());
+        gintRet = -7;
+        const MarcRec r = BM_ReadMarcRecord("42");
+        EXPECT_EQ(r.FieldCount, 6) << unicode;
+        EXPECT_EQ(Str(r.CataDate), "2026-12-01") << unicode;
+        EXPECT_EQ(gintRet, 0) << unicode;
+        if (unicode)
+            EXPECT_TRUE(gstrSQL.startsWith(QLatin1String("SELECT dump(substr(marc01,1,500),16),"))) << Str(gstrSQL);
+        else
+            EXPECT_EQ(Str(gstrSQL), "SELECT * FROM marc_data WHERE marc_rec_no='42' ORDER BY data_serial");
+        EXPECT_EQ(LastError.gintErrKind, 0) << unicode;
+    }
+}
+
 TEST_F(MarcStore, a_failed_header_query_gives_an_empty_record_and_leaves_the_failure_recorded)
 {
     database = std::make_unique<testsupport::TestDatabase>();
