@@ -61,21 +61,21 @@ struct ReadParts {
 };
 
 // Byte storage: the header and the record's pieces in one statement, so that
-// a load costs one round trip to the server instead of two. Its rows are the
-// header's (part 0) and then the pieces in their order (part 1); the values
-// are those the two statements read. False, with nothing recorded, when the
+// a load costs one round trip to the server instead of two. The pieces are
+// joined to their header: a header without pieces gives an empty record in
+// this storage whatever it holds, so only pieces without a header (blank
+// header fields) need the outer join. False, with nothing recorded, when the
 // statement fails: the caller then reads as the two statements do, whose
 // failures are the ones the callers know.
 bool readInOneStatement(const QString& quotedNumber, ReadParts& parts)
 {
-    QString blanks;
-    for (int i = 0; i < kHeaderColumnCount; ++i)
-        blanks += QStringLiteral("NULL,");
-    const QString sql = QStringLiteral(" SELECT 0 AS marc_part, ") + QLatin1String(kHeaderColumns) +
-                        QStringLiteral(", 0 AS data_serial, NULL AS marc01, NULL AS marc02, NULL AS marc03 FROM marc WHERE marc_rec_no=") +
-                        quotedNumber + QStringLiteral(" UNION ALL SELECT 1, ") + blanks +
-                        QStringLiteral(" data_serial, marc01, marc02, marc03 FROM marc_data WHERE marc_rec_no=") + quotedNumber +
-                        QStringLiteral(" ORDER BY 1, 13");
+    QStringList headerColumns;
+    for (const QString& column : QString::fromLatin1(kHeaderColumns).split(u','))
+        headerColumns << QStringLiteral("m.") + column.trimmed();
+    const QString sql = QStringLiteral(" SELECT ") + headerColumns.join(u',') +
+                        QStringLiteral(", m.marc_rec_no, d.marc01, d.marc02, d.marc03 FROM marc_data d LEFT JOIN marc m "
+                                       "ON m.marc_rec_no = d.marc_rec_no WHERE d.marc_rec_no=") +
+                        quotedNumber + QStringLiteral(" ORDER BY d.data_serial");
     const LastErrorRecord before = LastError;
     const QString statement = gstrSQL;
     SelectResult rows;
@@ -85,14 +85,11 @@ bool readInOneStatement(const QString& quotedNumber, ReadParts& parts)
         return false;
     }
     for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
-        if (rows(r, 0).toText() == QLatin1String("0")) {
-            if (parts.header.isEmpty()) {
-                for (int c = 1; c <= kHeaderColumnCount; ++c)
-                    parts.header << rows(r, c).toText();
-            }
-            continue;
+        if (r == 2 && !rows(r, kHeaderColumnCount).isNull()) {
+            for (int c = 0; c < kHeaderColumnCount; ++c)
+                parts.header << rows(r, c).toText();
         }
-        for (int c = kHeaderColumnCount + 2; c < kHeaderColumnCount + 5; ++c) {
+        for (int c = kHeaderColumnCount + 1; c < kHeaderColumnCount + 4; ++c) {
             const Variant& piece = rows(r, c);
             if (!piece.isNull())
                 parts.text += piece.toText();
