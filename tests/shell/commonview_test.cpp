@@ -160,6 +160,16 @@ protected:
         return viewer;
     }
 
+    // An agreement file in the test's folder holding the text, in UTF-8.
+    QString writeLicense(const QString& text)
+    {
+        const QString file = folder.filePath(QStringLiteral("license.txt"));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+        return file;
+    }
+
     QTemporaryDir folder;
     QString pdf = folder.filePath(QStringLiteral("agreement.pdf"));
 };
@@ -187,11 +197,7 @@ TEST_F(CommonView, the_box_shows_parameter_16_as_plain_text_and_cannot_be_edited
 
 TEST_F(CommonView, a_readable_file_replaces_the_text_and_any_other_path_leaves_it)
 {
-    const QString file = folder.filePath(QStringLiteral("license.txt"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QStringLiteral("文件中的协议\n第二行").toUtf8());
-    out.close();
+    const QString file = writeLicense(QStringLiteral("文件中的协议\n第二行"));
 
     struct Case {
         QString path;
@@ -212,11 +218,7 @@ TEST_F(CommonView, a_readable_file_replaces_the_text_and_any_other_path_leaves_i
 
 TEST_F(CommonView, opened_by_name_it_is_reached_through_its_interface)
 {
-    const QString file = folder.filePath(QStringLiteral("license.txt"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QStringLiteral("文件中的协议").toUtf8());
-    out.close();
+    const QString file = writeLicense(QStringLiteral("文件中的协议"));
     setAgreement(QStringLiteral("参数中的协议"));
     RegisterShellDialogs();
     QWidget* loaded = ui::LoadFormByName(QStringLiteral("frmCommonView"), nullptr);
