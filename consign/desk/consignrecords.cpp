@@ -1,0 +1,1 @@
+#include "consign/desk/consignrecords.h"
