@@ -6,6 +6,7 @@
 #include "db/fixturebuilder.h"
 #include "db/schema.h"
 #include "platform/db/dberror.h"
+#include "platform/db/oraclient.h"
 #include "platform/db/procedures/holdloankey.h"
 #include "platform/db/procedures/serverclock.h"
 #include "platform/db/procedures/serverprocedures.h"
@@ -250,6 +251,32 @@ TEST_F(ConsignProcedures, runs_in_the_callers_transaction_and_never_commits)
             << Str(LastError.gstrErrDesc);
     }  // rolled back on leaving the scope
     EXPECT_EQ(Str(Snapshot()), Str(before));
+}
+
+class ConsignProceduresOnPostgres : public ConsignProcedures {};
+
+TEST_F(ConsignProceduresOnPostgres, two_desks_lending_one_copy_at_once_make_one_loan)
+{
+    const auto copy = Copy();
+    auto otherDesk = OraSession::Create();
+    auto otherDatabase = otherDesk->OpenDatabase(database.dsn(300), database.user() + u'/' + database.password(), 0);
+    const QString secondLoan =
+        QStringLiteral("Begin LT_lendbook_new(%1); end;").arg(LoanArguments(other, copy.propNo).join(u','));
+
+    DbTransaction transaction;
+    ASSERT_EQ(LIB_DB_CallProc(Call("LT_lendbook_new", LoanArguments(reader, copy.propNo)), 0), 0) << Str(LastError.gstrErrDesc);
+    // The first desk's loan is not committed yet: the second desk waits for
+    // it, and its wait ends as a lock, never as a second loan.
+    EXPECT_THROW(otherDatabase->ExecuteSQL(secondLoan), OraServerError);
+    EXPECT_TRUE(otherDatabase->LastServerErrText().startsWith(QStringLiteral("ORA-00054"))) << Str(otherDatabase->LastServerErrText());
+    ASSERT_EQ(transaction.Commit(), 0);
+    EXPECT_THROW(otherDatabase->ExecuteSQL(secondLoan), OraServerError);
+    EXPECT_TRUE(otherDatabase->LastServerErrText().startsWith(QStringLiteral("ORA-20103"))) << Str(otherDatabase->LastServerErrText());
+
+    const db::Rowset loans = Select(QStringLiteral("SELECT cert_id FROM lend_lst"));
+    ASSERT_EQ(loans.rowCount, 1);
+    EXPECT_EQ(Str(loans.value(0, 0).toText()), Str(reader));
+    EXPECT_EQ(Count("lend_hist"), 1);
 }
 
 // ---- The allocation desk's signature ----------------------------------------
