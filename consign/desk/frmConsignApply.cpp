@@ -144,7 +144,6 @@ qint16 frmConsign::SubmitConsignApply()
             return -1;
         }
 
-        const QString today = LIB_GetEnv(1).toText();
         const QString reader = LIB_SqlQuote(certId);
         const QString theTitle = LIB_SqlQuote(callNo);
         // Runs a locking read of the open transaction; a failure commits it
@@ -164,6 +163,7 @@ qint16 frmConsign::SubmitConsignApply()
             return qint16(-1);
         };
 
+        QString today;
         {
             // What the reader already has of the title, locked so that no
             // other desk lends or reserves it to the reader while we look.
@@ -179,6 +179,8 @@ qint16 frmConsign::SubmitConsignApply()
                 if (rows(r, 0).toText() == callNo)
                     return refuse(transaction, QStringLiteral("E该读者已经预约了该种书"));
             }
+            // Read under the first lock: after any wait for another desk.
+            today = LIB_GetEnv(1).toText();
             if (!lockedRead(transaction,
                             QStringLiteral("SELECT call_no_f FROM preg_arri_lst WHERE cert_id=") + reader +
                                 QStringLiteral(" AND call_no_f=") + theTitle + QStringLiteral(" AND keep_end_date>=") +

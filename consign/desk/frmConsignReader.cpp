@@ -169,7 +169,6 @@ qint16 frmConsign::LoadConsignReader()
 {
     try {
         using namespace DeskReader;
-        const QString today = LIB_GetEnv(1).toText();
         const QString card = txtReader->text();
         // Refuses a waivable check unless the override waives it.
         const auto refusedUnlessWaived = [this](const QString& message) {
@@ -205,6 +204,9 @@ qint16 frmConsign::LoadConsignReader()
             LIB_ShowMsg(QStringLiteral("ELT101"), 0);
             return -1;
         }
+        // Read once the reader's row is ours: the day the checks hold for is
+        // the one after any wait for another desk's lock.
+        const QString today = LIB_GetEnv(1).toText();
 
         // The limits of the reader's type come from the table loaded at
         // login; a type without a row leaves them empty (an empty limit is 0).

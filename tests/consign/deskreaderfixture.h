@@ -9,6 +9,7 @@
 // fixture builder and the few routines below, on a session of the test's
 // own; the desk works on the client's session.
 
+#include "consign/desk/frmConsign.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/libdb.h"
@@ -16,9 +17,15 @@
 #include "db/demolibrary.h"
 #include "db/fixturebuilder.h"
 #include "db/schema.h"
+#include "marc/marcpara.h"
 #include "platform/db/procedures/serverclock.h"
+#include "shell/currentreader.h"
+#include "shell/shelldialogs.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/windowtest.h"
+
+#include <QLineEdit>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -31,8 +38,9 @@ inline std::string Str(const QString& text)
     return text.toStdString();
 }
 
+// Its members are public: the tables of cases reach them from their rows.
 class DeskReaderFixture : public testsupport::WindowTest {
-protected:
+public:
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -71,6 +79,41 @@ protected:
         ASSERT_EQ(LIB_DB_Select("SELECT modu_code FROM user_auth_lst WHERE wkr_no='0001'", gvarRights, 0), 0);
         ASSERT_EQ(LoadBaseCodeTables(), 0);
         db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
+        // The override dialog, reached by name as the main window keeps it.
+        RegisterShellDialogs();
+        // The display elements the lists show of a CNMARC record: title,
+        // author (row 2) and publisher (row 8), as the library's parameters
+        // give them.
+        gTitleFieldCN = {"200a", "200e", "200d", ""};
+        gMarcShowPara[0].assign(11, MarcParaRow{});
+        gMarcShowPara[0][2].MarcField = "200f,701a,702a";
+        gMarcShowPara[0][8].MarcField = "210c";
+    }
+
+    void TearDown() override
+    {
+        gTitleFieldCN.clear();
+        gMarcShowPara[0].clear();
+        WindowTest::TearDown();
+    }
+
+    // The desk in a mode ("Apply" or "Lend"), entered as the worker enters it.
+    frmConsign& openDesk(const QString& mode)
+    {
+        if (!desk) {
+            desk = new frmConsign;
+            desk->show();
+        }
+        desk->RunDeskCommand(mode);
+        return *desk;
+    }
+
+    // The card scanned into the reader box and loaded, as the desk's Enter
+    // handler loads it after reading the box.
+    qint16 scan(const QString& card)
+    {
+        desk->txtReader->setText(card);
+        return desk->LoadConsignReader();
     }
 
     // The system parameters, with the library's name (1) always there.
@@ -141,6 +184,7 @@ protected:
     }
 
     testsupport::TestDatabase database;
+    QPointer<frmConsign> desk;
     testsupport::TestClientFolder folder{QString()};
     std::shared_ptr<db::Connection> session = database.connect();
     demo::FixtureBuilder library{*session, QDate(2026, 12, 1)};
