@@ -194,8 +194,11 @@ qint16 frmConsign::LoadConsignReader()
                   QStringLiteral("  WHERE reader_cert.redr_cert_id = ") + LIB_SqlQuote(card) +
                   QStringLiteral("    AND reader_cert.cert_id = reader.cert_id") + QStringLiteral("    FOR UPDATE");
         gintRet = LIB_DB_Select(gstrSQL, m_varCurRedr, 0);
+        // A failed read has written nothing: the rollback ends the
+        // transaction as a commit would, and leaves the failure's record for
+        // the report.
         if (gintRet != 0) {
-            transaction.Commit();
+            transaction.Rollback();
             LIB_ErrorHandle();
             return -1;
         }
@@ -286,7 +289,7 @@ qint16 frmConsign::LoadConsignReader()
                       LIB_SqlQuote(kViolationDealt) + QStringLiteral(" FOR UPDATE");
             gintRet = LIB_DB_Select(gstrSQL, violations, 0);
             if (gintRet != 0) {
-                transaction.Commit();
+                transaction.Rollback();
                 LIB_ErrorHandle();
                 return -1;
             }
