@@ -261,6 +261,12 @@ QString deskKeyCommand(int key)
 
 LendFineDialog& LendFineDialogHook();
 
+QString ReaderCardOfScan(const QString& scanned)
+{
+    const QString card = rt::Trim(scanned).toUpper();
+    return gintBarReadUsed == 1 ? ApplyBarReadRule(card) : card;
+}
+
 void RegisterConsignDeskWindows()
 {
     ui::RegisterFormFactory(QStringLiteral("frmConsign"), [](QWidget* owner) -> QWidget* { return new frmConsign(owner); });
@@ -713,9 +719,7 @@ void frmConsign::resetOverrideGrant()
 
 void frmConsign::txtReader_Enter()
 {
-    QString scanned = scannedText(*txtReader);
-    if (gintBarReadUsed == 1)
-        scanned = ApplyBarReadRule(scanned);
+    const QString scanned = ReaderCardOfScan(txtReader->text());
     txtReader->setText(scanned);
     if (scanned.isEmpty())
         return;
