@@ -591,6 +591,98 @@ TEST_F(ConsignDesk, the_query_field_is_saved_at_close_and_chosen_again_at_the_ne
     }
 }
 
+TEST_F(ConsignDesk, choosing_a_row_of_the_title_grid_sets_the_call_number_and_a_title_row_drops_its_location_rows)
+{
+    grantRights(kAllDeskRights);
+    frmMain* main = activeMain();
+    frmConsign* d = openDesk(*main);
+    ASSERT_NE(d, nullptr);
+    d->fraBack[2]->setEnabled(true);
+    ui::Grid& grid = *d->spdApplyBook;
+    // Two titles, not in the library, with the location rows listed under them.
+    const std::vector<std::vector<const char*>> rows = {
+        {"ZZ9/1", "题名一", "西校区书库", "2", "1", "0", "C01"},
+        {"", "", "东校区书库", "1", "1", "0", "D01"},
+        {"", "", "总馆书库", "1", "0", "1", "A01"},
+        {"ZZ9/2", "题名二", "西校区书库", "1", "1", "0", "C01"},
+        {"", "", "东校区书库", "1", "1", "0", "D01"},
+    };
+    grid.SetMaxRows(static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int row = static_cast<int>(r) + 1;
+        const std::vector<int> cols = {1, 2, 5, 6, 7, 8, 10};
+        for (std::size_t c = 0; c < cols.size(); ++c)
+            grid.SetTextMatrix(row, cols[c], QString::fromUtf8(rows[r][c]));
+    }
+    const auto column1 = [&grid] {
+        std::vector<std::string> texts;
+        for (int row = 1; row <= grid.MaxRows(); ++row)
+            texts.push_back(Str(grid.TextMatrix(row, 1)) + "|" + Str(grid.TextMatrix(row, 5)));
+        return texts;
+    };
+    const std::vector<std::string> listed = column1();
+
+    d->spdApplyBook_RowChosen(0);
+    EXPECT_EQ(Str(d->m_varCallNo.toText()), "") << "the header row does nothing";
+
+    clickCell(grid, 3, 2);
+    EXPECT_EQ(Str(d->m_varCallNo.toText()), "ZZ9/1");
+    EXPECT_EQ(column1(), listed) << "a location row only changes the call number";
+    EXPECT_EQ(Str(grid.TextMatrix(3, 0)), "*");
+    EXPECT_EQ(grid.RowBackColor(3), 0xFFFFC0);
+
+    clickCell(grid, 5, 3);
+    EXPECT_EQ(Str(d->m_varCallNo.toText()), "ZZ9/2");
+    EXPECT_EQ(Str(grid.TextMatrix(3, 0)), "") << "the row left loses its marker";
+    EXPECT_EQ(grid.RowBackColor(3), 0xFFFFFF);
+    EXPECT_EQ(Str(grid.TextMatrix(5, 0)), "*");
+
+    clickCell(grid, 5, 2);
+    EXPECT_EQ(Str(grid.TextMatrix(5, 0)), "*") << "a move inside the row leaves the marker";
+    EXPECT_EQ(grid.RowBackColor(5), 0xFFFFC0);
+
+    clickCell(grid, 1, 3);
+    EXPECT_EQ(Str(d->m_varCallNo.toText()), "ZZ9/1");
+    EXPECT_EQ(column1(), (std::vector<std::string>{"ZZ9/1|", "ZZ9/2|西校区书库", "|东校区书库"}))
+        << "the title row's locations are listed anew (this title has none in the library)";
+    for (int col : {5, 6, 7, 8, 10})
+        EXPECT_EQ(Str(grid.TextMatrix(1, col)), "") << col;
+    EXPECT_EQ(Str(grid.TextMatrix(1, 2)), "题名一");
+}
+
+TEST_F(ConsignDesk, the_reader_items_open_the_reader_dialogs_by_name_with_the_card_of_the_mode)
+{
+    grantRights(kAllDeskRights);
+    frmMain* main = activeMain();
+    frmConsign* d = openDesk(*main);
+    ASSERT_NE(d, nullptr);
+    struct Case {
+        const char* page;
+        const char* item;
+        const char* notProvided;
+        const char* barcode;  // what the detail dialog is given; nullptr: not changed
+    };
+    const Case cases[] = {
+        {"Apply", "Detail", "“详细信息”在本版本中尚未提供。", "D0001"},
+        {"Lend", "Detail", "“详细信息”在本版本中尚未提供。", "D0001"},
+        {"Return", "Detail", "“详细信息”在本版本中尚未提供。", "D0077"},
+        {"Apply", "Auth", "“基本权限”在本版本中尚未提供。", nullptr},
+        {"Apply", "Rule", "“借阅规则”在本版本中尚未提供。", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.item);
+        d->ShowPage(QString::fromLatin1(c.page));
+        // As a loaded reader leaves the desk.
+        d->txtReader->setText(QStringLiteral("D0001"));
+        d->txtDetail[3]->setText(QStringLiteral("D0077"));
+        d->tbConsign->Item(c.item).SetEnabled(true);
+        gstrRedrBarcode = QStringLiteral("unchanged");
+        messages.queueAnswer(MessageAnswer::Ok, {.text = QString::fromUtf8(c.notProvided)});
+        d->tbConsign->Item(c.item).Click();
+        EXPECT_EQ(Str(gstrRedrBarcode), c.barcode ? c.barcode : "unchanged");
+    }
+}
+
 class OwnRequestCancel : public ConsignDesk {
 protected:
     void SetUp() override
