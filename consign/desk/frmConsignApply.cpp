@@ -25,6 +25,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -271,7 +272,8 @@ qint16 frmConsign::SubmitConsignApply()
             return -1;
         }
 
-        auto* keepDays = qobject_cast<frmReleKeepDay*>(ui::FindLoadedForm(QStringLiteral("frmReleKeepDay")));
+        QPointer<frmReleKeepDay> keepDays =
+            qobject_cast<frmReleKeepDay*>(ui::FindLoadedForm(QStringLiteral("frmReleKeepDay")));
         if (!keepDays)
             keepDays = new frmReleKeepDay(this);
         const QString longest = m_varCurRedr(Row, MaxKeepDays).toText();
@@ -279,7 +281,7 @@ qint16 frmConsign::SubmitConsignApply()
         keepDays->lblMaxKeepDay->setText(longest);
         keepDays->txtKeepDay->setText(longest);
         keepDays->ShowModal();
-        if (!keepDays->m_blnOk) {
+        if (!keepDays || !keepDays->m_blnOk) {
             // Nothing was written; the dialog stays loaded for the next request.
             transaction.Commit();
             return -1;

@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cmath>
@@ -438,7 +439,9 @@ qint16 frmConsign::LoadConsignReader()
             return -1;
         }
         if (arrivals.RowCount() > 0) {
-            auto* list = new frmFindList(this);
+            // Held by a guarded pointer: the close box unloads the list
+            // itself, and it may be gone once its modal loop has ended.
+            QPointer<frmFindList> list = new frmFindList(this);
             ui::Grid& grid = *list->spdFindList;
             grid.SetRedraw(false);
             grid.SetMaxRows(static_cast<int>(arrivals.RowCount()));
