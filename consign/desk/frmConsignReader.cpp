@@ -319,6 +319,11 @@ qint16 frmConsign::LoadConsignReader()
                 if (gintRet != 0) {
                     transaction.Rollback();
                     LIB_ErrorHandle();
+                    // A suspension that cannot be lifted ends the desk as its
+                    // run-time errors do, with the call's own report; a fine
+                    // with suspension leaves it open.
+                    if (flag == kSuspension)
+                        LIB_UnloadForm(this);
                     return -1;
                 }
             }

@@ -319,11 +319,13 @@ TEST_F(ConsignReaderLoading, a_debt_offers_the_fine_dialog_by_the_setting_and_is
     gintFineLend = 0;
 }
 
-TEST_F(ConsignReaderLoading, a_failed_violation_update_is_undone_reported_and_the_desk_stays_open)
+TEST_F(ConsignReaderLoading, a_failed_violation_update_is_undone_and_reported_and_only_a_suspension_closes_the_desk)
 {
     // A violation without its punishment date cannot be found again by the
-    // procedure, which then fails; an earlier row's update goes back too.
-    for (const char* flag : {"1", "3"}) {
+    // procedure, which then fails; an earlier row's update goes back too. A
+    // suspension that cannot be lifted ends the desk as its run-time errors
+    // do; a fine with suspension leaves it open.
+    for (const char* flag : {"3", "1"}) {
         SCOPED_TRACE(flag);
         const auto reader = addReader({.voltFlag = "2"});
         addViolation(reader.certId, "1", -5, "2026-09-0110:00:00");
@@ -333,7 +335,7 @@ TEST_F(ConsignReaderLoading, a_failed_violation_update_is_undone_reported_and_th
         messages.queueAnswer(ui::MessageAnswer::Ok);
         EXPECT_EQ(scan(reader.card), -1);
         EXPECT_EQ(stored(reader.certId), before);
-        EXPECT_TRUE(desk && ui::IsFormLoaded(desk)) << "a failed call is no reason to close the desk";
+        EXPECT_EQ(desk && ui::IsFormLoaded(desk), std::string(flag) == "3");
     }
     EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
 }
