@@ -252,6 +252,24 @@ TEST_F(ConsignDesk, the_keys_switch_modes_on_the_open_desk_and_a_refused_right_l
     }
 }
 
+TEST_F(ConsignDesk, the_returns_grid_is_emptied_when_the_desk_opens_and_keeps_its_rows_through_the_modes)
+{
+    grantRights(kAllDeskRights);
+    frmMain* main = activeMain();
+    frmConsign* d = openDesk(*main);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->spdReturnBook->MaxRows(), 0);
+    d->ShowPage(QStringLiteral("Return"));
+    d->spdReturnBook->SetMaxRows(2);
+    d->spdReturnBook->SetTextMatrix(1, 1, QStringLiteral("C0001"));
+    for (const char* page : {"Apply", "Lend", "Return"}) {
+        SCOPED_TRACE(page);
+        d->ShowPage(QString::fromLatin1(page));
+        EXPECT_EQ(d->spdReturnBook->MaxRows(), 2);
+        EXPECT_EQ(Str(d->spdReturnBook->TextMatrix(1, 1)), "C0001");
+    }
+}
+
 TEST_F(ConsignDesk, F1_pressed_in_the_desk_does_one_thing_the_desks_apply_with_its_right_check)
 {
     // The worker may lend but not take requests: both the main window's
