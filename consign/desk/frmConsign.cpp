@@ -21,6 +21,7 @@
 #include "shell/frmAdmAuth.h"
 #include "shell/laterwindows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -32,9 +33,7 @@
 #include <QPalette>
 #include <QPainter>
 #include <QPixmap>
-#include <QToolBar>
 
-#include <cmath>
 #include <functional>
 #include <initializer_list>
 
@@ -260,8 +259,6 @@ QString deskKeyCommand(int key)
 
 }  // namespace
 
-LendFineDialog& LendFineDialogHook();
-
 QString ReaderCardOfScan(const QString& scanned)
 {
     const QString card = rt::Trim(scanned).toUpper();
@@ -297,7 +294,7 @@ frmConsign::frmConsign(QWidget* parent) : DeskWindow(parent)
     resize(ui::TwipsSize(kWorkingWidth + 180, kWorkingTop + kWorkingHeight + 120));
     Form_Load();
 
-    // F1, F2 and F3 are the desk's while the focus is in it (deskKey); they
+    // F1, F2 and F3 are the desk's while the focus is in it (eventFilter); they
     // are seen before any box, grid or shortcut of the main window.
     qApp->installEventFilter(this);
     On(tbConsign, &ui::CommandBar::HeightChanged, [this] { layoutBand(); });
