@@ -424,8 +424,6 @@ void frmConsign::buildViolationFrame()
                       {{u"处理状态", 10}, {u"处罚日期", 11}, {u"违章类型", 12}, {u"财产号", 12}, {u"馆藏地", 14},
                        {u"实际罚款额", 11}, {u"交款时间", 11}, {u"票据号", 10}, {u"停借截至日期", 13},
                        {u"经手人", 8}, {u"说明", 20}});
-    // The violation grid stands where the others have their search line.
-    spdVolt->setGeometry(ui::TwipsRect(kGridLeft, 120, kGridWidth, kGridHeight + kGridTop - 120));
 }
 
 void frmConsign::Form_Load()
