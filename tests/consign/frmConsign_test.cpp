@@ -9,6 +9,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/twips.h"
 #include "shell/currentreader.h"
 #include "shell/frmMain.h"
 #include "shell/shelldialogs.h"
@@ -394,6 +395,7 @@ TEST_F(ConsignDesk, every_caption_is_whole_inside_its_frame_and_the_grids_have_t
                                                      QLatin1String(titles[c]) == QLatin1String("flag"));
         }
         EXPECT_EQ(grid->MaxRows(), 0);
+        EXPECT_EQ(grid->pos(), ui::TwipsPoint(90, 855)) << "every working grid at its designed place";
     }
     EXPECT_EQ(d->cmbQuery->count(), 4);
     EXPECT_EQ(Str(d->cmbQuery->itemText(0)), "索书号");
