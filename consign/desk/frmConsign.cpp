@@ -21,6 +21,7 @@
 #include "shell/frmAdmAuth.h"
 #include "shell/laterwindows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -32,9 +33,7 @@
 #include <QPalette>
 #include <QPainter>
 #include <QPixmap>
-#include <QToolBar>
 
-#include <cmath>
 #include <functional>
 #include <initializer_list>
 
@@ -260,8 +259,6 @@ QString deskKeyCommand(int key)
 
 }  // namespace
 
-LendFineDialog& LendFineDialogHook();
-
 QString ReaderCardOfScan(const QString& scanned)
 {
     const QString card = rt::Trim(scanned).toUpper();
@@ -297,7 +294,7 @@ frmConsign::frmConsign(QWidget* parent) : DeskWindow(parent)
     resize(ui::TwipsSize(kWorkingWidth + 180, kWorkingTop + kWorkingHeight + 120));
     Form_Load();
 
-    // F1, F2 and F3 are the desk's while the focus is in it (deskKey); they
+    // F1, F2 and F3 are the desk's while the focus is in it (eventFilter); they
     // are seen before any box, grid or shortcut of the main window.
     qApp->installEventFilter(this);
     On(tbConsign, &ui::CommandBar::HeightChanged, [this] { layoutBand(); });
@@ -427,8 +424,6 @@ void frmConsign::buildViolationFrame()
                       {{u"处理状态", 10}, {u"处罚日期", 11}, {u"违章类型", 12}, {u"财产号", 12}, {u"馆藏地", 14},
                        {u"实际罚款额", 11}, {u"交款时间", 11}, {u"票据号", 10}, {u"停借截至日期", 13},
                        {u"经手人", 8}, {u"说明", 20}});
-    // The violation grid stands where the others have their search line.
-    spdVolt->setGeometry(ui::TwipsRect(kGridLeft, 120, kGridWidth, kGridHeight + kGridTop - 120));
 }
 
 void frmConsign::Form_Load()

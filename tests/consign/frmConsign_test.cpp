@@ -9,6 +9,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/twips.h"
 #include "shell/currentreader.h"
 #include "shell/frmMain.h"
 #include "shell/shelldialogs.h"
@@ -252,6 +253,24 @@ TEST_F(ConsignDesk, the_keys_switch_modes_on_the_open_desk_and_a_refused_right_l
     }
 }
 
+TEST_F(ConsignDesk, the_returns_grid_is_emptied_when_the_desk_opens_and_keeps_its_rows_through_the_modes)
+{
+    grantRights(kAllDeskRights);
+    frmMain* main = activeMain();
+    frmConsign* d = openDesk(*main);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->spdReturnBook->MaxRows(), 0);
+    d->ShowPage(QStringLiteral("Return"));
+    d->spdReturnBook->SetMaxRows(2);
+    d->spdReturnBook->SetTextMatrix(1, 1, QStringLiteral("C0001"));
+    for (const char* page : {"Apply", "Lend", "Return"}) {
+        SCOPED_TRACE(page);
+        d->ShowPage(QString::fromLatin1(page));
+        EXPECT_EQ(d->spdReturnBook->MaxRows(), 2);
+        EXPECT_EQ(Str(d->spdReturnBook->TextMatrix(1, 1)), "C0001");
+    }
+}
+
 TEST_F(ConsignDesk, F1_pressed_in_the_desk_does_one_thing_the_desks_apply_with_its_right_check)
 {
     // The worker may lend but not take requests: both the main window's
@@ -376,6 +395,7 @@ TEST_F(ConsignDesk, every_caption_is_whole_inside_its_frame_and_the_grids_have_t
                                                      QLatin1String(titles[c]) == QLatin1String("flag"));
         }
         EXPECT_EQ(grid->MaxRows(), 0);
+        EXPECT_EQ(grid->pos(), ui::TwipsPoint(90, 855)) << "every working grid at its designed place";
     }
     EXPECT_EQ(d->cmbQuery->count(), 4);
     EXPECT_EQ(Str(d->cmbQuery->itemText(0)), "索书号");
