@@ -889,22 +889,6 @@ void frmConsign::closeAfterRuntimeError()
 }
 
 // ---------------------------------------------------------------------------
-// Lending and return: a later issue
-
-qint16 frmConsign::LendArrivedConsignment()
-{
-    // Pick-up lending and ordinary lending are not built yet: the scan is
-    // taken and nothing is lent.
-    return -1;
-}
-
-qint16 frmConsign::ReturnAtConsignDesk()
-{
-    // The return is not built yet: the scan is taken and nothing is returned.
-    return -1;
-}
-
-// ---------------------------------------------------------------------------
 // Keys, resizing, closing
 
 bool frmConsign::eventFilter(QObject* watched, QEvent* event)
