@@ -126,6 +126,12 @@ public:
     bool m_blnLocalAvail = false;
     // cmbQuery has had its first selection (the one made while opening).
     qint16 m_intQueryFirstSelect = 0;
+    // The cert_id of the reader of the last return that found its loan.
+    QString m_strRetRedr;
+    // The attachment text of the copy last handled: the return leaves the
+    // confirmed attachment of the loan ("" without one), with which a
+    // hand-over lends the copy on.
+    QString m_strAttachment;
 
     // ---- The desk's own routines --------------------------------------------
     // Empties the nine detail boxes, shows the default photo and disables the
@@ -214,6 +220,10 @@ private:
     // Called from the catch of a data routine's unexpected run-time error:
     // rolls back, reports the error and closes the desk.
     void closeAfterRuntimeError();
+
+    // The reader of the previous return ("" when the desk opens): a new
+    // reader empties the returns grid while ReturnClear is on.
+    QString m_strPrevRetRedr;
 
     // How far a band taller than the design pushes the frames down, in pixels.
     int m_bandShift = 0;
