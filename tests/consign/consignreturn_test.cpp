@@ -1,1 +1,398 @@
+#include "consign/desk/frmConsign.h"
+
+#include "circrules/circrules.h"
+#include "core/appinfo.h"
+#include "core/startupreaders.h"
+#include "platform/runtime/format.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/grid.h"
+#include "shell/mainsettings.h"
+#include "tests/consign/deskreaderfixture.h"
+
+#include <QLineEdit>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using desktest::Str;
+using Stage = demo::FixtureBuilder::ArrivalStage;
+using CopyKeys = demo::FixtureBuilder::CopyKeys;
+
+// A worker at desk A01 (campus 01) takes books back. A02 is a stack of the
+// same campus whose books go back only there; B01 and C01 belong to other
+// campuses. Rule 1 fines 0.10 a day for the first seven overdue days and
+// 0.20 for each day after them, without grace days.
+class ConsignReturn : public desktest::DeskReaderFixture {
+public:
+    void SetUp() override
+    {
+        DeskReaderFixture::SetUp();
+        library.AddLocation({.code = "A02", .name = "总馆书库", .campus = "01"});
+        database.run({"UPDATE circ_rule SET unfine_ext_days = 0, fst_fine_days = 7, fst_fine_price = 0.1, "
+                      "other_fine_price = 0.2, keep_book_qty = 0",
+                      "UPDATE location_lst SET ret_location = 'A01' WHERE location = 'A01'",
+                      "UPDATE location_lst SET ret_location = 'A02' WHERE location = 'A02'"});
+        reloadTables();
+        gvarLocationProperty = testsupport::MakeResult({"location_property"}, {{"01"}});
+        setSystemParameters({{6, "100"}});
+        gintReturnClear = 1;
+        gintFineReturn = 0;
+        gintLendColumnCount = 1;
+        gLendColumns[0].Element = "0";
+        openDesk("Return");
+    }
+
+    void TearDown() override
+    {
+        gvarLocationProperty = SelectResult();
+        gvarLocationList = SelectResult();
+        gintLendColumnCount = 0;
+        gLendColumns[0] = {};
+        gintReturnClear = 1;
+        gintFineReturn = 0;
+        LendFineDialogHook() = nullptr;
+        DeskReaderFixture::TearDown();
+    }
+
+    void reloadTables()
+    {
+        ASSERT_EQ(LoadBaseCodeTables(), 0);
+        ASSERT_EQ(LoadLocationList(-1), 0);
+    }
+
+    struct Lent {
+        CopyKeys copy;
+        QString reader;
+        QString title;  // call number
+    };
+    // A copy of home location lent to a new reader: a consigned loan (the
+    // reader requested it at the desk and collected it here) or an ordinary
+    // one. Lent lentDaysAgo for loanDays days.
+    Lent lend(const QString& home, bool consigned, int lentDaysAgo = 4, int loanDays = 30, double debt = 0)
+    {
+        const auto reader = addReader({.debt = debt});
+        const auto title = library.AddTitle({});
+        const CopyKeys copy = library.AddCopy({.title = title, .location = home});
+        if (consigned) {
+            const qint64 request = library.AddRequest({.reader = reader.certId, .title = title, .holding = home, .pickup = "A01"});
+            library.AddArrival(
+                {.request = request, .copy = copy, .stage = Stage::Collected, .allocatedDaysAgo = lentDaysAgo + 1});
+        } else {
+            library.AddLoan({.reader = reader.certId, .copy = copy, .lentDaysAgo = lentDaysAgo, .loanDays = loanDays});
+        }
+        return {copy, reader.certId, title.callNo};
+    }
+
+    // The barcode scanned into the return box and Enter, as the worker does.
+    void scanBack(const QString& barcode)
+    {
+        desk->txtReturnBook->setText(barcode);
+        QTest::keyClick(desk->txtReturnBook, Qt::Key_Return);
+    }
+
+    std::string loanOf(const CopyKeys& copy)
+    {
+        return rows("SELECT cert_id FROM lend_lst WHERE prop_no = '" + copy.propNo + "'");
+    }
+    std::string lendFlag(const CopyKeys& copy)
+    {
+        return rows("SELECT book_lend_flag FROM item WHERE prop_no = '" + copy.propNo + "'");
+    }
+    std::string arrivals(const CopyKeys& copy)
+    {
+        return rows("SELECT cert_id, relegate_end_flag, relegate_ret_date, relegate_ret_location, relegate_lend_date "
+                    "FROM relegate_arri_lst WHERE prop_no = '" + copy.propNo + "' ORDER BY cert_id, relegate_end_flag");
+    }
+    std::string returnsCounted()
+    {
+        return rows("SELECT job_type, CAST(volume AS INTEGER) FROM wkr_job_qty WHERE job_type = '402'");
+    }
+};
+
+struct ReturnCase {
+    const char* name;
+    const char* home;
+    bool consigned;
+    const char* box;        // the plain box of another campus's copy, "" for none
+    const char* arrival;    // the returning reader's arrival rows afterwards, %1 for the reader
+};
+
+TEST_F(ConsignReturn, a_return_closes_the_loan_and_leaves_the_arrival_rows_its_copy_needs)
+{
+    const ReturnCase cases[] = {
+        {"consigned loan of another campus's copy", "B01", true, "该书为委托借阅书刊。",
+         "%1|4|2026-12-01|A01|2026-11-27\n"},
+        {"ordinary loan of another campus's copy", "B01", false, "该书为委托借阅书刊。",
+         "%1|4|2026-12-01|A01|2026-12-01\n"},
+        {"ordinary loan of this campus's copy", "A01", false, "", ""},
+        {"consigned loan of this campus's copy", "A02", true, "", "%1|4|2026-12-01|A01|2026-11-27\n"},
+    };
+    for (const ReturnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.home) == "A02")
+            database.run({"UPDATE location_lst SET ret_location = 'A01,A02' WHERE location = 'A02'"});
+        reloadTables();
+        const Lent lent = lend(c.home, c.consigned);
+        if (*c.box)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = QString::fromUtf8(c.box)});
+        const std::size_t shown = messages.messages().size();
+
+        desk->txtReturnBook->setText(lent.copy.barcode);
+        EXPECT_EQ(desk->ReturnAtConsignDesk(), 0);
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(messages.messages().size(), shown + (*c.box ? 1 : 0));
+        if (*c.box) {
+            EXPECT_EQ(messages.messages().back().icon, ui::MessageIcon::Information);
+            EXPECT_EQ(Str(messages.messages().back().title), Str(App::Title()));
+        }
+        EXPECT_EQ(loanOf(lent.copy), "");
+        EXPECT_EQ(lendFlag(lent.copy), "0\n");
+        EXPECT_EQ(arrivals(lent.copy), Str(QString::fromUtf8(c.arrival).arg(lent.reader)));
+        EXPECT_EQ(Str(desk->m_strRetRedr), Str(lent.reader));
+        EXPECT_EQ(Str(gstrCurCertId), Str(lent.reader));
+        EXPECT_EQ(Str(desk->spdReturnBook->TextMatrix(1, 1)), Str(lent.copy.barcode));
+        EXPECT_EQ(Str(desk->spdReturnBook->TextMatrix(1, 3)), Str(lent.title));
+        EXPECT_EQ(Str(desk->txtDetail[6]->text()), "0/3");
+        EXPECT_EQ(Str(desk->txtDetail[8]->text()), "0.00");
+    }
+    EXPECT_EQ(returnsCounted(), "402|4\n");
+}
+
+TEST_F(ConsignReturn, a_requester_waiting_at_the_copys_home_gets_it_on_hold_and_the_return_is_marked_handed_on)
+{
+    const Lent lent = lend("B01", true);
+    // An earlier return of the copy by the same reader today, already
+    // checked in at home: a finished row, which stays as it is.
+    database.run({"INSERT INTO relegate_arri_lst (cert_id, prop_no, call_no, relegate_arri_date, relegate_ret_date, "
+                  "relegate_end_flag, resp_wkr) VALUES ('" + lent.reader + "', '" + lent.copy.propNo + "', '" +
+                  lent.title + "', '2026-11-01', '2026-12-01', '5', '0001')"});
+    const auto next = addReader({});
+    library.AddRequest({.reader = next.certId,
+                        .title = {.marcNo = lent.copy.marcNo, .callNo = lent.title},
+                        .holding = "B01",
+                        .pickup = "C01"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该书为委托借阅书刊，有本地读者委托该书。"});
+
+    scanBack(lent.copy.barcode);
+
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(arrivals(lent.copy), Str(QStringLiteral("%2|5|2026-12-01||\n%2|6|2026-12-01|A01|2026-11-27\n%1|1|||\n")
+                                           .arg(next.certId, lent.reader)));
+    EXPECT_EQ(loanOf(lent.copy), Str(next.certId + "\n"));
+    EXPECT_EQ(lendFlag(lent.copy), "3\n");
+    EXPECT_EQ(rows("SELECT relegate_location, relegate_find_location, relegate_keep_days, relegate_keep_end_date "
+                   "FROM relegate_arri_lst WHERE relegate_end_flag = '1'"),
+              "C01|A01|7|2026-12-08\n");
+    EXPECT_EQ(rows("SELECT cert_id FROM relegate_lst WHERE cert_id = '" + next.certId + "'"), "");
+    EXPECT_EQ(Str(desk->spdReturnBook->TextMatrix(1, 1)), Str(lent.copy.barcode));
+}
+
+TEST_F(ConsignReturn, a_copy_of_this_campus_goes_back_only_at_its_return_locations)
+{
+    const struct {
+        const char* list;
+        const char* text;
+    } cases[] = {
+        {"'A02,A03'", "该书不能在本馆还回，允许还书的馆藏地：总馆书库,A03"},
+        {"NULL", "该书不能在本馆还回，允许还书的馆藏地：未设置"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        database.run({QStringLiteral("UPDATE location_lst SET ret_location = %1 WHERE location = 'A02'").arg(c.list)});
+        reloadTables();
+        const Lent lent = lend("A02", false);
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT131", .text = QString::fromUtf8(c.text)});
+        desk->txtReturnBook->setText(lent.copy.barcode);
+        EXPECT_EQ(desk->ReturnAtConsignDesk(), -1);
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(loanOf(lent.copy), Str(lent.reader + "\n"));
+        EXPECT_EQ(desk->spdReturnBook->MaxRows(), 0);
+    }
+    // Another campus's copy is never refused for its return location.
+    const Lent other = lend("C01", false);
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该书为委托借阅书刊。"});
+    desk->txtReturnBook->setText(other.copy.barcode);
+    EXPECT_EQ(desk->ReturnAtConsignDesk(), 0);
+}
+
+TEST_F(ConsignReturn, a_loan_made_today_comes_back_today_only_while_parameter_23_is_minus_one)
+{
+    const struct {
+        const char* parameter;  // nullptr: not in the table
+        bool taken;
+    } cases[] = {{"0", false}, {"1", false}, {nullptr, false}, {"-1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameter ? c.parameter : "missing");
+        setSystemParameters(c.parameter ? std::map<int, QString>{{6, "100"}, {23, c.parameter}}
+                                        : std::map<int, QString>{{6, "100"}});
+        const Lent lent = lend("A01", false, 0);
+        if (!c.taken)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT171", .text = "当天借出的书刊不能当天还回！"});
+        desk->txtReturnBook->setText(lent.copy.barcode);
+        EXPECT_EQ(desk->ReturnAtConsignDesk(), c.taken ? 0 : -1);
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(loanOf(lent.copy), c.taken ? "" : Str(lent.reader + "\n"));
+        // The refused return still shows its reader.
+        EXPECT_EQ(Str(gstrCurCertId), Str(lent.reader));
+    }
+}
+
+TEST_F(ConsignReturn, an_overdue_return_books_its_fine_and_opens_the_fine_dialog_when_the_setting_asks)
+{
+    const struct {
+        const char* name;
+        int lentDaysAgo;
+        double debtBefore;
+        qint16 fineReturn;
+        const char* overdue;  // column 7
+        const char* debtShown;
+        const char* fineRows;  // fen, text, unit
+        int debtAfter;         // fen
+        int dialogs;
+    } cases[] = {
+        {"ten days overdue, FineReturn on", 40, 2, 1, "10天", "3.30", "130|7首期天 * 0.10+3附加天 * 0.20|D\n", 330, 1},
+        {"ten days overdue, FineReturn off", 40, 2, 0, "10天", "3.30", "130|7首期天 * 0.10+3附加天 * 0.20|D\n", 330, 0},
+        {"five days overdue", 35, 0, 1, "5天", "0.50", "50|5首期天 * 0.10|D\n", 50, 1},
+        {"not overdue, an old debt", 4, 0.5, 1, "", "0.50", "", 50, 1},
+        {"not overdue, no debt", 4, 0, 1, "", "0.00", "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gintFineReturn = c.fineReturn;
+        const Lent lent = lend("A01", false, c.lentDaysAgo, 30, c.debtBefore);
+        int opened = 0;
+        LendFineDialogHook() = [&](QWidget* owner) {
+            ++opened;
+            EXPECT_EQ(owner, desk.data());
+            EXPECT_EQ(Str(gstrCurCertId), Str(lent.reader));
+            EXPECT_EQ(rt::Format(Variant(gdblRedrDebt), "0.00"), QString::fromUtf8(c.debtShown));
+        };
+        scanBack(lent.copy.barcode);
+        EXPECT_EQ(opened, c.dialogs);
+        EXPECT_EQ(loanOf(lent.copy), "");
+        EXPECT_EQ(rows("SELECT CAST(ROUND(fine_amt * 100) AS INTEGER), remark, time_unit FROM exceed_fine_lst "
+                       "WHERE prop_no = '" + lent.copy.propNo + "'"),
+                  c.fineRows);
+        EXPECT_EQ(rows("SELECT CAST(ROUND(debt_flag * 100) AS INTEGER) FROM reader WHERE cert_id = '" + lent.reader + "'"),
+                  std::to_string(c.debtAfter) + "\n");
+        EXPECT_EQ(Str(desk->txtDetail[8]->text()), c.debtShown);
+        EXPECT_EQ(Str(desk->spdReturnBook->TextMatrix(1, 7)), c.overdue);
+        EXPECT_EQ(desk->spdReturnBook->RowForeColor(1), *c.overdue ? 0x0000FF : 0);
+        EXPECT_EQ(desk->spdReturnBook->RowBackColor(1), 0xFFFFC0);
+        LendFineDialogHook() = nullptr;
+    }
+}
+
+TEST_F(ConsignReturn, a_copy_whose_title_is_reserved_at_its_location_goes_to_the_reservation)
+{
+    const Lent lent = lend("A01", false);
+    const auto reserving = addReader({});
+    database.run({"INSERT INTO preg_lst (cert_id, call_no, location, preg_date, preg_flag, preg_end_date, preg_no, "
+                  "take_location) VALUES ('" + reserving.certId + "', '" + lent.title +
+                  "', 'A01', '2026-11-2010:00:00', '0', '2026-12-10', 1, 'A01')"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT103", .text = "该书已有读者预约，请放到预约到书架上。"});
+
+    scanBack(lent.copy.barcode);
+
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(loanOf(lent.copy), "");
+    EXPECT_EQ(lendFlag(lent.copy), "2\n");
+    EXPECT_EQ(rows("SELECT cert_id FROM preg_arri_lst WHERE prop_no = '" + lent.copy.propNo + "'"),
+              Str(reserving.certId + "\n"));
+    EXPECT_EQ(Str(desk->spdReturnBook->TextMatrix(1, 1)), Str(lent.copy.barcode));
+}
+
+TEST_F(ConsignReturn, a_failure_in_the_return_restores_the_loan_and_one_after_it_keeps_the_return)
+{
+    const struct {
+        const char* name;
+        const char* home;
+        bool consigned;
+        const char* table;  // renamed away while the copy is returned
+        bool returned;      // the return stays stored
+        const char* arrival;
+    } cases[] = {
+        {"the return procedure fails", "B01", true, "lend_hist", false, "%1|3||\n"},
+        {"the consigned loan cannot be read", "B01", true, "relegate_arri_lst", false, "%1|3||\n"},
+        {"the reservations cannot be read", "B01", true, "preg_lst", true, "%1|4|2026-12-01|A01\n"},
+        {"the requests cannot be read", "B01", false, "relegate_lst", true, "%1|4|2026-12-01|A01\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Lent lent = lend(c.home, c.consigned);
+        const std::string counted = returnsCounted();
+        database.run({QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone").arg(c.table)});
+        messages.queueAnswer(ui::MessageAnswer::Ok);
+        desk->txtReturnBook->setText(lent.copy.barcode);
+        EXPECT_EQ(desk->ReturnAtConsignDesk(), -1);
+        database.run({QStringLiteral("ALTER TABLE %1_gone RENAME TO %1").arg(c.table)});
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_TRUE(desk && ui::IsFormLoaded(desk));
+        EXPECT_EQ(loanOf(lent.copy), c.returned ? "" : Str(lent.reader + "\n"));
+        EXPECT_EQ(lendFlag(lent.copy), c.returned ? "0\n" : "1\n");
+        EXPECT_EQ(rows("SELECT cert_id, relegate_end_flag, relegate_ret_date, relegate_ret_location FROM relegate_arri_lst "
+                       "WHERE prop_no = '" + lent.copy.propNo + "'"),
+                  Str(QString::fromUtf8(c.arrival).arg(lent.reader)));
+        EXPECT_EQ(rows("SELECT count(*) FROM lend_hist WHERE prop_no_f = '" + lent.copy.propNo + "' AND ret_date IS NULL"),
+                  c.returned ? "0\n" : "1\n");
+        EXPECT_EQ(returnsCounted() != counted, c.returned);
+        EXPECT_EQ(desk->spdReturnBook->MaxRows(), 0) << "the grid is skipped";
+    }
+}
+
+TEST_F(ConsignReturn, the_returns_grid_keeps_the_newest_on_top_and_empties_for_a_new_reader_while_ReturnClear_is_on)
+{
+    for (qint16 clear : {1, 0}) {
+        SCOPED_TRACE(clear);
+        gintReturnClear = clear;
+        desk->spdReturnBook->SetMaxRows(0);
+        const Lent first = lend("A01", false);
+        const Lent second = lend("A01", false);
+        scanBack(first.copy.barcode);
+        scanBack(second.copy.barcode);
+        ui::Grid& grid = *desk->spdReturnBook;
+        ASSERT_EQ(grid.MaxRows(), clear == 1 ? 1 : 2);
+        EXPECT_EQ(Str(grid.TextMatrix(1, 1)), Str(second.copy.barcode));
+        EXPECT_EQ(grid.RowBackColor(1), 0xFFFFC0);
+        if (clear == 0) {
+            EXPECT_EQ(Str(grid.TextMatrix(2, 1)), Str(first.copy.barcode));
+            EXPECT_EQ(grid.RowBackColor(2), 0xFFFFFF);
+        }
+        EXPECT_TRUE(desk->txtReturnBook->text().isEmpty());
+    }
+}
+
+TEST_F(ConsignReturn, refusals_before_the_return_leave_the_loan)
+{
+    const Lent held = lend("B01", false);
+    database.run({"UPDATE item SET book_lend_flag = '3' WHERE prop_no = '" + held.copy.propNo + "'"});
+    const Lent withAttachment = lend("A01", false);
+    database.run({"UPDATE lend_lst SET attachment = '光盘1张' WHERE prop_no = '" + withAttachment.copy.propNo + "'"});
+    const CopyKeys onShelf = library.AddCopy({.location = "A01"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT130"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT132"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该书处于委托借出状态，请在委托借阅模块中处理。"});
+    messages.queueAnswer(ui::MessageAnswer::Cancel, {.code = "QLT102"});
+    for (const QString& barcode : {QStringLiteral("NOSUCHBOOK"), onShelf.barcode, held.copy.barcode, withAttachment.copy.barcode}) {
+        desk->txtReturnBook->setText(barcode);
+        EXPECT_EQ(desk->ReturnAtConsignDesk(), -1);
+    }
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(loanOf(held.copy), Str(held.reader + "\n"));
+    EXPECT_EQ(loanOf(withAttachment.copy), Str(withAttachment.reader + "\n"));
+    EXPECT_EQ(Str(gstrCurCertId), Str(withAttachment.reader)) << "the reader stays in the panel";
+
+    // Confirmed, the attachment goes with the return for a hand-over.
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "QLT102"});
+    desk->txtReturnBook->setText(withAttachment.copy.barcode);
+    EXPECT_EQ(desk->ReturnAtConsignDesk(), 0);
+    EXPECT_EQ(Str(desk->m_strAttachment), "光盘1张");
+}
+
+}  // namespace

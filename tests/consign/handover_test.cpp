@@ -1,1 +1,172 @@
+#include "consign/desk/handover.h"
+
+#include "core/libdb.h"
+#include "tests/consign/deskreaderfixture.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+
+using desktest::Str;
+using CopyKeys = demo::FixtureBuilder::CopyKeys;
+
+// A copy of B01 (another campus) stands on the shelf at desk A01 on
+// 2026-12-01, and three readers wait for its title at B01: the first has an
+// overdue loan, the second may borrow, the third waits behind them. Rule 1
+// lends for 30 days and keeps a consigned copy 7 days (preg_keep_days) or
+// 10 days (rele_keep_days).
+class HandOverToNext : public desktest::DeskReaderFixture {
+public:
+    void SetUp() override
+    {
+        DeskReaderFixture::SetUp();
+        database.run({"UPDATE circ_rule SET keep_book_qty = 0"});
+        ASSERT_EQ(LoadBaseCodeTables(), 0);
+        title = library.AddTitle({});
+        copy = library.AddCopy({.title = title, .location = "B01"});
+        first = addReader({}).certId;
+        library.AddLoan({.reader = first, .copy = library.AddCopy({.location = "C01"}), .lentDaysAgo = 40, .loanDays = 30});
+        second = addReader({}).certId;
+        third = addReader({}).certId;
+        library.AddRequest({.reader = first, .title = title, .holding = "B01", .pickup = "A01", .daysAgo = 3});
+        secondKey = library.AddRequest({.reader = second, .title = title, .holding = "B01", .pickup = "C01", .daysAgo = 2});
+        library.AddRequest({.reader = third, .title = title, .holding = "B01", .pickup = "A01", .daysAgo = 1});
+    }
+
+    std::string requests()
+    {
+        return rows("SELECT cert_id, relegate_no, relegate_flag FROM relegate_lst WHERE call_no = '" + title.callNo +
+                    "' ORDER BY cert_id");
+    }
+    std::string loans() { return rows("SELECT cert_id, norm_ret_date, rule_no_f FROM lend_lst WHERE prop_no = '" + copy.propNo + "'"); }
+    std::string lendFlag() { return rows("SELECT book_lend_flag FROM item WHERE prop_no = '" + copy.propNo + "'"); }
+    std::string arrivals()
+    {
+        return rows("SELECT cert_id, relegate_end_flag, relegate_arri_date, relegate_noti_date, relegate_keep_end_date, "
+                    "relegate_keep_days, relegate_location, relegate_find_location, rele_key_no "
+                    "FROM relegate_arri_lst WHERE prop_no = '" + copy.propNo + "'");
+    }
+
+    demo::FixtureBuilder::TitleKeys title;
+    CopyKeys copy;
+    QString first;
+    QString second;
+    QString third;
+    qint64 secondKey = 0;
+};
+
+TEST_F(HandOverToNext, the_first_eligible_requester_gets_the_copy_and_the_queue_behind_moves_up)
+{
+    HandOverRules allocationDesk;
+    allocationDesk.copyKey = HandOverRules::CopyKey::Barcode;
+    allocationDesk.holdLoan = HandOverRules::HoldLoan::SignedLendBookNew;
+    allocationDesk.keepDaysColumn = 36;
+    allocationDesk.requestClose = HandOverRules::RequestClose::MarkAllocated;
+    allocationDesk.arrival = HandOverRules::Arrival::SeventeenColumns;
+    const struct {
+        const char* name;
+        HandOverRules rules;
+        bool byBarcode;
+        const char* secondRequest;  // the second's request row afterwards, "" deleted
+        const char* arrival;        // %1 the second reader, %2 the request's key
+    } cases[] = {
+        {"the consignment desk's hand-over", ConsignDeskHandOverRules(), false, "",
+         "%1|1|2026-12-01|2026-12-01|2026-12-08|7|C01|A01|\n"},
+        {"the allocation desk's allocation", allocationDesk, true, "%1|0|1\n",
+         "%1|1|2026-12-0109:30:00|2026-12-01|2026-12-11|10|C01|A01|%2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from the same library.
+        HandOver handOver(c.rules, QStringLiteral("光盘1张"));
+
+        EXPECT_EQ(handOver.AllocateToNextApplicant(c.byBarcode ? copy.barcode : copy.propNo), 0);
+
+        EXPECT_EQ(Str(handOver.m_strAllocatedTo), Str(second));
+        EXPECT_EQ(handOver.m_varApplyQueue.RowCount(), 3);
+        EXPECT_EQ(loans(), Str(second + "|2026-12-31|0000000001\n"));
+        EXPECT_EQ(rows("SELECT attachment FROM lend_lst WHERE prop_no = '" + copy.propNo + "'"), "光盘1张\n");
+        EXPECT_EQ(lendFlag(), "3\n");
+        EXPECT_EQ(arrivals(), Str(QString::fromUtf8(c.arrival).arg(second).arg(secondKey)));
+        // The first keeps his place; the third moves up behind him.
+        EXPECT_EQ(requests(), Str(first + "|1|0\n" + QString::fromUtf8(c.secondRequest).arg(second) + third + "|2|0\n"));
+        EXPECT_EQ(rows("SELECT CAST(volume AS INTEGER) FROM wkr_job_qty WHERE job_type = '401'"), "1\n");
+
+        // Put the library back for the next case.
+        database.run({"DELETE FROM relegate_arri_lst", "DELETE FROM lend_lst WHERE prop_no = '" + copy.propNo + "'",
+                      "DELETE FROM lend_hist WHERE prop_no_f = '" + copy.propNo + "'",
+                      "UPDATE item SET book_lend_flag = '0' WHERE prop_no = '" + copy.propNo + "'",
+                      "DELETE FROM wkr_job_qty",
+                      "DELETE FROM relegate_lst WHERE cert_id = '" + second + "'",
+                      "UPDATE relegate_lst SET relegate_no = 3 WHERE cert_id = '" + third + "'"});
+        secondKey = library.AddRequest({.reader = second, .title = title, .holding = "B01", .pickup = "C01", .daysAgo = 2});
+        database.run({"UPDATE relegate_lst SET relegate_no = 2 WHERE cert_id = '" + second + "'"});
+    }
+}
+
+TEST_F(HandOverToNext, nobody_gets_the_copy_when_no_requester_passes_or_the_copy_cannot_go)
+{
+    const struct {
+        const char* name;
+        QStringList change;
+        bool everyoneOverdue = false;
+    } cases[] = {
+        {"every requester has an overdue loan", {}, true},
+        {"the title's shelf copies are all to be kept", {"UPDATE circ_rule SET keep_book_qty = 1"}},
+        {"the copy is not in the lendable state", {"UPDATE item SET book_stat_code = '42' WHERE prop_no = '" + copy.propNo + "'"}},
+        {"no open request is in its keep days", {"UPDATE relegate_lst SET relegate_end_date = '2026-11-30'"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.everyoneOverdue) {
+            for (const QString& reader : {second, third})
+                library.AddLoan({.reader = reader, .copy = library.AddCopy({.location = "C01"}), .lentDaysAgo = 40});
+        }
+        if (!c.change.isEmpty())
+            database.run(c.change);
+        ASSERT_EQ(LoadBaseCodeTables(), 0);
+        const std::string before = requests();
+        HandOver handOver(ConsignDeskHandOverRules(), QString());
+        EXPECT_EQ(handOver.AllocateToNextApplicant(copy.propNo), -1);
+        EXPECT_EQ(loans(), "");
+        EXPECT_EQ(arrivals(), "");
+        EXPECT_EQ(requests(), before);
+        // Undo the case's loans and change before the next.
+        database.run({"DELETE FROM lend_lst WHERE cert_id IN ('" + second + "', '" + third + "')",
+                      "UPDATE circ_rule SET keep_book_qty = 0",
+                      "UPDATE item SET book_stat_code = '41' WHERE prop_no = '" + copy.propNo + "'",
+                      "UPDATE relegate_lst SET relegate_end_date = '2026-12-31'"});
+        ASSERT_EQ(LoadBaseCodeTables(), 0);
+    }
+}
+
+TEST_F(HandOverToNext, a_request_cancelled_by_another_desk_meanwhile_rolls_the_hand_over_back)
+{
+    HandOver handOver(ConsignDeskHandOverRules(), QString());
+    gstrSQL = "SELECT cert_id, relegate_no, relegate_location FROM relegate_lst WHERE call_no = '" + title.callNo +
+              "' AND relegate_flag = '0' ORDER BY relegate_no";
+    ASSERT_EQ(LIB_DB_Select(gstrSQL, handOver.m_varApplyQueue, 0), 0);
+    ASSERT_EQ(handOver.CheckApplicantEligible(second), 0);
+    handOver.m_intApplyIndex = 1;
+
+    // The second reader cancels at another desk after the checks.
+    auto other = database.connect();
+    other->Begin();
+    other->Execute("UPDATE relegate_lst SET relegate_flag = '2', relegate_no = 0 WHERE cert_id = '" + second + "'");
+    other->Execute("UPDATE relegate_lst SET relegate_no = 2 WHERE cert_id = '" + third + "'");
+    other->Commit();
+    const std::string cancelled = requests();
+
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = kHandOverRequestGone.mid(1)});
+    EXPECT_EQ(handOver.AllocateAndLend(copy.propNo), -1);
+
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(loans(), "");
+    EXPECT_EQ(rows("SELECT count(*) FROM lend_hist WHERE prop_no_f = '" + copy.propNo + "'"), "0\n");
+    EXPECT_EQ(arrivals(), "");
+    EXPECT_EQ(lendFlag(), "0\n");
+    EXPECT_EQ(requests(), cancelled);
+    EXPECT_EQ(rows("SELECT count(*) FROM wkr_job_qty"), "0\n");
+}
+
+}  // namespace
