@@ -164,6 +164,9 @@ public:
     // Pick-up lending of an arrived consignment, passing any other copy on to
     // ordinary lending; the book is the text of txtLendBook.
     qint16 LendArrivedConsignment();
+    // Ordinary lending of the book to the reader at the desk: 0 when the
+    // loan was made, -1 after a refusal or failure (the message is shown).
+    qint16 LendAtConsignDesk(const QString& barcode);
     // The return of the book in txtReturnBook.
     qint16 ReturnAtConsignDesk();
 
