@@ -71,6 +71,8 @@ QString ReaderCardOfScan(const QString& scanned);
 class frmConsign : public DeskWindow, public pages::Desk {
     Q_OBJECT
     Q_INTERFACES(pages::Desk)
+    // The attachment dialog (frmAttachment) reads and writes it by this name.
+    Q_PROPERTY(QString m_strAttachment MEMBER m_strAttachment)
 
 public:
     // The desk modes (m_intDeskMode).
@@ -128,9 +130,10 @@ public:
     qint16 m_intQueryFirstSelect = 0;
     // The cert_id of the reader of the last return that found its loan.
     QString m_strRetRedr;
-    // The attachment text of the copy last handled: the return leaves the
-    // confirmed attachment of the loan ("" without one), with which a
-    // hand-over lends the copy on.
+    // The attachment text of the copy being lent, as the procedure gets it;
+    // "" when the copy has none or the worker answered that it is missing.
+    // The return leaves in it the confirmed attachment of the loan ("" without
+    // one), with which a hand-over lends the copy on.
     QString m_strAttachment;
 
     // ---- The desk's own routines --------------------------------------------
@@ -165,6 +168,9 @@ public:
     // Pick-up lending of an arrived consignment, passing any other copy on to
     // ordinary lending; the book is the text of txtLendBook.
     qint16 LendArrivedConsignment();
+    // Ordinary lending of the book to the reader at the desk: 0 when the
+    // loan was made, -1 after a refusal or failure (the message is shown).
+    qint16 LendAtConsignDesk(const QString& barcode);
     // The return of the book in txtReturnBook.
     qint16 ReturnAtConsignDesk();
 
