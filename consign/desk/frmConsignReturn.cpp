@@ -431,6 +431,12 @@ qint16 frmConsign::ReturnAtConsignDesk()
             LIB_ShowMsg(QStringLiteral("ILT101") + GetBookStateText(bookState), 0);
         if (useFlag == u"2")
             LIB_ShowMsg(QStringLiteral("ILT102"), 0);
+        // The fine was counted from the stored due date: the worker may want
+        // to check it by hand.
+        if (fine.closedDaysLimitReached)
+            LIB_ShowMsg(QStringLiteral("I") + GetLocationName(copyLocation) +
+                            QStringLiteral("的闭馆日设置中找不到开馆日，应还日期未按闭馆日顺延，请核对罚款。"),
+                        0);
 
         if (gintFineReturn != 0) {
             SelectResult debt;

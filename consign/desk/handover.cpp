@@ -11,6 +11,7 @@
 #include "core/holdloansignature.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
+#include "core/logfile.h"
 #include "core/oplog.h"
 #include "core/sysparams.h"
 #include "platform/runtime/conversion.h"
@@ -369,7 +370,13 @@ qint16 HandOver::AllocateAndLend(const QString& copy)
             due = DayText(rt::DateAdd(QStringLiteral("d"), term, rt::CDate(Variant(today))));
             gvarLocaCloseDay = GetLocationCloseDays(location);
             gvarLocaOpenTime = GetLocationOpenTimes(location);
-            due = SkipClosedDays(due, gvarLocaCloseDay, gvarLocaOpenTime).date;
+            const ClosedDayShift shift = SkipClosedDays(due, gvarLocaCloseDay, gvarLocaOpenTime);
+            // The hand-over is silent: a location that opens on no day the
+            // search reaches keeps the unshifted date, and the log says so.
+            if (shift.limitReached)
+                LIB_WriteLogFile(QStringLiteral("委托划到"),
+                                 QStringLiteral("馆藏地[%1]的闭馆日设置找不到开馆日, 应还日期%2未顺延。").arg(location, due), 0);
+            due = shift.date;
         } else {
             const QDateTime start = rt::CDate(Variant(today + u' ' + LIB_GetEnv(2).toText()));
             due = rt::Format(rt::DateAdd(QStringLiteral("h"), term, start), QStringLiteral("yyyy-mm-ddhh:mm:ss"));

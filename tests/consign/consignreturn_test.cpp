@@ -288,6 +288,21 @@ TEST_F(ConsignReturn, an_overdue_return_books_its_fine_and_opens_the_fine_dialog
     }
 }
 
+TEST_F(ConsignReturn, a_location_that_never_opens_is_said_and_the_fine_counts_from_the_stored_due_date)
+{
+    std::vector<std::vector<Variant>> allShut;
+    for (const char* week : {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"})
+        allShut.push_back({"00:00", "00:00", "00:00", week, "A01"});
+    gvarOpenTime = testsupport::MakeResult({"morn_open_time", "aftn_open_time", "even_open_time", "week", "location"}, allShut);
+    const Lent lent = lend("A01", false, 40);
+    messages.queueAnswer(ui::MessageAnswer::Ok,
+                         {.code = "", .text = "总馆借书处的闭馆日设置中找不到开馆日，应还日期未按闭馆日顺延，请核对罚款。"});
+    scanBack(lent.copy.barcode);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(Str(desk->spdReturnBook->TextMatrix(1, 7)), "10天");
+    EXPECT_EQ(loanOf(lent.copy), "");
+}
+
 TEST_F(ConsignReturn, a_copy_whose_title_is_reserved_at_its_location_goes_to_the_reservation)
 {
     const Lent lent = lend("A01", false);
