@@ -445,14 +445,18 @@ TEST_F(ConsignDesk, the_command_barcode_re_enters_the_mode_from_the_request_and_
         const char* page;       // the mode the scan is made in
         const char* scanned;
         bool reEntered;
+        // A scan taken as a book finds no copy of that barcode: the box
+        // saying so (a message code, or a literal text), "" for none.
+        const char* code = "";
+        const char* text = "";
     };
     const Case cases[] = {
         {"request box, typed in lower case", "NEXT0001", "Apply", " next0001 ", true},
         {"lend box", "NEXT0001", "Lend", "NEXT0001", true},
-        {"lend box, another barcode", "NEXT0001", "Lend", "NEXT0002", false},
-        {"lend box, a parameter in lower case never matches", "next0001", "Lend", "next0001", false},
+        {"lend box, another barcode", "NEXT0001", "Lend", "NEXT0002", false, "", "该书条码不存在。"},
+        {"lend box, a parameter in lower case never matches", "next0001", "Lend", "next0001", false, "", "该书条码不存在。"},
         {"lend box, an empty parameter never matches", "", "Lend", " ", false},
-        {"return box takes it as a book", "NEXT0001", "Return", "NEXT0001", false},
+        {"return box takes it as a book", "NEXT0001", "Return", "NEXT0001", false, "ELT130", "该书不存在！"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,8 +479,11 @@ TEST_F(ConsignDesk, the_command_barcode_re_enters_the_mode_from_the_request_and_
         d->spdLendBook->SetMaxRows(3);
         QLineEdit* box = page == "Apply" ? d->txtApplyBook : page == "Lend" ? d->txtLendBook : d->txtReturnBook;
         box->setFocus();
+        if (*c.text)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = c.code, .text = QString::fromUtf8(c.text)});
 
         typeAndEnter(*box, QString::fromLatin1(c.scanned));
+        EXPECT_EQ(messages.stepsLeft(), 0u);
         if (c.reEntered) {
             expectScreen(*d, page);
             EXPECT_EQ(Str(d->txtDetail[0]->text()), "");
