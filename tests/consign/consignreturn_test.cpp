@@ -383,6 +383,40 @@ TEST_F(ConsignReturn, the_returns_grid_keeps_the_newest_on_top_and_empties_for_a
     }
 }
 
+TEST_F(ConsignReturn, the_notices_on_price_state_and_record_follow_the_return_in_that_order)
+{
+    setSystemParameters({{6, "20"}});
+    const Lent lent = lend("A01", false);
+    database.run({"UPDATE item SET book_stat_code = '42' WHERE prop_no = '" + lent.copy.propNo + "'",
+                  "UPDATE marc SET marc_use_flag = '2' WHERE marc_rec_no = '" + lent.copy.marcNo + "'"});
+    for (const char* code : {"ILT105", "ILT101", "ILT102"})
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = code});
+    scanBack(lent.copy.barcode);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    ASSERT_GE(messages.messages().size(), 3u);
+    EXPECT_TRUE(messages.messages()[0].text.startsWith(QStringLiteral("该书为贵重书刊，价格：25")));
+    EXPECT_EQ(messages.messages()[0].icon, ui::MessageIcon::Information);
+    EXPECT_EQ(loanOf(lent.copy), "");
+
+    // Below the price, a circulating copy of a finished record: no notice.
+    setSystemParameters({{6, "26"}});
+    const Lent plain = lend("A01", false);
+    scanBack(plain.copy.barcode);
+    EXPECT_EQ(messages.messages().size(), 3u);
+}
+
+TEST_F(ConsignReturn, a_due_date_that_cannot_be_read_rolls_back_reports_and_closes_the_desk)
+{
+    const Lent lent = lend("A01", false);
+    database.run({"UPDATE lend_lst SET norm_ret_date = '2026-02-30' WHERE prop_no = '" + lent.copy.propNo + "'"});
+    messages.queueAnswer(ui::MessageAnswer::Ok);
+    desk->txtReturnBook->setText(lent.copy.barcode);
+    EXPECT_EQ(desk->ReturnAtConsignDesk(), -1);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_FALSE(desk && ui::IsFormLoaded(desk));
+    EXPECT_EQ(loanOf(lent.copy), Str(lent.reader + "\n"));
+}
+
 TEST_F(ConsignReturn, refusals_before_the_return_leave_the_loan)
 {
     const Lent held = lend("B01", false);
