@@ -217,16 +217,19 @@ public:
 };
 
 // The rows of a table that an action may change, read through the bare
-// driver before it and written back after it.
+// driver before it and written back after it: rows the action may add or
+// remove are deleted and inserted again; rows other tables refer to (key
+// given) keep their row and get their values back.
 struct Snapshot {
     QString table;
     QString where;
     std::vector<QSqlRecord> rows;
+    QString key = {};
 };
 
-Snapshot takeSnapshot(QSqlDatabase& database, const QString& table, const QString& where)
+Snapshot takeSnapshot(QSqlDatabase& database, const QString& table, const QString& where, const QString& key = {})
 {
-    Snapshot snapshot{table, where, {}};
+    Snapshot snapshot{table, where, {}, key};
     QSqlQuery query(database);
     if (!query.exec(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + where))
         qFatal("bench_circ: %s", qPrintable(query.lastError().text()));
@@ -241,6 +244,21 @@ void restoreSnapshots(QSqlDatabase& database, const std::vector<Snapshot>& snaps
         qFatal("bench_circ: %s", qPrintable(database.lastError().text()));
     QSqlQuery query(database);
     for (const Snapshot& snapshot : snapshots) {
+        if (!snapshot.key.isEmpty()) {
+            for (const QSqlRecord& row : snapshot.rows) {
+                QStringList assignments;
+                for (int i = 0; i < row.count(); ++i)
+                    assignments << row.fieldName(i) + QStringLiteral(" = ?");
+                query.prepare(QStringLiteral("UPDATE ") + snapshot.table + QStringLiteral(" SET ") +
+                              assignments.join(u',') + QStringLiteral(" WHERE ") + snapshot.key + QStringLiteral(" = ?"));
+                for (int i = 0; i < row.count(); ++i)
+                    query.addBindValue(row.value(i));
+                query.addBindValue(row.value(snapshot.key));
+                if (!query.exec())
+                    qFatal("bench_circ: restoring %s: %s", qPrintable(snapshot.table), qPrintable(query.lastError().text()));
+            }
+            continue;
+        }
         if (!query.exec(QStringLiteral("DELETE FROM ") + snapshot.table + QStringLiteral(" WHERE ") + snapshot.where))
             qFatal("bench_circ: %s", qPrintable(query.lastError().text()));
         for (const QSqlRecord& row : snapshot.rows) {
@@ -301,7 +319,7 @@ QString pickRequester(QSqlDatabase& database, const QString& today, const Return
     const QString sql =
         QStringLiteral("SELECT r.cert_id, r.redr_type_code, r.lend_grd FROM reader r, reader_cert c "
                        "WHERE c.cert_id = r.cert_id AND c.cert_flag = '1' AND r.redr_flag = '1' "
-                       "AND (r.debt_flag IS NULL OR r.debt_flag < 0.1) AND (r.volt_flag IS NULL OR r.volt_flag = 0) "
+                       "AND (r.debt_flag IS NULL OR r.debt_flag < 0.1) AND (r.volt_flag IS NULL OR r.volt_flag IN ('0', '')) "
                        "AND c.bgn_date <= ") +
         q(today) + QStringLiteral(" AND c.end_date >= ") + q(today) +
         QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM lend_lst l WHERE l.cert_id = r.cert_id) "
@@ -366,9 +384,10 @@ void measureDeskReturns(QSqlDatabase& database, int runs)
                 takeSnapshot(database, QStringLiteral("lend_lst"), QStringLiteral("prop_no = ") + q(copy.propNo)),
                 takeSnapshot(database, QStringLiteral("lend_hist"), QStringLiteral("prop_no_f = ") + q(copy.propNo)),
                 takeSnapshot(database, QStringLiteral("exceed_fine_lst"), QStringLiteral("prop_no = ") + q(copy.propNo)),
-                takeSnapshot(database, QStringLiteral("reader"), readers),
-                takeSnapshot(database, QStringLiteral("item"), QStringLiteral("prop_no = ") + q(copy.propNo)),
-                takeSnapshot(database, QStringLiteral("call_no_lst"), QStringLiteral("call_no = ") + q(copy.callNo)),
+                takeSnapshot(database, QStringLiteral("reader"), readers, QStringLiteral("cert_id")),
+                takeSnapshot(database, QStringLiteral("item"), QStringLiteral("prop_no = ") + q(copy.propNo), QStringLiteral("prop_no")),
+                takeSnapshot(database, QStringLiteral("call_no_lst"), QStringLiteral("call_no = ") + q(copy.callNo),
+                             QStringLiteral("call_no")),
                 takeSnapshot(database, QStringLiteral("wkr_job_qty"), QStringLiteral("wkr_no_f = ") + q(gstrWorkerNo)),
                 takeSnapshot(database, QStringLiteral("relegate_arri_lst"), QStringLiteral("prop_no = ") + q(copy.propNo)),
                 takeSnapshot(database, QStringLiteral("relegate_lst"), QStringLiteral("call_no = ") + q(copy.callNo)),
@@ -402,6 +421,7 @@ void measureDeskReturns(QSqlDatabase& database, int runs)
         }
         std::printf("%-42s %10.2f %11lld  %s\n", action.name, best, static_cast<long long>(statements),
                     best < 20 ? "yes" : "NO");
+        std::fflush(stdout);
     }
     delete desk;
     gvarLocationProperty = SelectResult();
