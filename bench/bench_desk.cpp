@@ -23,14 +23,24 @@
 //  - SQLite: the lists in a fresh process under several page cache and
 //    memory-mapped I/O sizes.
 //
-// bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N]
+// Then the consignment desk's title search: a call-number prefix with at
+// least 1,000 hits listed in a title grid as the desk lists them (the hits' call
+// numbers and records read in batches), against the same statements through
+// the bare driver and against the one-by-one reads (a call-number select and
+// a record read per hit). Target: the listing under 300 ms.
+//
+// bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only titles]
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
 
 #include "bench/benchsupport.h"
+#include "consign/desk/titlesearch.h"
+#include "core/application.h"
 #include "core/libdb.h"
+#include "marc/marcpara.h"
 #include "platform/db/sqliteconnection.h"
+#include "platform/ui/grid.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -299,6 +309,7 @@ struct Options {
     QString schema;
     int runs = 5;
     int fresh = 3;
+    QString only;  // "titles": the title search alone
 };
 
 // The child's side of a fresh-process measurement: connects, runs the
@@ -399,6 +410,128 @@ const char* verdict(const Statement& s, double freshLayer, double warmLayer, dou
     return std::max(freshLayer, warmLayer) < 100 ? "ok" : "SLOW";
 }
 
+// ---------------------------------------------------------------------------
+// The desk's title search
+
+// A call-number prefix with the fewest hits that are not fewer than wanted:
+// the class of each of the first titles followed by "/" and one digit. (On
+// the demo library a class holds some 6,600 titles and one digit picks a
+// fifth of them: about 1,400 hits.)
+QString titlePrefix(QSqlDatabase& database, bool sqlite, int wanted, qsizetype& hits)
+{
+    QSqlQuery query(database);
+    if (sqlite)
+        query.exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
+    if (!query.exec(QStringLiteral("SELECT call_no FROM call_no_lst WHERE marc_rec_no <= '0000000200'")))
+        qFatal("bare driver: %s", qPrintable(query.lastError().text()));
+    QStringList classes;
+    while (query.next()) {
+        const QString callNo = query.value(0).toString();
+        const QString cls = callNo.left(callNo.indexOf(u'/') + 1);
+        if (!cls.isEmpty() && !classes.contains(cls))
+            classes << cls;
+    }
+    QString best;
+    hits = 0;
+    for (const QString& cls : classes) {
+        for (int digit = 1; digit <= 9; ++digit) {
+            const QString prefix = cls + QString::number(digit);
+            const qsizetype count =
+                bareRow(database, QStringLiteral("SELECT count(DISTINCT marc_rec_no) FROM call_no_lst WHERE call_no LIKE '%1%'").arg(prefix))
+                    .value(0)
+                    .toLongLong();
+            if (count >= wanted && (best.isEmpty() || count < hits)) {
+                best = prefix;
+                hits = count;
+            }
+        }
+    }
+    if (best.isEmpty())
+        qFatal("the library holds no call numbers; build it with vorlex-demo");
+    return best;
+}
+
+QStringList searchHits(const QString& sql)
+{
+    SelectResult result;
+    if (LIB_DB_Select(sql, result, 0) != 0)
+        qFatal("layer: %s\n%s", qPrintable(LastError.gstrErrDesc), qPrintable(sql));
+    QStringList numbers;
+    for (qsizetype r = 2; r <= result.RowCount() + 1; ++r)
+        numbers << result(r, 0).toText();
+    return numbers;
+}
+
+// The title grid's columns, as the desk lays them out.
+void layOutTitleGrid(ui::Grid& grid)
+{
+    grid.SetMaxCols(consign::kApplyColumns);
+    grid.SetMaxRows(0);
+}
+
+void measureTitleSearch(const Options& options, const Target& target, QSqlDatabase& database)
+{
+    const bool sqlite = !target.sqlitePath.isEmpty();
+    qsizetype expected = 0;
+    const QString text = titlePrefix(database, sqlite, 1000, expected);
+    const QString search = consign::TitleSearchStatement(0, text);
+    ui::Grid grid(ui::GridKind::Spread);
+    layOutTitleGrid(grid);
+
+    int rows = 0;
+    auto batched = [&] {
+        const QStringList numbers = searchHits(search);
+        rows = consign::ListTitleHits(grid, numbers, text, true).rows;
+    };
+    auto oneByOne = [&] {
+        const QStringList numbers = searchHits(search);
+        std::vector<consign::TitleHit> hits;
+        if (consign::ReadTitleHitsOneByOne(numbers, hits) != 0)
+            qFatal("layer: %s", qPrintable(LastError.gstrErrDesc));
+        grid.SetMaxRows(0);
+        rows = consign::AppendTitleRows(grid, hits, text, true);
+    };
+    // The statements the batched listing sends, read whole through the bare
+    // driver: the floor under the layer, its parsing and the grid.
+    QSqlQuery query(database);
+    auto bare = [&] {
+        query.setForwardOnly(sqlite);
+        if (!query.exec(search))
+            qFatal("bare driver: %s", qPrintable(query.lastError().text()));
+        QStringList numbers;
+        while (query.next())
+            numbers << query.value(0).toString();
+        for (qsizetype from = 0; from < numbers.size(); from += consign::TitleBatchSize()) {
+            QStringList quoted;
+            for (const QString& number : numbers.mid(from, consign::TitleBatchSize()))
+                quoted << q(number);
+            const QString list = quoted.join(u',');
+            bareRun(query, QStringLiteral("SELECT marc_rec_no, call_no FROM call_no_lst WHERE marc_rec_no IN (%1)").arg(list), sqlite);
+            bareRun(query,
+                    QStringLiteral("SELECT m.marc_type, m.doc_type_code, m.lang_code, m.country_code, m.marc_use_flag, m.cata_oper, "
+                                   "m.cata_date, m.create_oper, m.create_date, m.opac_flag, m.catalog_level, m.marc_rec_no, "
+                                   "d.marc01, d.marc02, d.marc03, d.marc_rec_no FROM marc_data d LEFT JOIN marc m "
+                                   "ON m.marc_rec_no = d.marc_rec_no WHERE d.marc_rec_no IN (%1) ORDER BY d.marc_rec_no, d.data_serial")
+                        .arg(list),
+                    sqlite);
+        }
+    };
+
+    const double firstBatched = timed(batched);
+    const double warmBatched = warm(options.runs, batched);
+    const int batchedRows = rows;
+    const double warmBare = warm(options.runs, bare);
+    const double classic = timed(oneByOne);
+    if (rows != batchedRows)
+        qFatal("the one-by-one reads listed %d rows, the batched %d", rows, batchedRows);
+    std::printf("\n-- the desk's title search: call numbers \"%s%%\", %lld hits, %d rows in the title grid (ms)\n",
+                qPrintable(text), static_cast<long long>(expected), batchedRows);
+    std::printf("%-44s first %8.2f  warm %8.2f  | bare statements %8.2f  ratio %5.2f | one by one %9.2f | 300ms %s\n",
+                "title search listed in the grid", firstBatched, warmBatched, warmBare, warmBatched / warmBare, classic,
+                std::max(firstBatched, warmBatched) < 300 ? "ok" : "SLOW");
+    std::fflush(stdout);
+}
+
 void measure(const Options& options, const Target& target)
 {
     const bool sqlite = !target.sqlitePath.isEmpty();
@@ -406,10 +539,19 @@ void measure(const Options& options, const Target& target)
     const Values values = pickValues(database);
     const std::vector<Statement> list = statements(values);
     connectLayer(target);
+    if (BM_InitMarcPara() != 0)
+        qFatal("MARC parameters: %s", qPrintable(LastError.gstrErrDesc));
     {
         QSqlQuery setup(database);
         for (const QString& statement : sessionSetup(target).split(u';', Qt::SkipEmptyParts))
             setup.exec(statement);
+    }
+    if (options.only == QLatin1String("titles")) {
+        std::printf("\n== %s\n", qPrintable(target.label));
+        measureTitleSearch(options, target, database);
+        disconnectLayer();
+        bench::CloseBareDatabase(database);
+        return;
     }
 
     std::printf("\n== %s: location %s, copy %s, reader %s (ms; fresh = median of %d new processes, warm = best of %d)\n",
@@ -501,6 +643,7 @@ void measure(const Options& options, const Target& target)
             std::printf("\n   columns: %s\n", qPrintable(settings.join(QLatin1String(" | "))));
         }
     }
+    measureTitleSearch(options, target, database);
     disconnectLayer();
     bench::CloseBareDatabase(database);
 }
@@ -509,7 +652,10 @@ void measure(const Options& options, const Target& target)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The title search fills a grid: a widget, on no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    VorlexApplication app(argc, argv);
     Options options;
     QString childMode;
     QString sql;
@@ -532,6 +678,8 @@ int main(int argc, char** argv)
             sql = value;
         else if (name == QLatin1String("--setup"))
             setup = value;
+        else if (name == QLatin1String("--only"))
+            options.only = value;
         else
             continue;
         ++i;
