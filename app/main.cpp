@@ -4,6 +4,7 @@
 // Arguments other than the options form the command line: "worker/password"
 // logs in at once, as the suite's other modules start this one.
 
+#include "consign/desk/frmConsign.h"
 #include "core/application.h"
 #include "platform/db/oraclient.h"
 #include "platform/runtime/runtimefolder.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
 
     // Every window opened by name is known before the first window opens.
     RegisterShellDialogs();
+    RegisterConsignDeskWindows();
     Main(parser.positionalArguments().join(u' '));
 
     // A start that left no window open has nothing to wait for.
