@@ -348,6 +348,7 @@ TEST_F(TitleSearch, open_requests_count_only_while_open_and_not_expired)
         {"B01", 1, 15, "0"},   // counted
         {"B01", 15, 15, "0"},  // ends today: counted
         {"B01", 16, 15, "0"},  // ended yesterday
+        {"B01", 30, 15, "0"},  // ended long ago
         {"B01", 1, 15, "1"},   // allocated
         {"B01", 1, 15, "2"},   // cancelled
         {"B01", 1, 15, "3"},   // cancelled by the reader
