@@ -40,6 +40,9 @@ QDate dateOf(const QString& text)
 
 }  // namespace
 
+SelectResult gvarLocaCloseDay;
+SelectResult gvarLocaOpenTime;
+
 SelectResult GetLocationCloseDays(const QString& location)
 {
     return rowsOfLocation(gvarCloseDay, 3, location);

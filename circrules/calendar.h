@@ -17,6 +17,12 @@ SelectResult GetLocationCloseDays(const QString& location);
 // The same for gvarOpenTime.
 SelectResult GetLocationOpenTimes(const QString& location);
 
+// The two tables above for the one location a desk is computing a due date
+// for: every caller of SkipClosedDays fills both from the two routines just
+// before the call, so they always belong to the same location.
+extern SelectResult gvarLocaCloseDay;
+extern SelectResult gvarLocaOpenTime;
+
 // The closed days of the periods in closeDays (a result of
 // GetLocationCloseDays) that fall between begin and end, both included, all
 // dates "yyyy-mm-dd": each period counts the days it shares with the range,

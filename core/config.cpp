@@ -3,6 +3,7 @@
 #include "core/libdb.h"
 #include "core/logfile.h"
 #include "platform/db/oraclient.h"
+#include "platform/db/procedures/holdloankey.h"
 #include "platform/runtime/beep.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/inifile.h"
@@ -124,6 +125,15 @@ qint16 LIB_ReadIniFile()
         const char* const marcFolders[] = {"CFG/BM/BaseParam", "CFG/BM/CardParam", "CFG/BM/Template", "CFG/BM/Z3950"};
         for (int i = 0; i < 4; ++i)
             gstrPaths[i + 7] = folderOf(QString::fromLatin1(marcFolders[i]));
+        // The allocation desk signs its hold loans with this key and the loan
+        // procedure checks them with it: both read it from here. A bad value
+        // is logged (never the value itself) once the log folder is known.
+        if (!db::SetHoldLoanKey(ini.value(QStringLiteral("CONSIGN"), QStringLiteral("HoldLoanKey")))) {
+            LIB_WriteLogFile(QStringLiteral("系统初始化"),
+                             QStringLiteral("配置文件[vorlex.ini]中[CONSIGN]的HoldLoanKey不是10个可打印的ASCII字符，"
+                                            "已改用内置值。"),
+                             0);
+        }
         return 0;
     } catch (const std::exception&) {
         Beep();

@@ -3,6 +3,7 @@
 
 #include "db/schema.h"
 #include "platform/db/oraclient.h"
+#include "platform/db/procedures/holdloankey.h"
 #include "platform/db/procedures/serverclock.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/scriptedmessages.h"
@@ -63,6 +64,40 @@ TEST_F(Configuration, a_code_page_file_with_a_chinese_section_name_is_read)
     ASSERT_EQ(LIB_ReadIniFile(), 0);
     EXPECT_EQ(Str(gstrDbName), Str("sqlite:演示.db"));
     EXPECT_EQ(Str(gstrDbUser), Str("馆员"));
+}
+
+TEST_F(Configuration, the_hold_loan_key_is_read_from_its_section_and_a_key_that_is_not_ten_ascii_characters_is_logged_unshown)
+{
+    struct Case {
+        const char* what;
+        QString file;
+        QString key;  // "" for the built-in one
+        bool logged;
+    } const cases[] = {
+        {"no section", "[LIB-DATA]\nLIB_SERVER=S\n", "", false},
+        {"a key", "[CONSIGN]\nHoldLoanKey=Zz9Yy8Xx7W\n", "Zz9Yy8Xx7W", false},
+        {"any case", "[consign]\nholdloankey = Ab#dEf!hIj \n", "Ab#dEf!hIj", false},
+        {"empty", "[CONSIGN]\nHoldLoanKey=\n", "", false},
+        {"nine characters", "[CONSIGN]\nHoldLoanKey=Zz9Yy8Xx7\n", "", true},
+        {"eleven characters", "[CONSIGN]\nHoldLoanKey=Zz9Yy8Xx7WV\n", "", true},
+        {"a Chinese character", "[CONSIGN]\nHoldLoanKey=Zz9Yy8Xx7键\n", "", true},
+        {"a blank inside", "[CONSIGN]\nHoldLoanKey=Zz9Yy 8Xx7\n", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::SetHoldLoanKey(QStringLiteral("Stale12345"));
+        testsupport::TestClientFolder folder(c.file);
+        if (c.key.isEmpty())
+            EXPECT_TRUE(db::HoldLoanKeyIsDefault());
+        else
+            EXPECT_EQ(Str(db::HoldLoanKey()), Str(c.key));
+        const QString log = folder.logLines().join(u'\n');
+        EXPECT_EQ(log.contains(QStringLiteral("HoldLoanKey")), c.logged) << Str(log);
+        const QString written = c.file.section(u'=', 1).section(u'\n', 0, 0).trimmed();
+        if (!written.isEmpty()) {
+            EXPECT_FALSE(log.contains(written)) << "the key is never logged";
+        }
+    }
 }
 
 TEST_F(Configuration, the_password_scramble_round_trips_and_never_shows_the_password)

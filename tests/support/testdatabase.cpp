@@ -5,6 +5,7 @@
 #include "core/exitservice.h"
 #include "core/libdb.h"
 #include "core/oplog.h"
+#include "platform/db/procedures/holdloankey.h"
 #include "platform/db/procedures/serverclock.h"
 #include "platform/runtime/beep.h"
 #include "platform/ui/screen.h"
@@ -163,6 +164,7 @@ void ResetClientState()
     gblnWorkerCode2 = false;
     core::SetExitHandler({});
     db::ServerClock::Reset();
+    db::SetHoldLoanKey(QString());
     SetBeepHandler({});
     Screen.SetMousePointer(vbDefault);
 }

@@ -116,6 +116,15 @@ void ProcedureContext::RequireArguments(int count) const
         wrongArguments();
 }
 
+int ProcedureContext::RequireArguments(std::initializer_list<int> counts) const
+{
+    for (int count : counts) {
+        if (ArgumentCount() == count)
+            return count;
+    }
+    wrongArguments();
+}
+
 Variant ProcedureContext::In(int index) const
 {
     const CallArgument& a = argument(index);

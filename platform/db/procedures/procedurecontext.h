@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -72,6 +73,9 @@ public:
 
     // Refuses the call unless it has exactly this many arguments (PLS-00306).
     void RequireArguments(int count) const;
+    // For a procedure with several argument lists: refuses the call unless
+    // its argument count is one of these (PLS-00306), and returns the count.
+    int RequireArguments(std::initializer_list<int> counts) const;
     // The value of an input argument: the literal, or the bound scalar's value.
     Variant In(int index) const;
     // The elements of an argument bound to a table parameter.

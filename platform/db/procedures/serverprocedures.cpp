@@ -9,6 +9,12 @@ const std::vector<ServerProcedure>& ServerProcedures()
         {"xt_log_detl", &xt_log_detl},
         {"XT_wkr_job_qty", &XT_wkr_job_qty},
         {"LT_circ_rule", &LT_circ_rule},
+        {"LT_lendbook", &LT_lendbook},
+        {"LT_lendbook_new", &LT_lendbook_new},
+        {"LT_retbook_new", &LT_retbook_new},
+        {"LT_retpregbook", &LT_retpregbook},
+        {"LT_UPD_reader_volt_lst", &LT_UPD_reader_volt_lst},
+        {"LT_UPD_reader_new", &LT_UPD_reader_new},
     };
     return list;
 }

@@ -6,6 +6,21 @@
 
 namespace db {
 
+// The refusals of the circulation procedures, numbered as the server numbers
+// its procedures' own errors (ORA-20000 to ORA-20999).
+namespace circ {
+inline constexpr int UnknownReader = 20101;
+inline constexpr int UnknownCopy = 20102;
+inline constexpr int CopyOnLoan = 20103;
+inline constexpr int CopyHeldForReservation = 20104;
+inline constexpr int InvalidDueDate = 20105;
+inline constexpr int SignatureRefused = 20106;
+inline constexpr int NoSuchLoan = 20107;
+inline constexpr int NoWaitingReservation = 20108;
+inline constexpr int NoSuchRow = 20109;
+inline constexpr int InvalidArgument = 20110;
+}  // namespace circ
+
 struct ServerProcedure {
     const char* name;
     void (*body)(ProcedureContext&);
@@ -31,5 +46,98 @@ void XT_wkr_job_qty(ProcedureContext& call);
 // rule_flag in table order and the worker who saves them; updates the rule of
 // that code or inserts it.
 void LT_circ_rule(ProcedureContext& call);
+
+// ---- Circulation: loans, returns, reservations --------------------------------
+// Every argument is held to the column it fills (DeclaredColumn): a text too
+// long fails with ORA-12899, a number that is none with ORA-01722, a missing
+// key with ORA-01400. Refusals are ORA-201nn (db::circ above) and leave
+// nothing written. Dates and date-times are text: "yyyy-mm-dd", and the
+// server's date-time "yyyy-mm-ddhh:mm:ss" (no blank) from the server clock.
+
+// LT_lendbook(cert_id, prop_no, due date, rule_no, attachment, worker): the
+// hold loan a consignment desk makes when it hands a returned copy on to the
+// next requester. It is LT_lendbook_new(the same six, '0', '1') with the
+// history row marked as a consignment's (rele_flag '1').
+void LT_lendbook(ProcedureContext& call);
+
+// LT_lendbook_new(cert_id, prop_no, due date, rule_no, attachment, worker,
+// pda_flag, count_flag) or, from the allocation desk, the same eight, two
+// reserved arguments (not stored), the server date-time and a signature.
+// A loan:
+//  - lend_lst: a new row with lend_date the server date-time (for the signed
+//    call, the signed date-time), norm_ret_date the due date as given
+//    ("yyyy-mm-dd", or "yyyy-mm-ddhh:mm:ss" for an hour loan; anything that
+//    is no date is refused), rule_no_f, attachment, resp_wkr, location_f the
+//    copy's location, pda_flag argument 7 ('0' a desk's loan, '1' a hand-held
+//    terminal's), no renewals or recalls;
+//  - lend_hist: the open row (ret_date NULL) with the same lend_date, the
+//    title's marc_rec_no_f and cls_id (call_no_lst), code1 the copy's
+//    location, preg_flag '1' when the loan ends the reader's own arrived
+//    reservation of the copy, rele_flag '1' for a hold loan (LT_lendbook and
+//    the signed call), copy_flag '0';
+//  - item.book_lend_flag '1' (a hold loan's caller then sets '3' itself);
+//  - count_flag '1' counts the loan: reader.total_lend_qty and year_lend_qty,
+//    the copy's and the title's year_circ_times and total_circ_times, the
+//    copy's first and last use dates; '0' counts nothing;
+//  - the reader's own reservation arrival of the copy (preg_arri_lst,
+//    pregarri_deal_flag '0') is closed ('1').
+// Refused: an unknown reader or copy, a copy that already has a loan (a
+// second loan never overwrites the first), a copy kept for another reader's
+// reservation, a due date that is no date. The signed call is refused unless
+// the signature is characters 6 to 25 of the upper-case hexadecimal MD5 of
+// the signed date-time, the hold-loan key (holdloankey.h) and prop_no, and
+// the signed date-time lies within ten minutes of the server clock (a
+// signature replayed later is refused); the refusal never says which part
+// failed.
+void LT_lendbook_new(ProcedureContext& call);
+
+// LT_retbook_new(prop_no, cert_id, due date, overdue units, fine, unit, fine
+// text, worker): a return.
+//  - lend_lst: the reader's loan of the copy is deleted (no such loan:
+//    refused);
+//  - lend_hist: the open row of the reader and copy gets ret_date the server
+//    date-time, excd_days the overdue units (days or hours), ret_wkr the
+//    worker, and the loan's renewals and recalls;
+//  - a fine above 0 books an unpaid exceed_fine_lst row (debt_deal_flag '0',
+//    fine_amt, lend_date of the loan, ret_date as in lend_hist,
+//    norm_ret_date the due date given, rule_no_f of the loan, time_unit the
+//    unit, remark the fine text, location_f where the copy was lent, the
+//    loan's renewals and recalls; nothing collected yet) and raises
+//    reader.debt_flag by the fine, summed in whole fen;
+//  - item.book_lend_flag '0'.
+// A negative fine and a due date that is no date are refused.
+void LT_retbook_new(ProcedureContext& call);
+
+// LT_retpregbook(prop_no): a returned copy goes to the first reservation of
+// its title waiting at its location (preg_lst, preg_flag '0', preg_end_date
+// today or later, lowest preg_no first; the queue is locked meanwhile):
+//  - preg_arri_lst: a new arrival (pregarri_deal_flag '0') with
+//    preg_arri_date the server date-time, no notice date yet, keep_end_date
+//    today plus the reservation's keep days (its end date when it has none),
+//    the reservation's take_location and send address, take_flag '1' when
+//    the copy must travel to another pick-up location, else '0';
+//  - the reservation: preg_flag '1' (the book has arrived);
+//  - item.book_lend_flag '2'.
+// Refused: an unknown copy, a copy on loan or already kept for a
+// reservation, no waiting reservation.
+void LT_retpregbook(ProcedureContext& call);
+
+// LT_UPD_reader_volt_lst: twelve arguments, reader_volt_lst's columns in
+// table order (cert_id, punish_date, volt_code, prop_no, location_f,
+// real_fine_amt, fine_date, bill_no, froz_end_date, volt_deal_flag, resp_wkr,
+// remark). cert_id and punish_date find the rows; every other argument that
+// is not NULL (or '') replaces its column, NULL leaves it as it is. No such
+// row: refused.
+void LT_UPD_reader_volt_lst(ProcedureContext& call);
+
+// LT_UPD_reader_new: 32 arguments: cert_id, which finds the reader, then
+// name, sex, id_card, birthday, redr_type_code, lend_grd, education,
+// occupation, duty, position, dept, address, postcode, tele, mobile, email,
+// volt_flag (argument 18), redr_flag, redr_reg_day, redr_del_day, deposit,
+// obligate, debt_flag, total_lend_qty, year_lend_qty, code01, r_dep_id,
+// code02, code03, code04, remark. An argument that is not NULL (or '')
+// replaces its column, NULL leaves it as it is; the password and the credit
+// points are not among them. No such reader: refused.
+void LT_UPD_reader_new(ProcedureContext& call);
 
 }  // namespace db

@@ -154,3 +154,55 @@ TEST_F(DeclaredColumns, every_value_is_converted_before_a_missing_one_is_reporte
 }
 
 }  // namespace
+
+namespace {
+
+int gLastCount = 0;
+
+// A procedure with two argument lists, as a desk's short call and another
+// desk's longer one.
+void TEST_counts(db::ProcedureContext& call)
+{
+    gLastCount = call.RequireArguments({2, 4});
+}
+
+class ProcedureArgumentCounts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db::RegisterProcedure(QStringLiteral("TEST_counts"), &TEST_counts);
+        session = OraSession::Create();
+        oraDatabase = session->OpenDatabase(database.dsn(), database.user() + u'/' + database.password(), 0);
+    }
+    void TearDown() override
+    {
+        oraDatabase.reset();
+        session.reset();
+        db::UnregisterProcedure(QStringLiteral("TEST_counts"));
+    }
+
+    TestDatabase database;
+    std::shared_ptr<OraSession> session;
+    std::shared_ptr<OraDatabase> oraDatabase;
+};
+
+TEST_F(ProcedureArgumentCounts, a_procedure_takes_each_of_its_argument_counts_and_refuses_any_other)
+{
+    for (const char* arguments : {"1,2", "1,2,'c',NULL"}) {
+        SCOPED_TRACE(arguments);
+        gLastCount = 0;
+        EXPECT_NO_THROW(oraDatabase->ExecuteSQL(QStringLiteral("Begin TEST_counts(%1); end;").arg(QString::fromLatin1(arguments))));
+        EXPECT_EQ(gLastCount, QString::fromLatin1(arguments).count(u',') + 1);
+    }
+    for (const char* arguments : {"1", "1,2,3", "1,2,3,4,5"}) {
+        SCOPED_TRACE(arguments);
+        gLastCount = 0;
+        EXPECT_THROW(oraDatabase->ExecuteSQL(QStringLiteral("Begin TEST_counts(%1); end;").arg(QString::fromLatin1(arguments))),
+                     OraServerError);
+        EXPECT_EQ(Str(oraDatabase->LastServerErrText()),
+                  "ORA-06550: line 1, column 7: PLS-00306: wrong number or types of arguments in call to 'TEST_COUNTS'");
+        EXPECT_EQ(gLastCount, 0);
+    }
+}
+
+}  // namespace
