@@ -1,16 +1,361 @@
 // The consignment request taken at the desk and the reader's own open
 // requests.
 
+#include "consign/desk/consignrecords.h"
+#include "consign/desk/deskreaderrow.h"
 #include "consign/desk/frmConsign.h"
+#include "consign/desk/frmReleKeepDay.h"
+
+#include "circrules/circrules.h"
+#include "core/codetables.h"
+#include "core/config.h"
+#include "core/dbtransaction.h"
+#include "core/lasterror.h"
+#include "core/libdb.h"
+#include "core/messages.h"
+#include "core/oplog.h"
+#include "core/sysparams.h"
+#include "marc/marcfields.h"
+#include "marc/marcrecord.h"
+#include "platform/runtime/conversion.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/messageseam.h"
+#include "shell/currentreader.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+// The title grid's location row (spdApplyBook), as the title search fills it.
+namespace LocationRow {
+constexpr int Circulating = 6;  // 可借
+constexpr int OnShelf = 7;      // 在馆
+constexpr int Requested = 8;    // 已委托
+constexpr int Submit = 9;       // the submit button
+constexpr int Location = 10;    // the holding location's code (hidden)
+}  // namespace LocationRow
+
+// Rule table columns (gvarCircRule) the request counts against.
+constexpr int kRuleTypeLimit = 4;      // limt_lend_qty: loans of one circulation type at a location
+constexpr int kRuleLocationLimit = 5;  // max_lend_qty: loans at a location
+
+// The row the desk marks as the latest change.
+constexpr qint32 kLatestRowColor = 0x00FFFFC0;
+
+// A whole number from a cell's text: its numeric value, rounded as the
+// runtime rounds (halves to even).
+qint64 WholeNumber(const QString& text)
+{
+    return static_cast<qint64>(rt::BankersRound(rt::Val(text)));
+}
+
+// Lending grades compare as numbers where both are numbers ("10" above
+// "9"), else as texts.
+bool GradeAbove(const QString& grade, const QString& other)
+{
+    const auto a = rt::ParseNumber(grade);
+    const auto b = rt::ParseNumber(other);
+    if (a && b)
+        return *a > *b;
+    return grade > other;
+}
+
+}  // namespace
 
 qint16 frmConsign::SubmitConsignApply()
 {
-    // Not built yet.
-    return -1;
+    try {
+        using namespace DeskReader;
+        // The submit buttons are there only once a reader is loaded; a row
+        // left by a refused scan has no reader to request for.
+        if (m_varCurRedr.IsEmpty() || m_varCurRedr.RowCount() < 1)
+            return -1;
+        const auto warn = [this](const QString& text) {
+            ui::showMessage({.code = {},
+                             .title = windowTitle(),
+                             .text = text,
+                             .icon = ui::MessageIcon::Warning,
+                             .buttons = ui::MessageButtons::Ok,
+                             .defaultButton = ui::MessageAnswer::Ok});
+        };
+
+        if (LIB_GetSysPara(44).toText() == u"0" && m_blnLocalAvail) {
+            warn(QStringLiteral("本校区存在可借阅书刊，不能委托。"));
+            return -1;
+        }
+
+        const int row = spdApplyBook->ActiveRow();
+        if (row < 1 || row > spdApplyBook->MaxRows())
+            return -1;
+        const QString location = spdApplyBook->TextMatrix(row, LocationRow::Location);
+        if (location.isEmpty())
+            return -1;
+        const qint64 circulating = WholeNumber(spdApplyBook->TextMatrix(row, LocationRow::Circulating));
+        const qint64 onShelf = WholeNumber(spdApplyBook->TextMatrix(row, LocationRow::OnShelf));
+        const qint64 requested = WholeNumber(spdApplyBook->TextMatrix(row, LocationRow::Requested));
+
+        if (LIB_GetSysPara(46).toText() == u"0" && onShelf == 0) {
+            warn(QStringLiteral("该馆藏地无可借阅书刊，不能委托。"));
+            return -1;
+        }
+
+        const QString callNo = m_varCallNo.toText();
+        const QString certId = gstrCurCertId;
+
+        // A title whose row cannot be read is not requested: its rule, grade
+        // and log row would all be guesses.
+        SelectResult title;
+        gstrSQL = QStringLiteral("SELECT circ_type_code, marc_rec_no FROM call_no_lst WHERE call_no=") + LIB_SqlQuote(callNo);
+        gintRet = LIB_DB_Select(gstrSQL, title, 0);
+        if (gintRet != 0) {
+            LIB_ErrorHandle();
+            return -1;
+        }
+        const QString circType = title(2, 0).toText();
+        const QString marcRecNo = title(2, 1).toText();
+
+        const qint16 rule = FindCircRuleIndex(location, circType, m_varCurRedr(Row, TypeCode).toText());
+        if (rule < 0) {
+            LIB_ShowMsg(QStringLiteral("ELT161"), 0);
+            return -1;
+        }
+
+        SelectResult grade;
+        gstrSQL = QStringLiteral("SELECT lend_grd FROM call_no_lst WHERE call_no=") + LIB_SqlQuote(callNo);
+        gintRet = LIB_DB_Select(gstrSQL, grade, 0);
+        if (gintRet != 0) {
+            LIB_ErrorHandle();
+            return -1;
+        }
+        const QString titleGrade = grade(2, 0).toText();
+        if (GradeAbove(titleGrade, m_varCurRedr(Row, LendGrade).toText())) {
+            LIB_ShowMsg(QStringLiteral("ELT164") + titleGrade, 0);
+            return -1;
+        }
+
+        // Parameter 8: a negative number is the limit itself, any other a
+        // number of requesters per circulating copy.
+        const qint64 perCopy = static_cast<qint64>(rt::BankersRound(LIB_GetSysPara(8).toDouble()));
+        const qint64 limit = perCopy < 0 ? -perCopy : perCopy * circulating;
+        if (requested >= limit) {
+            LIB_ShowMsg(QStringLiteral("E该书已达到最大委托人数：") + QString::number(limit) + QStringLiteral("人"), 0);
+            return -1;
+        }
+
+        const QString reader = LIB_SqlQuote(certId);
+        const QString theTitle = LIB_SqlQuote(callNo);
+        // Runs a locking read of the open transaction; a failure commits it
+        // (nothing was written) and is reported.
+        const auto lockedRead = [](DbTransaction& transaction, const QString& sql, SelectResult& rows) {
+            gstrSQL = sql;
+            gintRet = LIB_DB_Select(gstrSQL, rows, 0);
+            if (gintRet == 0)
+                return true;
+            transaction.Commit();
+            LIB_ErrorHandle();
+            return false;
+        };
+        const auto refuse = [](DbTransaction& transaction, const QString& message) {
+            transaction.Commit();
+            LIB_ShowMsg(message, 0);
+            return qint16(-1);
+        };
+
+        QString today;
+        {
+            // What the reader already has of the title, locked so that no
+            // other desk lends or reserves it to the reader while we look.
+            DbTransaction transaction;
+            SelectResult rows;
+            if (!lockedRead(transaction,
+                            QStringLiteral("SELECT call_no FROM preg_lst WHERE cert_id=") + reader +
+                                QStringLiteral(" AND preg_flag=") + LIB_SqlQuote(QStringLiteral("0")) +
+                                QStringLiteral(" FOR UPDATE"),
+                            rows))
+                return -1;
+            for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
+                if (rows(r, 0).toText() == callNo)
+                    return refuse(transaction, QStringLiteral("E该读者已经预约了该种书"));
+            }
+            // Read under the first lock: after any wait for another desk.
+            today = LIB_GetEnv(1).toText();
+            if (!lockedRead(transaction,
+                            QStringLiteral("SELECT call_no_f FROM preg_arri_lst WHERE cert_id=") + reader +
+                                QStringLiteral(" AND call_no_f=") + theTitle + QStringLiteral(" AND keep_end_date>=") +
+                                LIB_SqlQuote(today) + QStringLiteral(" AND pregarri_deal_flag=") +
+                                LIB_SqlQuote(QStringLiteral("0")) + QStringLiteral(" FOR UPDATE"),
+                            rows))
+                return -1;
+            if (rows.RowCount() > 0)
+                return refuse(transaction, QStringLiteral("E该读者已预约该书并已到书"));
+            if (!lockedRead(transaction,
+                            QStringLiteral("SELECT call_no FROM relegate_arri_lst WHERE cert_id=") + reader +
+                                QStringLiteral(" AND call_no=") + theTitle +
+                                QStringLiteral(" AND relegate_keep_end_date>=") + LIB_SqlQuote(today) +
+                                QStringLiteral(" AND relegate_end_flag<") + LIB_SqlQuote(ArrivalFlag::Collected) +
+                                QStringLiteral(" FOR UPDATE"),
+                            rows))
+                return -1;
+            if (rows.RowCount() > 0)
+                return refuse(transaction, QStringLiteral("E该读者已委托该书并已到书"));
+            if (!lockedRead(transaction,
+                            QStringLiteral("SELECT item.call_no FROM item, lend_lst WHERE item.prop_no=lend_lst.prop_no") +
+                                QStringLiteral(" AND lend_lst.cert_id=") + reader + QStringLiteral(" AND item.call_no=") +
+                                theTitle + QStringLiteral(" FOR UPDATE"),
+                            rows))
+                return -1;
+            if (rows.RowCount() > 0)
+                return refuse(transaction, QStringLiteral("ELT165"));
+            transaction.Commit();
+        }
+
+        // The reader's loans and open requests stay locked from the counts
+        // to the insert, also while the keep-days dialog is open: another
+        // desk lending to the reader or taking a request from the reader
+        // meanwhile would make the counts wrong.
+        DbTransaction transaction;
+        SelectResult rows;
+        if (!lockedRead(transaction,
+                        QStringLiteral("SELECT cert_id FROM lend_lst WHERE cert_id=") + reader +
+                            QStringLiteral(" FOR UPDATE"),
+                        rows))
+            return -1;
+        SelectResult loans;
+        if (!lockedRead(transaction,
+                        QStringLiteral("SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, "
+                                       "call_no_lst.call_no FROM lend_lst, item, call_no_lst "
+                                       "WHERE lend_lst.prop_no=item.prop_no AND item.call_no=call_no_lst.call_no "
+                                       "AND lend_lst.cert_id=") +
+                            reader,
+                        loans))
+            return -1;
+        qint64 atLocation = 0;
+        qint64 ofTypeAtLocation = 0;
+        for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
+            if (loans(r, 1).toText() != location)
+                continue;
+            ++atLocation;
+            if (loans(r, 2).toText() == circType)
+                ++ofTypeAtLocation;
+        }
+        const qsizetype ruleRow = rule + 2;
+        if (atLocation >= gvarCircRule(ruleRow, kRuleLocationLimit).toDouble())
+            return refuse(transaction, QStringLiteral("ELT120"));
+        if (ofTypeAtLocation >= gvarCircRule(ruleRow, kRuleTypeLimit).toDouble())
+            return refuse(transaction, QStringLiteral("ELT121"));
+
+        if (!lockedRead(transaction,
+                        QStringLiteral("SELECT call_no FROM relegate_lst WHERE cert_id=") + reader +
+                            QStringLiteral(" AND relegate_flag=") + LIB_SqlQuote(RequestFlag::Open) +
+                            QStringLiteral(" FOR UPDATE"),
+                        rows))
+            return -1;
+        for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
+            if (rows(r, 0).toText() == callNo)
+                return refuse(transaction, QStringLiteral("E该读者已经委托了该种书"));
+        }
+        if (rows.RowCount() >= m_varCurRedr(Row, MaxRequests).toDouble())
+            return refuse(transaction, QStringLiteral("E该读者已达到最大委托册数：") +
+                                           m_varCurRedr(Row, MaxRequests).toText() + QStringLiteral("册"));
+
+        // The queue end is read under the title's lock, which holds until
+        // the commit: a second desk taking a request for the title waits here
+        // and then goes behind this one.
+        qint32 position = 0;
+        if (NextRequestPosition(callNo, location, position) != 0) {
+            transaction.Commit();
+            LIB_ErrorHandle();
+            return -1;
+        }
+
+        auto* keepDays = qobject_cast<frmReleKeepDay*>(ui::FindLoadedForm(QStringLiteral("frmReleKeepDay")));
+        if (!keepDays)
+            keepDays = new frmReleKeepDay(this);
+        const QString longest = m_varCurRedr(Row, MaxKeepDays).toText();
+        keepDays->lblBeginDate->setText(today);
+        keepDays->lblMaxKeepDay->setText(longest);
+        keepDays->txtKeepDay->setText(longest);
+        keepDays->ShowModal();
+        if (!keepDays->m_blnOk) {
+            // Nothing was written; the dialog stays loaded for the next request.
+            transaction.Commit();
+            return -1;
+        }
+
+        const ConsignRequest request{.certId = certId,
+                                     .callNo = callNo,
+                                     .location = location,
+                                     .keepDays = static_cast<qint32>(rt::Val(keepDays->txtKeepDay->text())),
+                                     .endDate = keepDays->lblEndDate->text(),
+                                     .requestDate = LIB_GetEnv(0).toText(),
+                                     .pickupLocation = LIB_GetEnv(3).toText(),
+                                     .worker = LIB_GetEnv(4).toText()};
+        LIB_UnloadForm(keepDays);
+        qint64 key = 0;
+        if (InsertConsignRequest(request, position, key) != 0) {
+            transaction.Rollback();
+            LIB_ErrorHandle();
+            return -1;
+        }
+        // A failed log row is written to the daily log and does not stop the request.
+        LIB_WriteLogDetail(QStringLiteral("44001"), marcRecNo, QString(), certId, GetLocationName(location), callNo, QString());
+        if (transaction.Commit() != 0) {
+            LIB_ErrorHandle();
+            return -1;
+        }
+
+        if (LoadOwnApplyList(1) != 0)
+            spdApplyList->SetMaxRows(0);
+        else
+            spdApplyBook->SetCellTypeButton(row, LocationRow::Submit, QStringLiteral("提交成功"));
+        return 0;
+    } catch (...) {
+        closeAfterRuntimeError();
+        return -1;
+    }
 }
 
 qint16 frmConsign::LoadOwnApplyList(qint16 highlight)
 {
-    Q_UNUSED(highlight);
-    return -1;
+    try {
+        SelectResult requests;
+        gstrSQL = QStringLiteral("SELECT relegate_lst.call_no, relegate_lst.location, relegate_lst.relegate_date, "
+                                 "relegate_lst.relegate_end_date, relegate_lst.relegate_no, call_no_lst.marc_rec_no "
+                                 "FROM relegate_lst, call_no_lst WHERE relegate_lst.call_no=call_no_lst.call_no "
+                                 "AND relegate_lst.cert_id=") +
+                  LIB_SqlQuote(gstrCurCertId) + QStringLiteral(" AND relegate_lst.relegate_flag=") +
+                  LIB_SqlQuote(RequestFlag::Open) + QStringLiteral(" ORDER BY relegate_lst.relegate_date DESC");
+        gintRet = LIB_DB_Select(gstrSQL, requests, 0);
+        if (gintRet != 0) {
+            LIB_ErrorHandle();
+            return -1;
+        }
+        ui::Grid& grid = *spdApplyList;
+        grid.SetRedraw(false);
+        grid.SetMaxRows(0);
+        grid.SetMaxRows(static_cast<int>(requests.RowCount()));
+        for (qsizetype r = 2; r <= requests.RowCount() + 1; ++r) {
+            const int line = static_cast<int>(r - 1);
+            gMarcRec = BM_ReadMarcRecord(requests(r, 5).toText());
+            const QString location = requests(r, 1).toText();
+            grid.SetTextMatrix(line, 2, requests(r, 0).toText());
+            grid.SetTextMatrix(line, 3, GetLocationName(location));
+            grid.SetTextMatrix(line, 4, requests(r, 2).toText());
+            grid.SetTextMatrix(line, 5, requests(r, 3).toText());
+            grid.SetTextMatrix(line, 6, requests(r, 4).toText());
+            grid.SetTextMatrix(line, 7, BM_GetMarcElement(gMarcRec, 0));
+            grid.SetTextMatrix(line, 8, BM_GetMarcElement(gMarcRec, 1));
+            grid.SetTextMatrix(line, 9, BM_GetMarcElement(gMarcRec, 3));
+            grid.SetTextMatrix(line, 10, location);
+        }
+        if (highlight == 1 && grid.MaxRows() > 0)
+            grid.SetRowBackColor(1, kLatestRowColor);
+        grid.SetRedraw(true);
+        return 0;
+    } catch (...) {
+        closeAfterRuntimeError();
+        return -1;
+    }
 }

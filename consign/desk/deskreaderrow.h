@@ -1,0 +1,35 @@
+#pragma once
+
+// The columns of the desk reader row (frmConsign::m_varCurRedr): the reader,
+// the card scanned and the limits of the reader's type, one row of a
+// SelectResult, data row 2. The reader loading selects columns 0 to 12 and
+// 18 to 20 from the database and fills the others from the reader type table
+// loaded at login; the request, lending and hand-over read them by these
+// numbers.
+
+namespace DeskReader {
+inline constexpr int Row = 2;  // the one data row of the result
+
+inline constexpr int CertId = 0;         // reader.cert_id
+inline constexpr int TypeCode = 1;       // reader.redr_type_code
+inline constexpr int LendGrade = 2;      // reader.lend_grd
+inline constexpr int IdCard = 3;         // reader.id_card
+inline constexpr int Name = 4;           // reader.name
+inline constexpr int Dept = 5;           // reader.dept, the unit code as stored
+inline constexpr int Sex = 6;            // reader.sex, "M" or "F"
+inline constexpr int ViolationCount = 7; // reader.volt_flag, rewritten by the loading
+inline constexpr int Debt = 8;           // reader.debt_flag, in yuan
+inline constexpr int TotalLoans = 9;     // reader.total_lend_qty
+inline constexpr int YearLoans = 10;     // reader.year_lend_qty
+inline constexpr int ReaderFlag = 11;    // reader.redr_flag, "0" cancelled
+inline constexpr int CancelDay = 12;     // reader.redr_del_day
+inline constexpr int TypeName = 13;      // reader_type.redr_type_name
+inline constexpr int CheckValidity = 14; // reader_type.chk_validity_period, "1" checks the card's period
+inline constexpr int MaxLoans = 15;      // reader_type.max_lend_qty
+inline constexpr int MaxDebt = 16;       // reader_type.max_debt_amt
+inline constexpr int MaxRequests = 17;   // reader_type.max_rele_qty
+inline constexpr int CardFlag = 18;      // reader_cert.cert_flag: "0" refused, "2" lost
+inline constexpr int CardFrom = 19;      // reader_cert.bgn_date
+inline constexpr int CardTo = 20;        // reader_cert.end_date
+inline constexpr int MaxKeepDays = 21;   // reader_type.max_rele_days
+}  // namespace DeskReader
