@@ -29,15 +29,26 @@
 // the bare driver and against the one-by-one reads (a call-number select and
 // a record read per hit). Target: the listing under 300 ms.
 //
+// Last, reader loading at the consignment desk: a card of a reader in good
+// standing scanned into the desk's reader box and loaded with every check
+// (LoadConsignReader), against its first statement, the reader and card
+// select, through the bare driver. Target: under 20 ms.
+//
 // bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only titles]
+// (--only titles: the desk's title search and reader loading alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
 
 #include "bench/benchsupport.h"
+#include "consign/desk/frmConsign.h"
 #include "consign/desk/titlesearch.h"
 #include "core/application.h"
+#include "core/codetables.h"
+#include "core/config.h"
 #include "core/libdb.h"
+#include "platform/ui/messageseam.h"
+#include "shell/mainsettings.h"
 #include "marc/marcpara.h"
 #include "platform/db/sqliteconnection.h"
 #include "platform/ui/grid.h"
@@ -45,7 +56,9 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -309,7 +322,7 @@ struct Options {
     QString schema;
     int runs = 5;
     int fresh = 3;
-    QString only;  // "titles": the title search alone
+    QString only;  // "titles": the title search and reader loading alone
 };
 
 // The child's side of a fresh-process measurement: connects, runs the
@@ -532,6 +545,115 @@ void measureTitleSearch(const Options& options, const Target& target, QSqlDataba
     std::fflush(stdout);
 }
 
+// ---------------------------------------------------------------------------
+// Reader loading at the desk
+
+// Answers every box with OK and every modal window with Cancel, and counts
+// them: a timed load must show none.
+class QuietSeam : public ui::MessageSeam {
+public:
+    ui::MessageAnswer showMessage(const ui::MessageRequest& request) override
+    {
+        ++boxes;
+        last = request.code.isEmpty() ? request.text : request.code;
+        return ui::MessageAnswer::Ok;
+    }
+    ui::InputAnswer inputBox(const ui::InputRequest&) override
+    {
+        ++boxes;
+        return ui::InputAnswer::cancel();
+    }
+    int runModal(QDialog&) override
+    {
+        ++boxes;
+        return 0;
+    }
+    int boxes = 0;
+    QString last;
+};
+
+void measureReaderLoading(const Options& options, const Target& target, QSqlDatabase& database, const QString& location)
+{
+    const bool sqlite = !target.sqlitePath.isEmpty();
+    // What the login and the main window load before a desk opens.
+    gstrWorkerNo = QStringLiteral("ROOT");
+    gstrLocation = location;
+    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0 || LoadLocationProperty() != 0)
+        qFatal("the login's tables: %s", qPrintable(LastError.gstrErrDesc));
+    QuietSeam seam;
+    const ui::ScopedMessageSeam installed(seam);
+    auto* desk = new frmConsign;
+
+    // A reader who passes every check: the first of a few candidates whose
+    // load shows no box.
+    QSqlQuery query(database);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    if (!query.exec(QStringLiteral("SELECT reader_cert.redr_cert_id FROM reader_cert, reader WHERE reader_cert.cert_id = reader.cert_id "
+                                   "AND reader_cert.cert_flag = '1' AND reader.redr_flag = '1' AND reader_cert.end_date > '%1' "
+                                   "AND reader.volt_flag = '0' AND reader.debt_flag = 0 ORDER BY reader_cert.redr_cert_id")
+                        .arg(today)))
+        qFatal("bare driver: %s", qPrintable(query.lastError().text()));
+    QStringList candidates;
+    while (query.next() && candidates.size() < 200)
+        candidates << query.value(0).toString();
+    QString card;
+    double first = 0;
+    for (const QString& candidate : candidates) {
+        seam.boxes = 0;
+        desk->txtReader->setText(candidate);
+        double ms = 0;
+        qint16 result = -1;
+        ms = timed([&] { result = desk->LoadConsignReader(); });
+        if (result == 0 && seam.boxes == 0) {
+            card = candidate;
+            first = ms;
+            break;
+        }
+    }
+    if (card.isEmpty()) {
+        std::printf("\n-- reader loading at the desk: no reader of the library loads without a message (last: %s)\n",
+                    qPrintable(seam.last));
+        LIB_UnloadForm(desk);
+        return;
+    }
+    const double warmLoad = warm(options.runs, [&] {
+        desk->txtReader->setText(card);
+        if (desk->LoadConsignReader() != 0)
+            qFatal("the reader %s no longer loads", qPrintable(card));
+    });
+    const QString name = desk->txtDetail[0]->text();
+
+    // The whole search at the desk, with the reader loaded: the titles listed
+    // and the first one's holding locations.
+    qsizetype hits = 0;
+    const QString text = titlePrefix(database, sqlite, 1000, hits);
+    desk->cmbQuery->setCurrentIndex(0);
+    int rows = 0;
+    auto deskSearch = [&] {
+        seam.boxes = 0;
+        desk->txtApplyBook->setText(text);
+        if (desk->SearchApplyTitles() != 0 || seam.boxes != 0)
+            qFatal("the desk's search failed: %s", qPrintable(seam.last));
+        rows = desk->spdApplyBook->MaxRows();
+    };
+    const double firstSearch = timed(deskSearch);
+    const double warmSearch = warm(options.runs, deskSearch);
+
+    const QString readerSelect = QStringLiteral("SELECT reader.cert_id, reader.redr_type_code, reader.name FROM reader_cert, reader "
+                                                "WHERE reader_cert.redr_cert_id = ") +
+                                 q(card) + QStringLiteral(" AND reader_cert.cert_id = reader.cert_id");
+    const double warmBare = warm(options.runs, [&] { bareRun(query, readerSelect, sqlite); });
+    std::printf("\n-- the desk's search \"%s\", %lld hits, %d rows with the first title's locations (ms)\n", qPrintable(text),
+                static_cast<long long>(hits), rows);
+    std::printf("%-44s first %8.2f  warm %8.2f  | 300ms %s\n", "SearchApplyTitles", firstSearch, warmSearch,
+                std::max(firstSearch, warmSearch) < 300 ? "ok" : "SLOW");
+    std::printf("\n-- reader loading at the desk: card %s, %s (ms)\n", qPrintable(card), qPrintable(name));
+    std::printf("%-44s first %8.2f  warm %8.2f  | bare reader select %8.2f | 20ms %s\n", "LoadConsignReader", first, warmLoad,
+                warmBare, std::max(first, warmLoad) < 20 ? "ok" : "SLOW");
+    std::fflush(stdout);
+    LIB_UnloadForm(desk);
+}
+
 void measure(const Options& options, const Target& target)
 {
     const bool sqlite = !target.sqlitePath.isEmpty();
@@ -549,6 +671,7 @@ void measure(const Options& options, const Target& target)
     if (options.only == QLatin1String("titles")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         measureTitleSearch(options, target, database);
+        measureReaderLoading(options, target, database, values.location);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;
@@ -644,6 +767,7 @@ void measure(const Options& options, const Target& target)
         }
     }
     measureTitleSearch(options, target, database);
+    measureReaderLoading(options, target, database, values.location);
     disconnectLayer();
     bench::CloseBareDatabase(database);
 }

@@ -233,6 +233,9 @@ using namespace consign;
 namespace {
 
 constexpr qint32 kCurrentRowColor = 0xFFFFC0;
+// A search of more batches than this shows its progress; one of fewer ends
+// before a progress window would be worth its showing.
+constexpr qsizetype kProgressBatches = 4;
 
 // A refusal of the search: the critical box under the program's title.
 void showSearchRefusal(const QString& text)
@@ -244,7 +247,7 @@ void showSearchRefusal(const QString& text)
     ui::showMessage(box);
 }
 
-// The progress of a search that lists more than two batches of hits: shown
+// The progress of a search that lists more than four batches of hits: shown
 // from the end of the first batch on, application-modal, so that while the
 // search lets events run the worker can press its Cancel and nothing else (no
 // second search, no mode switch under the listing).
@@ -302,7 +305,7 @@ qint16 frmConsign::SearchApplyTitles()
             numbers << found(r, 0).toText();
 
         TitleListing listing;
-        if (numbers.size() > 2 * TitleBatchSize()) {
+        if (numbers.size() > kProgressBatches * TitleBatchSize()) {
             SearchProgress progress(numbers.size());
             listing = ListTitleHits(grid, numbers, text, queryIndex == 0, [&](qsizetype listed) { return progress.goOn(listed); });
         } else {

@@ -72,8 +72,8 @@ int ChosenCallNo(const QStringList& callNos, const QString& typed, bool callNoMo
 int AppendTitleRows(ui::Grid& grid, const std::vector<TitleHit>& hits, const QString& typed, bool callNoMode);
 
 // How many hits one batch of ReadTitleHits takes when a search lists them;
-// a search with more hits than two batches shows its progress and can be
-// cancelled between batches. Tests and the benchmark may change it.
+// the desk's search of more hits than four batches shows its progress and
+// can be cancelled between batches. Tests and the benchmark may change it.
 int TitleBatchSize();
 void SetTitleBatchSize(int hits);
 

@@ -465,15 +465,15 @@ TEST_F(TitleSearch, a_cancelled_long_search_keeps_the_batches_listed_and_leaves_
         const auto title = library.AddTitle({.title = QStringLiteral("水浒传%1").arg(i), .callNo = QStringLiteral("I242.47/%1").arg(i)});
         library.AddCopy({.title = title, .location = "B01"});
     }
-    consign::SetTitleBatchSize(2);  // seven hits: four batches, a long search
+    consign::SetTitleBatchSize(1);  // seven hits: seven batches, a long search
     {
         CancelWhenShown cancel;
         ASSERT_EQ(search(0, "I242.47/"), 0);
         EXPECT_EQ(cancel.shown, 1);
     }
     // The first batch, whole; its first title chosen with its location.
-    ASSERT_EQ(titles().MaxRows(), 2);
-    for (int row : {1, 2}) {
+    ASSERT_EQ(titles().MaxRows(), 1);
+    for (int row : {1}) {
         EXPECT_FALSE(titles().TextMatrix(row, 1).isEmpty());
         EXPECT_FALSE(titles().TextMatrix(row, 2).isEmpty());
     }
