@@ -67,6 +67,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <functional>
 
 namespace {
@@ -776,10 +778,16 @@ void measure(const Options& options, const Target& target)
 
 int main(int argc, char** argv)
 {
-    // The title search fills a grid: a widget, on no screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+    // The desk's search and reader loading fill widgets, on no screen; a
+    // fresh-process child runs one statement and needs none.
+    bool isChild = false;
+    for (int i = 1; i < argc; ++i)
+        isChild = isChild || std::strcmp(argv[i], "--child") == 0;
+    if (!isChild && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    VorlexApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application =
+        isChild ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<VorlexApplication>(argc, argv);
+    QCoreApplication& app = *application;
     Options options;
     QString childMode;
     QString sql;
