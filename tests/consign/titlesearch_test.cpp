@@ -2,6 +2,7 @@
 #include "consign/desk/titlesearch.h"
 
 #include "core/codetables.h"
+#include "core/config.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "core/progresswindow.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -108,7 +110,7 @@ protected:
         consign::SetTitleBatchSize(500);
         gMarcShowPara[0].clear();
         gTitleFieldCN.clear();
-        for (SelectResult* table : {&gvarLocation, &gvarRuleComp, &gvarLocationProperty})
+        for (SelectResult* table : {&gvarLocation, &gvarRuleComp, &gvarLocationProperty, &gvarSysParams})
             *table = SelectResult();
         WindowTest::TearDown();
     }
@@ -231,6 +233,19 @@ TEST_F(TitleSearch, the_drop_down_of_a_title_with_several_call_numbers_chooses_b
         EXPECT_EQ(Str(desk->m_varCallNo.toText()), Str(titles().TextMatrix(1, 1)));
         EXPECT_EQ(Str(titles().TextMatrix(1, 11)), "1");
     }
+}
+
+TEST_F(TitleSearch, a_scan_into_the_request_box_searches_its_trimmed_upper_case_text_and_empties_the_box)
+{
+    const auto title = library.AddTitle({.callNo = "A1"});
+    addCallNo(title, "A12");
+    gvarSysParams = MakeResult({"sys_para_code", "sys_para_value"}, {{"22", "CMD-RESTART"}});
+    desk->cmbQuery->setCurrentIndex(0);
+    QTest::keyClicks(desk->txtApplyBook, " a1 ");
+    QTest::keyClick(desk->txtApplyBook, Qt::Key_Return);
+    ASSERT_EQ(titles().MaxRows(), 1);
+    EXPECT_EQ(titleRow(1).callNo, "A1") << "the exact call number, as typed in lower case";
+    EXPECT_EQ(Str(desk->txtApplyBook->text()), "");
 }
 
 TEST_F(TitleSearch, a_search_without_hits_or_without_call_numbers_says_so_and_leaves_the_grid_empty)
