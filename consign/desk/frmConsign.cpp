@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPalette>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolBar>
@@ -261,6 +262,12 @@ QString deskKeyCommand(int key)
 
 LendFineDialog& LendFineDialogHook();
 
+QString ReaderCardOfScan(const QString& scanned)
+{
+    const QString card = rt::Trim(scanned).toUpper();
+    return gintBarReadUsed == 1 ? ApplyBarReadRule(card) : card;
+}
+
 void RegisterConsignDeskWindows()
 {
     ui::RegisterFormFactory(QStringLiteral("frmConsign"), [](QWidget* owner) -> QWidget* { return new frmConsign(owner); });
@@ -313,6 +320,13 @@ void frmConsign::buildReaderFrame()
     fraBack[1] = newFrame(reader, 1, ui::TwipsRect(2100, 90, 9600, 2130));
     QFrame* panel = fraBack[1];
     panel->setFrameShape(QFrame::NoFrame);
+    // The details are disabled so that the worker cannot change them, and
+    // the whole reader frame goes disabled once a reader is loaded; they are
+    // still the reader's data, shown in the colours of live text.
+    QPalette readable = panel->palette();
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText})
+        readable.setColor(QPalette::Disabled, role, readable.color(QPalette::Active, role));
+    panel->setPalette(readable);
     const char16_t* const captions[] = {u"姓名：",     u"性别：",     u"单位：",
                                         u"证件号：",   u"读者类型：", u"失效日期：",
                                         u"借书册数(已借/最大)：", u"借书册数(年度/总计)：", u"欠款情况："};
@@ -713,9 +727,7 @@ void frmConsign::resetOverrideGrant()
 
 void frmConsign::txtReader_Enter()
 {
-    QString scanned = scannedText(*txtReader);
-    if (gintBarReadUsed == 1)
-        scanned = ApplyBarReadRule(scanned);
+    const QString scanned = ReaderCardOfScan(txtReader->text());
     txtReader->setText(scanned);
     if (scanned.isEmpty())
         return;

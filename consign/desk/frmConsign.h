@@ -63,6 +63,11 @@ LendFineDialog& LendFineDialogHook();
 // the main window loads.
 void RegisterConsignDeskWindows();
 
+// The card barcode a scan into the reader box stands for: without outer
+// blanks, upper-cased, and through the reader barcode reading rule while the
+// rule is in use.
+QString ReaderCardOfScan(const QString& scanned);
+
 class frmConsign : public DeskWindow, public pages::Desk {
     Q_OBJECT
     Q_INTERFACES(pages::Desk)

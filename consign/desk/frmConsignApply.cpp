@@ -25,6 +25,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -146,14 +147,15 @@ qint16 frmConsign::SubmitConsignApply()
 
         const QString reader = LIB_SqlQuote(certId);
         const QString theTitle = LIB_SqlQuote(callNo);
-        // Runs a locking read of the open transaction; a failure commits it
-        // (nothing was written) and is reported.
+        // Runs a locking read of the open transaction; a failure ends it (with
+        // a rollback: nothing was written, and the failure's record stays for
+        // the report) and is reported.
         const auto lockedRead = [](DbTransaction& transaction, const QString& sql, SelectResult& rows) {
             gstrSQL = sql;
             gintRet = LIB_DB_Select(gstrSQL, rows, 0);
             if (gintRet == 0)
                 return true;
-            transaction.Commit();
+            transaction.Rollback();
             LIB_ErrorHandle();
             return false;
         };
@@ -265,12 +267,13 @@ qint16 frmConsign::SubmitConsignApply()
         // and then goes behind this one.
         qint32 position = 0;
         if (NextRequestPosition(callNo, location, position) != 0) {
-            transaction.Commit();
+            transaction.Rollback();
             LIB_ErrorHandle();
             return -1;
         }
 
-        auto* keepDays = qobject_cast<frmReleKeepDay*>(ui::FindLoadedForm(QStringLiteral("frmReleKeepDay")));
+        QPointer<frmReleKeepDay> keepDays =
+            qobject_cast<frmReleKeepDay*>(ui::FindLoadedForm(QStringLiteral("frmReleKeepDay")));
         if (!keepDays)
             keepDays = new frmReleKeepDay(this);
         const QString longest = m_varCurRedr(Row, MaxKeepDays).toText();
@@ -278,7 +281,7 @@ qint16 frmConsign::SubmitConsignApply()
         keepDays->lblMaxKeepDay->setText(longest);
         keepDays->txtKeepDay->setText(longest);
         keepDays->ShowModal();
-        if (!keepDays->m_blnOk) {
+        if (!keepDays || !keepDays->m_blnOk) {
             // Nothing was written; the dialog stays loaded for the next request.
             transaction.Commit();
             return -1;

@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cmath>
@@ -194,8 +195,11 @@ qint16 frmConsign::LoadConsignReader()
                   QStringLiteral("  WHERE reader_cert.redr_cert_id = ") + LIB_SqlQuote(card) +
                   QStringLiteral("    AND reader_cert.cert_id = reader.cert_id") + QStringLiteral("    FOR UPDATE");
         gintRet = LIB_DB_Select(gstrSQL, m_varCurRedr, 0);
+        // A failed read has written nothing: the rollback ends the
+        // transaction as a commit would, and leaves the failure's record for
+        // the report.
         if (gintRet != 0) {
-            transaction.Commit();
+            transaction.Rollback();
             LIB_ErrorHandle();
             return -1;
         }
@@ -286,7 +290,7 @@ qint16 frmConsign::LoadConsignReader()
                       LIB_SqlQuote(kViolationDealt) + QStringLiteral(" FOR UPDATE");
             gintRet = LIB_DB_Select(gstrSQL, violations, 0);
             if (gintRet != 0) {
-                transaction.Commit();
+                transaction.Rollback();
                 LIB_ErrorHandle();
                 return -1;
             }
@@ -315,6 +319,11 @@ qint16 frmConsign::LoadConsignReader()
                 if (gintRet != 0) {
                     transaction.Rollback();
                     LIB_ErrorHandle();
+                    // A suspension that cannot be lifted ends the desk as its
+                    // run-time errors do, with the call's own report; a fine
+                    // with suspension leaves it open.
+                    if (flag == kSuspension)
+                        LIB_UnloadForm(this);
                     return -1;
                 }
             }
@@ -435,7 +444,9 @@ qint16 frmConsign::LoadConsignReader()
             return -1;
         }
         if (arrivals.RowCount() > 0) {
-            auto* list = new frmFindList(this);
+            // Held by a guarded pointer: the close box unloads the list
+            // itself, and it may be gone once its modal loop has ended.
+            QPointer<frmFindList> list = new frmFindList(this);
             ui::Grid& grid = *list->spdFindList;
             grid.SetRedraw(false);
             grid.SetMaxRows(static_cast<int>(arrivals.RowCount()));

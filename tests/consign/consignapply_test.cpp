@@ -1,1 +1,330 @@
+#include "consign/desk/frmConsign.h"
+#include "consign/desk/frmFindList.h"
+#include "consign/desk/frmReleKeepDay.h"
+
+#include "platform/ui/forms.h"
+#include "platform/ui/grid.h"
+#include "tests/consign/deskreaderfixture.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using desktest::Str;
+
+// A worker at desk A01 has loaded a reader and found a title held at B01 of
+// another campus; the request is taken from the title grid's row of B01.
+class ConsignRequest : public desktest::DeskReaderFixture {
+public:
+    // The title grid as the title search leaves it: the title's row, and
+    // under it the row of the holding location, active on its submit button.
+    struct Offer {
+        int circulating = 2;
+        int onShelf = 1;
+        int requested = 0;
+        QString location = QStringLiteral("B01");
+    };
+    void offer(const QString& callNo, const Offer& o)
+    {
+        ui::Grid& grid = *desk->spdApplyBook;
+        grid.SetMaxRows(2);
+        grid.SetTextMatrix(1, 1, callNo);
+        grid.SetTextMatrix(2, 5, GetLocationName(o.location));
+        grid.SetTextMatrix(2, 6, QString::number(o.circulating));
+        grid.SetTextMatrix(2, 7, QString::number(o.onShelf));
+        grid.SetTextMatrix(2, 8, QString::number(o.requested));
+        grid.SetCellTypeButton(2, 9, QStringLiteral("提交"));
+        grid.SetTextMatrix(2, 10, o.location);
+        grid.SetActiveCell(2, 9);
+        desk->m_varCallNo = callNo;
+    }
+
+    // Every request of the library and every operation-log row: what a
+    // refused request must leave as it found.
+    std::string requests()
+    {
+        return rows("SELECT cert_id, call_no, location, relegate_no, relegate_flag, rele_key_no FROM relegate_lst "
+                    "ORDER BY rele_key_no");
+    }
+    std::string logRows() { return rows("SELECT log_type, cert_id, data2 FROM log_detl ORDER BY log_type, cert_id"); }
+
+    // The worker's answer in the keep-days dialog.
+    void whenAskedForKeepDays(std::function<void(frmReleKeepDay&)> steps)
+    {
+        messages.queueModal([steps](QDialog& shown) { steps(static_cast<frmReleKeepDay&>(shown)); }, "frmReleKeepDay");
+    }
+
+    // The reader scanned in Apply mode, with the arrivals list closed if it comes.
+    void loadReader(const QString& card, bool arrivals = false)
+    {
+        openDesk("Apply");
+        if (arrivals)
+            messages.queueModal([](QDialog& shown) { static_cast<frmFindList&>(shown).cmdOK->click(); }, "frmFindList");
+        ASSERT_EQ(scan(card), 0);
+    }
+
+    // The reader scanned as the worker scans: the card and Enter in the
+    // reader box, which opens the request frame once the reader passes.
+    void scanAtTheDesk(const QString& card)
+    {
+        openDesk("Apply");
+        desk->txtReader->setText(card);
+        QTest::keyClick(desk->txtReader, Qt::Key_Return);
+        ASSERT_TRUE(desk->fraBack[2]->isEnabled());
+    }
+};
+
+void LoansAt(desktest::DeskReaderFixture& f, const QString& certId, int count, const QString& circType, const QString& location = "B01")
+{
+    for (int i = 0; i < count; ++i)
+        f.library.AddLoan({.reader = certId,
+                           .copy = f.library.AddCopy({.title = f.library.AddTitle({.circType = circType}), .location = location})});
+}
+
+struct RefusalCase {
+    const char* name;
+    std::map<int, QString> parameters;
+    ConsignRequest::Offer offer;
+    bool localAvail = false;
+    desktest::DeskReaderFixture::DeskReader reader = {};
+    demo::FixtureBuilder::Title title = {};
+    std::function<void(ConsignRequest&, const QString& certId, const demo::FixtureBuilder::TitleKeys& title)> with = {};
+    const char* code = "";  // the box: a message code, or "" for a literal text
+    const char* text = "";
+    bool warning = false;   // a warning box under the desk's caption
+    bool arrivals = false;  // the reader loading shows the arrivals list
+};
+
+TEST_F(ConsignRequest, each_refusal_shows_its_message_and_leaves_the_requests_as_they_were)
+{
+    using TitleKeys = demo::FixtureBuilder::TitleKeys;
+    const std::map<int, QString> usual = {{8, "2"}, {44, "1"}, {46, "1"}};
+    const RefusalCase cases[] = {
+        {"a copy on this campus's shelf, parameter 44 at 0", {{8, "2"}, {44, "0"}}, {}, true, {}, {}, {}, "",
+         "本校区存在可借阅书刊，不能委托。", true},
+        {"nothing on the location's shelf, parameter 46 at 0", {{8, "2"}, {46, "0"}}, {.onShelf = 0}, false, {}, {}, {}, "",
+         "该馆藏地无可借阅书刊，不能委托。", true},
+        {"parameter 8 at -3 with three requests", {{8, "-3"}}, {.circulating = 10, .requested = 3}, false, {}, {}, {},
+         "", "该书已达到最大委托人数：3人"},
+        {"parameter 8 at 2 with two copies and four requests", {{8, "2"}}, {.circulating = 2, .requested = 4}, false, {},
+         {}, {}, "", "该书已达到最大委托人数：4人"},
+        {"parameter 8 at 0", {{8, "0"}}, {}, false, {}, {}, {}, "", "该书已达到最大委托人数：0人"},
+        {"no parameter 8", {}, {}, false, {}, {}, {}, "", "该书已达到最大委托人数：0人"},
+        {"the reader reserved the title", usual, {}, false, {}, {},
+         [](ConsignRequest& f, const QString& id, const TitleKeys& t) {
+             f.database.run({"INSERT INTO preg_lst (cert_id, call_no, location, preg_date, preg_flag) VALUES ('" + id +
+                             "', '" + t.callNo + "', 'B01', '2026-11-3010:00:00', '0')"});
+         },
+         "", "该读者已经预约了该种书"},
+        {"a reserved copy waits for the reader", usual, {}, false, {}, {},
+         [](ConsignRequest& f, const QString& id, const TitleKeys& t) {
+             f.database.run({"INSERT INTO preg_arri_lst (cert_id, prop_no, call_no_f, keep_end_date, pregarri_deal_flag) "
+                             "VALUES ('" + id + "', 'P9', '" + t.callNo + "', '2026-12-01', '0')"});
+         },
+         "", "该读者已预约该书并已到书"},
+        {"a consigned copy waits for the reader", usual, {}, false, {}, {},
+         [](ConsignRequest& f, const QString& id, const TitleKeys& t) {
+             f.library.AddArrival({.request = f.library.AddRequest({.reader = id, .title = t, .holding = "C01", .pickup = "A01"}),
+                                   .copy = f.library.AddCopy({.title = t, .location = "C01"}),
+                                   .stage = demo::FixtureBuilder::ArrivalStage::Received});
+         },
+         "", "该读者已委托该书并已到书", false, true},
+        {"the reader has a copy of the title", usual, {}, false, {}, {},
+         [](ConsignRequest& f, const QString& id, const TitleKeys& t) {
+             f.library.AddLoan({.reader = id, .copy = f.library.AddCopy({.title = t, .location = "C01"})});
+         },
+         "ELT165", "该读者已经借阅了该种书，不能委托！"},
+        {"no rule for the title's circulation type", usual, {}, false, {}, {.circType = "09"}, {}, "ELT161",
+         "没有适用的借阅规则，不能委托！"},
+        {"the title's grade above the reader's", usual, {}, false, {}, {.lendGrade = "3"}, {}, "ELT164",
+         "该书的借阅等级高于读者的借阅等级，书刊等级：3"},
+        {"the rule's loans at the location reached", usual, {}, false, {.type = "02"}, {},
+         [](ConsignRequest& f, const QString& id, const TitleKeys&) {
+             LoansAt(f, id, 3, "02");
+             LoansAt(f, id, 2, "01", "C01");
+         },
+         "ELT120", "该读者在本馆藏地的借阅册数已达到规则限定的最大册数！"},
+        {"the rule's loans of the type at the location reached", usual, {}, false, {.type = "02"}, {},
+         [](ConsignRequest& f, const QString& id, const TitleKeys&) { LoansAt(f, id, 2, "01"); }, "ELT121",
+         "该读者该流通类型的借阅册数已达到限借册数！"},
+        {"the reader type's requests reached", usual, {}, false, {}, {},
+         [](ConsignRequest& f, const QString& id, const TitleKeys&) {
+             f.library.AddRequest({.reader = id, .title = f.library.AddTitle({}), .holding = "B01", .pickup = "A01"});
+             f.library.AddRequest({.reader = id, .title = f.library.AddTitle({}), .holding = "C01", .pickup = "A01", .daysAgo = 40});
+         },
+         "", "该读者已达到最大委托册数：2册"},
+        {"the title requested at another location", usual, {}, false, {}, {},
+         [](ConsignRequest& f, const QString& id, const TitleKeys& t) {
+             f.library.AddRequest({.reader = id, .title = t, .holding = "C01", .pickup = "A01"});
+         },
+         "", "该读者已经委托了该种书"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reader = addReader(c.reader);
+        const auto title = library.AddTitle(c.title);
+        library.AddCopy({.title = title, .location = "B01"});
+        if (c.with)
+            c.with(*this, reader.certId, title);
+        setSystemParameters(c.parameters);
+        loadReader(reader.card, c.arrivals);
+        offer(title.callNo, c.offer);
+        desk->m_blnLocalAvail = c.localAvail;
+        const std::string before = requests();
+        const std::string logBefore = logRows();
+        const std::size_t shown = messages.messages().size();
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = c.code, .text = QString::fromUtf8(c.text)});
+
+        EXPECT_EQ(desk->SubmitConsignApply(), -1);
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        ASSERT_EQ(messages.messages().size(), shown + 1);
+        if (c.warning) {
+            EXPECT_EQ(Str(messages.messages().back().title), "委托申请");
+            EXPECT_EQ(messages.messages().back().icon, ui::MessageIcon::Warning);
+        }
+        EXPECT_EQ(requests(), before);
+        EXPECT_EQ(logRows(), logBefore);
+        EXPECT_TRUE(messages.dialogs().empty() || messages.dialogs().back().objectName != "frmReleKeepDay")
+            << "refused before the keep days are asked";
+        EXPECT_EQ(Str(desk->spdApplyBook->TextMatrix(2, 9)), "提交");
+    }
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+}
+
+TEST_F(ConsignRequest, a_stored_request_goes_last_in_its_queue_with_its_dates_key_flag_and_log_row)
+{
+    const auto reader = addReader({});
+    const auto title = library.AddTitle({.title = "围城", .author = "钱钟书", .publisher = "人民文学出版社"});
+    library.AddCopy({.title = title, .location = "B01"});
+    library.AddCopy({.title = title, .location = "B01"});
+    // Another reader waits first; a cancelled request holds no place.
+    library.AddRequest({.reader = addReader({}).certId, .title = title, .holding = "B01", .pickup = "A01"});
+    library.AddRequest({.reader = addReader({}).certId, .title = title, .holding = "B01", .pickup = "A01", .flag = "2"});
+    // Parameters 44 and 46 at 0 refuse nothing here: no copy on this
+    // campus's shelf, one on the location's.
+    setSystemParameters({{8, "2"}, {44, "0"}, {46, "0"}});
+    scanAtTheDesk(reader.card);
+    offer(title.callNo, {.circulating = 2, .onShelf = 1, .requested = 1});
+
+    whenAskedForKeepDays([](frmReleKeepDay& shown) {
+        EXPECT_EQ(Str(shown.lblBeginDate->text()), "2026-12-01");
+        EXPECT_EQ(Str(shown.lblMaxKeepDay->text()), "30");
+        EXPECT_EQ(Str(shown.txtKeepDay->text()), "30");
+        shown.txtKeepDay->selectAll();
+        QTest::keyClicks(shown.txtKeepDay, "7");
+        shown.cmdOK->click();
+    });
+    // The worker presses the row's 提交.
+    desk->spdApplyBook->setFocus();
+    QTest::keyClick(desk->spdApplyBook, Qt::Key_Space);
+
+    EXPECT_EQ(rows("SELECT call_no, location, relegate_no, relegate_date, relegate_keep_days, relegate_end_date, "
+                   "relegate_location, wkr_no, relegate_flag, rele_send_addr FROM relegate_lst WHERE cert_id = '" +
+                   reader.certId + "'"),
+              Str(title.callNo) + "|B01|2|2026-12-0109:30:00|7|2026-12-08|A01|0001|0|\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM relegate_lst WHERE cert_id = '" + reader.certId +
+                   "' AND rele_key_no > 0 AND rele_key_no NOT IN (SELECT rele_key_no FROM relegate_lst WHERE cert_id <> '" +
+                   reader.certId + "')"),
+              "1\n")
+        << "a key of its own";
+    EXPECT_EQ(rows("SELECT log_type, wkr_no, location_name, marc_rec_no, prop_no, cert_id, data1, data2, data3 FROM log_detl"),
+              "44001|0001|总馆借书处|" + Str(title.marcNo) + "||" + Str(reader.certId) + "|东校区书库|" + Str(title.callNo) + "|\n");
+
+    ui::Grid& list = *desk->spdApplyList;
+    ASSERT_EQ(list.MaxRows(), 1);
+    const std::vector<std::string> expected = {"",    Str(title.callNo), "东校区书库", "2026-12-0109:30:00", "2026-12-08", "2",
+                                               "围城", "钱钟书",           "人民文学出版社", "B01"};
+    for (int col = 2; col <= 10; ++col)
+        EXPECT_EQ(Str(list.TextMatrix(1, col)), expected[static_cast<std::size_t>(col - 1)]) << col;
+    EXPECT_EQ(list.RowBackColor(1), 0x00FFFFC0);
+    EXPECT_EQ(Str(desk->spdApplyBook->TextMatrix(2, 9)), "提交成功");
+    EXPECT_EQ(ui::FindLoadedForm("frmReleKeepDay"), nullptr) << "unloaded after a confirmed entry";
+
+    // Pressing it again stores nothing.
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该读者已经委托了该种书"});
+    EXPECT_EQ(desk->SubmitConsignApply(), -1);
+    EXPECT_EQ(rows("SELECT count(*) FROM relegate_lst WHERE cert_id = '" + reader.certId + "'"), "1\n");
+}
+
+TEST_F(ConsignRequest, cancel_in_the_keep_days_dialog_writes_nothing)
+{
+    const auto reader = addReader({});
+    const auto title = library.AddTitle({});
+    library.AddCopy({.title = title, .location = "B01"});
+    library.AddRequest({.reader = reader.certId, .title = library.AddTitle({}), .holding = "C01", .pickup = "A01"});
+    setSystemParameters({{8, "2"}});
+    loadReader(reader.card);
+    ASSERT_EQ(desk->spdApplyList->MaxRows(), 1);
+    offer(title.callNo, {});
+    const std::string before = requests();
+
+    whenAskedForKeepDays([](frmReleKeepDay& shown) { shown.cmdCancel->click(); });
+    EXPECT_EQ(desk->SubmitConsignApply(), -1);
+
+    EXPECT_EQ(requests(), before);
+    EXPECT_EQ(logRows(), "");
+    EXPECT_EQ(desk->spdApplyList->MaxRows(), 1);
+    EXPECT_EQ(Str(desk->spdApplyBook->TextMatrix(2, 9)), "提交");
+    EXPECT_NE(ui::FindLoadedForm("frmReleKeepDay"), nullptr) << "kept loaded for the next request";
+
+    // The next request asks again and is stored.
+    whenAskedForKeepDays([](frmReleKeepDay& shown) {
+        EXPECT_EQ(Str(shown.txtKeepDay->text()), "30");
+        shown.cmdOK->click();
+    });
+    EXPECT_EQ(desk->SubmitConsignApply(), 0);
+    EXPECT_EQ(rows("SELECT relegate_keep_days, relegate_end_date FROM relegate_lst WHERE call_no = '" + title.callNo + "'"),
+              "30|2026-12-31\n");
+}
+
+TEST_F(ConsignRequest, a_title_row_that_cannot_be_read_ends_the_request)
+{
+    const auto reader = addReader({});
+    const auto title = library.AddTitle({});
+    library.AddCopy({.title = title, .location = "B01"});
+    setSystemParameters({{8, "2"}});
+    loadReader(reader.card);
+    offer(title.callNo, {});
+    const std::string before = requests();
+    database.run({"ALTER TABLE call_no_lst RENAME TO call_no_lst_away"});
+
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ECM012"});
+    EXPECT_EQ(desk->SubmitConsignApply(), -1);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_TRUE(messages.dialogs().empty()) << "no keep days asked";
+    database.run({"ALTER TABLE call_no_lst_away RENAME TO call_no_lst"});
+    EXPECT_EQ(requests(), before);
+}
+
+TEST_F(ConsignRequest, a_second_desk_holding_the_readers_loans_gets_the_locked_message)
+{
+    const auto reader = addReader({});
+    const auto title = library.AddTitle({});
+    library.AddCopy({.title = title, .location = "B01"});
+    LoansAt(*this, reader.certId, 1, "01", "C01");
+    setSystemParameters({{8, "2"}});
+    loadReader(reader.card);
+    offer(title.callNo, {});
+    const std::string before = requests();
+
+    auto other = database.connect();
+    other->Begin();
+    other->Query("SELECT prop_no FROM lend_lst WHERE cert_id = '" + reader.certId + "' FOR UPDATE");
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
+    EXPECT_EQ(desk->SubmitConsignApply(), -1);
+    other->Rollback();
+
+    EXPECT_EQ(requests(), before);
+    EXPECT_TRUE(messages.dialogs().empty()) << "no keep days asked";
+}
+
+}  // namespace

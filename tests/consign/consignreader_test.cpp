@@ -7,6 +7,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "shell/frmAdmAuth.h"
+#include "shell/mainsettings.h"
 #include "tests/consign/deskreaderfixture.h"
 
 #include <QLabel>
@@ -273,6 +274,70 @@ TEST_F(ConsignReaderLoading, lending_mode_lists_the_loans_with_overdue_ones_red_
     EXPECT_EQ(window.spdLendBook->RowForeColor(1), 0x000000FF);
     EXPECT_EQ(window.spdLendBook->RowForeColor(2), 0x00C0C0C0);
     EXPECT_EQ(Str(window.txtDetail[6]->text()), "2 / 10");
+}
+
+TEST_F(ConsignReaderLoading, a_debt_offers_the_fine_dialog_by_the_setting_and_is_checked_as_the_dialog_leaves_it)
+{
+    const struct {
+        const char* name;
+        double debt;
+        qint16 fineLend;
+        bool hookSet;
+        double paidDownTo;  // what the fine dialog leaves of the debt
+        int dialogs;        // times the fine dialog was opened
+        const char* shown;  // box (8)
+        qint16 result;
+    } cases[] = {
+        {"setting off", 12, 0, true, 4.5, 0, "12.00", -1},
+        {"setting on, paid down", 12, 1, true, 4.5, 1, "4.50", 0},
+        {"setting on, nothing paid", 12, 1, true, 12, 1, "12.00", -1},
+        {"setting on, no fine settlement yet", 12, 1, false, 0, 0, "12.00", -1},
+        {"under a tenth of a yuan", 0.09, 1, true, 0, 0, "0.09", 0},
+    };
+    openDesk("Apply");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reader = addReader({.debt = c.debt});
+        gintFineLend = c.fineLend;
+        int opened = 0;
+        if (c.hookSet) {
+            LendFineDialogHook() = [&](QWidget* owner) {
+                ++opened;
+                EXPECT_EQ(owner, desk.data());
+                EXPECT_EQ(Str(gstrCurCertId), Str(reader.certId)) << "the dialog settles the reader at the desk";
+                EXPECT_DOUBLE_EQ(gdblRedrDebt, c.debt);
+                gdblRedrDebt = c.paidDownTo;
+            };
+        }
+        if (c.result != 0)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT107", .text = "该读者的欠款已达到最大欠款额：10.00"});
+        EXPECT_EQ(scan(reader.card), c.result);
+        EXPECT_EQ(opened, c.dialogs);
+        EXPECT_EQ(Str(desk->txtDetail[8]->text()), c.shown);
+        LendFineDialogHook() = nullptr;
+    }
+    gintFineLend = 0;
+}
+
+TEST_F(ConsignReaderLoading, a_failed_violation_update_is_undone_and_reported_and_only_a_suspension_closes_the_desk)
+{
+    // A violation without its punishment date cannot be found again by the
+    // procedure, which then fails; an earlier row's update goes back too. A
+    // suspension that cannot be lifted ends the desk as its run-time errors
+    // do; a fine with suspension leaves it open.
+    for (const char* flag : {"3", "1"}) {
+        SCOPED_TRACE(flag);
+        const auto reader = addReader({.voltFlag = "2"});
+        addViolation(reader.certId, "1", -5, "2026-09-0110:00:00");
+        addViolation(reader.certId, flag, -1, "");
+        openDesk("Apply");
+        const std::string before = stored(reader.certId);
+        messages.queueAnswer(ui::MessageAnswer::Ok);
+        EXPECT_EQ(scan(reader.card), -1);
+        EXPECT_EQ(stored(reader.certId), before);
+        EXPECT_EQ(desk && ui::IsFormLoaded(desk), std::string(flag) == "3");
+    }
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
 }
 
 TEST_F(ConsignReaderLoading, a_second_desk_holding_the_readers_row_gets_the_locked_message)
