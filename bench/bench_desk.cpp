@@ -544,6 +544,19 @@ void measureTitleSearch(const Options& options, const Target& target, QSqlDataba
     std::printf("%-44s first %8.2f  warm %8.2f  | bare statements %8.2f  ratio %5.2f | one by one %9.2f | 300ms %s\n",
                 "title search listed in the grid", firstBatched, warmBatched, warmBare, warmBatched / warmBare, classic,
                 std::max(firstBatched, warmBatched) < 300 ? "ok" : "SLOW");
+
+    // A two-character prefix, as a worker starting a search types it: tens of
+    // thousands of hits, listed once (the desk shows its progress for it).
+    const QString shortText = text.left(2);
+    const QString shortSearch = consign::TitleSearchStatement(0, shortText);
+    qsizetype shortHits = 0;
+    const double longMs = timed([&] {
+        const QStringList numbers = searchHits(shortSearch);
+        shortHits = numbers.size();
+        rows = consign::ListTitleHits(grid, numbers, shortText, true).rows;
+    });
+    std::printf("%-44s %lld hits, %d rows: %9.2f (no target)\n", qPrintable(QStringLiteral("the same for \"%1%\"").arg(shortText)),
+                static_cast<long long>(shortHits), rows, longMs);
     std::fflush(stdout);
 }
 
