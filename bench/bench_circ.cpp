@@ -77,18 +77,6 @@ Values pickValues(QSqlDatabase& database)
     return v;
 }
 
-double warmBest(int runs, const std::function<void()>& work)
-{
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 void layerCall(const QString& call)
 {
     if (LIB_DB_CallProc(call, 0) != 0)
@@ -203,12 +191,12 @@ void measure(const Target& target, int runs)
     std::printf("\n== %s: the writes of a scan, best of %d warm, rolled back\n", qPrintable(target.label), runs);
     std::printf("%-42s %10s %10s %7s  %s\n", "write", "layer ms", "bare ms", "ratio", "under 20 ms");
     for (const Write& write : writes(values, sqlite)) {
-        const double layer = warmBest(runs, write.layer);
+        const double layer = bench::BestOf(runs, write.layer);
         if (write.bare.isEmpty()) {
             std::printf("%-42s %10.2f %10s %7s  %s\n", write.name, layer, "-", "-", layer < 20 ? "yes" : "NO");
             continue;
         }
-        const double bare = warmBest(runs, [&] { bareWrite(database, write.bare); });
+        const double bare = bench::BestOf(runs, [&] { bareWrite(database, write.bare); });
         std::printf("%-42s %10.2f %10.2f %7.2f  %s\n", write.name, layer, bare, layer / bare, layer < 20 ? "yes" : "NO");
     }
     gOraDatabase.reset();

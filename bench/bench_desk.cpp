@@ -410,10 +410,7 @@ double fresh(const Options& options, const Target& target, const QString& mode, 
 double warm(int runs, const std::function<void()>& work)
 {
     work();
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, timed(work));
-    return best;
+    return bench::BestOf(runs, work);
 }
 
 // A scan's look-up against the bare driver in the same session; a list by its
