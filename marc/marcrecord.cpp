@@ -100,7 +100,10 @@ bool readInOneStatement(const QString& quotedNumber, ReadParts& parts)
     return true;
 }
 
-QString recordTextFromUnicode(const QString& quotedNumber)
+// The twelve dumps of a marc_data row in Unicode storage: each of the three
+// text columns in pieces of 500 characters, as hexadecimal, so that no
+// character is lost to the client's code page on the way.
+QString UnicodePieceDumps()
 {
     QStringList pieces;
     for (const char* column : {"marc01", "marc02", "marc03"}) {
@@ -109,7 +112,13 @@ QString recordTextFromUnicode(const QString& quotedNumber)
                << QStringLiteral("dump(substr(%1,1001,500),16)").arg(QLatin1String(column))
                << QStringLiteral("dump(substr(%1,1501),16)").arg(QLatin1String(column));
     }
-    gstrSQL = QStringLiteral("SELECT ") + pieces.join(u',') + QStringLiteral(" FROM marc_data WHERE marc_rec_no=") + quotedNumber +
+    return pieces.join(u',');
+}
+
+QString recordTextFromUnicode(const QString& quotedNumber)
+{
+    const QString pieces = UnicodePieceDumps();
+    gstrSQL = QStringLiteral("SELECT ") + pieces + QStringLiteral(" FROM marc_data WHERE marc_rec_no=") + quotedNumber +
               QStringLiteral(" ORDER BY data_serial");
     SelectResult rows;
     // As the original, the result is not tested: a failed select leaves the
@@ -241,14 +250,8 @@ bool readManyInUnicode(const QString& quotedList, std::unordered_map<QString, Re
     SelectResult headers;
     if (LIB_DB_Select(gstrSQL, headers, 0) < 0)
         return false;
-    QStringList pieces;
-    for (const char* column : {"marc01", "marc02", "marc03"}) {
-        pieces << QStringLiteral("dump(substr(%1,1,500),16)").arg(QLatin1String(column))
-               << QStringLiteral("dump(substr(%1,501,500),16)").arg(QLatin1String(column))
-               << QStringLiteral("dump(substr(%1,1001,500),16)").arg(QLatin1String(column))
-               << QStringLiteral("dump(substr(%1,1501),16)").arg(QLatin1String(column));
-    }
-    gstrSQL = QStringLiteral("SELECT ") + pieces.join(u',') + QStringLiteral(", marc_rec_no FROM marc_data WHERE marc_rec_no IN (") +
+    const QString pieces = UnicodePieceDumps();
+    gstrSQL = QStringLiteral("SELECT ") + pieces + QStringLiteral(", marc_rec_no FROM marc_data WHERE marc_rec_no IN (") +
               quotedList + QStringLiteral(") ORDER BY marc_rec_no, data_serial");
     SelectResult rows;
     if (LIB_DB_SelectDump(gstrSQL, rows, 0) < 0)
