@@ -667,3 +667,33 @@ TEST_F(ConsignLending, a_reserved_copy_held_for_the_reader_is_lent_even_as_the_l
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConsignLending, a_second_copy_of_a_title_on_loan_is_lent_only_when_parameter_4_allows_it)
+{
+    const struct {
+        const char* parameter;  // "" for none
+        bool lent;
+    } cases[] = {{"1", true}, {"0", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        if (*c.parameter)
+            setSystemParameters({{6, "1000"}, {4, QString::fromLatin1(c.parameter)}});
+        else
+            setSystemParameters({{6, "1000"}});
+        const auto reader = addReader({});
+        library.AddLoan({.reader = reader.certId, .copy = copyAt("C01")});
+        const auto second = copyAt("B01");
+        copyAt("B01");
+        startLending(reader);
+        if (!c.lent)
+            messages.queueAnswer(MessageAnswer::Ok, {.code = "ELT118"});
+        scanBook(second.barcode);
+        EXPECT_EQ(rows("SELECT count(*) FROM lend_lst WHERE cert_id = '" + reader.certId + "'"), c.lent ? "2\n" : "1\n");
+        LIB_UnloadForm(desk);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+}  // namespace
