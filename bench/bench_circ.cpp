@@ -8,22 +8,93 @@
 // per write: the best warm time of each and the ratio. Target: every write
 // of a scan under 20 ms through the layer.
 //
+// Then the desk's lending actions whole, as a scan at the lending desk runs
+// them (every statement, the procedure calls and the commit, no window
+// drawing): an ordinary loan and the pick-up of an arrived consignment, each
+// timed and then put back row by row, with the number of statements it sent.
+//
 // bench_circ --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N]
 // The library is the one vorlex-demo builds (scripts/bench desk builds it).
 
 #include "bench/benchsupport.h"
 #include "consign/desk/consignrecords.h"
+#include "consign/desk/frmConsign.h"
+#include "core/codetables.h"
+#include "core/config.h"
 #include "core/dbtransaction.h"
 #include "core/holdloansignature.h"
 #include "core/libdb.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/scriptedmessages.h"
+#include "shell/currentreader.h"
+#include "shell/mainsettings.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
+
+// Every call through the layer that reaches the server, counted: the link
+// wraps the layer's entry points (bench/CMakeLists.txt), so the desk's own
+// code runs unchanged and each of its statements, procedure calls, clock
+// readings, begins and commits passes here once.
+namespace {
+qint64 gLayerCalls = 0;
+}
+
+// The names are the layer's C++ symbols, given C linkage here so that they
+// are used as they stand.
+extern "C" {
+qint16 __real__Z13LIB_DB_SelectRK7QStringR12SelectResults(const QString&, SelectResult&, qint16);
+qint16 __real__Z14LIB_DB_ExecuteRK7QStrings(const QString&, qint16);
+qint16 __real__Z20LIB_DB_ExecuteExpectRK7QStringxS1_(const QString&, qint64, const QString&);
+qint16 __real__Z15LIB_DB_CallProcRK7QStrings(const QString&, qint16);
+qint16 __real__Z17LIB_DB_BeginTransv();
+qint16 __real__Z18LIB_DB_CommitTransv();
+QString __real__Z17LIB_GetServerDatev();
+
+qint16 __wrap__Z13LIB_DB_SelectRK7QStringR12SelectResults(const QString& sql, SelectResult& result, qint16 option)
+{
+    ++gLayerCalls;
+    return __real__Z13LIB_DB_SelectRK7QStringR12SelectResults(sql, result, option);
+}
+qint16 __wrap__Z14LIB_DB_ExecuteRK7QStrings(const QString& sql, qint16 option)
+{
+    ++gLayerCalls;
+    return __real__Z14LIB_DB_ExecuteRK7QStrings(sql, option);
+}
+qint16 __wrap__Z20LIB_DB_ExecuteExpectRK7QStringxS1_(const QString& sql, qint64 expected, const QString& message)
+{
+    ++gLayerCalls;
+    return __real__Z20LIB_DB_ExecuteExpectRK7QStringxS1_(sql, expected, message);
+}
+qint16 __wrap__Z15LIB_DB_CallProcRK7QStrings(const QString& call, qint16 option)
+{
+    ++gLayerCalls;
+    return __real__Z15LIB_DB_CallProcRK7QStrings(call, option);
+}
+qint16 __wrap__Z17LIB_DB_BeginTransv()
+{
+    ++gLayerCalls;
+    return __real__Z17LIB_DB_BeginTransv();
+}
+qint16 __wrap__Z18LIB_DB_CommitTransv()
+{
+    ++gLayerCalls;
+    return __real__Z18LIB_DB_CommitTransv();
+}
+QString __wrap__Z17LIB_GetServerDatev()
+{
+    ++gLayerCalls;
+    return __real__Z17LIB_GetServerDatev();
+}
+}
 
 namespace {
 
@@ -177,6 +248,231 @@ std::vector<Write> writes(const Values& v, bool sqlite)
     return list;
 }
 
+
+// ---- The desk's lending actions, whole ------------------------------------
+
+// Rows of one table saved and written back after an action, on the desk's
+// own session (a second connection would wait for its locks): by deleting
+// what the condition finds now and inserting the saved rows (for rows
+// nothing refers to), or by writing every saved column back over the row of
+// the same key.
+struct SavedRows {
+    QString table;
+    QString where;
+    QString key;  // empty: delete and insert again
+    db::Rowset rows;
+};
+
+SavedRows saveRows(QSqlDatabase&, const QString& table, const QString& where, const QString& key = {})
+{
+    return {table, where, key,
+            gOraDatabase->connection().Query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + where)};
+}
+
+void restoreRows(QSqlDatabase&, const std::vector<SavedRows>& all)
+{
+    db::Connection& session = gOraDatabase->connection();
+    session.Begin();
+    for (const SavedRows& saved : all) {
+        if (saved.key.isEmpty())
+            session.Execute(QStringLiteral("DELETE FROM ") + saved.table + QStringLiteral(" WHERE ") + saved.where);
+        for (qsizetype r = 0; r < saved.rows.rowCount; ++r) {
+            QStringList columns;
+            QStringList marks;
+            db::BindList binds;
+            Variant keyValue;
+            for (qsizetype c = 0; c < static_cast<qsizetype>(saved.rows.columns.size()); ++c) {
+                const QString name = saved.rows.columns[static_cast<size_t>(c)].name.toLower();
+                const QString bind = QStringLiteral("c%1").arg(c);
+                columns.append(name);
+                marks.append(saved.key.isEmpty() ? u':' + bind : name + QStringLiteral(" = :") + bind);
+                binds.push_back({bind, saved.rows.value(r, c)});
+                if (name == saved.key)
+                    keyValue = saved.rows.value(r, c);
+            }
+            if (saved.key.isEmpty()) {
+                session.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(saved.table, columns.join(u','), marks.join(u',')),
+                                binds);
+            } else {
+                binds.push_back({QStringLiteral("k"), keyValue});
+                session.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :k").arg(saved.table, marks.join(u','), saved.key),
+                                binds);
+            }
+        }
+    }
+    session.Commit();
+}
+
+qint64 countOf(const QString& sql)
+{
+    return gOraDatabase->connection().Query(sql).value(0, 0).toLong();
+}
+
+struct LendingAction {
+    const char* name;
+    QString barcode;
+    std::function<std::vector<SavedRows>()> save;
+    std::function<bool()> done;  // the action made its change
+};
+
+// The reader of the card loaded at the desk; true when the desk took them.
+bool loadReader(frmConsign& desk, const QString& card)
+{
+    desk.txtReader->setText(card);
+    return desk.LoadConsignReader() == 0;
+}
+
+bool gridHolds(frmConsign& desk, const QString& barcode)
+{
+    for (int row = 1; row <= desk.spdLendBook->MaxRows(); ++row) {
+        if (desk.spdLendBook->TextMatrix(row, 1) == barcode)
+            return true;
+    }
+    return false;
+}
+
+// One run: the scan timed as the desk's Enter handler runs it, then the rows
+// put back. The time in ms, the layer's calls in calls.
+double runAction(QSqlDatabase& database, frmConsign& desk, const LendingAction& action, qint64& calls)
+{
+    const std::vector<SavedRows> saved = action.save();
+    desk.txtLendBook->setText(action.barcode);
+    gLayerCalls = 0;
+    QElapsedTimer timer;
+    timer.start();
+    desk.LendArrivedConsignment();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    calls = gLayerCalls;
+    const bool changed = action.done();
+    restoreRows(database, saved);
+    return changed ? ms : -1;
+}
+
+void measureLending(const Target& target, QSqlDatabase& database, int runs)
+{
+    const QString worker = bareRow(database, QStringLiteral("SELECT wkr_no FROM lib_worker ORDER BY wkr_no LIMIT 1"))[0];
+    gstrWorkerNo = worker;
+    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0)
+        qFatal("bench_circ: the login's tables");
+    const QString today = LIB_GetEnv(1).toText();
+
+    // Every box and dialog of the desk answered at once, and counted.
+    ui::ScriptedMessages answers;
+    ui::ScopedMessageSeam installed(answers);
+    QPointer<frmConsign> desk = new frmConsign;
+    desk->m_intDeskMode = frmConsign::ModeLend;
+
+    std::printf("\n== %s: the desk's lending actions, best of %d warm, each put back\n", qPrintable(target.label), runs);
+    std::printf("%-42s %10s %11s  %s\n", "action", "ms", "statements", "under 20 ms");
+    const auto report = [&](const char* name, const LendingAction* action) {
+        if (!action) {
+            std::printf("%-42s %10s %11s  %s\n", name, "-", "-", "no case found in the library");
+            return;
+        }
+        double best = 1e18;
+        qint64 calls = 0;
+        for (int i = 0; i < runs; ++i) {
+            const double ms = runAction(database, *desk, *action, calls);
+            if (ms < 0)
+                qFatal("bench_circ: %s made no change on run %d", name, i + 1);
+            best = std::min(best, ms);
+        }
+        std::printf("%-42s %10.2f %11lld  %s\n", name, best, static_cast<long long>(calls), best < 20 ? "yes" : "NO");
+    };
+
+    // A pick-up: an arrival waiting within its keep period whose reader the
+    // desk at the pick-up location loads with the copy in the loans grid.
+    std::optional<LendingAction> pickUp;
+    {
+        QSqlQuery arrivals(database);
+        arrivals.exec(QStringLiteral("SELECT a.cert_id, a.prop_no, a.relegate_location, i.bar_code, c.redr_cert_id "
+                                     "FROM relegate_arri_lst a, item i, reader_cert c WHERE a.prop_no = i.prop_no "
+                                     "AND a.cert_id = c.cert_id AND c.cert_flag = '1' AND a.relegate_end_flag < '3' "
+                                     "AND i.book_lend_flag = '3' AND a.relegate_keep_end_date >= ") +
+                      q(today) + QStringLiteral(" ORDER BY a.prop_no LIMIT 40"));
+        while (!pickUp && arrivals.next()) {
+            const QString reader = arrivals.value(0).toString();
+            const QString copy = arrivals.value(1).toString();
+            gstrLocation = arrivals.value(2).toString();
+            LoadLocationProperty();
+            if (!loadReader(*desk, arrivals.value(4).toString()) || !gridHolds(*desk, arrivals.value(3).toString()))
+                continue;
+            LendingAction action{"pick-up of an arrived consignment", arrivals.value(3).toString(),
+                                 [&database, reader, copy] {
+                                     return std::vector<SavedRows>{
+                                         saveRows(database, "lend_lst", "prop_no = " + q(copy), "prop_no"),
+                                         saveRows(database, "item", "prop_no = " + q(copy), "prop_no"),
+                                         saveRows(database, "relegate_arri_lst", "prop_no = " + q(copy))};
+                                 },
+                                 [reader, copy] {
+                                     return countOf("SELECT count(*) FROM relegate_arri_lst WHERE relegate_end_flag = '3' AND "
+                                                    "relegate_lend_date IS NOT NULL AND cert_id = " + q(reader) +
+                                                    " AND prop_no = " + q(copy)) > 0 &&
+                                            countOf("SELECT count(*) FROM item WHERE book_lend_flag = '1' AND prop_no = " +
+                                                    q(copy)) > 0;
+                                 }};
+            qint64 calls = 0;
+            if (runAction(database, *desk, action, calls) >= 0)
+                pickUp = action;
+        }
+    }
+    report("pick-up of an arrived consignment", pickUp ? &*pickUp : nullptr);
+
+    // An ordinary loan: a reader the desk loads, and a copy on the shelf
+    // without an attachment that the checks let the reader borrow.
+    std::optional<LendingAction> loan;
+    {
+        gstrLocation = bareRow(database, QStringLiteral("SELECT location FROM location_lst ORDER BY location LIMIT 1"))[0];
+        LoadLocationProperty();
+        QSqlQuery readers(database);
+        readers.exec(QStringLiteral("SELECT r.cert_id, c.redr_cert_id FROM reader r, reader_cert c WHERE r.cert_id = c.cert_id "
+                                    "AND c.cert_flag = '1' AND r.redr_flag = '1' AND c.end_date >= ") +
+                     q(today) + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM lend_lst l WHERE l.cert_id = r.cert_id) "
+                                               "ORDER BY r.cert_id LIMIT 20"));
+        QString reader;
+        while (readers.next()) {
+            if (loadReader(*desk, readers.value(1).toString())) {
+                reader = readers.value(0).toString();
+                break;
+            }
+        }
+        QSqlQuery copies(database);
+        copies.exec(QStringLiteral("SELECT prop_no, bar_code, call_no FROM item WHERE book_lend_flag = '0' AND book_stat_code = '41' "
+                                   "AND (attachment IS NULL OR attachment = '') ORDER BY prop_no DESC LIMIT 40"));
+        while (!reader.isEmpty() && !loan && copies.next()) {
+            const QString copy = copies.value(0).toString();
+            const QString callNo = copies.value(2).toString();
+            LendingAction action{"ordinary loan at the desk", copies.value(1).toString(),
+                                 [&database, reader, copy, callNo, worker] {
+                                     return std::vector<SavedRows>{
+                                         saveRows(database, "lend_lst", "prop_no = " + q(copy)),
+                                         saveRows(database, "lend_hist", "prop_no_f = " + q(copy)),
+                                         saveRows(database, "wkr_job_qty", "wkr_no_f = " + q(worker)),
+                                         saveRows(database, "preg_arri_lst", "prop_no = " + q(copy)),
+                                         saveRows(database, "item", "prop_no = " + q(copy), "prop_no"),
+                                         saveRows(database, "reader", "cert_id = " + q(reader), "cert_id"),
+                                         saveRows(database, "call_no_lst", "call_no = " + q(callNo), "call_no")};
+                                 },
+                                 [reader, copy] {
+                                     return countOf("SELECT count(*) FROM lend_lst WHERE cert_id = " + q(reader) +
+                                                    " AND prop_no = " + q(copy)) > 0;
+                                 }};
+            qint64 calls = 0;
+            if (runAction(database, *desk, action, calls) >= 0)
+                loan = action;
+        }
+    }
+    report("ordinary loan at the desk", loan ? &*loan : nullptr);
+    QStringList answered;
+    for (const ui::MessageRequest& box : answers.messages())
+        answered.append(box.code.isEmpty() ? box.text : box.code);
+    for (const ui::ShownDialog& dialog : answers.dialogs())
+        answered.append(dialog.objectName);
+    std::printf("(answered on the way, while choosing the cases and in the runs: %s)\n", qPrintable(answered.join(QStringLiteral(", "))));
+    LIB_UnloadForm(desk);
+    delete desk.data();
+}
+
 void measure(const Target& target, int runs)
 {
     gstrDbName = target.dsn;
@@ -199,6 +495,7 @@ void measure(const Target& target, int runs)
         const double bare = bench::BestOf(runs, [&] { bareWrite(database, write.bare); });
         std::printf("%-42s %10.2f %10.2f %7.2f  %s\n", write.name, layer, bare, layer / bare, layer < 20 ? "yes" : "NO");
     }
+    measureLending(target, database, runs);
     gOraDatabase.reset();
     gOraSession.reset();
     bench::CloseBareDatabase(database);
@@ -208,7 +505,10 @@ void measure(const Target& target, int runs)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The desk's window runs its lending without being shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QString backend = QStringLiteral("both");
     QString sqliteFile;
     QString schema;

@@ -71,6 +71,8 @@ QString ReaderCardOfScan(const QString& scanned);
 class frmConsign : public DeskWindow, public pages::Desk {
     Q_OBJECT
     Q_INTERFACES(pages::Desk)
+    // The attachment dialog (frmAttachment) reads and writes it by this name.
+    Q_PROPERTY(QString m_strAttachment MEMBER m_strAttachment)
 
 public:
     // The desk modes (m_intDeskMode).
@@ -126,6 +128,9 @@ public:
     bool m_blnLocalAvail = false;
     // cmbQuery has had its first selection (the one made while opening).
     qint16 m_intQueryFirstSelect = 0;
+    // The attachment text of the copy being lent, as the procedure gets it;
+    // "" when the copy has none or the worker answered that it is missing.
+    QString m_strAttachment;
 
     // ---- The desk's own routines --------------------------------------------
     // Empties the nine detail boxes, shows the default photo and disables the
@@ -159,6 +164,9 @@ public:
     // Pick-up lending of an arrived consignment, passing any other copy on to
     // ordinary lending; the book is the text of txtLendBook.
     qint16 LendArrivedConsignment();
+    // Ordinary lending of the book to the reader at the desk: 0 when the
+    // loan was made, -1 after a refusal or failure (the message is shown).
+    qint16 LendAtConsignDesk(const QString& barcode);
     // The return of the book in txtReturnBook.
     qint16 ReturnAtConsignDesk();
 

@@ -475,6 +475,10 @@ TEST_F(ConsignDesk, the_command_barcode_re_enters_the_mode_from_the_request_and_
         d->spdLendBook->SetMaxRows(3);
         QLineEdit* box = page == "Apply" ? d->txtApplyBook : page == "Lend" ? d->txtLendBook : d->txtReturnBook;
         box->setFocus();
+        // A lend-box scan that is no command barcode is a book: the library
+        // here has none, and the lending says so.
+        if (page == "Lend" && !c.reEntered && !QString::fromLatin1(c.scanned).trimmed().isEmpty())
+            messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = QStringLiteral("该书条码不存在。")});
 
         typeAndEnter(*box, QString::fromLatin1(c.scanned));
         if (c.reEntered) {
