@@ -8,11 +8,12 @@
 // per write: the best warm time of each and the ratio. Target: every write
 // of a scan under 20 ms through the layer.
 //
-// Then the desk's returns as whole actions (a return with a fine, and one
-// that hands the copy to a waiting requester): the desk's own routine with
-// every statement, procedure call and commit, its window never drawn, with
-// the number of statements it sent; the rows it changed are written back
-// after each run.
+// Then the desk's lending actions whole, as a scan at the lending desk runs
+// them (every statement, the procedure calls and the commit, no window
+// drawing): an ordinary loan and the pick-up of an arrived consignment, each
+// timed and then put back row by row, with the number of statements it sent;
+// then the return with a fine and the return that hands the copy to the next
+// requester, the same way.
 //
 // bench_circ --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N]
 // The library is the one vorlex-demo builds (scripts/bench desk builds it).
@@ -26,20 +27,77 @@
 #include "core/dbtransaction.h"
 #include "core/holdloansignature.h"
 #include "core/libdb.h"
-#include "platform/ui/messageseam.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/scriptedmessages.h"
+#include "shell/currentreader.h"
 #include "shell/mainsettings.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSqlField>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
+
+// Every call through the layer that reaches the server, counted: the link
+// wraps the layer's entry points (bench/CMakeLists.txt), so the desk's own
+// code runs unchanged and each of its statements, procedure calls, clock
+// readings, begins and commits passes here once.
+namespace {
+qint64 gLayerCalls = 0;
+}
+
+// The names are the layer's C++ symbols, given C linkage here so that they
+// are used as they stand.
+extern "C" {
+qint16 __real__Z13LIB_DB_SelectRK7QStringR12SelectResults(const QString&, SelectResult&, qint16);
+qint16 __real__Z14LIB_DB_ExecuteRK7QStrings(const QString&, qint16);
+qint16 __real__Z20LIB_DB_ExecuteExpectRK7QStringxS1_(const QString&, qint64, const QString&);
+qint16 __real__Z15LIB_DB_CallProcRK7QStrings(const QString&, qint16);
+qint16 __real__Z17LIB_DB_BeginTransv();
+qint16 __real__Z18LIB_DB_CommitTransv();
+QString __real__Z17LIB_GetServerDatev();
+
+qint16 __wrap__Z13LIB_DB_SelectRK7QStringR12SelectResults(const QString& sql, SelectResult& result, qint16 option)
+{
+    ++gLayerCalls;
+    return __real__Z13LIB_DB_SelectRK7QStringR12SelectResults(sql, result, option);
+}
+qint16 __wrap__Z14LIB_DB_ExecuteRK7QStrings(const QString& sql, qint16 option)
+{
+    ++gLayerCalls;
+    return __real__Z14LIB_DB_ExecuteRK7QStrings(sql, option);
+}
+qint16 __wrap__Z20LIB_DB_ExecuteExpectRK7QStringxS1_(const QString& sql, qint64 expected, const QString& message)
+{
+    ++gLayerCalls;
+    return __real__Z20LIB_DB_ExecuteExpectRK7QStringxS1_(sql, expected, message);
+}
+qint16 __wrap__Z15LIB_DB_CallProcRK7QStrings(const QString& call, qint16 option)
+{
+    ++gLayerCalls;
+    return __real__Z15LIB_DB_CallProcRK7QStrings(call, option);
+}
+qint16 __wrap__Z17LIB_DB_BeginTransv()
+{
+    ++gLayerCalls;
+    return __real__Z17LIB_DB_BeginTransv();
+}
+qint16 __wrap__Z18LIB_DB_CommitTransv()
+{
+    ++gLayerCalls;
+    return __real__Z18LIB_DB_CommitTransv();
+}
+QString __wrap__Z17LIB_GetServerDatev()
+{
+    ++gLayerCalls;
+    return __real__Z17LIB_GetServerDatev();
+}
+}
 
 namespace {
 
@@ -91,18 +149,6 @@ Values pickValues(QSqlDatabase& database)
     v.callNo = title[0];
     v.location = title[1];
     return v;
-}
-
-double warmBest(int runs, const std::function<void()>& work)
-{
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
 }
 
 void layerCall(const QString& call)
@@ -205,82 +251,236 @@ std::vector<Write> writes(const Values& v, bool sqlite)
     return list;
 }
 
-// ---- The desk's returns, as whole actions ------------------------------------
 
-// Answers every box of the desk at once with OK, so that an action is timed
-// without anyone reading its notices.
-class AnswerEveryBox : public ui::MessageSeam {
-public:
-    ui::MessageAnswer showMessage(const ui::MessageRequest&) override { return ui::MessageAnswer::Ok; }
-    ui::InputAnswer inputBox(const ui::InputRequest&) override { return ui::InputAnswer::cancel(); }
-    int runModal(QDialog&) override { return QDialog::Accepted; }
-};
+// ---- The desk's lending actions, whole ------------------------------------
 
-// The rows of a table that an action may change, read through the bare
-// driver before it and written back after it: rows the action may add or
-// remove are deleted and inserted again; rows other tables refer to (key
-// given) keep their row and get their values back.
-struct Snapshot {
+// Rows of one table saved and written back after an action, on the desk's
+// own session (a second connection would wait for its locks): by deleting
+// what the condition finds now and inserting the saved rows (for rows
+// nothing refers to), or by writing every saved column back over the row of
+// the same key.
+struct SavedRows {
     QString table;
     QString where;
-    std::vector<QSqlRecord> rows;
-    QString key = {};
+    QString key;  // empty: delete and insert again
+    db::Rowset rows;
 };
 
-Snapshot takeSnapshot(QSqlDatabase& database, const QString& table, const QString& where, const QString& key = {})
+SavedRows saveRows(QSqlDatabase&, const QString& table, const QString& where, const QString& key = {})
 {
-    Snapshot snapshot{table, where, {}, key};
-    QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + where))
-        qFatal("bench_circ: %s", qPrintable(query.lastError().text()));
-    while (query.next())
-        snapshot.rows.push_back(query.record());
-    return snapshot;
+    return {table, where, key,
+            gOraDatabase->connection().Query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + where)};
 }
 
-void restoreSnapshots(QSqlDatabase& database, const std::vector<Snapshot>& snapshots)
+void restoreRows(QSqlDatabase&, const std::vector<SavedRows>& all)
 {
-    if (!database.transaction())
-        qFatal("bench_circ: %s", qPrintable(database.lastError().text()));
-    QSqlQuery query(database);
-    for (const Snapshot& snapshot : snapshots) {
-        if (!snapshot.key.isEmpty()) {
-            for (const QSqlRecord& row : snapshot.rows) {
-                QStringList assignments;
-                for (int i = 0; i < row.count(); ++i)
-                    assignments << row.fieldName(i) + QStringLiteral(" = ?");
-                query.prepare(QStringLiteral("UPDATE ") + snapshot.table + QStringLiteral(" SET ") +
-                              assignments.join(u',') + QStringLiteral(" WHERE ") + snapshot.key + QStringLiteral(" = ?"));
-                for (int i = 0; i < row.count(); ++i)
-                    query.addBindValue(row.value(i));
-                query.addBindValue(row.value(snapshot.key));
-                if (!query.exec())
-                    qFatal("bench_circ: restoring %s: %s", qPrintable(snapshot.table), qPrintable(query.lastError().text()));
-            }
-            continue;
-        }
-        if (!query.exec(QStringLiteral("DELETE FROM ") + snapshot.table + QStringLiteral(" WHERE ") + snapshot.where))
-            qFatal("bench_circ: %s", qPrintable(query.lastError().text()));
-        for (const QSqlRecord& row : snapshot.rows) {
-            QStringList names;
+    db::Connection& session = gOraDatabase->connection();
+    session.Begin();
+    for (const SavedRows& saved : all) {
+        if (saved.key.isEmpty())
+            session.Execute(QStringLiteral("DELETE FROM ") + saved.table + QStringLiteral(" WHERE ") + saved.where);
+        for (qsizetype r = 0; r < saved.rows.rowCount; ++r) {
+            QStringList columns;
             QStringList marks;
-            for (int i = 0; i < row.count(); ++i) {
-                names << row.fieldName(i);
-                marks << QStringLiteral("?");
+            db::BindList binds;
+            Variant keyValue;
+            for (qsizetype c = 0; c < static_cast<qsizetype>(saved.rows.columns.size()); ++c) {
+                const QString name = saved.rows.columns[static_cast<size_t>(c)].name.toLower();
+                const QString bind = QStringLiteral("c%1").arg(c);
+                columns.append(name);
+                marks.append(saved.key.isEmpty() ? u':' + bind : name + QStringLiteral(" = :") + bind);
+                binds.push_back({bind, saved.rows.value(r, c)});
+                if (name == saved.key)
+                    keyValue = saved.rows.value(r, c);
             }
-            query.prepare(QStringLiteral("INSERT INTO ") + snapshot.table + u'(' + names.join(u',') +
-                          QStringLiteral(") VALUES (") + marks.join(u',') + u')');
-            for (int i = 0; i < row.count(); ++i)
-                query.addBindValue(row.value(i));
-            if (!query.exec())
-                qFatal("bench_circ: restoring %s: %s", qPrintable(snapshot.table), qPrintable(query.lastError().text()));
+            if (saved.key.isEmpty()) {
+                session.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(saved.table, columns.join(u','), marks.join(u',')),
+                                binds);
+            } else {
+                binds.push_back({QStringLiteral("k"), keyValue});
+                session.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :k").arg(saved.table, marks.join(u','), saved.key),
+                                binds);
+            }
         }
     }
-    database.commit();
+    session.Commit();
 }
 
-// A lent copy for a return: its barcode, property number, borrower, home and
-// title, and a location whose returns its home takes.
+qint64 countOf(const QString& sql)
+{
+    return gOraDatabase->connection().Query(sql).value(0, 0).toLong();
+}
+
+struct LendingAction {
+    const char* name;
+    QString barcode;
+    std::function<std::vector<SavedRows>()> save;
+    std::function<bool()> done;  // the action made its change
+};
+
+// The reader of the card loaded at the desk; true when the desk took them.
+bool loadReader(frmConsign& desk, const QString& card)
+{
+    desk.txtReader->setText(card);
+    return desk.LoadConsignReader() == 0;
+}
+
+bool gridHolds(frmConsign& desk, const QString& barcode)
+{
+    for (int row = 1; row <= desk.spdLendBook->MaxRows(); ++row) {
+        if (desk.spdLendBook->TextMatrix(row, 1) == barcode)
+            return true;
+    }
+    return false;
+}
+
+// One run: the scan timed as the desk's Enter handler runs it, then the rows
+// put back. The time in ms, the layer's calls in calls.
+double runAction(QSqlDatabase& database, frmConsign& desk, const LendingAction& action, qint64& calls)
+{
+    const std::vector<SavedRows> saved = action.save();
+    desk.txtLendBook->setText(action.barcode);
+    gLayerCalls = 0;
+    QElapsedTimer timer;
+    timer.start();
+    desk.LendArrivedConsignment();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    calls = gLayerCalls;
+    const bool changed = action.done();
+    restoreRows(database, saved);
+    return changed ? ms : -1;
+}
+
+void measureLending(const Target& target, QSqlDatabase& database, int runs)
+{
+    const QString worker = bareRow(database, QStringLiteral("SELECT wkr_no FROM lib_worker ORDER BY wkr_no LIMIT 1"))[0];
+    gstrWorkerNo = worker;
+    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0)
+        qFatal("bench_circ: the login's tables");
+    const QString today = LIB_GetEnv(1).toText();
+
+    // Every box and dialog of the desk answered at once, and counted.
+    ui::ScriptedMessages answers;
+    ui::ScopedMessageSeam installed(answers);
+    QPointer<frmConsign> desk = new frmConsign;
+    desk->m_intDeskMode = frmConsign::ModeLend;
+
+    std::printf("\n== %s: the desk's lending actions, best of %d warm, each put back\n", qPrintable(target.label), runs);
+    std::printf("%-42s %10s %11s  %s\n", "action", "ms", "statements", "under 20 ms");
+    const auto report = [&](const char* name, const LendingAction* action) {
+        if (!action) {
+            std::printf("%-42s %10s %11s  %s\n", name, "-", "-", "no case found in the library");
+            return;
+        }
+        double best = 1e18;
+        qint64 calls = 0;
+        for (int i = 0; i < runs; ++i) {
+            const double ms = runAction(database, *desk, *action, calls);
+            if (ms < 0)
+                qFatal("bench_circ: %s made no change on run %d", name, i + 1);
+            best = std::min(best, ms);
+        }
+        std::printf("%-42s %10.2f %11lld  %s\n", name, best, static_cast<long long>(calls), best < 20 ? "yes" : "NO");
+    };
+
+    // A pick-up: an arrival waiting within its keep period whose reader the
+    // desk at the pick-up location loads with the copy in the loans grid.
+    std::optional<LendingAction> pickUp;
+    {
+        QSqlQuery arrivals(database);
+        arrivals.exec(QStringLiteral("SELECT a.cert_id, a.prop_no, a.relegate_location, i.bar_code, c.redr_cert_id "
+                                     "FROM relegate_arri_lst a, item i, reader_cert c WHERE a.prop_no = i.prop_no "
+                                     "AND a.cert_id = c.cert_id AND c.cert_flag = '1' AND a.relegate_end_flag < '3' "
+                                     "AND i.book_lend_flag = '3' AND a.relegate_keep_end_date >= ") +
+                      q(today) + QStringLiteral(" ORDER BY a.prop_no LIMIT 40"));
+        while (!pickUp && arrivals.next()) {
+            const QString reader = arrivals.value(0).toString();
+            const QString copy = arrivals.value(1).toString();
+            gstrLocation = arrivals.value(2).toString();
+            LoadLocationProperty();
+            if (!loadReader(*desk, arrivals.value(4).toString()) || !gridHolds(*desk, arrivals.value(3).toString()))
+                continue;
+            LendingAction action{"pick-up of an arrived consignment", arrivals.value(3).toString(),
+                                 [&database, reader, copy] {
+                                     return std::vector<SavedRows>{
+                                         saveRows(database, "lend_lst", "prop_no = " + q(copy), "prop_no"),
+                                         saveRows(database, "item", "prop_no = " + q(copy), "prop_no"),
+                                         saveRows(database, "relegate_arri_lst", "prop_no = " + q(copy))};
+                                 },
+                                 [reader, copy] {
+                                     return countOf("SELECT count(*) FROM relegate_arri_lst WHERE relegate_end_flag = '3' AND "
+                                                    "relegate_lend_date IS NOT NULL AND cert_id = " + q(reader) +
+                                                    " AND prop_no = " + q(copy)) > 0 &&
+                                            countOf("SELECT count(*) FROM item WHERE book_lend_flag = '1' AND prop_no = " +
+                                                    q(copy)) > 0;
+                                 }};
+            qint64 calls = 0;
+            if (runAction(database, *desk, action, calls) >= 0)
+                pickUp = action;
+        }
+    }
+    report("pick-up of an arrived consignment", pickUp ? &*pickUp : nullptr);
+
+    // An ordinary loan: a reader the desk loads, and a copy on the shelf
+    // without an attachment that the checks let the reader borrow.
+    std::optional<LendingAction> loan;
+    {
+        gstrLocation = bareRow(database, QStringLiteral("SELECT location FROM location_lst ORDER BY location LIMIT 1"))[0];
+        LoadLocationProperty();
+        QSqlQuery readers(database);
+        readers.exec(QStringLiteral("SELECT r.cert_id, c.redr_cert_id FROM reader r, reader_cert c WHERE r.cert_id = c.cert_id "
+                                    "AND c.cert_flag = '1' AND r.redr_flag = '1' AND c.end_date >= ") +
+                     q(today) + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM lend_lst l WHERE l.cert_id = r.cert_id) "
+                                               "ORDER BY r.cert_id LIMIT 20"));
+        QString reader;
+        while (readers.next()) {
+            if (loadReader(*desk, readers.value(1).toString())) {
+                reader = readers.value(0).toString();
+                break;
+            }
+        }
+        QSqlQuery copies(database);
+        copies.exec(QStringLiteral("SELECT prop_no, bar_code, call_no FROM item WHERE book_lend_flag = '0' AND book_stat_code = '41' "
+                                   "AND (attachment IS NULL OR attachment = '') ORDER BY prop_no DESC LIMIT 40"));
+        while (!reader.isEmpty() && !loan && copies.next()) {
+            const QString copy = copies.value(0).toString();
+            const QString callNo = copies.value(2).toString();
+            LendingAction action{"ordinary loan at the desk", copies.value(1).toString(),
+                                 [&database, reader, copy, callNo, worker] {
+                                     return std::vector<SavedRows>{
+                                         saveRows(database, "lend_lst", "prop_no = " + q(copy)),
+                                         saveRows(database, "lend_hist", "prop_no_f = " + q(copy)),
+                                         saveRows(database, "wkr_job_qty", "wkr_no_f = " + q(worker)),
+                                         saveRows(database, "preg_arri_lst", "prop_no = " + q(copy)),
+                                         saveRows(database, "item", "prop_no = " + q(copy), "prop_no"),
+                                         saveRows(database, "reader", "cert_id = " + q(reader), "cert_id"),
+                                         saveRows(database, "call_no_lst", "call_no = " + q(callNo), "call_no")};
+                                 },
+                                 [reader, copy] {
+                                     return countOf("SELECT count(*) FROM lend_lst WHERE cert_id = " + q(reader) +
+                                                    " AND prop_no = " + q(copy)) > 0;
+                                 }};
+            qint64 calls = 0;
+            if (runAction(database, *desk, action, calls) >= 0)
+                loan = action;
+        }
+    }
+    report("ordinary loan at the desk", loan ? &*loan : nullptr);
+    QStringList answered;
+    for (const ui::MessageRequest& box : answers.messages())
+        answered.append(box.code.isEmpty() ? box.text : box.code);
+    for (const ui::ShownDialog& dialog : answers.dialogs())
+        answered.append(dialog.objectName);
+    std::printf("(answered on the way, while choosing the cases and in the runs: %s)\n", qPrintable(answered.join(QStringLiteral(", "))));
+    LIB_UnloadForm(desk);
+    delete desk.data();
+}
+
+// ---- The desk's returns, whole ----------------------------------------------
+
+// A lent copy for a return: its barcode, property number, borrower, home,
+// title, a location whose returns its home takes, and the title's
+// circulation type and lending grade.
 struct ReturnCopy {
     QString barcode;
     QString propNo;
@@ -292,6 +492,8 @@ struct ReturnCopy {
     QString titleGrade;
 };
 
+// A loan made before today without an attachment, of a title no reservation
+// waits for at the copy's home; overdue for the return with a fine.
 ReturnCopy pickReturnCopy(QSqlDatabase& database, const QString& today, bool overdue)
 {
     const QStringList row = bareRow(
@@ -299,7 +501,8 @@ ReturnCopy pickReturnCopy(QSqlDatabase& database, const QString& today, bool ove
         QStringLiteral("SELECT i.bar_code, i.prop_no, l.cert_id, i.location, i.call_no, ll.ret_location, "
                        "c.circ_type_code, c.lend_grd FROM lend_lst l, item i, location_lst ll, call_no_lst c "
                        "WHERE l.prop_no = i.prop_no AND ll.location = i.location AND c.call_no = i.call_no "
-                       "AND i.book_lend_flag = '1' AND substr(l.lend_date, 1, 10) < ") +
+                       "AND i.book_lend_flag = '1' AND (l.attachment IS NULL OR l.attachment = '') "
+                       "AND substr(l.lend_date, 1, 10) < ") +
             q(today) + (overdue ? QStringLiteral(" AND substr(l.norm_ret_date, 1, 10) < ") + q(today) : QString()) +
             QStringLiteral(" AND ll.ret_location IS NOT NULL AND ll.ret_location <> '' "
                            "AND EXISTS (SELECT 1 FROM reader_cert rc WHERE rc.cert_id = l.cert_id) "
@@ -339,36 +542,35 @@ QString pickRequester(QSqlDatabase& database, const QString& today, const Return
     qFatal("bench_circ: no reader may be handed copy %s", qPrintable(copy.propNo));
 }
 
-// Times ReturnAtConsignDesk as the Enter of the return box runs it: every
-// query, statement and procedure call and every commit, no drawing (the desk
-// is never shown) and no one reading its boxes. The library is restored
-// after each run from snapshots of every row the return may change.
-void measureDeskReturns(QSqlDatabase& database, int runs)
+// The return as the Enter of the return box runs it: a return with a fine
+// at a desk of the copy's campus, and a return at a desk of another campus
+// that hands the copy to a requester waiting at its home. Each run is timed
+// with the layer's calls counted, then every row the return may change is
+// put back (and the request made for the run removed).
+void measureReturns(const Target& target, QSqlDatabase& database, int runs)
 {
-    AnswerEveryBox answerer;
-    ui::ScopedMessageSeam installed{answerer};
-    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0 || LoadLocationList(-1) != 0)
-        qFatal("bench_circ: the tables loaded at login: %s", qPrintable(LastError.gstrErrDesc));
     gstrWorkerNo = bareRow(database, QStringLiteral("SELECT wkr_no FROM lib_worker ORDER BY wkr_no LIMIT 1"))[0];
+    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0 || LoadLocationList(-1) != 0)
+        qFatal("bench_circ: the login's tables");
     gintFineReturn = 0;
     gintReturnClear = 1;
-    const QString today = LIB_GetServerDate().left(10);
+    const QString today = LIB_GetEnv(1).toText();
+    ui::ScriptedMessages answers;
+    ui::ScopedMessageSeam installed(answers);
     QPointer<frmConsign> desk = new frmConsign;
     desk->RunDeskCommand(QStringLiteral("Return"));
 
-    struct Action {
-        const char* name;
-        bool handOver;
-    };
-    std::printf("%-42s %10s %11s  %s\n", "desk action", "best ms", "statements", "under 20 ms");
-    for (const Action& action : {Action{"return with a fine", false}, Action{"return handed to the next requester", true}}) {
-        const ReturnCopy copy = pickReturnCopy(database, today, !action.handOver);
+    std::printf("\n== %s: the desk's returns, best of %d warm, each put back\n", qPrintable(target.label), runs);
+    std::printf("%-42s %10s %11s  %s\n", "action", "ms", "statements", "under 20 ms");
+    for (const bool handOver : {false, true}) {
+        const char* name = handOver ? "return handed to the next requester" : "return with a fine";
+        const ReturnCopy copy = pickReturnCopy(database, today, !handOver);
         QString requester;
-        if (action.handOver) {
-            // The desk stands on another campus than the copy's home.
+        if (handOver) {
+            // The desk stands on a campus no location belongs to: every
+            // copy is another campus's there.
             gstrLocation = bareRow(database, QStringLiteral("SELECT location FROM location_lst WHERE location <> ") +
                                                  q(copy.home) + QStringLiteral(" ORDER BY location LIMIT 1"))[0];
-            gvarLocationProperty = SelectResult();
             LIB_DB_Select(QStringLiteral("SELECT 'another campus' FROM dual"), gvarLocationProperty, 0);
             requester = pickRequester(database, today, copy);
         } else {
@@ -376,54 +578,51 @@ void measureDeskReturns(QSqlDatabase& database, int runs)
             LIB_DB_Select(QStringLiteral("SELECT location_property FROM location_lst WHERE location = ") + q(copy.home),
                           gvarLocationProperty, 0);
         }
-        const QString readers = QStringLiteral("cert_id IN (") + q(copy.reader) + u',' + q(requester) + u')';
         double best = 1e18;
-        qint64 statements = 0;
+        qint64 calls = 0;
         for (int run = 0; run < runs; ++run) {
-            const std::vector<Snapshot> before = {
-                takeSnapshot(database, QStringLiteral("lend_lst"), QStringLiteral("prop_no = ") + q(copy.propNo)),
-                takeSnapshot(database, QStringLiteral("lend_hist"), QStringLiteral("prop_no_f = ") + q(copy.propNo)),
-                takeSnapshot(database, QStringLiteral("exceed_fine_lst"), QStringLiteral("prop_no = ") + q(copy.propNo)),
-                takeSnapshot(database, QStringLiteral("reader"), readers, QStringLiteral("cert_id")),
-                takeSnapshot(database, QStringLiteral("item"), QStringLiteral("prop_no = ") + q(copy.propNo), QStringLiteral("prop_no")),
-                takeSnapshot(database, QStringLiteral("call_no_lst"), QStringLiteral("call_no = ") + q(copy.callNo),
-                             QStringLiteral("call_no")),
-                takeSnapshot(database, QStringLiteral("wkr_job_qty"), QStringLiteral("wkr_no_f = ") + q(gstrWorkerNo)),
-                takeSnapshot(database, QStringLiteral("relegate_arri_lst"), QStringLiteral("prop_no = ") + q(copy.propNo)),
-                takeSnapshot(database, QStringLiteral("relegate_lst"), QStringLiteral("call_no = ") + q(copy.callNo)),
-                takeSnapshot(database, QStringLiteral("preg_arri_lst"), QStringLiteral("prop_no = ") + q(copy.propNo)),
-            };
-            if (action.handOver) {
-                QSqlQuery insert(database);
-                if (!insert.exec(QStringLiteral("INSERT INTO relegate_lst (cert_id, call_no, location, relegate_no, "
-                                                "relegate_date, relegate_keep_days, relegate_end_date, relegate_location, "
-                                                "wkr_no, relegate_flag, rele_key_no, rele_send_addr) VALUES (") +
-                                 q(requester) + u',' + q(copy.callNo) + u',' + q(copy.home) + QStringLiteral(", 999, ") +
-                                 q(today + QStringLiteral("08:00:00")) + QStringLiteral(", 15, '2099-12-31', ") +
-                                 q(gstrLocation) + u',' + q(gstrWorkerNo) + QStringLiteral(", '0', 999999990, '')")))
-                    qFatal("bench_circ: %s", qPrintable(insert.lastError().text()));
+            const std::vector<SavedRows> saved = {
+                saveRows(database, "lend_lst", "prop_no = " + q(copy.propNo)),
+                saveRows(database, "lend_hist", "prop_no_f = " + q(copy.propNo)),
+                saveRows(database, "exceed_fine_lst", "prop_no = " + q(copy.propNo)),
+                saveRows(database, "relegate_arri_lst", "prop_no = " + q(copy.propNo)),
+                saveRows(database, "relegate_lst", "call_no = " + q(copy.callNo)),
+                saveRows(database, "preg_arri_lst", "prop_no = " + q(copy.propNo)),
+                saveRows(database, "wkr_job_qty", "wkr_no_f = " + q(gstrWorkerNo)),
+                saveRows(database, "item", "prop_no = " + q(copy.propNo), "prop_no"),
+                saveRows(database, "call_no_lst", "call_no = " + q(copy.callNo), "call_no"),
+                saveRows(database, "reader", "cert_id IN (" + q(copy.reader) + u',' + q(requester) + u')', "cert_id")};
+            if (handOver) {
+                db::Connection& session = gOraDatabase->connection();
+                session.Begin();
+                session.Execute(QStringLiteral("INSERT INTO relegate_lst (cert_id, call_no, location, relegate_no, "
+                                               "relegate_date, relegate_keep_days, relegate_end_date, relegate_location, "
+                                               "wkr_no, relegate_flag, rele_key_no, rele_send_addr) VALUES (") +
+                                q(requester) + u',' + q(copy.callNo) + u',' + q(copy.home) + QStringLiteral(", 999, ") +
+                                q(today + QStringLiteral("08:00:00")) + QStringLiteral(", 15, '2099-12-31', ") +
+                                q(gstrLocation) + u',' + q(gstrWorkerNo) + QStringLiteral(", '0', 999999990, '')"));
+                session.Commit();
             }
             desk->txtReturnBook->setText(copy.barcode);
-            const qint64 sentBefore = LIB_DB_StatementsSent();
+            gLayerCalls = 0;
             QElapsedTimer timer;
             timer.start();
             const qint16 result = desk->ReturnAtConsignDesk();
             best = std::min(best, timer.nsecsElapsed() / 1e6);
-            statements = LIB_DB_StatementsSent() - sentBefore;
-            if (result != 0)
-                qFatal("bench_circ: the return of %s failed: %s", qPrintable(copy.barcode), qPrintable(LastError.gstrErrDesc));
-            if (action.handOver &&
-                bareRow(database, QStringLiteral("SELECT count(*) FROM relegate_arri_lst WHERE relegate_end_flag = '1' "
-                                                 "AND prop_no = ") + q(copy.propNo) + QStringLiteral(" AND cert_id = ") +
-                                      q(requester))[0] != QLatin1String("1"))
-                qFatal("bench_circ: copy %s was not handed to %s", qPrintable(copy.propNo), qPrintable(requester));
-            restoreSnapshots(database, before);
+            calls = gLayerCalls;
+            const bool done =
+                result == 0 &&
+                (!handOver || countOf("SELECT count(*) FROM relegate_arri_lst WHERE relegate_end_flag = '1' AND prop_no = " +
+                                      q(copy.propNo) + " AND cert_id = " + q(requester)) == 1);
+            restoreRows(database, saved);
+            if (!done)
+                qFatal("bench_circ: %s of %s made no change on run %d", name, qPrintable(copy.barcode), run + 1);
         }
-        std::printf("%-42s %10.2f %11lld  %s\n", action.name, best, static_cast<long long>(statements),
-                    best < 20 ? "yes" : "NO");
+        std::printf("%-42s %10.2f %11lld  %s\n", name, best, static_cast<long long>(calls), best < 20 ? "yes" : "NO");
         std::fflush(stdout);
     }
-    delete desk;
+    LIB_UnloadForm(desk);
+    delete desk.data();
     gvarLocationProperty = SelectResult();
 }
 
@@ -441,16 +640,16 @@ void measure(const Target& target, int runs)
     std::printf("\n== %s: the writes of a scan, best of %d warm, rolled back\n", qPrintable(target.label), runs);
     std::printf("%-42s %10s %10s %7s  %s\n", "write", "layer ms", "bare ms", "ratio", "under 20 ms");
     for (const Write& write : writes(values, sqlite)) {
-        const double layer = warmBest(runs, write.layer);
+        const double layer = bench::BestOf(runs, write.layer);
         if (write.bare.isEmpty()) {
             std::printf("%-42s %10.2f %10s %7s  %s\n", write.name, layer, "-", "-", layer < 20 ? "yes" : "NO");
             continue;
         }
-        const double bare = warmBest(runs, [&] { bareWrite(database, write.bare); });
+        const double bare = bench::BestOf(runs, [&] { bareWrite(database, write.bare); });
         std::printf("%-42s %10.2f %10.2f %7.2f  %s\n", write.name, layer, bare, layer / bare, layer < 20 ? "yes" : "NO");
     }
-    std::printf("\n== %s: the desk's returns as whole actions, best of %d warm, restored\n", qPrintable(target.label), runs);
-    measureDeskReturns(database, runs);
+    measureLending(target, database, runs);
+    measureReturns(target, database, runs);
     gOraDatabase.reset();
     gOraSession.reset();
     bench::CloseBareDatabase(database);
@@ -460,7 +659,7 @@ void measure(const Target& target, int runs)
 
 int main(int argc, char** argv)
 {
-    // The desk's actions run on its window, which is never shown.
+    // The desk's window runs its lending and returns without being shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

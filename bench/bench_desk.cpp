@@ -23,19 +23,42 @@
 //  - SQLite: the lists in a fresh process under several page cache and
 //    memory-mapped I/O sizes.
 //
-// bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N]
+// Then the consignment desk's title search: a call-number prefix with at
+// least 1,000 hits listed in a title grid as the desk lists them (the hits' call
+// numbers and records read in batches), against the same statements through
+// the bare driver and against the one-by-one reads (a call-number select and
+// a record read per hit). Target: the listing under 300 ms.
+//
+// Last, reader loading at the consignment desk: a card of a reader in good
+// standing scanned into the desk's reader box and loaded with every check
+// (LoadConsignReader), against its first statement, the reader and card
+// select, through the bare driver. Target: under 20 ms.
+//
+// bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only titles]
+// (--only titles: the desk's title search and reader loading alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
 
 #include "bench/benchsupport.h"
+#include "consign/desk/frmConsign.h"
+#include "consign/desk/titlesearch.h"
+#include "core/application.h"
+#include "core/codetables.h"
+#include "core/config.h"
 #include "core/libdb.h"
+#include "platform/ui/messageseam.h"
+#include "shell/mainsettings.h"
+#include "marc/marcpara.h"
 #include "platform/db/sqliteconnection.h"
+#include "platform/ui/grid.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -44,6 +67,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <functional>
 
 namespace {
@@ -299,6 +324,7 @@ struct Options {
     QString schema;
     int runs = 5;
     int fresh = 3;
+    QString only;  // "titles": the title search and reader loading alone
 };
 
 // The child's side of a fresh-process measurement: connects, runs the
@@ -384,10 +410,7 @@ double fresh(const Options& options, const Target& target, const QString& mode, 
 double warm(int runs, const std::function<void()>& work)
 {
     work();
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, timed(work));
-    return best;
+    return bench::BestOf(runs, work);
 }
 
 // A scan's look-up against the bare driver in the same session; a list by its
@@ -399,6 +422,250 @@ const char* verdict(const Statement& s, double freshLayer, double warmLayer, dou
     return std::max(freshLayer, warmLayer) < 100 ? "ok" : "SLOW";
 }
 
+// ---------------------------------------------------------------------------
+// The desk's title search
+
+// A call-number prefix with the fewest hits that are not fewer than wanted:
+// the class of each of the first titles followed by "/" and one digit. (On
+// the demo library a class holds some 6,600 titles and one digit picks a
+// fifth of them: about 1,400 hits.)
+QString titlePrefix(QSqlDatabase& database, bool sqlite, int wanted, qsizetype& hits)
+{
+    QSqlQuery query(database);
+    if (sqlite)
+        query.exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
+    if (!query.exec(QStringLiteral("SELECT call_no FROM call_no_lst WHERE marc_rec_no <= '0000000200'")))
+        qFatal("bare driver: %s", qPrintable(query.lastError().text()));
+    QStringList classes;
+    while (query.next()) {
+        const QString callNo = query.value(0).toString();
+        const QString cls = callNo.left(callNo.indexOf(u'/') + 1);
+        if (!cls.isEmpty() && !classes.contains(cls))
+            classes << cls;
+    }
+    QString best;
+    hits = 0;
+    for (const QString& cls : classes) {
+        for (int digit = 1; digit <= 9; ++digit) {
+            const QString prefix = cls + QString::number(digit);
+            const qsizetype count =
+                bareRow(database, QStringLiteral("SELECT count(DISTINCT marc_rec_no) FROM call_no_lst WHERE call_no LIKE '%1%'").arg(prefix))
+                    .value(0)
+                    .toLongLong();
+            if (count >= wanted && (best.isEmpty() || count < hits)) {
+                best = prefix;
+                hits = count;
+            }
+        }
+    }
+    if (best.isEmpty())
+        qFatal("the library holds no call numbers; build it with vorlex-demo");
+    return best;
+}
+
+QStringList searchHits(const QString& sql)
+{
+    SelectResult result;
+    if (LIB_DB_Select(sql, result, 0) != 0)
+        qFatal("layer: %s\n%s", qPrintable(LastError.gstrErrDesc), qPrintable(sql));
+    QStringList numbers;
+    for (qsizetype r = 2; r <= result.RowCount() + 1; ++r)
+        numbers << result(r, 0).toText();
+    return numbers;
+}
+
+// The title grid's columns, as the desk lays them out.
+void layOutTitleGrid(ui::Grid& grid)
+{
+    grid.SetMaxCols(consign::kApplyColumns);
+    grid.SetMaxRows(0);
+}
+
+void measureTitleSearch(const Options& options, const Target& target, QSqlDatabase& database)
+{
+    const bool sqlite = !target.sqlitePath.isEmpty();
+    qsizetype expected = 0;
+    const QString text = titlePrefix(database, sqlite, 1000, expected);
+    const QString search = consign::TitleSearchStatement(0, text);
+    ui::Grid grid(ui::GridKind::Spread);
+    layOutTitleGrid(grid);
+
+    int rows = 0;
+    auto batched = [&] {
+        const QStringList numbers = searchHits(search);
+        rows = consign::ListTitleHits(grid, numbers, text, true).rows;
+    };
+    auto oneByOne = [&] {
+        const QStringList numbers = searchHits(search);
+        std::vector<consign::TitleHit> hits;
+        if (consign::ReadTitleHitsOneByOne(numbers, hits) != 0)
+            qFatal("layer: %s", qPrintable(LastError.gstrErrDesc));
+        grid.SetMaxRows(0);
+        rows = consign::AppendTitleRows(grid, hits, text, true);
+    };
+    // The statements the batched listing sends, read whole through the bare
+    // driver: the floor under the layer, its parsing and the grid.
+    QSqlQuery query(database);
+    auto bare = [&] {
+        query.setForwardOnly(sqlite);
+        if (!query.exec(search))
+            qFatal("bare driver: %s", qPrintable(query.lastError().text()));
+        QStringList numbers;
+        while (query.next())
+            numbers << query.value(0).toString();
+        for (qsizetype from = 0; from < numbers.size(); from += consign::TitleBatchSize()) {
+            QStringList quoted;
+            for (const QString& number : numbers.mid(from, consign::TitleBatchSize()))
+                quoted << q(number);
+            const QString list = quoted.join(u',');
+            bareRun(query, QStringLiteral("SELECT marc_rec_no, call_no FROM call_no_lst WHERE marc_rec_no IN (%1)").arg(list), sqlite);
+            bareRun(query,
+                    QStringLiteral("SELECT m.marc_type, m.doc_type_code, m.lang_code, m.country_code, m.marc_use_flag, m.cata_oper, "
+                                   "m.cata_date, m.create_oper, m.create_date, m.opac_flag, m.catalog_level, m.marc_rec_no, "
+                                   "d.marc01, d.marc02, d.marc03, d.marc_rec_no FROM marc_data d LEFT JOIN marc m "
+                                   "ON m.marc_rec_no = d.marc_rec_no WHERE d.marc_rec_no IN (%1) ORDER BY d.marc_rec_no, d.data_serial")
+                        .arg(list),
+                    sqlite);
+        }
+    };
+
+    const double firstBatched = timed(batched);
+    const double warmBatched = warm(options.runs, batched);
+    const int batchedRows = rows;
+    const double warmBare = warm(options.runs, bare);
+    const double classic = timed(oneByOne);
+    if (rows != batchedRows)
+        qFatal("the one-by-one reads listed %d rows, the batched %d", rows, batchedRows);
+    std::printf("\n-- the desk's title search: call numbers \"%s%%\", %lld hits, %d rows in the title grid (ms)\n",
+                qPrintable(text), static_cast<long long>(expected), batchedRows);
+    std::printf("%-44s first %8.2f  warm %8.2f  | bare statements %8.2f  ratio %5.2f | one by one %9.2f | 300ms %s\n",
+                "title search listed in the grid", firstBatched, warmBatched, warmBare, warmBatched / warmBare, classic,
+                std::max(firstBatched, warmBatched) < 300 ? "ok" : "SLOW");
+
+    // A two-character prefix, as a worker starting a search types it: tens of
+    // thousands of hits, listed once (the desk shows its progress for it).
+    const QString shortText = text.left(2);
+    const QString shortSearch = consign::TitleSearchStatement(0, shortText);
+    qsizetype shortHits = 0;
+    const double longMs = timed([&] {
+        const QStringList numbers = searchHits(shortSearch);
+        shortHits = numbers.size();
+        rows = consign::ListTitleHits(grid, numbers, shortText, true).rows;
+    });
+    std::printf("%-44s %lld hits, %d rows: %9.2f (no target)\n", qPrintable(QStringLiteral("the same for \"%1%\"").arg(shortText)),
+                static_cast<long long>(shortHits), rows, longMs);
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
+// Reader loading at the desk
+
+// Answers every box with OK and every modal window with Cancel, and counts
+// them: a timed load must show none.
+class QuietSeam : public ui::MessageSeam {
+public:
+    ui::MessageAnswer showMessage(const ui::MessageRequest& request) override
+    {
+        ++boxes;
+        last = request.code.isEmpty() ? request.text : request.code;
+        return ui::MessageAnswer::Ok;
+    }
+    ui::InputAnswer inputBox(const ui::InputRequest&) override
+    {
+        ++boxes;
+        return ui::InputAnswer::cancel();
+    }
+    int runModal(QDialog&) override
+    {
+        ++boxes;
+        return 0;
+    }
+    int boxes = 0;
+    QString last;
+};
+
+void measureReaderLoading(const Options& options, const Target& target, QSqlDatabase& database, const QString& location)
+{
+    const bool sqlite = !target.sqlitePath.isEmpty();
+    // What the login and the main window load before a desk opens.
+    gstrWorkerNo = QStringLiteral("ROOT");
+    gstrLocation = location;
+    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0 || LoadLocationProperty() != 0)
+        qFatal("the login's tables: %s", qPrintable(LastError.gstrErrDesc));
+    QuietSeam seam;
+    const ui::ScopedMessageSeam installed(seam);
+    auto* desk = new frmConsign;
+
+    // A reader who passes every check: the first of a few candidates whose
+    // load shows no box.
+    QSqlQuery query(database);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    if (!query.exec(QStringLiteral("SELECT reader_cert.redr_cert_id FROM reader_cert, reader WHERE reader_cert.cert_id = reader.cert_id "
+                                   "AND reader_cert.cert_flag = '1' AND reader.redr_flag = '1' AND reader_cert.end_date > '%1' "
+                                   "AND reader.volt_flag = '0' AND reader.debt_flag = 0 ORDER BY reader_cert.redr_cert_id")
+                        .arg(today)))
+        qFatal("bare driver: %s", qPrintable(query.lastError().text()));
+    QStringList candidates;
+    while (query.next() && candidates.size() < 200)
+        candidates << query.value(0).toString();
+    QString card;
+    double first = 0;
+    for (const QString& candidate : candidates) {
+        seam.boxes = 0;
+        desk->txtReader->setText(candidate);
+        double ms = 0;
+        qint16 result = -1;
+        ms = timed([&] { result = desk->LoadConsignReader(); });
+        if (result == 0 && seam.boxes == 0) {
+            card = candidate;
+            first = ms;
+            break;
+        }
+    }
+    if (card.isEmpty()) {
+        std::printf("\n-- reader loading at the desk: no reader of the library loads without a message (last: %s)\n",
+                    qPrintable(seam.last));
+        LIB_UnloadForm(desk);
+        return;
+    }
+    const double warmLoad = warm(options.runs, [&] {
+        desk->txtReader->setText(card);
+        if (desk->LoadConsignReader() != 0)
+            qFatal("the reader %s no longer loads", qPrintable(card));
+    });
+    const QString name = desk->txtDetail[0]->text();
+
+    // The whole search at the desk, with the reader loaded: the titles listed
+    // and the first one's holding locations.
+    qsizetype hits = 0;
+    const QString text = titlePrefix(database, sqlite, 1000, hits);
+    desk->cmbQuery->setCurrentIndex(0);
+    int rows = 0;
+    auto deskSearch = [&] {
+        seam.boxes = 0;
+        desk->txtApplyBook->setText(text);
+        if (desk->SearchApplyTitles() != 0 || seam.boxes != 0)
+            qFatal("the desk's search failed: %s", qPrintable(seam.last));
+        rows = desk->spdApplyBook->MaxRows();
+    };
+    const double firstSearch = timed(deskSearch);
+    const double warmSearch = warm(options.runs, deskSearch);
+
+    const QString readerSelect = QStringLiteral("SELECT reader.cert_id, reader.redr_type_code, reader.name FROM reader_cert, reader "
+                                                "WHERE reader_cert.redr_cert_id = ") +
+                                 q(card) + QStringLiteral(" AND reader_cert.cert_id = reader.cert_id");
+    const double warmBare = warm(options.runs, [&] { bareRun(query, readerSelect, sqlite); });
+    std::printf("\n-- the desk's search \"%s\", %lld hits, %d rows with the first title's locations (ms)\n", qPrintable(text),
+                static_cast<long long>(hits), rows);
+    std::printf("%-44s first %8.2f  warm %8.2f  | 300ms %s\n", "SearchApplyTitles", firstSearch, warmSearch,
+                std::max(firstSearch, warmSearch) < 300 ? "ok" : "SLOW");
+    std::printf("\n-- reader loading at the desk: card %s, %s (ms)\n", qPrintable(card), qPrintable(name));
+    std::printf("%-44s first %8.2f  warm %8.2f  | bare reader select %8.2f | 20ms %s\n", "LoadConsignReader", first, warmLoad,
+                warmBare, std::max(first, warmLoad) < 20 ? "ok" : "SLOW");
+    std::fflush(stdout);
+    LIB_UnloadForm(desk);
+}
+
 void measure(const Options& options, const Target& target)
 {
     const bool sqlite = !target.sqlitePath.isEmpty();
@@ -406,10 +673,20 @@ void measure(const Options& options, const Target& target)
     const Values values = pickValues(database);
     const std::vector<Statement> list = statements(values);
     connectLayer(target);
+    if (BM_InitMarcPara() != 0)
+        qFatal("MARC parameters: %s", qPrintable(LastError.gstrErrDesc));
     {
         QSqlQuery setup(database);
         for (const QString& statement : sessionSetup(target).split(u';', Qt::SkipEmptyParts))
             setup.exec(statement);
+    }
+    if (options.only == QLatin1String("titles")) {
+        std::printf("\n== %s\n", qPrintable(target.label));
+        measureTitleSearch(options, target, database);
+        measureReaderLoading(options, target, database, values.location);
+        disconnectLayer();
+        bench::CloseBareDatabase(database);
+        return;
     }
 
     std::printf("\n== %s: location %s, copy %s, reader %s (ms; fresh = median of %d new processes, warm = best of %d)\n",
@@ -501,6 +778,8 @@ void measure(const Options& options, const Target& target)
             std::printf("\n   columns: %s\n", qPrintable(settings.join(QLatin1String(" | "))));
         }
     }
+    measureTitleSearch(options, target, database);
+    measureReaderLoading(options, target, database, values.location);
     disconnectLayer();
     bench::CloseBareDatabase(database);
 }
@@ -509,7 +788,16 @@ void measure(const Options& options, const Target& target)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The desk's search and reader loading fill widgets, on no screen; a
+    // fresh-process child runs one statement and needs none.
+    bool isChild = false;
+    for (int i = 1; i < argc; ++i)
+        isChild = isChild || std::strcmp(argv[i], "--child") == 0;
+    if (!isChild && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        isChild ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<VorlexApplication>(argc, argv);
+    QCoreApplication& app = *application;
     Options options;
     QString childMode;
     QString sql;
@@ -532,6 +820,8 @@ int main(int argc, char** argv)
             sql = value;
         else if (name == QLatin1String("--setup"))
             setup = value;
+        else if (name == QLatin1String("--only"))
+            options.only = value;
         else
             continue;
         ++i;

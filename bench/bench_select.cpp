@@ -31,17 +31,7 @@ const char* kQuery = "SELECT id, cert_id, name, title, debt, due_date, qty FROM 
 
 using bench::Target;
 
-double bestOf(int runs, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
+using bench::BestOf;
 
 void fill(const Target& target, int rows)
 {
@@ -67,7 +57,7 @@ void fill(const Target& target, int rows)
 
 double layer(int runs, qsizetype expected)
 {
-    return bestOf(runs, [&] {
+    return BestOf(runs, [&] {
         SelectResult result;
         if (LIB_DB_Select(QString::fromLatin1(kQuery), result, 0) != 0 || result.RowCount() != expected)
             qFatal("layer select failed: %s", qPrintable(LastError.gstrErrDesc));
@@ -84,7 +74,7 @@ double qtDriver(const Target& target, int runs, qsizetype expected)
         // The same modes the layer uses: stepping SQLite, whole results from the server.
         query.setForwardOnly(sqlite);
         query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        best = bestOf(runs, [&] {
+        best = BestOf(runs, [&] {
             if (!query.exec(QString::fromLatin1(kQuery)))
                 qFatal("bare driver: %s", qPrintable(query.lastError().text()));
             qsizetype touched = 0;
@@ -102,7 +92,7 @@ double cLibrary(const Target& target, int runs, qsizetype expected)
     if (!target.sqlitePath.isEmpty()) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(target.sqlitePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        const double best = bestOf(runs, [&] {
+        const double best = BestOf(runs, [&] {
             sqlite3_stmt* statement = nullptr;
             sqlite3_prepare_v2(db, kQuery, -1, &statement, nullptr);
             qsizetype rows = 0;
@@ -124,7 +114,7 @@ double cLibrary(const Target& target, int runs, qsizetype expected)
                                     .arg(dsn.host).arg(dsn.port).arg(dsn.database, target.user, target.password)
                                     .toUtf8();
     PGconn* connection = PQconnectdb(conninfo.constData());
-    const double best = bestOf(runs, [&] {
+    const double best = BestOf(runs, [&] {
         PGresult* result = PQexec(connection, kQuery);
         size_t bytes = 0;
         const int rows = PQntuples(result);

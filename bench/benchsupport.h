@@ -12,7 +12,11 @@
 #include <QSqlRecord>
 #include <QString>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace bench {
@@ -31,6 +35,20 @@ inline qsizetype ReadAllRows(QSqlQuery& query, qsizetype& touched)
         ++rows;
     }
     return rows;
+}
+
+// The best of runs timings of work, in milliseconds: the warm time, with
+// the noise of other work on the machine taken out as far as it can be.
+inline double BestOf(int runs, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
 }
 
 struct Target {

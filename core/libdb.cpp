@@ -51,8 +51,6 @@ void logServerNotice(const QString& text)
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
-qint64 statementsSent = 0;
-
 OraDatabase& database()
 {
     if (!gOraDatabase)
@@ -124,7 +122,6 @@ void decodeDumpCell(Variant& value)
 // only once everything has been read.
 qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bool decodeDumps = false)
 {
-    ++statementsSent;
     try {
         std::shared_ptr<OraDynaset> dynaset = database().CreateDynaset(sql, 0);
         const qsizetype rows = dynaset->RecordCount();
@@ -158,11 +155,6 @@ qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bo
 }
 
 }  // namespace
-
-qint64 LIB_DB_StatementsSent()
-{
-    return statementsSent;
-}
 
 qint16 LIB_DB_Connect()
 {
@@ -306,7 +298,6 @@ qint16 LIB_DB_Execute(const QString& sql, qint16 option)
 qint16 LIB_DB_ExecuteCount(const QString& sql, qint64& changed, qint16 option)
 {
     changed = 0;
-    ++statementsSent;
     try {
         QString text = rt::Trim(sql);
         if (option == 1)
@@ -337,7 +328,6 @@ qint16 LIB_DB_ExecuteExpect(const QString& sql, qint64 expected, const QString& 
 
 qint16 LIB_DB_CallProc(const QString& call, qint16 option)
 {
-    ++statementsSent;
     try {
         const QString text = rt::Trim(call);
         const qsizetype blank = text.indexOf(u' ');
@@ -377,7 +367,6 @@ QString LIB_SqlQuote(const Variant& value)
 QString LIB_GetServerDate()
 {
     static const QString name = QStringLiteral("SVRDATE");
-    ++statementsSent;
     try {
         OraParameters& parameters = database().Parameters();
         parameters.Add(name, QString(), ORAPARM_OUTPUT).SetServerType(ORATYPE_VARCHAR2);

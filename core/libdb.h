@@ -83,12 +83,6 @@ qint16 LIB_DB_ExecuteExpect(const QString& sql, qint64 expected, const QString& 
 // ("XT_wkr_job_qty 'a',1"), as the block "Begin name(args); end;".
 qint16 LIB_DB_CallProc(const QString& call, qint16 option);
 
-// The number of round trips the helpers have made to the server since the
-// process started: queries, statements, procedure calls and reads of the
-// server's date, failed ones included (begin, commit and rollback are not
-// counted). For the benchmarks, which say how many statements an action needs.
-qint64 LIB_DB_StatementsSent();
-
 // The number after the first "ORA-" of the last server error text, or -1.
 qint32 LIB_DB_OraErrNo();
 

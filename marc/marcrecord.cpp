@@ -6,6 +6,8 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/codepage.h"
 
+#include <unordered_map>
+
 qint16 gintFieldCursor = 0;
 qint16 gintCharCursor = 1;
 MarcRec gMarcRec;
@@ -98,7 +100,10 @@ bool readInOneStatement(const QString& quotedNumber, ReadParts& parts)
     return true;
 }
 
-QString recordTextFromUnicode(const QString& quotedNumber)
+// The twelve dumps of a marc_data row in Unicode storage: each of the three
+// text columns in pieces of 500 characters, as hexadecimal, so that no
+// character is lost to the client's code page on the way.
+QString UnicodePieceDumps()
 {
     QStringList pieces;
     for (const char* column : {"marc01", "marc02", "marc03"}) {
@@ -107,7 +112,13 @@ QString recordTextFromUnicode(const QString& quotedNumber)
                << QStringLiteral("dump(substr(%1,1001,500),16)").arg(QLatin1String(column))
                << QStringLiteral("dump(substr(%1,1501),16)").arg(QLatin1String(column));
     }
-    gstrSQL = QStringLiteral("SELECT ") + pieces.join(u',') + QStringLiteral(" FROM marc_data WHERE marc_rec_no=") + quotedNumber +
+    return pieces.join(u',');
+}
+
+QString recordTextFromUnicode(const QString& quotedNumber)
+{
+    const QString pieces = UnicodePieceDumps();
+    gstrSQL = QStringLiteral("SELECT ") + pieces + QStringLiteral(" FROM marc_data WHERE marc_rec_no=") + quotedNumber +
               QStringLiteral(" ORDER BY data_serial");
     SelectResult rows;
     // As the original, the result is not tested: a failed select leaves the
@@ -152,36 +163,13 @@ void parseRecord(const QByteArray& bytes, MarcRec& record)
     }
 }
 
-}  // namespace
-
-MarcRec BM_ReadMarcRecord(const QString& marcRecNo)
+// The record from its header fields and its stored text, as a load makes
+// it; a text whose leader cannot be read gives an empty record with only the
+// number set.
+MarcRec assembleRecord(const QString& marcRecNo, ReadParts& parts)
 {
     MarcRec record;
     try {
-        const QString quoted = LIB_SqlQuote(marcRecNo);
-        ReadParts parts;
-        if (!gblnUnicodeMarc && readInOneStatement(quoted, parts)) {
-            // What the two statements leave behind, as every caller knows it.
-            gintRet = 0;
-            gstrSQL = QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no=") + quoted + QStringLiteral(" ORDER BY data_serial");
-        } else {
-            gstrSQL = QStringLiteral(" SELECT ") + QLatin1String(kHeaderColumns) + QStringLiteral(" FROM marc WHERE marc_rec_no=") +
-                      quoted;
-            SelectResult header;
-            gintRet = LIB_DB_Select(gstrSQL, header, 0);
-            if (gintRet < 0)
-                return MarcRec();
-            if (header.RowCount() > 0) {
-                for (int c = 0; c < kHeaderColumnCount; ++c)
-                    parts.header << header(2, c).toText();
-            }
-            if (gblnUnicodeMarc) {
-                parts.text = recordTextFromUnicode(quoted);
-            } else {
-                gstrSQL = quoted;
-                parts.text = recordTextFromBytes();
-            }
-        }
         QString& text = parts.text;
         if (!text.endsWith(QChar(kRecordTerminator)))
             text += QChar(kRecordTerminator);
@@ -214,6 +202,148 @@ MarcRec BM_ReadMarcRecord(const QString& marcRecNo)
         failed.MarcRecNo = record.MarcRecNo;
         return failed;
     }
+}
+
+// The header fields of a result row from column `first` on.
+QStringList headerOf(const SelectResult& rows, qsizetype row, int first)
+{
+    QStringList header;
+    for (int c = first; c < first + kHeaderColumnCount; ++c)
+        header << rows(row, c).toText();
+    return header;
+}
+
+// The parts of many records read together, by record number. False, with
+// nothing recorded, when a statement fails.
+bool readManyInBytes(const QString& quotedList, std::unordered_map<QString, ReadParts>& parts)
+{
+    QStringList headerColumns;
+    for (const QString& column : QString::fromLatin1(kHeaderColumns).split(u','))
+        headerColumns << QStringLiteral("m.") + column.trimmed();
+    // As the one-statement read of one record, for a list of them.
+    gstrSQL = QStringLiteral(" SELECT ") + headerColumns.join(u',') +
+              QStringLiteral(", m.marc_rec_no, d.marc01, d.marc02, d.marc03, d.marc_rec_no FROM marc_data d LEFT JOIN marc m "
+                             "ON m.marc_rec_no = d.marc_rec_no WHERE d.marc_rec_no IN (") +
+              quotedList + QStringLiteral(") ORDER BY d.marc_rec_no, d.data_serial");
+    SelectResult rows;
+    if (LIB_DB_Select(gstrSQL, rows, 0) < 0)
+        return false;
+    const int numberColumn = kHeaderColumnCount + 4;
+    for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
+        const QString number = rows(r, numberColumn).toText();
+        auto [place, first] = parts.try_emplace(number);
+        if (first && !rows(r, kHeaderColumnCount).isNull())
+            place->second.header = headerOf(rows, r, 0);
+        for (int c = kHeaderColumnCount + 1; c < kHeaderColumnCount + 4; ++c) {
+            const Variant& piece = rows(r, c);
+            if (!piece.isNull())
+                place->second.text += piece.toText();
+        }
+    }
+    return true;
+}
+
+bool readManyInUnicode(const QString& quotedList, std::unordered_map<QString, ReadParts>& parts)
+{
+    gstrSQL = QStringLiteral(" SELECT marc_rec_no, ") + QLatin1String(kHeaderColumns) +
+              QStringLiteral(" FROM marc WHERE marc_rec_no IN (") + quotedList + u')';
+    SelectResult headers;
+    if (LIB_DB_Select(gstrSQL, headers, 0) < 0)
+        return false;
+    const QString pieces = UnicodePieceDumps();
+    gstrSQL = QStringLiteral("SELECT ") + pieces + QStringLiteral(", marc_rec_no FROM marc_data WHERE marc_rec_no IN (") +
+              quotedList + QStringLiteral(") ORDER BY marc_rec_no, data_serial");
+    SelectResult rows;
+    if (LIB_DB_SelectDump(gstrSQL, rows, 0) < 0)
+        return false;
+    // Every number asked for is read, with or without a header or a text.
+    for (qsizetype r = 2; r <= headers.RowCount() + 1; ++r) {
+        ReadParts& record = parts[headers(r, 0).toText()];
+        if (record.header.isEmpty())
+            record.header = headerOf(headers, r, 1);
+    }
+    for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
+        ReadParts& record = parts[rows(r, 12).toText()];
+        for (int c = 0; c < 12; ++c)
+            record.text += rows(r, c).toText();
+    }
+    return true;
+}
+
+}  // namespace
+
+MarcRec BM_ReadMarcRecord(const QString& marcRecNo)
+{
+    ReadParts parts;
+    try {
+        const QString quoted = LIB_SqlQuote(marcRecNo);
+        if (!gblnUnicodeMarc && readInOneStatement(quoted, parts)) {
+            // What the two statements leave behind, as every caller knows it.
+            gintRet = 0;
+            gstrSQL = QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no=") + quoted + QStringLiteral(" ORDER BY data_serial");
+        } else {
+            gstrSQL = QStringLiteral(" SELECT ") + QLatin1String(kHeaderColumns) + QStringLiteral(" FROM marc WHERE marc_rec_no=") +
+                      quoted;
+            SelectResult header;
+            gintRet = LIB_DB_Select(gstrSQL, header, 0);
+            if (gintRet < 0)
+                return MarcRec();
+            if (header.RowCount() > 0) {
+                for (int c = 0; c < kHeaderColumnCount; ++c)
+                    parts.header << header(2, c).toText();
+            }
+            if (gblnUnicodeMarc) {
+                parts.text = recordTextFromUnicode(quoted);
+            } else {
+                gstrSQL = quoted;
+                parts.text = recordTextFromBytes();
+            }
+        }
+    } catch (const std::exception&) {
+        return MarcRec();
+    }
+    return assembleRecord(marcRecNo, parts);
+}
+
+std::vector<MarcRec> BM_ReadMarcRecords(const QStringList& marcRecNos)
+{
+    std::vector<MarcRec> records;
+    records.reserve(static_cast<size_t>(marcRecNos.size()));
+    if (marcRecNos.isEmpty())
+        return records;
+    QStringList quoted;
+    quoted.reserve(marcRecNos.size());
+    for (const QString& number : marcRecNos)
+        quoted << LIB_SqlQuote(number);
+    const LastErrorRecord before = LastError;
+    std::unordered_map<QString, ReadParts> parts;
+    bool read = false;
+    try {
+        read = gblnUnicodeMarc ? readManyInUnicode(quoted.join(u','), parts) : readManyInBytes(quoted.join(u','), parts);
+    } catch (const std::exception&) {
+        read = false;
+    }
+    if (!read) {
+        // The reads one by one, whose failures are the ones every caller knows.
+        LastError = before;
+        for (const QString& number : marcRecNos)
+            records.push_back(BM_ReadMarcRecord(number));
+        return records;
+    }
+    gintRet = 0;
+    for (const QString& number : marcRecNos) {
+        const auto found = parts.find(number);
+        if (found == parts.end()) {
+            // Nothing stored under the number: what the one-record read gives.
+            ReadParts none;
+            records.push_back(assembleRecord(number, none));
+        } else {
+            // A copy: a number asked for twice is assembled twice.
+            ReadParts one = found->second;
+            records.push_back(assembleRecord(number, one));
+        }
+    }
+    return records;
 }
 
 MarcRec BM_ParseMarcBytes(const QByteArray& bytes)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -48,6 +49,13 @@ extern MarcRec gMarcRec;
 // Loads and parses one record; never raises or reports: any failure gives an
 // empty record (with the number set when the failure came late).
 MarcRec BM_ReadMarcRecord(const QString& marcRecNo);
+
+// The records of many numbers read together, for a list that shows a line per
+// record: one entry per number given, in that order, each the record
+// BM_ReadMarcRecord gives for it. A few statements for the whole list instead
+// of one or two per record; when one of them fails, the records are read one
+// by one, so a failure costs time and never changes a record.
+std::vector<MarcRec> BM_ReadMarcRecords(const QStringList& marcRecNos);
 
 // The leader, directory and data of a record given as its code-page bytes
 // (terminator and line breaks as they are); an empty record when the leader

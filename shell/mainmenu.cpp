@@ -1,4 +1,5 @@
 #include "shell/frmMain.h"
+#include "shell/toolicons.h"
 
 #include "platform/ui/commandbar.h"
 
@@ -155,39 +156,18 @@ QString text(const char16_t* s)
     return QString::fromUtf16(s);
 }
 
-// A sheet of paper with ruled lines, the base of the list pictures.
-void drawSheet(QPainter& p, int lines)
-{
-    p.setPen(QColor(90, 90, 90));
-    p.setBrush(Qt::white);
-    p.drawRect(2, 1, 10, 13);
-    p.setPen(QColor(70, 110, 190));
-    for (int i = 0; i < lines; ++i)
-        p.drawLine(4, 4 + 3 * i, 10, 4 + 3 * i);
-}
-
-QIcon drawIcon(const std::function<void(QPainter&)>& draw)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    draw(painter);
-    painter.end();
-    return QIcon(pixmap);
-}
-
 ui::ImageList mainImages()
 {
     ui::ImageList images(QSize(16, 16));
     // A list with a tick: what has been allocated.
-    images.Add(QStringLiteral("FindList"), drawIcon([](QPainter& p) {
-                   drawSheet(p, 4);
+    images.Add(QStringLiteral("FindList"), DrawToolIcon([](QPainter& p) {
+                   DrawListSheet(p, 4);
                    p.setRenderHint(QPainter::Antialiasing);
                    p.setPen(QPen(QColor(20, 150, 40), 2));
                    p.drawPolyline(QPolygon({QPoint(8, 11), QPoint(10, 14), QPoint(15, 8)}));
                }));
     // A magnifier: finding the copy.
-    images.Add(QStringLiteral("Find"), drawIcon([](QPainter& p) {
+    images.Add(QStringLiteral("Find"), DrawToolIcon([](QPainter& p) {
                    p.setRenderHint(QPainter::Antialiasing);
                    p.setPen(QPen(QColor(40, 70, 150), 2));
                    p.setBrush(QColor(200, 225, 250));
@@ -196,17 +176,17 @@ ui::ImageList mainImages()
                    p.drawLine(10, 10, 14, 14);
                }));
     // A plain list: the open requests.
-    images.Add(QStringLiteral("ApplyList"), drawIcon([](QPainter& p) { drawSheet(p, 4); }));
+    images.Add(QStringLiteral("ApplyList"), DrawToolIcon([](QPainter& p) { DrawListSheet(p, 4); }));
     // A sheet with a plus: a new request.
-    images.Add(QStringLiteral("Apply"), drawIcon([](QPainter& p) {
-                   drawSheet(p, 2);
+    images.Add(QStringLiteral("Apply"), DrawToolIcon([](QPainter& p) {
+                   DrawListSheet(p, 2);
                    p.setPen(Qt::NoPen);
                    p.setBrush(QColor(200, 60, 40));
                    p.drawRect(10, 7, 2, 8);
                    p.drawRect(7, 10, 8, 2);
                }));
     // An arrow into a tray: receiving what was sent.
-    images.Add(QStringLiteral("Connect"), drawIcon([](QPainter& p) {
+    images.Add(QStringLiteral("Connect"), DrawToolIcon([](QPainter& p) {
                    p.setPen(QPen(QColor(90, 90, 90), 1));
                    p.setBrush(QColor(230, 200, 120));
                    p.drawRect(1, 10, 13, 4);
@@ -217,7 +197,7 @@ ui::ImageList mainImages()
                                            QPoint(2, 5), QPoint(5, 5)}));
                }));
     // A closed book: the program's own mark.
-    images.Add(QStringLiteral("lt"), drawIcon([](QPainter& p) {
+    images.Add(QStringLiteral("lt"), DrawToolIcon([](QPainter& p) {
                    p.setPen(QColor(90, 30, 30));
                    p.setBrush(QColor(180, 40, 40));
                    p.drawRect(3, 1, 10, 14);

@@ -20,6 +20,7 @@
 #include "shell/currentreader.h"
 #include "shell/frmAdmAuth.h"
 #include "shell/laterwindows.h"
+#include "shell/toolicons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,27 +101,6 @@ struct Column {
     double width;
 };
 
-QIcon drawIcon(const std::function<void(QPainter&)>& draw)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    draw(painter);
-    painter.end();
-    return QIcon(pixmap);
-}
-
-void drawSheet(QPainter& p, int lines)
-{
-    p.setPen(QColor(90, 90, 90));
-    p.setBrush(Qt::white);
-    p.drawRect(2, 1, 10, 13);
-    p.setPen(QColor(70, 110, 190));
-    for (int i = 0; i < lines; ++i)
-        p.drawLine(4, 4 + 3 * i, 10, 4 + 3 * i);
-}
-
 void drawPerson(QPainter& p, const QColor& colour)
 {
     p.setPen(Qt::NoPen);
@@ -133,46 +113,46 @@ void drawPerson(QPainter& p, const QColor& colour)
 ui::ImageList toolBarImages()
 {
     ui::ImageList images(QSize(16, 16));
-    images.Add(QStringLiteral("Apply"), drawIcon([](QPainter& p) {
-                   drawSheet(p, 2);
+    images.Add(QStringLiteral("Apply"), DrawToolIcon([](QPainter& p) {
+                   DrawListSheet(p, 2);
                    p.setPen(Qt::NoPen);
                    p.setBrush(QColor(200, 60, 40));
                    p.drawRect(10, 7, 2, 8);
                    p.drawRect(7, 10, 8, 2);
                }));
-    images.Add(QStringLiteral("Lend"), drawIcon([](QPainter& p) {
+    images.Add(QStringLiteral("Lend"), DrawToolIcon([](QPainter& p) {
                    p.setPen(QColor(30, 70, 140));
                    p.setBrush(QColor(70, 120, 200));
                    p.drawRect(2, 2, 9, 12);
                    p.setPen(QPen(QColor(20, 130, 60), 2));
                    p.drawLine(9, 8, 15, 8);
                }));
-    images.Add(QStringLiteral("Return"), drawIcon([](QPainter& p) {
+    images.Add(QStringLiteral("Return"), DrawToolIcon([](QPainter& p) {
                    p.setPen(QColor(30, 70, 140));
                    p.setBrush(QColor(70, 120, 200));
                    p.drawRect(5, 2, 9, 12);
                    p.setPen(QPen(QColor(200, 60, 40), 2));
                    p.drawLine(1, 8, 7, 8);
                }));
-    images.Add(QStringLiteral("Detail"), drawIcon([](QPainter& p) { drawPerson(p, QColor(60, 110, 180)); }));
-    images.Add(QStringLiteral("Auth"), drawIcon([](QPainter& p) {
+    images.Add(QStringLiteral("Detail"), DrawToolIcon([](QPainter& p) { drawPerson(p, QColor(60, 110, 180)); }));
+    images.Add(QStringLiteral("Auth"), DrawToolIcon([](QPainter& p) {
                    drawPerson(p, QColor(60, 110, 180));
                    p.setBrush(QColor(230, 180, 40));
                    p.drawEllipse(QRectF(9, 9, 6, 6));
                }));
-    images.Add(QStringLiteral("Rule"), drawIcon([](QPainter& p) {
-                   drawSheet(p, 4);
+    images.Add(QStringLiteral("Rule"), DrawToolIcon([](QPainter& p) {
+                   DrawListSheet(p, 4);
                    p.setPen(QPen(QColor(200, 60, 40), 2));
                    p.drawLine(3, 14, 13, 14);
                }));
-    images.Add(QStringLiteral("ApplyList"), drawIcon([](QPainter& p) { drawSheet(p, 4); }));
-    images.Add(QStringLiteral("LendDetail"), drawIcon([](QPainter& p) {
-                   drawSheet(p, 3);
+    images.Add(QStringLiteral("ApplyList"), DrawToolIcon([](QPainter& p) { DrawListSheet(p, 4); }));
+    images.Add(QStringLiteral("LendDetail"), DrawToolIcon([](QPainter& p) {
+                   DrawListSheet(p, 3);
                    p.setPen(QPen(QColor(40, 70, 150), 2));
                    p.setBrush(Qt::NoBrush);
                    p.drawEllipse(QRectF(8, 8, 5, 5));
                }));
-    images.Add(QStringLiteral("lt"), drawIcon([](QPainter& p) {
+    images.Add(QStringLiteral("lt"), DrawToolIcon([](QPainter& p) {
                    p.setPen(QColor(90, 30, 30));
                    p.setBrush(QColor(180, 40, 40));
                    p.drawRect(3, 1, 10, 14);

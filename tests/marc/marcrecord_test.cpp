@@ -169,6 +169,93 @@ TEST_F(MarcStore, a_failed_header_query_gives_an_empty_record_and_leaves_the_fai
     EXPECT_LT(gintRet, 0);
 }
 
+// Every field of two loads, for comparing a record read in a list with the
+// same record read alone.
+void ExpectSameRecord(const MarcRec& listed, const MarcRec& alone)
+{
+    EXPECT_EQ(Str(listed.MarcRecNo), Str(alone.MarcRecNo));
+    EXPECT_EQ(Str(listed.MarcType), Str(alone.MarcType));
+    EXPECT_EQ(Str(listed.DocTypeCode), Str(alone.DocTypeCode));
+    EXPECT_EQ(Str(listed.LangCode), Str(alone.LangCode));
+    EXPECT_EQ(Str(listed.CataOper), Str(alone.CataOper));
+    EXPECT_EQ(Str(listed.CataDate), Str(alone.CataDate));
+    EXPECT_EQ(Str(listed.CatalogLevel), Str(alone.CatalogLevel));
+    EXPECT_EQ(Str(listed.Leader), Str(alone.Leader));
+    EXPECT_EQ(listed.FieldCount, alone.FieldCount);
+    ASSERT_EQ(listed.Directory.size(), alone.Directory.size());
+    for (size_t i = 0; i < listed.Directory.size(); ++i) {
+        EXPECT_EQ(Str(listed.Directory[i].Tag), Str(alone.Directory[i].Tag)) << i;
+        EXPECT_EQ(listed.Directory[i].Start, alone.Directory[i].Start) << i;
+        EXPECT_EQ(listed.Directory[i].Length, alone.Directory[i].Length) << i;
+    }
+    EXPECT_EQ(listed.Data, alone.Data);
+}
+
+// Records read as a list are the records read one by one, whatever is odd
+// about them: pieces over several rows, no text, no header, an unreadable
+// leader, a record cut short, a number asked for twice or not stored at all.
+TEST_F(MarcStore, records_read_as_a_list_are_the_records_read_one_by_one_in_both_storage_forms)
+{
+    const QString chinese = ChineseRecord();
+    for (bool unicode : {false, true}) {
+        SCOPED_TRACE(unicode ? "unicode" : "bytes");
+        open(unicode, chinese, false);  // "42" without a header row
+        auto session = database->connect();
+        struct Stored {
+            const char* number;
+            bool header;
+            QString text;
+        } const stored[] = {
+            {"43", true, chinese},
+            {"44", true, QString()},
+            {"45", true, QStringLiteral("garbage")},
+            {"46", true, chinese.left(70)},
+            {"47", true, chinese + QStringLiteral("\r\n")},
+        };
+        for (const Stored& record : stored) {
+            session->Execute(QStringLiteral("INSERT INTO marc (marc_rec_no, marc_type, doc_type_code, lang_code, country_code, "
+                                            "cata_oper, cata_date) VALUES ('%1', 'C', '01', 'CHI', 'CN', '0002', '2026-11-0%2')")
+                                 .arg(QLatin1String(record.number))
+                                 .arg(QLatin1String(record.number).right(1)));
+            const QStringList pieces =
+                unicode ? demo::SplitByCharacters(record.text, 41) : demo::SplitByCodePageBytes(record.text, 45);
+            for (qsizetype row = 0; row * 3 < pieces.size(); ++row) {
+                session->Execute("INSERT INTO marc_data (marc_rec_no, data_serial, marc01, marc02, marc03) VALUES (:n, :s, :a, :b, :c)",
+                                 {{"n", Variant(QString::fromLatin1(record.number))},
+                                  {"s", Variant(static_cast<qint64>(row + 1))},
+                                  {"a", Variant(pieces.value(row * 3))},
+                                  {"b", Variant(pieces.value(row * 3 + 1))},
+                                  {"c", Variant(pieces.value(row * 3 + 2))}});
+            }
+        }
+        const QStringList numbers = {"46", "42", "99", "43", "44", "45", "42", "47"};
+        const std::vector<MarcRec> listed = BM_ReadMarcRecords(numbers);
+        EXPECT_EQ(LastError.gintErrKind, 0);
+        ASSERT_EQ(listed.size(), static_cast<size_t>(numbers.size()));
+        for (qsizetype i = 0; i < numbers.size(); ++i) {
+            SCOPED_TRACE(Str(numbers[i]));
+            ExpectSameRecord(listed[static_cast<size_t>(i)], BM_ReadMarcRecord(numbers[i]));
+        }
+        EXPECT_EQ(listed[1].FieldCount, 6) << "the record without a header is read";
+        EXPECT_EQ(Str(listed[3].CataDate), "2026-11-03");
+        EXPECT_TRUE(BM_ReadMarcRecords({}).empty());
+    }
+}
+
+TEST_F(MarcStore, a_list_whose_read_fails_is_read_one_by_one_with_their_failures)
+{
+    database = std::make_unique<testsupport::TestDatabase>();
+    database->run({"CREATE TABLE marc_data (marc_rec_no varchar(10), data_serial numeric(4), marc01 varchar(2000), "
+                   "marc02 varchar(2000), marc03 varchar(2000))"});
+    database->connectClient();
+    const std::vector<MarcRec> listed = BM_ReadMarcRecords({"42", "43"});
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(listed[0].MarcRecNo.isEmpty());
+    EXPECT_TRUE(listed[1].MarcRecNo.isEmpty());
+    EXPECT_EQ(LastError.gintErrKind, ERR_KIND_SELECT) << "the last record's failure, as a read alone leaves it";
+    EXPECT_LT(gintRet, 0);
+}
+
 // The record as the cataloguing module stores it, parsed from its bytes.
 class MarcParse : public ::testing::Test {};
 
