@@ -31,7 +31,12 @@ qint16 LoadReaderPortrait(const QString& certId, QLabel& picture, const QPixmap&
                 const char* name = format == 1 ? "portrait.bmp" : format == 2 ? "portrait.gif" : "portrait.jpg";
                 // Written whole and then put in place, so that a shorter
                 // photograph leaves no tail of a longer one behind.
-                file = std::make_unique<QSaveFile>(QDir(LIB_GetEnv(12).toText()).filePath(QString::fromLatin1(name)));
+                // Without a client folder (a tool run outside one) the
+                // photograph goes to the temporary folder, never into
+                // whatever folder the program was started in.
+                const QString documents = LIB_GetEnv(12).toText();
+                file = std::make_unique<QSaveFile>(QDir(documents.isEmpty() ? QDir::tempPath() : documents)
+                                                       .filePath(QString::fromLatin1(name)));
                 if (!file->open(QIODevice::WriteOnly))
                     return 0;
             }
