@@ -76,7 +76,7 @@ QLineEdit* NewBox(QWidget* parent, const QString& name)
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setReadOnly(true);
-    box->setMinimumWidth(ui::TwipsToScreenPixels(1800));
+    box->setMinimumWidth(ui::TwipsToScreenPixels(2250));
     return box;
 }
 
@@ -117,6 +117,9 @@ frmRedrDetail::frmRedrDetail(QWidget* parent)
     for (QLineEdit* hidden :
          {txtRedrField[kSexBox], txtRedrField[kSecondCode02Box], txtRedrCertField[kCertReaderIdBox], txtRedrCertField[kCertFlagBox]})
         hidden->hide();
+
+    // An address of mail is the longest of the short values.
+    txtRedrField[14]->setMinimumWidth(ui::TwipsToScreenPixels(2850));
 
     imgRedr = new QLabel(picRedrMore);
     imgRedr->setObjectName(QStringLiteral("imgRedr"));
@@ -245,6 +248,9 @@ bool frmRedrDetail::LoadRedrDetail()
         const QString text = row(2, kCertFirstColumn + box).toText();
         txtRedrCertField[box]->setText(box == kCertWorkerBox ? GetWorkerName(text) : text);
     }
+    // A value longer than its box shows its beginning.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->setCursorPosition(0);
     // No default picture: a reader without a portrait shows none.
     LoadReaderPortrait(row(2, 0).toText(), *imgRedr, QPixmap());
     return true;

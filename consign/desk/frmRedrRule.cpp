@@ -311,5 +311,6 @@ void frmRedrRule::ShowCircRule(const SelectResult& rules, qint16 index)
                 txtField[k]->setText(text);
             break;
         }
+        txtField[k]->setCursorPosition(0);
     }
 }

@@ -145,6 +145,9 @@ TEST_F(ReaderDialogs, detail_shows_the_scanned_card_box_by_box_and_never_the_pas
         for (const auto& [box, text] : readerBoxes)
             EXPECT_EQ(Str(d.RedrFieldText(box)), text) << "reader box " << box;
         EXPECT_EQ(Str(d.txtSex->text()), "女");
+        // A value longer than its box shows its beginning.
+        for (QLineEdit* box : d.findChildren<QLineEdit*>())
+            EXPECT_EQ(box->cursorPosition(), 0) << Str(box->objectName());
         // The second copy of code02 stays out of sight.
         EXPECT_TRUE(d.txtRedrField[23]->isHidden());
         EXPECT_TRUE(d.txtRedrField[5]->isHidden());
