@@ -2,6 +2,9 @@
 
 #include "circrules/barreadrule.h"
 #include "consign/desk/consignrecords.h"
+#include "consign/desk/frmRedrAuth.h"
+#include "consign/desk/frmRedrDetail.h"
+#include "consign/desk/frmRedrRule.h"
 #include "core/appinfo.h"
 #include "core/dbtransaction.h"
 #include "core/lasterror.h"
@@ -248,6 +251,9 @@ QString ReaderCardOfScan(const QString& scanned)
 void RegisterConsignDeskWindows()
 {
     ui::RegisterFormFactory(QStringLiteral("frmConsign"), [](QWidget* owner) -> QWidget* { return new frmConsign(owner); });
+    ui::RegisterFormFactory(QStringLiteral("frmRedrDetail"), [](QWidget* owner) -> QWidget* { return new frmRedrDetail(owner); });
+    ui::RegisterFormFactory(QStringLiteral("frmRedrAuth"), [](QWidget* owner) -> QWidget* { return new frmRedrAuth(owner); });
+    ui::RegisterFormFactory(QStringLiteral("frmRedrRule"), [](QWidget* owner) -> QWidget* { return new frmRedrRule(owner); });
 }
 
 // ---------------------------------------------------------------------------
@@ -642,7 +648,9 @@ void frmConsign::showReaderDetail()
 void frmConsign::showLaterDialog(const QString& name, const QString& command)
 {
     QWidget* window = OpenLaterWindow(name, command, this);
-    if (!window)
+    // A dialog that unloaded itself while loading (its read failed and was
+    // reported) is not shown.
+    if (!window || !ui::IsFormLoaded(window))
         return;
     if (auto* dialog = qobject_cast<QDialog*>(window))
         ui::runModal(*dialog);

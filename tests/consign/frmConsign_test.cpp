@@ -686,15 +686,15 @@ TEST_F(ConsignDesk, the_reader_items_open_the_reader_dialogs_by_name_with_the_ca
     struct Case {
         const char* page;
         const char* item;
-        const char* notProvided;
+        const char* dialog;
         const char* barcode;  // what the detail dialog is given; nullptr: not changed
     };
     const Case cases[] = {
-        {"Apply", "Detail", "“详细信息”在本版本中尚未提供。", "D0001"},
-        {"Lend", "Detail", "“详细信息”在本版本中尚未提供。", "D0001"},
-        {"Return", "Detail", "“详细信息”在本版本中尚未提供。", "D0077"},
-        {"Apply", "Auth", "“基本权限”在本版本中尚未提供。", nullptr},
-        {"Apply", "Rule", "“借阅规则”在本版本中尚未提供。", nullptr},
+        {"Apply", "Detail", "frmRedrDetail", "D0001"},
+        {"Lend", "Detail", "frmRedrDetail", "D0001"},
+        {"Return", "Detail", "frmRedrDetail", "D0077"},
+        {"Apply", "Auth", "frmRedrAuth", nullptr},
+        {"Apply", "Rule", "frmRedrRule", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.page) + " " + c.item);
@@ -704,9 +704,11 @@ TEST_F(ConsignDesk, the_reader_items_open_the_reader_dialogs_by_name_with_the_ca
         d->txtDetail[3]->setText(QStringLiteral("D0077"));
         d->tbConsign->Item(c.item).SetEnabled(true);
         gstrRedrBarcode = QStringLiteral("unchanged");
-        messages.queueAnswer(MessageAnswer::Ok, {.text = QString::fromUtf8(c.notProvided)});
+        QWidget* owner = nullptr;
+        messages.queueModal([&owner](QDialog& dialog) { owner = dialog.parentWidget(); }, QString::fromLatin1(c.dialog));
         d->tbConsign->Item(c.item).Click();
         EXPECT_EQ(Str(gstrRedrBarcode), c.barcode ? c.barcode : "unchanged");
+        EXPECT_EQ(owner, d) << "shown modally over the desk";
     }
 }
 
