@@ -19,6 +19,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
+#include "platform/ui/readonlypanel.h"
 #include "platform/ui/twips.h"
 #include "shell/currentreader.h"
 #include "shell/frmAdmAuth.h"
@@ -306,10 +307,7 @@ void frmConsign::buildReaderFrame()
     // The details are disabled so that the worker cannot change them, and
     // the whole reader frame goes disabled once a reader is loaded; they are
     // still the reader's data, shown in the colours of live text.
-    QPalette readable = panel->palette();
-    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText})
-        readable.setColor(QPalette::Disabled, role, readable.color(QPalette::Active, role));
-    panel->setPalette(readable);
+    ui::ShowLiveColoursWhenDisabled(*panel, {QPalette::Text, QPalette::WindowText});
     const char16_t* const captions[] = {u"姓名：",     u"性别：",     u"单位：",
                                         u"证件号：",   u"读者类型：", u"失效日期：",
                                         u"借书册数(已借/最大)：", u"借书册数(年度/总计)：", u"欠款情况："};

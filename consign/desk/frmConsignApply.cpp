@@ -5,6 +5,7 @@
 #include "consign/desk/deskreaderrow.h"
 #include "consign/desk/frmConsign.h"
 #include "consign/desk/frmReleKeepDay.h"
+#include "consign/desk/loanlimits.h"
 
 #include "circrules/circrules.h"
 #include "core/codetables.h"
@@ -233,19 +234,11 @@ qint16 frmConsign::SubmitConsignApply()
                             reader,
                         loans))
             return -1;
-        qint64 atLocation = 0;
-        qint64 ofTypeAtLocation = 0;
-        for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
-            if (loans(r, 1).toText() != location)
-                continue;
-            ++atLocation;
-            if (loans(r, 2).toText() == circType)
-                ++ofTypeAtLocation;
-        }
+        const LoanCounts counts = CountLoansAtLocation(loans, location, circType);
         const qsizetype ruleRow = rule + 2;
-        if (atLocation >= gvarCircRule(ruleRow, kRuleLocationLimit).toDouble())
+        if (counts.atLocation >= gvarCircRule(ruleRow, kRuleLocationLimit).toDouble())
             return refuse(transaction, QStringLiteral("ELT120"));
-        if (ofTypeAtLocation >= gvarCircRule(ruleRow, kRuleTypeLimit).toDouble())
+        if (counts.ofTypeAtLocation >= gvarCircRule(ruleRow, kRuleTypeLimit).toDouble())
             return refuse(transaction, QStringLiteral("ELT121"));
 
         if (!lockedRead(transaction,

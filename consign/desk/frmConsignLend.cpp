@@ -7,6 +7,7 @@
 #include "consign/desk/duedate.h"
 #include "consign/desk/frmAttachment.h"
 #include "consign/desk/frmConsign.h"
+#include "consign/desk/loanlimits.h"
 
 #include "circrules/calendar.h"
 #include "circrules/circrules.h"
@@ -445,18 +446,10 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
         if (rule < 0)
             return refuse(QStringLiteral("ELT119"));
         const qsizetype ruleRow = rule + 2;
-        qint64 atLocation = 0;
-        qint64 ofTypeAtLocation = 0;
-        for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
-            if (loans(r, 1).toText() != location)
-                continue;
-            ++atLocation;
-            if (loans(r, 2).toText() == circType)
-                ++ofTypeAtLocation;
-        }
-        if (atLocation >= gvarCircRule(ruleRow, kRuleLocationLimit).toDouble())
+        const LoanCounts counts = CountLoansAtLocation(loans, location, circType);
+        if (counts.atLocation >= gvarCircRule(ruleRow, kRuleLocationLimit).toDouble())
             return refuse(QStringLiteral("ELT120"));
-        if (ofTypeAtLocation >= gvarCircRule(ruleRow, kRuleTypeLimit).toDouble())
+        if (counts.ofTypeAtLocation >= gvarCircRule(ruleRow, kRuleTypeLimit).toDouble())
             return refuse(QStringLiteral("ELT121"));
         // A held reservation is the reader's already, kept out of the shelf.
         if (!heldReservation) {

@@ -3,6 +3,7 @@
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "core/selectresult.h"
+#include "platform/ui/readonlypanel.h"
 #include "platform/ui/twips.h"
 #include "shell/currentreader.h"
 
@@ -26,10 +27,7 @@ frmRedrAuth::frmRedrAuth(QWidget* parent)
     picBack = new QFrame(this);
     picBack->setObjectName(QStringLiteral("picBack"));
     picBack->setEnabled(false);
-    QPalette palette = picBack->palette();
-    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::Base})
-        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
-    picBack->setPalette(palette);
+    ui::ShowLiveColoursWhenDisabled(*picBack, {QPalette::Text, QPalette::WindowText, QPalette::Base});
 
     auto* form = new QFormLayout(picBack);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -5,6 +5,7 @@
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "core/portrait.h"
+#include "platform/ui/readonlypanel.h"
 #include "platform/ui/twips.h"
 #include "shell/currentreader.h"
 
@@ -95,9 +96,9 @@ frmRedrDetail::frmRedrDetail(QWidget* parent)
     picRedrMore = new QFrame(this);
     picRedrMore->setObjectName(QStringLiteral("picRedrMore"));
     picRedrMore->setEnabled(false);
+    ui::ShowLiveColoursWhenDisabled(*picRedrMore,
+                                    {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::Base});
     QPalette palette = picRedrMore->palette();
-    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::Base})
-        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
     palette.setColor(QPalette::Active, QPalette::Base, Qt::white);
     palette.setColor(QPalette::Inactive, QPalette::Base, Qt::white);
     palette.setColor(QPalette::Disabled, QPalette::Base, Qt::white);
