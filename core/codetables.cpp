@@ -169,6 +169,14 @@ QString GetDocTypeName(const QString& code) { return lookUp(gvarDocType, 0, 1, c
 QString GetLanguageName(const QString& code) { return lookUp(gvarLanguage, 0, 1, code, code.toUpper()); }
 QString GetCountryName(const QString& code) { return lookUp(gvarCountry, 0, 1, code, code.toUpper()); }
 QString GetRedrTypeName(const QString& code) { return lookUp(gvarRedrType, 0, 1, code); }
+qsizetype FindRedrTypeRow(const QString& code)
+{
+    for (qsizetype r = 2; r <= gvarRedrType.RowCount() + 1; ++r) {
+        if (gvarRedrType(r, 0).toText() == code)
+            return r;
+    }
+    return -1;
+}
 QString GetWorkerName(const QString& code) { return lookUp(gvarWorker, 0, 1, code); }
 QString GetLendGrdName(const QString& code) { return lookUp(gvarLendGrd, 0, 1, code); }
 QString GetVoltName(const QString& code) { return lookUp(gvarVoltCode, 0, 1, code); }

@@ -59,6 +59,8 @@ QString GetDocTypeName(const QString& code);
 QString GetLanguageName(const QString& code);  // matched in upper case
 QString GetCountryName(const QString& code);   // matched in upper case
 QString GetRedrTypeName(const QString& code);
+// The row of gvarRedrType that holds the reader type, or -1.
+qsizetype FindRedrTypeRow(const QString& code);
 QString GetWorkerName(const QString& code);
 QString GetLendGrdName(const QString& code);
 QString GetVoltName(const QString& code);

@@ -35,11 +35,6 @@ QString ArrivalFlagText(const QString& flag)
                            {u"6", u"还书划到"}});
 }
 
-QString BookLendFlagText(const QString& flag)
-{
-    return FlagText(flag, {{u"0", u"在馆"}, {u"1", u"借出"}, {u"2", u"预约回馆"}, {u"3", u"委托借出"}});
-}
-
 bool ArrivalIsWaiting(const QString& flag)
 {
     return flag == ArrivalFlag::Allocated || flag == ArrivalFlag::Received;

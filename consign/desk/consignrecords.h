@@ -50,10 +50,9 @@ inline const QString HeldForConsignment = QStringLiteral("3");  // 委托借出
 inline const QString kLendableBookState = QStringLiteral("41");
 
 // The texts the reader and item windows show for a state; an unknown state
-// shows as it is stored.
+// shows as it is stored. The copy's flag has its text in GetCircStateText.
 QString RequestFlagText(const QString& flag);
 QString ArrivalFlagText(const QString& flag);
-QString BookLendFlagText(const QString& flag);
 
 // An arrival allocated and not yet collected ('1' or '2'): what the desks
 // mean by "relegate_end_flag < '3'". Its keep end may have passed; it waits

@@ -217,13 +217,7 @@ qint16 frmConsign::LoadConsignReader()
         const QString typeCode = m_varCurRedr(Row, TypeCode).toText();
         const std::pair<int, int> typeColumns[] = {{1, TypeName}, {2, CheckValidity}, {3, MaxLoans},
                                                    {4, MaxDebt},  {13, MaxRequests},  {14, MaxKeepDays}};
-        qsizetype typeRow = -1;
-        for (qsizetype r = 2; r <= gvarRedrType.RowCount() + 1; ++r) {
-            if (gvarRedrType(r, 0).toText() == typeCode) {
-                typeRow = r;
-                break;
-            }
-        }
+        const qsizetype typeRow = FindRedrTypeRow(typeCode);
         for (const auto& [from, to] : typeColumns)
             m_varCurRedr(Row, to) = typeRow < 0 ? Variant() : gvarRedrType(typeRow, from);
 

@@ -171,13 +171,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
         const QString propNo = loan(Row, Loan::PropNo).toText();
         m_strRetRedr = certId;
         const QString typeCode = loan(Row, Loan::TypeCode).toText();
-        qsizetype typeRow = -1;
-        for (qsizetype r = 2; r <= gvarRedrType.RowCount() + 1; ++r) {
-            if (gvarRedrType(r, 0).toText() == typeCode) {
-                typeRow = r;
-                break;
-            }
-        }
+        const qsizetype typeRow = FindRedrTypeRow(typeCode);
         for (int c = 0; c < 3; ++c)
             loan(Row, Loan::TypeName + c) = typeRow < 0 ? Variant() : gvarRedrType(typeRow, 1 + c);
 

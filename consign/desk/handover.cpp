@@ -158,13 +158,7 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
         // without a row leaves them empty, and an empty loan limit is reached
         // by any number of loans.
         const QString typeCode = m_varApplicant(Row, TypeCode).toText();
-        qsizetype typeRow = -1;
-        for (qsizetype r = 2; r <= gvarRedrType.RowCount() + 1; ++r) {
-            if (gvarRedrType(r, 0).toText() == typeCode) {
-                typeRow = r;
-                break;
-            }
-        }
+        const qsizetype typeRow = FindRedrTypeRow(typeCode);
         const std::pair<int, int> typeColumns[] = {{1, 13}, {2, 14}, {3, 15}, {4, 16}, {5, 17}, {6, 21}};
         for (const auto& [from, to] : typeColumns)
             m_varApplicant(Row, to) = typeRow < 0 ? Variant() : gvarRedrType(typeRow, from);

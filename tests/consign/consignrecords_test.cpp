@@ -86,8 +86,6 @@ TEST(ConsignFlags, each_state_has_the_text_the_windows_show_and_an_unknown_one_s
         {RequestFlagText, "3", "自助取消"}, {RequestFlagText, "9", "9"},       {ArrivalFlagText, "1", "划到"},
         {ArrivalFlagText, "2", "交接"},     {ArrivalFlagText, "3", "借出"},     {ArrivalFlagText, "4", "还回"},
         {ArrivalFlagText, "5", "回库"},     {ArrivalFlagText, "6", "还书划到"}, {ArrivalFlagText, "", ""},
-        {BookLendFlagText, "0", "在馆"},    {BookLendFlagText, "1", "借出"},    {BookLendFlagText, "2", "预约回馆"},
-        {BookLendFlagText, "3", "委托借出"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Str(c.text(QString::fromUtf8(c.flag))), c.expected) << c.flag;
