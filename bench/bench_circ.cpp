@@ -11,7 +11,8 @@
 // Then the desk's lending actions whole, as a scan at the lending desk runs
 // them (every statement, the procedure calls and the commit, no window
 // drawing): an ordinary loan and the pick-up of an arrived consignment, each
-// timed and then put back row by row, with the number of statements it sent;
+// timed and then put back row by row, with the number of calls it made to
+// the server (LIB_DB_ServerCalls: statements, procedures, begins, commits);
 // then the return with a fine and the return that hands the copy to the next
 // requester, the same way.
 //
@@ -42,62 +43,6 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
-
-// Every call through the layer that reaches the server, counted: the link
-// wraps the layer's entry points (bench/CMakeLists.txt), so the desk's own
-// code runs unchanged and each of its statements, procedure calls, clock
-// readings, begins and commits passes here once.
-namespace {
-qint64 gLayerCalls = 0;
-}
-
-// The names are the layer's C++ symbols, given C linkage here so that they
-// are used as they stand.
-extern "C" {
-qint16 __real__Z13LIB_DB_SelectRK7QStringR12SelectResults(const QString&, SelectResult&, qint16);
-qint16 __real__Z14LIB_DB_ExecuteRK7QStrings(const QString&, qint16);
-qint16 __real__Z20LIB_DB_ExecuteExpectRK7QStringxS1_(const QString&, qint64, const QString&);
-qint16 __real__Z15LIB_DB_CallProcRK7QStrings(const QString&, qint16);
-qint16 __real__Z17LIB_DB_BeginTransv();
-qint16 __real__Z18LIB_DB_CommitTransv();
-QString __real__Z17LIB_GetServerDatev();
-
-qint16 __wrap__Z13LIB_DB_SelectRK7QStringR12SelectResults(const QString& sql, SelectResult& result, qint16 option)
-{
-    ++gLayerCalls;
-    return __real__Z13LIB_DB_SelectRK7QStringR12SelectResults(sql, result, option);
-}
-qint16 __wrap__Z14LIB_DB_ExecuteRK7QStrings(const QString& sql, qint16 option)
-{
-    ++gLayerCalls;
-    return __real__Z14LIB_DB_ExecuteRK7QStrings(sql, option);
-}
-qint16 __wrap__Z20LIB_DB_ExecuteExpectRK7QStringxS1_(const QString& sql, qint64 expected, const QString& message)
-{
-    ++gLayerCalls;
-    return __real__Z20LIB_DB_ExecuteExpectRK7QStringxS1_(sql, expected, message);
-}
-qint16 __wrap__Z15LIB_DB_CallProcRK7QStrings(const QString& call, qint16 option)
-{
-    ++gLayerCalls;
-    return __real__Z15LIB_DB_CallProcRK7QStrings(call, option);
-}
-qint16 __wrap__Z17LIB_DB_BeginTransv()
-{
-    ++gLayerCalls;
-    return __real__Z17LIB_DB_BeginTransv();
-}
-qint16 __wrap__Z18LIB_DB_CommitTransv()
-{
-    ++gLayerCalls;
-    return __real__Z18LIB_DB_CommitTransv();
-}
-QString __wrap__Z17LIB_GetServerDatev()
-{
-    ++gLayerCalls;
-    return __real__Z17LIB_GetServerDatev();
-}
-}
 
 namespace {
 
@@ -340,12 +285,12 @@ double runAction(QSqlDatabase& database, frmConsign& desk, const LendingAction& 
 {
     const std::vector<SavedRows> saved = action.save();
     desk.txtLendBook->setText(action.barcode);
-    gLayerCalls = 0;
+    const qint64 callsBefore = LIB_DB_ServerCalls();
     QElapsedTimer timer;
     timer.start();
     desk.LendArrivedConsignment();
     const double ms = timer.nsecsElapsed() / 1e6;
-    calls = gLayerCalls;
+    calls = LIB_DB_ServerCalls() - callsBefore;
     const bool changed = action.done();
     restoreRows(database, saved);
     return changed ? ms : -1;
@@ -604,12 +549,12 @@ void measureReturns(const Target& target, QSqlDatabase& database, int runs)
                 session.Commit();
             }
             desk->txtReturnBook->setText(copy.barcode);
-            gLayerCalls = 0;
+            const qint64 callsBefore = LIB_DB_ServerCalls();
             QElapsedTimer timer;
             timer.start();
             const qint16 result = desk->ReturnAtConsignDesk();
             best = std::min(best, timer.nsecsElapsed() / 1e6);
-            calls = gLayerCalls;
+            calls = LIB_DB_ServerCalls() - callsBefore;
             const bool done =
                 result == 0 &&
                 (!handOver || countOf("SELECT count(*) FROM relegate_arri_lst WHERE relegate_end_flag = '1' AND prop_no = " +

@@ -118,10 +118,14 @@ void decodeDumpCell(Variant& value)
         value = Variant(BM_DecodeDump(text));
 }
 
+// Calls the helpers made to the server (LIB_DB_ServerCalls).
+qint64 serverCalls = 0;
+
 // The helper's own work, kept apart so that the result variable is assigned
 // only once everything has been read.
 qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bool decodeDumps = false)
 {
+    ++serverCalls;
     try {
         std::shared_ptr<OraDynaset> dynaset = database().CreateDynaset(sql, 0);
         const qsizetype rows = dynaset->RecordCount();
@@ -247,6 +251,7 @@ void LIB_DB_KeepAlive()
 
 qint16 LIB_DB_BeginTrans()
 {
+    ++serverCalls;
     if (gOraSession)
         gOraSession->BeginTrans();
     return 0;
@@ -254,6 +259,7 @@ qint16 LIB_DB_BeginTrans()
 
 qint16 LIB_DB_CommitTrans()
 {
+    ++serverCalls;
     try {
         if (!gOraSession)
             throw OraServerError(db::DbError(db::ora::NotConnected, QStringLiteral("not connected to ORACLE")));
@@ -267,6 +273,7 @@ qint16 LIB_DB_CommitTrans()
 
 qint16 LIB_DB_Rollback()
 {
+    ++serverCalls;
     if (gOraSession)
         gOraSession->Rollback();
     return 0;
@@ -297,6 +304,7 @@ qint16 LIB_DB_Execute(const QString& sql, qint16 option)
 
 qint16 LIB_DB_ExecuteCount(const QString& sql, qint64& changed, qint16 option)
 {
+    ++serverCalls;
     changed = 0;
     try {
         QString text = rt::Trim(sql);
@@ -328,6 +336,7 @@ qint16 LIB_DB_ExecuteExpect(const QString& sql, qint64 expected, const QString& 
 
 qint16 LIB_DB_CallProc(const QString& call, qint16 option)
 {
+    ++serverCalls;
     try {
         const QString text = rt::Trim(call);
         const qsizetype blank = text.indexOf(u' ');
@@ -342,6 +351,11 @@ qint16 LIB_DB_CallProc(const QString& call, qint16 option)
         recordFailure(ERR_KIND_EXECUTE, "LIB_DB_CallProc", error);
         return -1;
     }
+}
+
+qint64 LIB_DB_ServerCalls()
+{
+    return serverCalls;
 }
 
 qint32 LIB_DB_OraErrNo()
@@ -366,6 +380,7 @@ QString LIB_SqlQuote(const Variant& value)
 
 QString LIB_GetServerDate()
 {
+    ++serverCalls;
     static const QString name = QStringLiteral("SVRDATE");
     try {
         OraParameters& parameters = database().Parameters();

@@ -83,6 +83,12 @@ qint16 LIB_DB_ExecuteExpect(const QString& sql, qint64 expected, const QString& 
 // ("XT_wkr_job_qty 'a',1"), as the block "Begin name(args); end;".
 qint16 LIB_DB_CallProc(const QString& call, qint16 option);
 
+// How many calls the helpers above have made to the server since the
+// process began: each select, statement, procedure call, begin, commit,
+// rollback and server clock reading once. The benchmarks count a desk
+// action's round trips with it.
+qint64 LIB_DB_ServerCalls();
+
 // The number after the first "ORA-" of the last server error text, or -1.
 qint32 LIB_DB_OraErrNo();
 
