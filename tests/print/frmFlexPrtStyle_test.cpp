@@ -8,6 +8,7 @@
 #include "tests/support/windowtest.h"
 
 #include <QColorDialog>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
@@ -132,6 +133,43 @@ TEST_F(FlexPrtStyleTest, StyleAndWidthApplyToTheGridAndItsTitleRows)
         EXPECT_EQ(order.GridLinesFixed(), c.code);
         EXPECT_EQ(order.GridLineWidth(), c.width.toInt());
         EXPECT_EQ(frmFlexPrtStyle::StyleText(c.code), c.text);
+    }
+}
+
+TEST_F(FlexPrtStyleTest, TheGridDrawsTheChosenLines)
+{
+    struct Case {
+        QString text;
+        bool horizontal;
+        bool vertical;
+    };
+    const Case cases[] = {
+        {QStringLiteral("正常显示"), true, true},
+        {QStringLiteral("不显示"), false, false},
+        {QStringLiteral("只显示水平线"), true, false},
+        {QStringLiteral("只显示垂直线"), false, true},
+    };
+    const QColor red(0xFF, 0, 0);
+    order.resize(400, 200);
+    order.SetHighLight(ui::flexHighlightNever);
+    frmFlexPrtStyle dialog(order);
+    Show(dialog, 0, [&](frmFlexPrtStyle& d) {
+        ChooseColor(d, 2, red);
+        d.grdColor->SetTextMatrix(5, 1, QStringLiteral("2"));
+        d.cmdOK->click();
+    });
+    // A data cell away from the selection: its right edge and its bottom edge.
+    const QRect cell = order.visualRect(order.model()->index(3, 1));
+    ASSERT_TRUE(cell.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        Show(dialog, 1, [&](frmFlexPrtStyle& d) {
+            d.grdColor->SetTextMatrix(4, 1, c.text);
+            d.cmdOK->click();
+        });
+        const QImage image = order.viewport()->grab().toImage();
+        EXPECT_EQ(image.pixelColor(cell.center().x(), cell.bottom()) == red, c.horizontal);
+        EXPECT_EQ(image.pixelColor(cell.right(), cell.center().y()) == red, c.vertical);
     }
 }
 
