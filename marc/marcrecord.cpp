@@ -305,6 +305,14 @@ MarcRec BM_ReadMarcRecord(const QString& marcRecNo)
     return assembleRecord(marcRecNo, parts);
 }
 
+std::vector<MarcRec> BM_ReadMarcRecords(const SelectResult& rows, int column)
+{
+    QStringList numbers;
+    for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r)
+        numbers << rows(r, column).toText();
+    return BM_ReadMarcRecords(numbers);
+}
+
 std::vector<MarcRec> BM_ReadMarcRecords(const QStringList& marcRecNos)
 {
     std::vector<MarcRec> records;

@@ -3,6 +3,8 @@
 // A bibliographic record as the cataloguing module stores it (ISO 2709,
 // CNMARC or USMARC), loaded by number, and the process-wide scan cursors.
 
+#include "core/selectresult.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -56,6 +58,9 @@ MarcRec BM_ReadMarcRecord(const QString& marcRecNo);
 // of one or two per record; when one of them fails, the records are read one
 // by one, so a failure costs time and never changes a record.
 std::vector<MarcRec> BM_ReadMarcRecords(const QStringList& marcRecNos);
+// The same for the record numbers in one column of a query's rows: entry i
+// is the record of data row i.
+std::vector<MarcRec> BM_ReadMarcRecords(const SelectResult& rows, int column);
 
 // The leader, directory and data of a record given as its code-page bytes
 // (terminator and line breaks as they are); an empty record when the leader

@@ -176,15 +176,9 @@ ui::ImageList mainImages()
                    p.drawLine(10, 10, 14, 14);
                }));
     // A plain list: the open requests.
-    images.Add(QStringLiteral("ApplyList"), DrawToolIcon([](QPainter& p) { DrawListSheet(p, 4); }));
+    images.Add(QStringLiteral("ApplyList"), ApplyListToolIcon());
     // A sheet with a plus: a new request.
-    images.Add(QStringLiteral("Apply"), DrawToolIcon([](QPainter& p) {
-                   DrawListSheet(p, 2);
-                   p.setPen(Qt::NoPen);
-                   p.setBrush(QColor(200, 60, 40));
-                   p.drawRect(10, 7, 2, 8);
-                   p.drawRect(7, 10, 8, 2);
-               }));
+    images.Add(QStringLiteral("Apply"), ApplyToolIcon());
     // An arrow into a tray: receiving what was sent.
     images.Add(QStringLiteral("Connect"), DrawToolIcon([](QPainter& p) {
                    p.setPen(QPen(QColor(90, 90, 90), 1));
@@ -197,13 +191,7 @@ ui::ImageList mainImages()
                                            QPoint(2, 5), QPoint(5, 5)}));
                }));
     // A closed book: the program's own mark.
-    images.Add(QStringLiteral("lt"), DrawToolIcon([](QPainter& p) {
-                   p.setPen(QColor(90, 30, 30));
-                   p.setBrush(QColor(180, 40, 40));
-                   p.drawRect(3, 1, 10, 14);
-                   p.setPen(QColor(240, 220, 160));
-                   p.drawLine(5, 1, 5, 14);
-               }));
+    images.Add(QStringLiteral("lt"), ProgramToolIcon());
     return images;
 }
 

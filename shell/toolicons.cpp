@@ -22,3 +22,30 @@ void DrawListSheet(QPainter& p, int lines)
     for (int i = 0; i < lines; ++i)
         p.drawLine(4, 4 + 3 * i, 10, 4 + 3 * i);
 }
+
+QIcon ApplyToolIcon()
+{
+    return DrawToolIcon([](QPainter& p) {
+        DrawListSheet(p, 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 60, 40));
+        p.drawRect(10, 7, 2, 8);
+        p.drawRect(7, 10, 8, 2);
+    });
+}
+
+QIcon ApplyListToolIcon()
+{
+    return DrawToolIcon([](QPainter& p) { DrawListSheet(p, 4); });
+}
+
+QIcon ProgramToolIcon()
+{
+    return DrawToolIcon([](QPainter& p) {
+        p.setPen(QColor(90, 30, 30));
+        p.setBrush(QColor(180, 40, 40));
+        p.drawRect(3, 1, 10, 14);
+        p.setPen(QColor(240, 220, 160));
+        p.drawLine(5, 1, 5, 14);
+    });
+}

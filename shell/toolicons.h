@@ -13,3 +13,11 @@ QIcon DrawToolIcon(const std::function<void(QPainter&)>& draw);
 
 // A sheet of paper with ruled lines, the base of the list pictures.
 void DrawListSheet(QPainter& p, int lines);
+
+// The pictures both the main window's and the desk's bars show under the
+// same keys: "Apply" (a sheet with a plus: a new request), "ApplyList" (a
+// plain list: the open requests) and "lt" (a closed book: the program's own
+// mark).
+QIcon ApplyToolIcon();
+QIcon ApplyListToolIcon();
+QIcon ProgramToolIcon();

@@ -117,13 +117,7 @@ void drawPerson(QPainter& p, const QColor& colour)
 ui::ImageList toolBarImages()
 {
     ui::ImageList images(QSize(16, 16));
-    images.Add(QStringLiteral("Apply"), DrawToolIcon([](QPainter& p) {
-                   DrawListSheet(p, 2);
-                   p.setPen(Qt::NoPen);
-                   p.setBrush(QColor(200, 60, 40));
-                   p.drawRect(10, 7, 2, 8);
-                   p.drawRect(7, 10, 8, 2);
-               }));
+    images.Add(QStringLiteral("Apply"), ApplyToolIcon());
     images.Add(QStringLiteral("Lend"), DrawToolIcon([](QPainter& p) {
                    p.setPen(QColor(30, 70, 140));
                    p.setBrush(QColor(70, 120, 200));
@@ -149,20 +143,14 @@ ui::ImageList toolBarImages()
                    p.setPen(QPen(QColor(200, 60, 40), 2));
                    p.drawLine(3, 14, 13, 14);
                }));
-    images.Add(QStringLiteral("ApplyList"), DrawToolIcon([](QPainter& p) { DrawListSheet(p, 4); }));
+    images.Add(QStringLiteral("ApplyList"), ApplyListToolIcon());
     images.Add(QStringLiteral("LendDetail"), DrawToolIcon([](QPainter& p) {
                    DrawListSheet(p, 3);
                    p.setPen(QPen(QColor(40, 70, 150), 2));
                    p.setBrush(Qt::NoBrush);
                    p.drawEllipse(QRectF(8, 8, 5, 5));
                }));
-    images.Add(QStringLiteral("lt"), DrawToolIcon([](QPainter& p) {
-                   p.setPen(QColor(90, 30, 30));
-                   p.setBrush(QColor(180, 40, 40));
-                   p.drawRect(3, 1, 10, 14);
-                   p.setPen(QColor(240, 220, 160));
-                   p.drawLine(5, 1, 5, 14);
-               }));
+    images.Add(QStringLiteral("lt"), ProgramToolIcon());
     return images;
 }
 

@@ -332,9 +332,10 @@ qint16 frmConsign::LoadOwnApplyList(qint16 highlight)
         grid.SetRedraw(false);
         grid.SetMaxRows(0);
         grid.SetMaxRows(static_cast<int>(requests.RowCount()));
+        const std::vector<MarcRec> records = BM_ReadMarcRecords(requests, 5);
         for (qsizetype r = 2; r <= requests.RowCount() + 1; ++r) {
             const int line = static_cast<int>(r - 1);
-            gMarcRec = BM_ReadMarcRecord(requests(r, 5).toText());
+            gMarcRec = records[static_cast<size_t>(r - 2)];
             const QString location = requests(r, 1).toText();
             grid.SetTextMatrix(line, 2, requests(r, 0).toText());
             grid.SetTextMatrix(line, 3, GetLocationName(location));

@@ -444,9 +444,10 @@ qint16 frmConsign::LoadConsignReader()
             ui::Grid& grid = *list->spdFindList;
             grid.SetRedraw(false);
             grid.SetMaxRows(static_cast<int>(arrivals.RowCount()));
+            const std::vector<MarcRec> records = BM_ReadMarcRecords(arrivals, Arrival::MarcNo);
             for (qsizetype r = 2; r <= arrivals.RowCount() + 1; ++r) {
                 const int line = static_cast<int>(r - 1);
-                gMarcRec = BM_ReadMarcRecord(arrivals(r, Arrival::MarcNo).toText());
+                gMarcRec = records[static_cast<size_t>(r - 2)];
                 grid.SetTextMatrix(line, 1, arrivals(r, Arrival::CallNo).toText());
                 grid.SetTextMatrix(line, 2, arrivals(r, Arrival::PropNo).toText());
                 grid.SetTextMatrix(line, 3, GetLocationName(arrivals(r, Arrival::Pickup).toText()));
@@ -471,6 +472,7 @@ qint16 frmConsign::LoadConsignReader()
             spdLendBook->SetRedraw(false);
             spdLendBook->SetMaxRows(0);
             spdLendBook->SetMaxRows(static_cast<int>(loanCount));
+            const std::vector<MarcRec> records = BM_ReadMarcRecords(loans, Loan::MarcNo);
             for (qsizetype r = 2; r <= loanCount + 1; ++r) {
                 const int line = static_cast<int>(r - 1);
                 spdLendBook->SetTextMatrix(line, 1, loans(r, Loan::Barcode).toText());
@@ -480,7 +482,7 @@ qint16 frmConsign::LoadConsignReader()
                 spdLendBook->SetTextMatrix(line, 6, GetLocationName(loans(r, Loan::Location).toText()));
                 spdLendBook->SetTextMatrix(line, 7, GetCircStateShortText(loans(r, Loan::LendFlag).toText()));
                 spdLendBook->SetTextMatrix(line, 10, GetBookStateText(loans(r, Loan::BookState).toText()));
-                gMarcRec = BM_ReadMarcRecord(loans(r, Loan::MarcNo).toText());
+                gMarcRec = records[static_cast<size_t>(r - 2)];
                 // The configured columns: the first fills the title column,
                 // the others the columns from 8 on (a fourth writes over the
                 // item state, as the desk has always laid them out).
