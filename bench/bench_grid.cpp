@@ -9,6 +9,7 @@
 //
 // bench_grid [--rows N] [--runs N]
 
+#include "bench/timing.h"
 #include "core/gridfill.h"
 #include "core/selectresult.h"
 #include "platform/db/rowset.h"
@@ -27,17 +28,7 @@ namespace {
 
 constexpr int kColumns = 12;
 
-double bestOf(int runs, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
+using bench::BestOf;
 
 // Cell texts of the kind the lists show: titles, authors, publishers, call
 // numbers, dates. A pool shared by both fills, so that neither pays for
@@ -89,7 +80,7 @@ double fillGrid(ui::GridKind kind, int rows, int runs, const std::vector<QString
 {
     const std::unique_ptr<ui::Grid> shown = shownGrid(kind);
     ui::Grid& grid = *shown;
-    return bestOf(runs, [&] {
+    return BestOf(runs, [&] {
         grid.SetRedraw(false);
         if (kind == ui::GridKind::Spread) {
             grid.SetMaxRows(0);
@@ -132,7 +123,7 @@ double fillGridFromResult(ui::GridKind kind, const SelectResult& result, int run
     for (int c = 0; c < kColumns; ++c)
         columns.emplace_back(c, grid.FirstDataCol() + c);
     const int rows = static_cast<int>(result.RowCount());
-    return bestOf(runs, [&] {
+    return BestOf(runs, [&] {
         if (LIB_FillGrid(grid, result, columns) != 0)
             qFatal("the fill from a result failed");
         QApplication::processEvents();
@@ -149,7 +140,7 @@ double fillTable(int rows, int runs, const std::vector<QString>& texts)
     table.setColumnCount(kColumns);
     table.show();
     QApplication::processEvents();
-    return bestOf(runs, [&] {
+    return BestOf(runs, [&] {
         table.setUpdatesEnabled(false);
         table.setRowCount(0);
         table.setRowCount(rows);

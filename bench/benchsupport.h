@@ -3,6 +3,7 @@
 // What the benchmarks share: the backends to measure and the bare Qt driver
 // connection each is compared with.
 
+#include "bench/timing.h"
 #include "platform/db/dsn.h"
 
 #include <QDir>
@@ -35,20 +36,6 @@ inline qsizetype ReadAllRows(QSqlQuery& query, qsizetype& touched)
         ++rows;
     }
     return rows;
-}
-
-// The best of runs timings of work, in milliseconds: the warm time, with
-// the noise of other work on the machine taken out as far as it can be.
-inline double BestOf(int runs, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
 }
 
 struct Target {
