@@ -89,7 +89,7 @@ ExpTableForm::ExpTableForm(const QString& objectName, int newTableHeight, QWidge
                 optTable_Click(index);
         });
     }
-    On(lstTable, &QListWidget::itemClicked, [this] { lstTable_Click(); });
+    On(lstTable, &QListWidget::itemClicked, [this](QListWidgetItem* item) { lstTable_Click(item); });
     On(txtTable, &QLineEdit::textChanged, [this] { txtTable_Change(); });
     On(cmdOK, &QPushButton::clicked, [this] { cmdOK_Click(); });
     On(cmdCancel, &QPushButton::clicked, [this] { cmdCancel_Click(); });
@@ -166,9 +166,8 @@ void ExpTableForm::optTable_Click(int index)
     SetHeightTwips(m_newTableHeight);
 }
 
-void ExpTableForm::lstTable_Click()
+void ExpTableForm::lstTable_Click(const QListWidgetItem* item)
 {
-    const QListWidgetItem* item = lstTable->currentItem();
     if (!item)
         return;
     txtTable->setText(item->text());

@@ -27,6 +27,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -72,7 +73,7 @@ protected:
 
 private:
     void optTable_Click(int index);
-    void lstTable_Click();
+    void lstTable_Click(const QListWidgetItem* item);
     void txtTable_Change();
     void cmdCancel_Click();
 

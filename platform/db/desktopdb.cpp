@@ -111,6 +111,41 @@ QStringList DesktopDatabase::UserTables() const
     return names;
 }
 
+QStringList DesktopDatabase::Fields(const QString& table) const
+{
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = QStringLiteral("SELECT * FROM %1").arg(QuoteIdentifier(table)).toUtf8();
+    if (sqlite3_prepare_v2(m_handle, text.constData(), static_cast<int>(text.size()), &statement, nullptr) != SQLITE_OK)
+        raise(table);
+    QStringList names;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i)
+        names << QString::fromUtf8(sqlite3_column_name(statement, i));
+    sqlite3_finalize(statement);
+    return names;
+}
+
+QList<QStringList> DesktopDatabase::Rows(const QString& table) const
+{
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QuoteIdentifier(table)).toUtf8();
+    if (sqlite3_prepare_v2(m_handle, text.constData(), static_cast<int>(text.size()), &statement, nullptr) != SQLITE_OK)
+        raise(table);
+    QList<QStringList> rows;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        QStringList row;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            row << (value ? QString::fromUtf8(value, sqlite3_column_bytes(statement, i)) : QString());
+        }
+        rows << row;
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        raise(table);
+    return rows;
+}
+
 void DesktopDatabase::Begin()
 {
     if (m_inTransaction)

@@ -13,6 +13,7 @@
 // change the statement. Values are bound, never spliced into the text.
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,12 @@ public:
     // own tables and views are left out.
     QStringList UserTables() const;
     bool HasUserTables() const { return !UserTables().isEmpty(); }
+
+    // A table's fields in their order, and its rows in the order they were
+    // written, every value as text (a field without a value reads as a null
+    // string).
+    QStringList Fields(const QString& table) const;
+    QList<QStringList> Rows(const QString& table) const;
 
     // One transaction at a time. Rollback is harmless when none is open; the
     // destructor rolls back what was not committed.
