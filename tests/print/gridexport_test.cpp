@@ -499,9 +499,17 @@ TEST_F(GridExport, WorkbookRowsAreTitleInformationHeaderAndDataAndTheGridStaysAs
     EXPECT_EQ(rows.at(2), Strs({"序号", "书名", "价格"}));
     EXPECT_EQ(rows.at(3), Strs({"1", "红楼梦", "0012.50"})) << "every cell is text, as the grid shows it";
     EXPECT_EQ(rows.at(4), Strs({"2", "", "3"}));
+
+    // Saved again under the same name: the new workbook replaces the old one,
+    // and nothing is left beside it.
+    AnswerFileDialog(path);
+    messages.queueAnswer(MessageAnswer::Ok, {.text = QStringLiteral("导出到Excel完成！")});
+    ExportGridToExcel(grid, dlgFile, QString(), QStringLiteral("第二次"));
+    EXPECT_EQ(ReadWorkbook(path).at(0), QStringList{QStringLiteral("第二次")});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("list.xlsx")});
 }
 
-TEST_F(GridExport, AWorkbookThatCannotBeWrittenShowsTheErrorAndLeavesTheGridAndAnOldFile)
+TEST_F(GridExport, AWorkbookThatCannotBeWrittenShowsTheErrorAndLeavesTheGridAsItWas)
 {
     FillPreviewGrid(grid, Strs({"书名"}), {Strs({"红楼梦"})});
     const QList<QStringList> before = GridTexts(grid);
