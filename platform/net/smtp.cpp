@@ -1,5 +1,6 @@
 #include "platform/net/smtp.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QUuid>
 
@@ -256,6 +257,7 @@ bool SendMail(const SmtpServer& server, const SmtpMail& mail, const QStringList&
     const QByteArray sender = '<' + mail.fromAddress.toLatin1() + '>';
     const QByteArray user = server.user.toUtf8();
     const QByteArray password = server.password.toUtf8();
+    const QByteArray caFile = QFile::encodeName(server.caFile);
     Upload upload{BuildMessage(mail)};
     char curlError[CURL_ERROR_SIZE] = {};
 
@@ -268,6 +270,8 @@ bool SendMail(const SmtpServer& server, const SmtpMail& mail, const QStringList&
     // STARTTLS when the server offers it; a server without it still gets the
     // mail, in the clear, as it always did.
     curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    if (!caFile.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
     if (server.login) {
         curl_easy_setopt(handle, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());

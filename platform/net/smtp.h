@@ -38,6 +38,10 @@ struct SmtpServer {
     bool login = false;
     QString user = {};
     QString password = {};
+    // The certificates a STARTTLS server is checked against: a PEM file, or
+    // the system's store when empty. The server's certificate is always
+    // checked.
+    QString caFile = {};
     int connectTimeoutMs = 10000;
     int totalTimeoutMs = 60000;
 };

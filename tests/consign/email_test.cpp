@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -60,6 +61,7 @@ struct ReceivedMail {
     QString mailFrom;
     QStringList recipients;
     std::optional<QString> login;
+    bool tls = false;
     QByteArray content;
 
     // The header's value, continuation lines joined.
@@ -113,13 +115,28 @@ struct ReceivedMail {
     }
 };
 
+struct SmtpServerOptions {
+    QString user = {};  // with a password: offers a login for this account
+    QString password = {};
+    bool tls = false;   // offers STARTTLS with a certificate for 127.0.0.1 (certificate())
+};
+
 class SmtpTestServer {
 public:
-    explicit SmtpTestServer(const QString& user = QString(), const QString& password = QString())
+    explicit SmtpTestServer(const SmtpServerOptions& options = {})
     {
         QStringList arguments{QStringLiteral(VORLEX_SOURCE_DIR "/tests/consign/smtp_test_server.py"), m_folder.path()};
-        if (!user.isNull())
-            arguments << QStringLiteral("--user") << user << QStringLiteral("--password") << password;
+        if (!options.user.isEmpty())
+            arguments << QStringLiteral("--user") << options.user << QStringLiteral("--password") << options.password;
+        if (options.tls) {
+            QProcess openssl;
+            openssl.start(QStringLiteral("/usr/bin/openssl"),
+                          {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                           "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", m_keys.filePath("key.pem"), "-out",
+                           certificate()});
+            openssl.waitForFinished(60000);
+            arguments << QStringLiteral("--tls") << certificate() << m_keys.filePath("key.pem");
+        }
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // Debian's interpreter, which has aiosmtpd; not whatever python3
         // comes first on the PATH.
@@ -140,6 +157,7 @@ public:
     }
 
     int port() const { return m_port; }
+    QString certificate() const { return m_keys.filePath("cert.pem"); }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
 
     // The mails taken so far, in the order they came.
@@ -158,6 +176,7 @@ public:
                 mail.recipients << recipient.toString();
             if (record.value(QStringLiteral("login")).isString())
                 mail.login = record.value(QStringLiteral("login")).toString();
+            mail.tls = record.value(QStringLiteral("tls")).toBool();
             mail.content = record.value(QStringLiteral("content")).toString().toLatin1();
             mails.push_back(mail);
         }
@@ -166,6 +185,7 @@ public:
 
 private:
     QTemporaryDir m_folder;
+    QTemporaryDir m_keys;
     QProcess m_process;
     int m_port = 0;
 };
@@ -303,6 +323,7 @@ TEST_F(ArrivalNotices, mails_each_reader_with_an_address_and_counts_a_reader_wit
     EXPECT_EQ(Str(mail.recipients.join(u',')), "reader1@example.org");
     EXPECT_EQ(Str(mail.mailFrom), "desk@library.example");
     EXPECT_FALSE(mail.login) << "no login was asked for";
+    EXPECT_FALSE(mail.tls) << "a server without STARTTLS still gets the mail";
     EXPECT_EQ(Str(mail.decodedHeader("Subject")), "红楼梦");
     EXPECT_EQ(Str(mail.decodedHeader("From")), "澜汐大学图书馆 <desk@library.example>");
     EXPECT_EQ(Str(mail.header("To")), "reader1@example.org");
@@ -363,7 +384,7 @@ TEST_F(ArrivalNotices, logs_in_only_when_the_options_ask_for_it)
     addWaitingCopy(QStringLiteral("reader1@example.org"), QStringLiteral("红楼梦"));
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "auth " << c.auth << " password " << c.password);
-        SmtpTestServer server(QStringLiteral("mailer"), QStringLiteral("s3cret"));
+        SmtpTestServer server({.user = "mailer", .password = "s3cret"});
         gstrSmtpAddress = server.address();
         gintSmtpAuth = c.auth;
         gstrSmtpUser = QString::fromUtf8(c.user);
@@ -383,6 +404,61 @@ TEST_F(ArrivalNotices, logs_in_only_when_the_options_ask_for_it)
         for (const ui::MessageRequest& shown : messages.messages())
             EXPECT_FALSE(shown.text.contains(QStringLiteral("s3cret")));
     }
+}
+
+TEST_F(ArrivalNotices, the_login_goes_over_starttls_when_the_server_offers_it_and_its_certificate_holds)
+{
+    SmtpTestServer server({.user = "mailer", .password = "s3cret", .tls = true});
+    ASSERT_TRUE(QFileInfo::exists(server.certificate()));
+    net::SmtpMail mail;
+    mail.fromName = QStringLiteral("澜汐大学图书馆");
+    mail.fromAddress = QStringLiteral("desk@library.example");
+    mail.to = QStringList{QStringLiteral("reader1@example.org")};
+    mail.subject = QStringLiteral("红楼梦");
+    mail.body = QStringLiteral("正文");
+    net::SmtpServer trusted{.address = server.address(), .login = true, .user = "mailer", .password = "s3cret",
+                            .caFile = server.certificate()};
+    QString error;
+    ASSERT_TRUE(net::SendMail(trusted, mail, mail.to, &error)) << Str(error);
+    ASSERT_EQ(server.mails().size(), 1u);
+    EXPECT_TRUE(server.mails()[0].tls);
+    ASSERT_TRUE(server.mails()[0].login);
+    EXPECT_EQ(Str(*server.mails()[0].login), "mailer");
+
+    // A certificate nobody vouches for: the mail is not sent, and the
+    // account does not go out in the clear instead.
+    net::SmtpServer untrusted = trusted;
+    untrusted.caFile = server.certificate() + QStringLiteral(".none");
+    EXPECT_FALSE(net::SendMail(untrusted, mail, mail.to, &error));
+    EXPECT_FALSE(error.contains(QStringLiteral("s3cret")));
+    EXPECT_EQ(server.mails().size(), 1u);
+}
+
+TEST_F(ArrivalNotices, the_dialog_starts_at_today_and_stays_open_when_the_query_fails)
+{
+    auto* dialog = new frmEmail;
+    QPointer<frmEmail> alive(dialog);
+    EXPECT_EQ(Str(dialog->windowTitle()), "委托到书通知邮件");
+    EXPECT_EQ(Str(dialog->lblBeginDate->text()), "委托到书通知起始日期：");
+    EXPECT_EQ(Str(dialog->lblEndDate->text()), "委托到书通知截止日期：");
+    EXPECT_EQ(Str(dialog->cmdSend->text()), "发送(&S)");
+    EXPECT_EQ(Str(dialog->cmdCancel->text()), "取消(&C)");
+    EXPECT_TRUE(dialog->cmdSend->isDefault());
+    EXPECT_EQ(dialog->dtpBeginDate->date(), QDate::currentDate());
+    EXPECT_EQ(dialog->dtpEndDate->date(), QDate::currentDate());
+
+    // A location the database layer refuses to send: the failure is
+    // reported and the dialog stays for another try.
+    dialog->m_strLocation = QStringLiteral("B0") + QChar(u'\0');
+    messages.queueAnswer(ui::MessageAnswer::Ok);
+    EXPECT_EQ(dialog->SendArrivalMails(), -1);
+    testsupport::DeleteLaterNow();
+    ASSERT_FALSE(alive.isNull());
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_FALSE(messages.messages()[0].text.startsWith(QStringLiteral("共有符合条件的读者")));
+    dialog->cmdCancel->click();
+    testsupport::DeleteLaterNow();
+    EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(ArrivalNotices, a_server_that_does_not_answer_costs_the_mail_and_no_more_than_the_time_out)

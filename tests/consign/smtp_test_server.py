@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """A local SMTP server for the e-mail tests (Debian's python3-aiosmtpd).
 
-    smtp_test_server.py FOLDER [--user NAME --password SECRET]
+    smtp_test_server.py FOLDER [--user NAME --password SECRET] [--tls CERT KEY]
 
 Listens on 127.0.0.1 on a free port and prints that port on the first line
 of its output once it accepts connections. Every mail it receives becomes
 FOLDER/NNN.json: the envelope sender and recipients, the account the client
 logged in with (null when it did not log in) and the message as received.
 With --user and --password it offers AUTH PLAIN and LOGIN without TLS and
-accepts that account only. It runs until its input is closed or it is
+accepts that account only. With --tls it offers STARTTLS with that
+certificate and records whether each mail came over TLS. It runs until its input is closed or it is
 killed.
 """
 
@@ -34,6 +35,7 @@ class Recorder:
             "mail_from": envelope.mail_from,
             "rcpt_tos": envelope.rcpt_tos,
             "login": login,
+            "tls": session.ssl is not None,
             "content": envelope.original_content.decode("latin-1"),
         }
         path = os.path.join(self.folder, "%03d.json" % self.count)
@@ -60,11 +62,17 @@ def main():
     parser.add_argument("folder")
     parser.add_argument("--user")
     parser.add_argument("--password")
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     args = parser.parse_args()
 
     options = {}
     if args.user is not None:
         options = dict(authenticator=Account(args.user, args.password or ""), auth_require_tls=False)
+    if args.tls:
+        import ssl
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        options["tls_context"] = context
     # Port 0 would be fine for the socket, but the controller's readiness
     # check connects to the port it was given: take a free one first.
     import socket
