@@ -4,9 +4,13 @@
 
 #include "core/appinfo.h"
 #include "core/config.h"
+#include "core/exitservice.h"
 #include "core/libdb.h"
+#include "core/codetables.h"
+#include "core/startupreaders.h"
 #include "core/messages.h"
 #include "core/sysparams.h"
+#include "db/clientfolder.h"
 #include "db/demolibrary.h"
 #include "db/fixturebuilder.h"
 #include "db/schema.h"
@@ -14,12 +18,20 @@
 #include "platform/db/procedures/serverclock.h"
 #include "platform/net/smtp.h"
 #include "platform/runtime/settings.h"
+#include "platform/text/paths.h"
+#include "platform/text/textfile.h"
+#include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
+#include "shell/frmCircLogo.h"
+#include "shell/frmMain.h"
+#include "shell/workercheck.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/windowtest.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -882,14 +894,102 @@ TEST_F(EmailOptions, a_signature_text_round_trips_through_the_file_as_the_dialog
     EXPECT_EQ(Str(read.signatures[2].text), "before\r\nafter");
 }
 
-TEST_F(EmailOptions, the_main_window_reaches_the_dialog_and_the_login_its_loader)
+// ---------------------------------------------------------------------------
+// The program as it starts: the login runs the loader, and the main window's
+// 邮件选项 opens the dialog.
+
+class EmailAtLogin : public testsupport::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ResetEmailOptions();
+        RegisterEmailOption();
+        auto session = database.connect();
+        demo::CreateSchema(*session);
+        demo::DemoOptions options;
+        options.size = {20, 40, 60, 5};
+        options.today = QDate(2026, 12, 1);
+        options.workstations = {QStringLiteral("TESTBOX")};
+        demo::GenerateDemoLibrary(*session, options);
+        demo::WriteDemoClientFolder(folder.path(), {database.dsn(), database.user(), database.password()});
+        ASSERT_EQ(LIB_ReadIniFile(), 0);
+        ASSERT_EQ(LIB_DB_Connect(), 0) << Str(LastError.gstrErrDesc);
+        ASSERT_EQ(LIB_LoadBaseData(), 0);
+        core::SetExitHandler([this](int code) { exits.push_back(code); });
+    }
+
+    void TearDown() override
+    {
+        testsupport::DestroyLoadedForms();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmMain*>(window))
+                delete window;
+        }
+        testsupport::DeleteLaterNow();
+        gvarWorkerLocations = SelectResult();
+        gvarLocationList = SelectResult();
+        for (QString& caption : gstrRedrCaption)
+            caption.clear();
+        ResetEmailOptions();
+        WindowTest::TearDown();
+    }
+
+    static frmMain* MainWindow()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* main = qobject_cast<frmMain*>(window); main && main->isVisible())
+                return main;
+        }
+        return nullptr;
+    }
+
+    testsupport::ScopedEnvironment computerName{"VORLEX_COMPUTER_NAME", QStringLiteral("TESTBOX")};
+    testsupport::TestDatabase database;
+    testsupport::TestClientFolder folder{QString()};
+    std::vector<int> exits;
+};
+
+TEST_F(EmailAtLogin, the_login_loads_the_options_and_the_main_window_opens_the_dialog_owned_and_modeless)
 {
-    RegisterEmailOption();
-    EXPECT_TRUE(ui::HasFormFactory(QStringLiteral("frmEmailOption")));
+    StoreOption("ZI4_strSmtpAddress", "mail.library.example");
+    StoreOption("ZI4_strSmtp", "1");
+    StoreOption("ZI4_strUser", "mailer");
+    const QString names = QStringLiteral("[Desk]*\r\nCirculation desk\r\n*\r\n");
+    const QString lt = text::ResolvePath(LIB_GetEnv(14).toText(), QStringLiteral("Lt"));
+    ASSERT_TRUE(QDir().mkpath(lt));
+    ASSERT_TRUE(text::WriteTextFile(QDir(lt).filePath(QStringLiteral("ZI4_Email_Name.ini")), names, text::TextEncoding::Utf8));
+
+    auto* login = new frmCircLogo;
+    login->subSetMode("登录");
+    login->show();
+    login->cboUser->setEditText("0001");
+    login->txtPwd->setText("1234");
+    login->cmdLogin->click();
+    testsupport::DeleteLaterNow();
+    frmMain* main = MainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(exits.empty());
+    EXPECT_EQ(Str(gstrSmtpAddress), "mail.library.example");
+    EXPECT_EQ(gintSmtpAuth, 1);
+    EXPECT_EQ(Str(gstrSmtpUser), "mailer");
+    EXPECT_EQ(Str(gstrEmailSign), "Circulation desk");
+
+    for (int time = 0; time < 2; ++time)
+        main->cmdBar->Item("mnuOptionEmailOption").Click();
+    int dialogs = 0;
+    for (const ui::LoadedForm& form : ui::LoadedForms()) {
+        auto* dialog = qobject_cast<frmEmailOption*>(form.window);
+        if (!dialog)
+            continue;
+        ++dialogs;
+        EXPECT_EQ(dialog->parentWidget(), main);
+        EXPECT_FALSE(dialog->isModal());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(Str(dialog->txtSmtpAddress->text()), "mail.library.example");
+    }
+    EXPECT_EQ(dialogs, 1) << "shown again, not opened twice";
     EXPECT_TRUE(ui::HasFormFactory(QStringLiteral("frmEmail")));
-    QWidget* window = ui::LoadFormByName(QStringLiteral("frmEmailOption"), nullptr);
-    ASSERT_NE(qobject_cast<frmEmailOption*>(window), nullptr);
-    LIB_UnloadForm(window);
 }
 
 }  // namespace
