@@ -9,6 +9,7 @@
 #include "marc/marcrecord.h"
 #include "platform/net/smtp.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/strings.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/twips.h"
@@ -161,10 +162,12 @@ qint16 frmEmail::SendArrivalMails()
     return result;
 }
 
-qint16 frmEmail::SendOneMail(const QString& address, const QString& marcRecNo)
+qint16 frmEmail::SendOneMail(const QString& readerAddress, const QString& marcRecNo)
 {
     qint16 result = -1;
     try {
+        // Blanks typed around an address are no part of it.
+        const QString address = rt::Trim(readerAddress);
         gMarcRec = BM_ReadMarcRecord(marcRecNo);
         net::SmtpMail mail;
         mail.fromName = LIB_GetSysPara(1).toText();

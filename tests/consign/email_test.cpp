@@ -319,7 +319,7 @@ TEST_F(ArrivalNotices, mails_each_reader_with_an_address_and_counts_a_reader_wit
     ASSERT_GT(server.port(), 0);
     gstrSmtpAddress = server.address();
     gstrEmailAddress = QStringLiteral("desk@library.example");
-    addWaitingCopy(QStringLiteral("reader1@example.org"), QStringLiteral("红楼梦"));
+    addWaitingCopy(QStringLiteral(" reader1@example.org"), QStringLiteral("红楼梦"));
     addWaitingCopy(QString(), QStringLiteral("西游记"));
 
     answerCount();
