@@ -4,6 +4,7 @@
 #include "core/appinfo.h"
 #include "core/config.h"
 #include "core/libdb.h"
+#include "core/logfile.h"
 #include "core/sysparams.h"
 #include "marc/marcfields.h"
 #include "marc/marcrecord.h"
@@ -42,6 +43,17 @@ void showCount(const QString& text)
                      .icon = ui::MessageIcon::None,
                      .buttons = ui::MessageButtons::Ok,
                      .defaultButton = ui::MessageAnswer::Ok});
+}
+
+// The box shows only the counts; why a mail did not go out is kept in the
+// daily log for whoever looks after the mail server. The record of the last
+// failure is left as it was: a log that cannot be written is no failure of
+// the run.
+void logUnsent(const QString& address, const QString& reason)
+{
+    const LastErrorRecord kept = LastError;
+    LIB_WriteLogFile(QStringLiteral("委托到书通知邮件"), QStringLiteral("邮件没有发送到“%1”：%2").arg(address, reason), 0);
+    LastError = kept;
 }
 
 net::SmtpServer mailServer()
@@ -179,14 +191,17 @@ qint16 frmEmail::SendOneMail(const QString& readerAddress, const QString& marcRe
 
         // A reader without an address gets no mail: the component refuses
         // the empty recipient before it connects.
-        if (!net::SendMail(server, mail, {address}))
+        QString reason;
+        if (!net::SendMail(server, mail, {address}, &reason)) {
+            logUnsent(address, reason);
             return result;
+        }
         result = 0;
 
         // The copy is a mail of its own to the sender alone, so that the
         // reader does not get the notice twice.
-        if (!gstrEmailAddress.isEmpty() && gintEmailBak == 1)
-            net::SendMail(server, mail, {gstrEmailAddress});
+        if (!gstrEmailAddress.isEmpty() && gintEmailBak == 1 && !net::SendMail(server, mail, {gstrEmailAddress}, &reason))
+            logUnsent(gstrEmailAddress, reason);
     } catch (...) {
         // Any failure ends this mail with what it reached, without a message.
     }

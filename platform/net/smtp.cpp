@@ -107,7 +107,7 @@ std::optional<QByteArray> serverUrl(const QString& address, QString* error)
         scheme = text.left(separator).toLower();
         if (scheme != QLatin1String("smtp") && scheme != QLatin1String("smtps")) {
             if (error)
-                *error = QStringLiteral("the mail server address names no SMTP server: %1").arg(address);
+                *error = QStringLiteral("the mail server address names no SMTP server");
             return std::nullopt;
         }
         text = text.mid(separator + 3);
@@ -116,7 +116,9 @@ std::optional<QByteArray> serverUrl(const QString& address, QString* error)
     }
     if (!isSafeServerAddress(text)) {
         if (error)
-            *error = QStringLiteral("the mail server address is empty or not a host name: %1").arg(withoutLineBreaks(address));
+            // Not repeated: an address written with an account in it would
+            // put the password into the log.
+            *error = QStringLiteral("the mail server address is empty or not a host name and port");
         return std::nullopt;
     }
     return (scheme + QStringLiteral("://") + text).toLatin1();
@@ -245,15 +247,17 @@ bool SendMail(const SmtpServer& server, const SmtpMail& mail, const QStringList&
     if (!curl)
         return fail(QStringLiteral("the mail component could not be made"));
 
-    std::unique_ptr<curl_slist, ListDeleter> recipients;
+    curl_slist* list = nullptr;
     for (const QString& address : envelopeRecipients) {
         const QByteArray angle = '<' + address.toLatin1() + '>';
-        curl_slist* longer = curl_slist_append(recipients.get(), angle.constData());
-        if (!longer)
+        curl_slist* longer = curl_slist_append(list, angle.constData());
+        if (!longer) {
+            curl_slist_free_all(list);
             return fail(QStringLiteral("out of memory"));
-        static_cast<void>(recipients.release());
-        recipients.reset(longer);
+        }
+        list = longer;
     }
+    const std::unique_ptr<curl_slist, ListDeleter> recipients(list);
     const QByteArray sender = '<' + mail.fromAddress.toLatin1() + '>';
     const QByteArray user = server.user.toUtf8();
     const QByteArray password = server.password.toUtf8();

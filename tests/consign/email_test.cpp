@@ -415,6 +415,8 @@ TEST_F(ArrivalNotices, logs_in_only_when_the_options_ask_for_it)
         // The count box is the only box: the password is in no message.
         for (const ui::MessageRequest& shown : messages.messages())
             EXPECT_FALSE(shown.text.contains(QStringLiteral("s3cret")));
+        for (const QString& line : folder.logLines())
+            EXPECT_FALSE(line.contains(QStringLiteral("s3cret"))) << Str(line);
     }
 }
 
@@ -491,6 +493,9 @@ TEST_F(ArrivalNotices, a_server_that_does_not_answer_costs_the_mail_and_no_more_
     EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_EQ(messages.messages().size(), 1u) << "only the count is shown";
     EXPECT_TRUE(closedAfterSend);
+    // Why it was not sent is in the daily log.
+    ASSERT_FALSE(folder.logLines().isEmpty());
+    EXPECT_TRUE(folder.logLines().back().contains(QStringLiteral("邮件没有发送到“reader1@example.org”："))) << Str(folder.logLines().back());
 }
 
 TEST_F(ArrivalNotices, selects_the_uncollected_arrivals_of_the_location_notified_in_the_range)
@@ -596,6 +601,43 @@ TEST_F(ArrivalNotices, a_long_title_is_folded_into_encoded_words_that_each_fit_a
     EXPECT_EQ(Str(received.decodedHeader("Subject")), Str(title));
     for (const QByteArray& line : received.content.left(received.content.indexOf("\r\n\r\n")).split('\n'))
         EXPECT_LE(line.size(), 77) /* 76 and the CR */ << line.toStdString();
+}
+
+TEST(MailComponent, refuses_what_could_end_a_command_or_a_header_before_it_connects)
+{
+    const struct {
+        const char* address;
+        bool safe;
+    } addresses[] = {
+        {"reader1@example.org", true},
+        {"first.last+tag@mail.example.edu.cn", true},
+        {"postmaster", true},
+        {"", false},
+        {"a b@example.org", false},
+        {"x@example.org>\r\nRCPT TO:<evil@example.org", false},
+        {"x@example.org\nBcc: evil@example.org", false},
+        {"<x@example.org>", false},
+        {"x@example.org,y@example.org", false},
+        {"x@example.org;y@example.org", false},
+        {"\"x\"@example.org", false},
+        {"读者@example.org", false},
+    };
+    for (const auto& a : addresses)
+        EXPECT_EQ(net::IsSafeMailAddress(QString::fromUtf8(a.address)), a.safe) << a.address;
+
+    // Server addresses that are no host (an account in the URL, another
+    // protocol, a line break) are refused without a connection.
+    net::SmtpMail mail;
+    mail.to = QStringList{QStringLiteral("reader1@example.org")};
+    for (const char* server : {"", "user:secret@mail.example.org", "http://mail.example.org", "mail.example.org\r\nQUIT",
+                               "mail.example.org/path"}) {
+        QString error;
+        EXPECT_FALSE(net::SendMail({.address = QString::fromUtf8(server), .connectTimeoutMs = 1, .totalTimeoutMs = 1}, mail,
+                                   mail.to, &error))
+            << server;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("the mail server address"))) << Str(error);
+        EXPECT_FALSE(error.contains(QStringLiteral("secret"))) << Str(error);
+    }
 }
 
 // ---------------------------------------------------------------------------
