@@ -48,6 +48,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -473,6 +474,31 @@ TEST_F(ArrivalNotices, the_dialog_starts_at_today_and_stays_open_when_the_query_
     dialog->cmdCancel->click();
     testsupport::DeleteLaterNow();
     EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(ArrivalNotices, shown_modally_as_the_arrival_manager_shows_it_the_dialog_sends_and_closes)
+{
+    SmtpTestServer server;
+    gstrSmtpAddress = server.address();
+    addWaitingCopy(QStringLiteral("reader1@example.org"), QStringLiteral("红楼梦"));
+    auto* dialog = new frmEmail;
+    QPointer<frmEmail> alive(dialog);
+    dialog->m_strLocation = QStringLiteral("B01");
+    messages.queueModal(
+        [](QDialog& shown) {
+            auto& notices = static_cast<frmEmail&>(shown);
+            notices.dtpBeginDate->setDate(QDate(2026, 11, 30));
+            // Enter presses 发送, the default button.
+            QTest::keyClick(notices.dtpEndDate, Qt::Key_Return);
+        },
+        "frmEmail");
+    messages.queueAnswer(ui::MessageAnswer::Ok);
+    dialog->ShowModal();
+    testsupport::DeleteLaterNow();
+    EXPECT_TRUE(alive.isNull());
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(Str(messages.messages()[0].text), "共有符合条件的读者1个，发送成功1个。");
+    EXPECT_EQ(server.mails().size(), 1u);
 }
 
 TEST_F(ArrivalNotices, a_server_that_does_not_answer_costs_the_mail_and_no_more_than_the_time_out)
