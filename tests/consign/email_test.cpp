@@ -33,6 +33,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -155,9 +156,12 @@ public:
         // comes first on the PATH.
         m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
         // The script prints its port once it takes connections.
-        while (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning)
-            m_process.waitForReadyRead(30000);
+        const QDeadlineTimer deadline(30000);
+        while (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning && !deadline.hasExpired())
+            m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
         m_port = QString::fromLatin1(m_process.readLine()).trimmed().toInt();
+        if (m_port <= 0)
+            ADD_FAILURE() << "the SMTP test server did not start (/usr/bin/python3 with python3-aiosmtpd)";
     }
 
     ~SmtpTestServer()
