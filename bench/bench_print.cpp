@@ -4,7 +4,7 @@
 // counted; then the document printed to the PDF stand-in. One line each:
 // milliseconds and pages per second.
 //
-// bench_print [--rows N] [--runs N]
+// bench_print [--rows N] [--runs N] [--pdf FILE]   (FILE keeps the printout)
 
 #include "bench/timing.h"
 #include "platform/ui/fonts.h"
@@ -64,19 +64,22 @@ int main(int argc, char** argv)
     ui::InstallFonts();
     int rows = 10000;
     int runs = 3;
+    QString kept;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--rows"))
             rows = args.at(i + 1).toInt();
         else if (args.at(i) == QLatin1String("--runs"))
             runs = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--pdf"))
+            kept = args.at(i + 1);
     }
     if (rows < 1 || runs < 1) {
-        std::fprintf(stderr, "usage: bench_print [--rows N] [--runs N]\n");
+        std::fprintf(stderr, "usage: bench_print [--rows N] [--runs N] [--pdf FILE]\n");
         return 2;
     }
     QTemporaryDir folder;
-    const QString pdf = folder.filePath(QStringLiteral("list.pdf"));
+    const QString pdf = kept.isEmpty() ? folder.filePath(QStringLiteral("list.pdf")) : kept;
     handOver(rows);
 
     std::printf("print preview of %d rows x %d columns (best of %d)\n", rows, kColumns, runs);

@@ -278,6 +278,7 @@ void GridPrintTable::drawRows(PrinterDevice& device, int first, int last, double
     struct Block {
         QRectF rect;  // twips
         const Cell* cell;
+        int endCol;
     };
     std::vector<Block> blocks;
     blocks.reserve(static_cast<size_t>((last - first + 1) * colCount));
@@ -301,7 +302,7 @@ void GridPrintTable::drawRows(PrinterDevice& device, int first, int last, double
             const double x2 = lefts[static_cast<size_t>(endCol)] + widths[static_cast<size_t>(endCol)];
             const double y1 = tops[static_cast<size_t>(i - first)];
             const double y2 = tops[static_cast<size_t>(endRow - first + 1)];
-            blocks.push_back({QRectF(QPointF(x1, y1), QPointF(x2, y2)), here});
+            blocks.push_back({QRectF(QPointF(x1, y1), QPointF(x2, y2)), here, endCol});
         }
     }
 
@@ -312,69 +313,106 @@ void GridPrintTable::drawRows(PrinterDevice& device, int first, int last, double
                        true);
     }
 
+    // Texts straight on the painter, one font and pen change at a time: a
+    // text that fits its cell needs no clip, and one that does not is cut at
+    // its cell by the painter itself.
+    const auto toDots = [&device](const QRectF& r) {
+        return QRectF(device.ToDots(r.left()), device.ToDots(r.top()), device.ToDots(r.width()),
+                      device.ToDots(r.height()));
+    };
     int font = -1;
     QColor fore;
+    int textFlags = m_wordWrap ? Qt::TextWordWrap : 0;
     for (const Block& block : blocks) {
         const Cell& c = *block.cell;
         if (c.text.isEmpty())
             continue;
         if (c.font != font) {
             font = c.font;
-            device.SetFont(m_fonts[static_cast<size_t>(font)]);
+            painter.setFont(m_fonts[static_cast<size_t>(font)]);
         }
-        if (c.fore != fore) {
-            fore = c.fore;
-            device.SetForeColor(fore);
-        }
-        const QRectF text = block.rect.adjusted(kTextPadding, 0, -kTextPadding, 0);
+        const QRectF text = toDots(block.rect.adjusted(kTextPadding, 0, -kTextPadding, 0));
         if (c.textStyle == flexTextRaised || c.textStyle == flexTextInset) {
             // The relief is drawn as shapes, so that the text itself is in
             // the document once.
-            const double shift = c.textStyle == flexTextRaised ? -15 : 15;
-            // The font in the printer's dots: a path takes its size as pixels.
+            const double shift = device.ToDots(c.textStyle == flexTextRaised ? -15 : 15);
             QFont printed = m_fonts[static_cast<size_t>(font)];
             printed.setPixelSize(std::max(1, static_cast<int>(std::lround(printed.pointSizeF() * device.ToDots(kTwipsPerInch) / 72.0))));
             const QFontMetricsF metrics(printed);
-            const QRectF dots(device.ToDots(text.left() + shift), device.ToDots(text.top() + shift),
-                              device.ToDots(text.width()), device.ToDots(text.height()));
             const QString firstLine = c.text.section(QLatin1Char('\n'), 0, 0);
-            const QRectF bounds = metrics.boundingRect(dots, c.alignment, firstLine);
+            const QRectF shifted = text.translated(shift, shift);
+            const QRectF bounds = metrics.boundingRect(shifted, c.alignment, firstLine);
             QPainterPath path;
             path.addText(bounds.left(), bounds.top() + metrics.ascent(), printed, firstLine);
             painter.save();
-            painter.setClipRect(dots);
+            painter.setClipRect(shifted);
             painter.fillPath(path, QColor(Qt::white));
             painter.restore();
+            fore = QColor();
         }
-        device.PrintInRect(c.text, text, c.alignment, m_wordWrap);
+        if (c.fore != fore) {
+            fore = c.fore;
+            painter.setPen(fore);
+        }
+        painter.drawText(text, c.alignment | textFlags, c.text);
     }
 
     // The lines: each block's bottom and right edge, and the table's top and
-    // left edge, in the fixed or the normal cells' style.
-    const double lineDots = m_lineWidthDots * device.ToDots(kTwipsPerScreenPixel);
-    const auto line = [&](double x1, double y1, double x2, double y2, const QColor& color, bool dotted) {
-        QPen pen(color);
-        pen.setWidthF(std::max(1.0, lineDots));
-        pen.setCapStyle(Qt::FlatCap);
-        if (dotted)
-            pen.setStyle(Qt::DotLine);
-        painter.setPen(pen);
-        painter.drawLine(QPointF(device.ToDots(x1), device.ToDots(y1)), QPointF(device.ToDots(x2), device.ToDots(y2)));
+    // left edge, in the fixed or the normal cells' style. Edges that continue
+    // one another become one line, and each style is drawn at once.
+    struct Lines {
+        QColor color;
+        bool dotted = false;
+        std::vector<QLineF> lines;
     };
+    Lines fixedLines{m_fixedLineColor, false, {}};
+    Lines normalLines{m_lineColor, m_linesDotted, {}};
+    Lines border{m_borderColor, false, {}};
+    // The last vertical line per column edge and style, to be lengthened.
+    std::vector<std::pair<int, int>> lastVertical(static_cast<size_t>(colCount), {-1, -1});
     for (const Block& block : blocks) {
         const bool fixed = block.cell->fixed;
-        const QColor& color = fixed ? m_fixedLineColor : m_lineColor;
-        const bool dotted = !fixed && m_linesDotted;
-        const QRectF& r = block.rect;
-        if (fixed ? m_fixedLinesHorz : m_linesHorz)
-            line(r.left(), r.bottom(), r.right(), r.bottom(), color, dotted);
-        if (fixed ? m_fixedLinesVert : m_linesVert)
-            line(r.right(), r.top(), r.right(), r.bottom(), color, dotted);
+        Lines& set = fixed ? fixedLines : normalLines;
+        const QRectF r = toDots(block.rect);
+        if (fixed ? m_fixedLinesHorz : m_linesHorz) {
+            if (!set.lines.empty() && set.lines.back().y1() == r.bottom() && set.lines.back().y2() == r.bottom()
+                && std::abs(set.lines.back().x2() - r.left()) < 0.01)
+                set.lines.back().setP2(QPointF(r.right(), r.bottom()));
+            else
+                set.lines.emplace_back(r.left(), r.bottom(), r.right(), r.bottom());
+        }
+        if (fixed ? m_fixedLinesVert : m_linesVert) {
+            // The column edge the block ends at.
+            const int edge = block.endCol;
+            auto& [style, index] = lastVertical[static_cast<size_t>(edge)];
+            const int styleId = fixed ? 1 : 0;
+            if (style == styleId && index >= 0 && std::abs(set.lines[static_cast<size_t>(index)].y2() - r.top()) < 0.01
+                && set.lines[static_cast<size_t>(index)].x1() == r.right())
+                set.lines[static_cast<size_t>(index)].setP2(QPointF(r.right(), r.bottom()));
+            else {
+                set.lines.emplace_back(r.right(), r.top(), r.right(), r.bottom());
+                style = styleId;
+                index = static_cast<int>(set.lines.size()) - 1;
+            }
+        }
     }
     const bool anyLines = m_linesHorz || m_linesVert || m_fixedLinesHorz || m_fixedLinesVert;
     if (anyLines) {
-        line(lefts.front(), tops.front(), right, tops.front(), m_borderColor, false);
-        line(lefts.front(), tops.front(), lefts.front(), tops.back(), m_borderColor, false);
+        const QPointF topLeft(device.ToDots(lefts.front()), device.ToDots(tops.front()));
+        border.lines.emplace_back(topLeft, QPointF(device.ToDots(right), topLeft.y()));
+        border.lines.emplace_back(topLeft, QPointF(topLeft.x(), device.ToDots(tops.back())));
+    }
+    const double lineDots = std::max(1.0, m_lineWidthDots * device.ToDots(kTwipsPerScreenPixel));
+    for (const Lines* set : {&normalLines, &fixedLines, &border}) {
+        if (set->lines.empty())
+            continue;
+        QPen pen(set->color);
+        pen.setWidthF(lineDots);
+        pen.setCapStyle(Qt::FlatCap);
+        if (set->dotted)
+            pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawLines(set->lines.data(), static_cast<int>(set->lines.size()));
     }
 }
 
