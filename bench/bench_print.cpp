@@ -104,15 +104,19 @@ int main(int argc, char** argv)
         window = nullptr;
     };
 
-    const double previewMs = bench::BestOf(runs, [&] {
+    const double loadMs = bench::BestOf(runs, [&] {
         if (window)
             close();
         open();
+    });
+    std::printf("load and lay out  %9.1f ms\n", loadMs);
+    const double composeMs = bench::BestOf(runs, [&] {
         window->BuildPrintDoc();
         pages = window->DocPageCount();
     });
-    std::printf("load and compose  %9.1f ms  %5d pages  %8.1f pages/s\n", previewMs, pages,
-                pages / (previewMs / 1000.0));
+    std::printf("compose and count %9.1f ms  %5d pages  %8.1f pages/s\n", composeMs, pages,
+                pages / (composeMs / 1000.0));
+    std::printf("preview in all    %9.1f ms\n", loadMs + composeMs);
 
     const double printMs = bench::BestOf(runs, [&] { window->menuPrint_Click(); });
     std::printf("print to PDF      %9.1f ms  %5d pages  %8.1f pages/s  (%lld kB)\n", printMs, pages,
