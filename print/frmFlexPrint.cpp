@@ -112,7 +112,8 @@ void frmFlexPrint::Load()
     connectHandlers();
     m_loaded = true;
     m_loading = false;
-    Trap([this] { Form_Load(); });
+    // An error of the load goes to the caller whose access loaded the window.
+    Form_Load();
 }
 
 int frmFlexPrint::ShowModal()
@@ -708,7 +709,6 @@ void frmFlexPrint::subRedLine(QFrame& line)
 
 void frmFlexPrint::menuFields_Click()
 {
-    // The column designer: not part of this window yet.
     m_iAddOrder = m_grdOrder->ColHidden(0) ? 0 : 1;
 }
 
