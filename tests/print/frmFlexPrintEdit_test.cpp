@@ -94,20 +94,29 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        const qint32 rows = static_cast<qint32>(kRows.size());
-        const qint32 cols = static_cast<qint32>(kTitles.size());
-        gvarPrintData.ReDim(rows, cols);
-        glngPrintRows = rows;
+        Open(kTitles, kRows, 0);
+    }
+
+    // Hands a list over to a fresh preview, as a list window does, and shows
+    // the preview.
+    void Open(const QStringList& titles, const std::vector<QStringList>& rows, qint16 simplePrint)
+    {
+        if (preview)
+            preview->Unload();
+        const qint32 rowCount = static_cast<qint32>(rows.size());
+        const qint32 cols = static_cast<qint32>(titles.size());
+        gvarPrintData.ReDim(rowCount, cols);
+        glngPrintRows = rowCount;
         glngPrintCols = cols;
         for (qint32 col = 1; col <= cols; ++col)
-            gvarPrintData(0, col) = Variant(kTitles[col - 1]);
-        for (qint32 row = 1; row <= rows; ++row) {
+            gvarPrintData(0, col) = Variant(titles[col - 1]);
+        for (qint32 row = 1; row <= rowCount; ++row) {
             gvarPrintData(row, 0) = Variant(QString::number(1000 + row));
             for (qint32 col = 1; col <= cols; ++col)
-                gvarPrintData(row, col) = Variant(kRows[static_cast<size_t>(row - 1)][col - 1]);
+                gvarPrintData(row, col) = Variant(rows[static_cast<size_t>(row - 1)][col - 1]);
         }
         preview = new frmFlexPrint;
-        preview->m_iSimplePrint = 0;
+        preview->m_iSimplePrint = simplePrint;
         preview->m_strApp = QStringLiteral("书刊验收清单(已验收)");
         preview->lblInfo(1)->setText(QStringLiteral("验收人：张三"));
         preview->resize(1400, 1000);
@@ -444,7 +453,8 @@ TEST_F(FlexPrintEditTest, ColumnAlignmentLeavesTheTitleCentred)
         for (int row = 1; row < g.Rows(); ++row)
             EXPECT_EQ(g.CellAlignment(row, 1), c.code) << c.item << " row " << row;
         EXPECT_EQ(g.CellAlignment(0, 1), ui::flexAlignCenterCenter) << c.item;
-        EXPECT_NE(g.CellAlignment(2, 2), c.code == ui::flexAlignRightCenter ? -1 : c.code) << c.item;
+        // The other columns keep theirs (册数 is right-aligned by its title).
+        EXPECT_EQ(g.CellAlignment(2, 2), ui::flexAlignRightCenter) << c.item;
     }
 }
 
@@ -552,14 +562,8 @@ TEST_F(FlexPrintEditTest, MarcColumnIsKeptOnlyWithAKey)
 
 TEST_F(FlexPrintEditTest, SimplePrintOffersNoMarcColumn)
 {
-    // A list without record numbers: a fresh preview of it.
-    preview->Unload();
-    preview = new frmFlexPrint;
-    preview->m_iSimplePrint = 1;
-    preview->Load();
-    preview->resize(1400, 1000);
-    preview->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    // A list without record numbers.
+    Open(kTitles, kRows, 1);
     Press(Qt::RightButton, 0, 1);
     ASSERT_EQ(Popped(), preview->mnuTable);
     EXPECT_FALSE(FindItem(preview->mnuInsertCol, QStringLiteral("新增Marc子字段"))->isVisible());
@@ -656,6 +660,44 @@ TEST_F(FlexPrintEditTest, MergingJoinsEqualNeighboursOfTheColumn)
     Command(0, 4, preview->mnuTable, {QStringLiteral("取消合并相同项")});
     EXPECT_FALSE(g.MergeCol(4));
     EXPECT_EQ(g.MergedRange(2, 4), (ui::GridRange{2, 4, 2, 4}));
+}
+
+TEST_F(FlexPrintEditTest, ReinsertBringsBackTheRemovedOfTwoEqualTitles)
+{
+    // Two columns of the caller's list under one title: the one removed is
+    // the one that comes back, the other stays where it is.
+    Open({QStringLiteral("日期"), QStringLiteral("册数"), QStringLiteral("日期")},
+         {{QStringLiteral("2026-01-02"), QStringLiteral("1"), QStringLiteral("2026-02-03")},
+          {QStringLiteral("2026-01-05"), QStringLiteral("2"), QStringLiteral("2026-02-06")}},
+         0);
+    ui::Grid& g = grid();
+    Command(0, 3, preview->mnuTable, {QStringLiteral("删除列")});
+    EXPECT_EQ(VisibleTitles(g), (QStringList{"日期", "册数"}));
+    Command(0, 1, preview->mnuTable, {QStringLiteral("插入列"), QStringLiteral("日期")});
+    EXPECT_EQ(VisibleTitles(g), (QStringList{"日期", "日期", "册数"}));
+    EXPECT_EQ(ColumnOf(g, 1), (QStringList{"2026-02-03", "2026-02-06"}));
+    EXPECT_EQ(ColumnOf(g, 2), (QStringList{"2026-01-02", "2026-01-05"}));
+    EXPECT_TRUE(ReinsertItems().isEmpty());
+}
+
+TEST_F(FlexPrintEditTest, InsertsInAWideListKeepTheRemovedColumnsHidden)
+{
+    // Twelve data columns: the sizing after an insert fits column widths.
+    QStringList titles;
+    QStringList row;
+    for (int col = 1; col <= 12; ++col) {
+        titles << QStringLiteral("列%1").arg(col);
+        row << QStringLiteral("内容%1").arg(col);
+    }
+    Open(titles, {row, row}, 0);
+    ui::Grid& g = grid();
+    Command(0, 3, preview->mnuTable, {QStringLiteral("删除列")});
+    Command(0, 1, preview->mnuTable, {QStringLiteral("插入列"), QStringLiteral("自定义列")});
+    EXPECT_TRUE(g.ColHidden(g.Cols() - 1));
+    EXPECT_EQ(g.TextMatrix(0, g.Cols() - 1), QStringLiteral("列3"));
+    EXPECT_EQ(VisibleTitles(g).size(), 12);
+    EXPECT_EQ(VisibleTitles(g).first(), QStringLiteral("自定义列"));
+    EXPECT_TRUE(g.RowHidden(1));
 }
 
 // ---- Free texts ---------------------------------------------------------------
