@@ -6,6 +6,7 @@
 
 #include "print/frmFlexPrint.h"
 
+#include "platform/runtime/runtimeerror.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/twips.h"
 #include "print/frmFlexPrtNode.h"
@@ -805,6 +806,23 @@ TEST_F(FreeTextTest, TextMenuHidesColoursAndDeletesABox)
     Choose(preview->mnuText, {QStringLiteral("颜色")});
     EXPECT_EQ(preview->lblInfo(9)->palette().color(QPalette::WindowText), QColor(Qt::red));
 
+    // 字体 through the font chooser: size, bold and italic, no underline.
+    messages.queueModal(
+        [](QDialog& dialog) {
+            auto& chooser = static_cast<QFontDialog&>(dialog);
+            QFont wanted = chooser.currentFont();
+            wanted.setPointSizeF(16);
+            wanted.setUnderline(true);
+            chooser.setCurrentFont(wanted);
+            dialog.accept();
+        },
+        QStringLiteral("dlgFont"));
+    ASSERT_EQ(rightClick(preview->lblInfo(9)), preview->mnuText);
+    Choose(preview->mnuText, {QStringLiteral("字体")});
+    EXPECT_EQ(preview->lblInfo(9)->font().pointSizeF(), 16);
+    EXPECT_FALSE(preview->lblInfo(9)->font().underline());
+    const QFont ninth = preview->lblInfo(9)->font();
+
     // 删除 of box 7: 8 and 9 move down, with their marks, and 9 goes.
     const QRect eighth = preview->lblInfo(8)->geometry();
     ASSERT_EQ(rightClick(preview->lblInfo(7)), preview->mnuText);
@@ -815,6 +833,8 @@ TEST_F(FreeTextTest, TextMenuHidesColoursAndDeletesABox)
     EXPECT_EQ(frmFlexPrint::BoxTag(*preview->lblInfo(7)), QStringLiteral("Hide"));
     EXPECT_EQ(preview->lblInfo(8)->text(), QStringLiteral("第三"));
     EXPECT_EQ(preview->lblInfo(8)->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(preview->lblInfo(8)->font(), ninth);
+    EXPECT_THROW(preview->lblInfo(9), RuntimeError);
     EXPECT_TRUE(frmFlexPrint::BoxTag(*preview->lblInfo(8)).isEmpty());
 
     // A heading box offers the menu but cannot be deleted.
