@@ -191,6 +191,10 @@ public:
     void frame1_MouseDown(int button, int shift, int x, int y);
     void frame1_DblClick();
     void txtAdd_KeyPress(int& keyAscii);
+    // A right press on text box `index` opens 文本操作 for it. The heading
+    // boxes and the free texts made by Enter in txtAdd have it; code that
+    // makes a box with LoadInfoBox otherwise (a template) calls it.
+    void OfferTextMenu(int index);
 
 private:
     // Makes the pop-up menus on the menu bar (the load hides them).
@@ -226,7 +230,6 @@ private:
     void mnuStyleFont_Click();
     void mnuStyleDialog_Click(int mode);
     // 文本操作, on m_iCurBox.
-    void OfferTextMenu(int index);
     void lblInfo_ContextMenu(QLabel& box);
     QLabel* CurrentBox();
     void mnuTextFont_Click();
