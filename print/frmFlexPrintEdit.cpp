@@ -28,6 +28,7 @@ namespace {
 
 const QString kHideMark = QStringLiteral("Hide");
 const QString kNewBoxText = QStringLiteral("在这里插入文本");
+constexpr const char* kTextMenuOffered = "textMenuOffered";
 constexpr qint32 kTitleRowColor = 0xE0E0E0;
 constexpr int kRightButton = 2;
 constexpr int kKeyEnter = 13;
@@ -518,9 +519,13 @@ void frmFlexPrint::txtAdd_KeyPress(int& keyAscii)
 
 void frmFlexPrint::OfferTextMenu(int index)
 {
-    QLabel* box = m_lblInfo[static_cast<size_t>(index)];
-    if (!box)
+    if (index < 0 || index >= static_cast<int>(m_lblInfo.size()))
         return;
+    QLabel* box = m_lblInfo[static_cast<size_t>(index)];
+    // Once per box, however often it is asked for.
+    if (!box || box->property(kTextMenuOffered).toBool())
+        return;
+    box->setProperty(kTextMenuOffered, true);
     box->setContextMenuPolicy(Qt::CustomContextMenu);
     const QPointer<QLabel> target(box);
     On(box, &QWidget::customContextMenuRequested, [this, target](const QPoint&) {
