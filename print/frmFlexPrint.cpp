@@ -203,13 +203,15 @@ QLabel* frmFlexPrint::LoadInfoBox(int index)
     box->setObjectName(QStringLiteral("lblInfo_%1").arg(index));
     box->setFrameShape(QFrame::NoFrame);
     box->setWordWrap(true);
-    box->setAlignment(title->alignment());
+    box->setAlignment(Qt::AlignCenter);
     box->setFont(title->font());
     box->setPalette(title->palette());
     SetBoxTag(*box, BoxTag(*title));
     box->installEventFilter(this);
     box->hide();
     m_lblInfo[static_cast<size_t>(index)] = box;
+    if (m_iLastBox < index)
+        m_iLastBox = static_cast<qint16>(index);
     return box;
 }
 

@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,13 +100,15 @@ public:
     // A text box's Tag: a box whose Tag is not empty is not printed.
     static QString BoxTag(const QLabel& box);
     static void SetBoxTag(QLabel& box, const QString& tag);
-    // Makes the text box `index` (from 7 on) as a copy of the title box's
-    // settings (no border, several lines, text centred, its Tag), hidden, and
-    // returns it; the box that index names already is returned as it is.
+    // Makes the free-text box `index` (from 7 on) with the title box's
+    // settings (no border, several lines, text centred, its font and Tag),
+    // hidden, and returns it; a box that index names already is returned as
+    // it is. LastBox() rises to the index when it is below it.
     QLabel* LoadInfoBox(int index);
     // Removes a free-text box made by LoadInfoBox (the heading boxes stay).
+    // LastBox() stays as it is: the caller that renumbers the boxes sets it.
     void UnloadInfoBox(int index);
-    // The highest free-text index in use (0 before the first free text).
+    // The highest free-text index (m_iLastBox): 0 before the first free text.
     int LastBox() const { return m_iLastBox; }
 
     // ---- Page and document ----------------------------------------------------
@@ -243,6 +246,10 @@ private:
     // ---- end of grid editing ----
 
 private:
+    // The composed document's parts (frmFlexPrintDoc.cpp).
+    struct DocRun;
+    struct Document;
+
     void buildControls();
     void Form_Load();
     void ensureLoaded();
@@ -251,11 +258,11 @@ private:
     void applyRowHeightMin();
     // Writes one text box as running text of the document being composed.
     void PrintTextBox(QLabel& box);
-    // Draws the composed document on a device (two passes: the page numbers
-    // need the page count).
-    void drawDocument(ui::PrinterDevice& device) const;
-    // The page-end handler: the page number line.
-    void PrintPageNumbers(ui::PrinterDevice& device) const;
+    // The routine that draws the composed document (twice: the page numbers
+    // need the page count); it draws nothing once the document is discarded.
+    std::function<void(ui::PrinterDevice&)> documentRoutine() const;
+    // The page-end handler: the title on top and the page number line.
+    static void PrintPageNumbers(ui::PrinterDevice& device, const Document& doc);
     void discardDocument();
     // The page width has changed: the frame, the grid and the red line follow.
     void pageChanged();
@@ -278,9 +285,7 @@ private:
     QMarginsF m_margins;
 
     // The composed document: what BuildPrintDoc took from the mock-up.
-    struct DocRun;
-    struct Document;
-    std::unique_ptr<Document> m_doc;
+    std::shared_ptr<Document> m_doc;
     // While BuildPrintDoc composes, the part PrintTextBox writes into.
     std::vector<DocRun>* m_composing = nullptr;
     int m_docPages = 0;
