@@ -255,6 +255,8 @@ void frmFlexPrint::FitDataColumns()
     ui::Grid& grid = grdOrder();
     if (grid.Cols() > 1)
         grid.AutoSize(1, grid.Cols() - 1);
+    // The fitted rows keep the grid's least row height.
+    applyRowHeightMin();
 }
 
 void frmFlexPrint::HideKeyRowAndRemoved()

@@ -365,6 +365,20 @@ TEST_F(FlexPrintEditTest, FontTakesNameSizeBoldAndItalicOnly)
     EXPECT_EQ(g.CellFont(3, 1).pointSizeF(), 7);
     EXPECT_EQ(g.CellFont(3, 2).pointSizeF(), 14);
     EXPECT_EQ(g.font().pointSizeF(), 14);
+
+    // A small grid font: the re-fitted rows keep their least height.
+    Press(Qt::LeftButton, 3, 2);
+    ASSERT_EQ(g.HighLight(), ui::flexHighlightNever);
+    messages.queueModal(
+        [small](QDialog& dialog) {
+            static_cast<QFontDialog&>(dialog).setCurrentFont(small);
+            dialog.accept();
+        },
+        QStringLiteral("dlgFont"));
+    Command(3, 2, preview->mnuStyle, {QStringLiteral("字体")});
+    EXPECT_EQ(g.font().pointSizeF(), 7);
+    for (int row = 2; row < g.Rows(); ++row)
+        EXPECT_GE(g.RowHeight(row), 300) << row;
 }
 
 TEST_F(FlexPrintEditTest, ColourAndGridLinesOpenTheStyleDialogInTheirMode)
@@ -781,6 +795,7 @@ TEST_F(FreeTextTest, TextMenuHidesColoursAndDeletesABox)
     AddText(FreeSpot(80), QStringLiteral("第三"));
     ASSERT_EQ(preview->LastBox(), 9);
     auto rightClick = [this](QLabel* box) {
+        // The desktop's right click on a box, as the window system delivers it.
         QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(box, &press);
         return Popped();
