@@ -193,8 +193,8 @@ void frmFlexPrint::grdOrder_MouseDown(int button, int shift, int x, int y)
     m_varMouseRow = Variant(static_cast<qint32>(grid.MouseRow()));
     m_iMouseCol = static_cast<qint16>(grid.MouseCol());
     if (button != kRightButton) {
-        // A press on the row numbers highlights the rows it selects; a press
-        // elsewhere shows the list plain.
+        // A press on the row numbers shows the selection highlighted, so the
+        // display commands act on it; a press elsewhere shows the list plain.
         grid.SetHighLight(m_iMouseCol == 0 ? ui::flexHighlightAlways : ui::flexHighlightNever);
         return;
     }
