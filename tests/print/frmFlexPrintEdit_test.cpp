@@ -290,6 +290,16 @@ TEST_F(FlexPrintEditTest, StyleAlignmentActsOnTheHighlightedCellsOrOnAll)
         EXPECT_EQ(g.CellAlignment(row, 2), ui::flexAlignRightCenter) << row;
     }
     EXPECT_EQ(g.CellAlignment(1, 3), ui::flexAlignRightCenter);
+
+    // Highlighting on after a left press in the row numbers: the cell the
+    // worker had clicked.
+    Press(Qt::LeftButton, 5, 4);
+    Press(Qt::LeftButton, 2, 0);
+    ASSERT_EQ(g.HighLight(), ui::flexHighlightAlways);
+    Command(3, 1, preview->mnuStyle, {QStringLiteral("对齐方式"), QStringLiteral("左对齐")});
+    EXPECT_EQ(g.CellAlignment(5, 4), ui::flexAlignLeftCenter);
+    EXPECT_EQ(g.CellAlignment(4, 4), ui::flexAlignRightCenter);
+    EXPECT_EQ(g.CellAlignment(3, 1), ui::flexAlignRightCenter);
 }
 
 TEST_F(FlexPrintEditTest, TextStyleActsOnTheHighlightedCellsOrOnTheGrid)
