@@ -22,6 +22,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -110,7 +112,8 @@ void frmFlexPrint::Load()
     connectHandlers();
     m_loaded = true;
     m_loading = false;
-    Trap([this] { Form_Load(); });
+    // An error of the load goes to the caller whose access loaded the window.
+    Form_Load();
 }
 
 int frmFlexPrint::ShowModal()
@@ -317,6 +320,7 @@ void frmFlexPrint::buildControls()
     m_vpOrder->setObjectName(QStringLiteral("vpOrder"));
     m_vpOrder->move(0, 0);
     m_vpOrder->hide();
+    buildNavigation();
 
     m_hsb = new QScrollBar(Qt::Horizontal, m_client);
     m_hsb->setObjectName(QStringLiteral("hsb"));
@@ -325,6 +329,50 @@ void frmFlexPrint::buildControls()
 
     m_frame1->installEventFilter(this);
     m_client->installEventFilter(this);
+}
+
+// The document view's own page navigation, above its pages.
+void frmFlexPrint::buildNavigation()
+{
+    m_vpNavigation = new QWidget(m_vpOrder);
+    m_vpNavigation->setObjectName(QStringLiteral("vpNavigation"));
+    auto* row = new QHBoxLayout(m_vpNavigation);
+    row->setContentsMargins(4, 2, 4, 2);
+    const auto button = [this, row](const QString& caption, const QString& name, auto action) {
+        auto* b = new QToolButton(m_vpNavigation);
+        b->setText(caption);
+        b->setObjectName(name);
+        row->addWidget(b);
+        On(b, &QToolButton::clicked, [this, action] {
+            action();
+            showPageNumber();
+        });
+    };
+    ui::PrintPreview* view = m_vpOrder;
+    button(QStringLiteral("首页"), QStringLiteral("cmdFirstPage"), [view] { view->SetCurrentPage(1); });
+    button(QStringLiteral("上一页"), QStringLiteral("cmdPreviousPage"),
+           [view] { view->SetCurrentPage(std::max(1, view->CurrentPage() - 1)); });
+    button(QStringLiteral("下一页"), QStringLiteral("cmdNextPage"),
+           [view] { view->SetCurrentPage(std::min(view->PageCount(), view->CurrentPage() + 1)); });
+    button(QStringLiteral("末页"), QStringLiteral("cmdLastPage"), [view] { view->SetCurrentPage(view->PageCount()); });
+    button(QStringLiteral("放大"), QStringLiteral("cmdZoomIn"), [view] { view->ZoomIn(); });
+    button(QStringLiteral("缩小"), QStringLiteral("cmdZoomOut"), [view] { view->ZoomOut(); });
+    button(QStringLiteral("整页"), QStringLiteral("cmdFitPage"), [view] { view->FitInView(); });
+    button(QStringLiteral("页宽"), QStringLiteral("cmdFitWidth"), [view] { view->FitToWidth(); });
+    m_vpPage = new QLabel(m_vpNavigation);
+    m_vpPage->setObjectName(QStringLiteral("lblPage"));
+    row->addWidget(m_vpPage);
+    row->addStretch();
+    if (auto* column = qobject_cast<QVBoxLayout*>(m_vpOrder->layout()))
+        column->insertWidget(0, m_vpNavigation);
+    On(m_vpOrder, &ui::PrintPreview::previewChanged, [this] { showPageNumber(); });
+}
+
+void frmFlexPrint::showPageNumber()
+{
+    const int pages = m_vpOrder->PageCount();
+    m_vpPage->setText(pages > 0 ? QStringLiteral("第 %1 页，共 %2 页").arg(m_vpOrder->CurrentPage()).arg(pages)
+                                : QString());
 }
 
 void frmFlexPrint::connectHandlers()
@@ -661,7 +709,6 @@ void frmFlexPrint::subRedLine(QFrame& line)
 
 void frmFlexPrint::menuFields_Click()
 {
-    // The column designer: not part of this window yet.
     m_iAddOrder = m_grdOrder->ColHidden(0) ? 0 : 1;
 }
 

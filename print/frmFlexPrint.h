@@ -254,6 +254,8 @@ private:
     void Form_Load();
     void ensureLoaded();
     void connectHandlers();
+    void buildNavigation();
+    void showPageNumber();
     // Rows are at least 300 twips high.
     void applyRowHeightMin();
     // Writes one text box as running text of the document being composed.
@@ -277,6 +279,9 @@ private:
     ui::Grid* m_grdOrder = nullptr;
     QFrame* m_lineScope = nullptr;
     ui::PrintPreview* m_vpOrder = nullptr;
+    // The document view's page navigation, and where it tells the page.
+    QWidget* m_vpNavigation = nullptr;
+    QLabel* m_vpPage = nullptr;
     QScrollBar* m_hsb = nullptr;
     QScrollBar* m_vsb = nullptr;
     QPointer<frmFlexPrtStyle> m_style;

@@ -9,6 +9,7 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/gridprint.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/printpreview.h"
 #include "platform/ui/twips.h"
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -620,6 +622,16 @@ TEST_F(FlexPrintTest, printing_while_previewing_prints_and_leaves_an_empty_previ
     EXPECT_FALSE(window->DesignView());
     EXPECT_GE(window->vpOrder().PageCount(), 2);
     EXPECT_EQ(window->vpOrder().PageCount(), window->DocPageCount());
+    // The view's own navigation.
+    auto* label = window->vpOrder().findChild<QLabel*>(QStringLiteral("lblPage"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("第 1 页，共 %1 页").arg(window->DocPageCount()));
+    window->vpOrder().findChild<QToolButton*>(QStringLiteral("cmdLastPage"))->click();
+    EXPECT_EQ(window->vpOrder().CurrentPage(), window->DocPageCount());
+    window->vpOrder().findChild<QToolButton*>(QStringLiteral("cmdPreviousPage"))->click();
+    EXPECT_EQ(window->vpOrder().CurrentPage(), window->DocPageCount() - 1);
+    EXPECT_EQ(label->text(),
+              QStringLiteral("第 %1 页，共 %2 页").arg(window->DocPageCount() - 1).arg(window->DocPageCount()));
     window->menuPrint->trigger();
     ASSERT_TRUE(QFile::exists(pdf));
     EXPECT_GE(pdfPages(pdf), 2);
@@ -667,6 +679,89 @@ TEST_F(FlexPrintTest, the_printed_grid_follows_hidden_columns_merges_and_row_num
     EXPECT_FALSE(text.contains(QStringLiteral("r1c3")));
     EXPECT_EQ(text.count(QStringLiteral("同一著者")), 1);
     EXPECT_TRUE(text.contains(QStringLiteral("r4c1")));
+}
+
+}  // namespace
+
+namespace {
+
+// The table the document prints, taken from a grid as it stands.
+TEST_F(FlexPrintTest, the_printed_table_takes_the_visible_rows_and_columns_in_order)
+{
+    ui::Grid grid(ui::GridKind::Flex);
+    grid.SetRows(6);
+    grid.SetCols(4);
+    grid.SetFixedRows(2);
+    grid.SetFixedCols(1);
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 4; ++c)
+            grid.SetTextMatrix(r, c, QStringLiteral("%1.%2").arg(r).arg(c));
+    }
+    grid.SetRowHidden(1, true);
+    grid.SetRowHidden(4, true);
+    grid.SetColHidden(2, true);
+    grid.SetColPosition(3, 1);
+    grid.SetColWidth(1, 1000);
+    grid.SetColWidth(3, 2000);
+
+    const ui::GridPrintTable table(grid);
+    EXPECT_EQ(table.RowCount(), 4);
+    EXPECT_EQ(table.ColCount(), 3);
+    EXPECT_EQ(table.HeadingRows(), 1);
+    struct Case {
+        int row;
+        int col;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, 0, "0.0"}, Case{0, 1, "0.3"}, Case{0, 2, "0.1"}, Case{1, 1, "2.3"},
+                          Case{2, 2, "3.1"}, Case{3, 0, "5.0"}, Case{4, 0, ""}}) {
+        EXPECT_EQ(table.Text(c.row, c.col).toStdString(), c.text) << c.row << "," << c.col;
+    }
+    EXPECT_NEAR(table.Width(), grid.ColWidth(0) + grid.ColWidth(1) + grid.ColWidth(2), 1);
+}
+
+TEST_F(FlexPrintTest, raised_and_inset_text_prints_its_text_once)
+{
+    HandOver(3, 2, {QStringLiteral("题名"), QStringLiteral("著者")});
+    frmFlexPrint* window = Shown();
+    ui::Grid& grid = window->grdOrder();
+    grid.SetCellTextStyle(2, 1, 2, 1, ui::flexTextRaised);
+    grid.SetCellTextStyle(3, 1, 3, 1, ui::flexTextInset);
+    window->menuPrint->trigger();
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text = pageText(pdf, 1);
+    EXPECT_EQ(text.count(QStringLiteral("r1c1")), 1);
+    EXPECT_EQ(text.count(QStringLiteral("r2c1")), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FlexPrintTest, a_grid_wider_than_the_printable_width_is_narrowed_to_it)
+{
+    QStringList titles;
+    for (int j = 1; j <= 16; ++j)
+        titles << QStringLiteral("标题%1").arg(j);
+    HandOver(3, 16, titles);
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 16; ++j)
+            gvarPrintData(i, j) = QStringLiteral("很长很长的一段文字%1").arg(j);
+    }
+    frmFlexPrint* window = Shown();
+    int gridWidth = 0;
+    for (int j = 0; j < window->grdOrder().Cols(); ++j)
+        gridWidth += window->grdOrder().ColWidth(j);
+    ASSERT_GT(gridWidth, window->PageWidth());
+    window->menuPrint->trigger();
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpressionMatch last =
+        QRegularExpression(QStringLiteral("<word xMin=\"([\\d.]+)\"[^>]*>标题16</word>")).match(html);
+    ASSERT_TRUE(last.hasMatch());
+    const double rightMargin = (window->PageWidth() - window->DocMargins().right()) / 20;
+    EXPECT_LT(last.captured(1).toDouble(), rightMargin);
+    EXPECT_GT(last.captured(1).toDouble(), rightMargin - 100);
 }
 
 }  // namespace
