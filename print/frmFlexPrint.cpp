@@ -451,11 +451,6 @@ bool frmFlexPrint::eventFilter(QObject* watched, QEvent* event)
     return Form::eventFilter(watched, event);
 }
 
-void frmFlexPrint::resizeEvent(QResizeEvent* event)
-{
-    Form::resizeEvent(event);
-}
-
 void frmFlexPrint::showEvent(QShowEvent* event)
 {
     Form::showEvent(event);
