@@ -397,7 +397,13 @@ void frmFlexPrint::connectHandlers()
     // The worker's changes to a cell or to the grid's layout.
     On(grid, &ui::Grid::AfterEdit, [this](int, int) { grdOrder_AfterUserChange(); });
     On(grid, &ui::Grid::AfterMoveColumn, [this](int, int) { grdOrder_AfterUserChange(); });
-    On(grid, &ui::Grid::AfterUserResize, [this](int, int) { grdOrder_AfterUserChange(); });
+    // A width the worker drags must stay: in the width mode the re-fit would
+    // size the column back to its contents at once. In the row-height mode the
+    // rows follow the new width.
+    On(grid, &ui::Grid::AfterUserResize, [this, grid](int, int) {
+        if (grid->AutoSizeMode() == ui::flexAutoSizeRowHeight)
+            grdOrder_AfterUserChange();
+    });
     On(grid, &ui::Grid::BeforeSelChange, [this] { grdOrder_BeforeSelChange(); });
     On(grid, &ui::Grid::AfterSort, [this](int col, int order) { grdOrder_AfterSort(col, order); });
 }

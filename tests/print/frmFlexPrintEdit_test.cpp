@@ -725,6 +725,33 @@ TEST_F(FlexPrintEditTest, InsertsInAWideListKeepTheRemovedColumnsHidden)
     EXPECT_TRUE(g.RowHidden(1));
 }
 
+TEST_F(FlexPrintEditTest, AWidthTheWorkerDragsStaysInAWideList)
+{
+    // Twelve data columns put the sizing in the width mode; re-fitting after
+    // the drag would size the column back to its contents.
+    QStringList titles;
+    QStringList row;
+    for (int col = 1; col <= 12; ++col) {
+        titles << QStringLiteral("列%1").arg(col);
+        row << QStringLiteral("内容%1").arg(col);
+    }
+    Open(titles, {row, row}, 0);
+    ui::Grid& g = grid();
+    ASSERT_EQ(g.AutoSizeMode(), ui::flexAutoSizeColWidth);
+    const int dragged = g.ColWidth(2) + 1500;
+    g.SetColWidth(2, dragged);
+    emit g.AfterUserResize(-1, 2);
+    EXPECT_EQ(g.ColWidth(2), dragged);
+
+    // With few columns the rows follow the new width instead.
+    Open(kTitles, kRows, 0);
+    ui::Grid& narrow = grid();
+    ASSERT_EQ(narrow.AutoSizeMode(), ui::flexAutoSizeRowHeight);
+    narrow.SetRowHeight(2, 2000);
+    emit narrow.AfterUserResize(-1, 1);
+    EXPECT_LT(narrow.RowHeight(2), 2000);
+}
+
 // ---- Free texts ---------------------------------------------------------------
 
 class FreeTextTest : public FlexPrintEditTest {
