@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 qint16 gintBarReadUsed = 0;
 bool gblnBarReadByPosition = false;
@@ -39,19 +38,6 @@ constexpr qsizetype kTrackBarcodeLength = 8;
 qint16 settingToInt16(const QString& text)
 {
     return rt::CInt(Variant(text).toDouble());
-}
-
-// Lines as a line-by-line reader gives them: CR LF, CR or LF ends a line,
-// and a line end at the very end of the file starts no further line.
-QStringList fileLines(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(lineEnd);
-    if (lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 std::optional<qint16> wholeNumber(const QString& text, int minimum)
@@ -93,7 +79,7 @@ void LoadBarReadRule()
         if (!file)
             return;
         std::vector<BarReadSegment> segments;
-        for (const QString& line : fileLines(file->text)) {
+        for (const QString& line : text::SplitLines(file->text)) {
             const qsizetype comma = line.indexOf(u',');
             if (comma < 0)
                 segments.push_back({line, QString()});

@@ -19,7 +19,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -56,19 +55,6 @@ QString setting(const QString& key, const QString& defaultValue)
 qint16 flagOf(const QString& key)
 {
     return rt::CInt(Variant(setting(key, QStringLiteral("0"))).toDouble());
-}
-
-// Lines as a line-by-line reader gives them: CR LF, CR or LF ends a line,
-// and a line end at the very end of the file starts no further line.
-QStringList fileLines(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(lineEnd);
-    if (lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 bool isHeader(const QString& line)
@@ -120,7 +106,7 @@ std::optional<QStringList> readLines(const QString& path, QString& error)
         error = unreadable(path);
         return std::nullopt;
     }
-    return fileLines(file->text);
+    return text::SplitLines(file->text);
 }
 
 // A settings file the loader cannot take: its reason names the file and the

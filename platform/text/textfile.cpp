@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -119,6 +120,17 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
 bool WriteTextFile(const QString& path, const QString& text, TextEncoding encoding, QString* error)
 {
     return WriteFileAtomically(path, EncodeText(text, encoding), std::nullopt, error);
+}
+
+QStringList SplitLines(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(lineEnd);
+    if (lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 }  // namespace text

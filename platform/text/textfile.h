@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -47,6 +48,10 @@ std::optional<TextFile> ReadTextFile(const QString& path);
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
                          std::optional<QFileDevice::Permissions> permissions = std::nullopt,
                          QString* error = nullptr);
+
+// Lines as a line-by-line reader gives them: CR LF, CR or LF ends a line,
+// and a line end at the very end of the text starts no further line.
+QStringList SplitLines(const QString& text);
 
 // The text as written, line ends included, in the encoding given; atomically
 // as above.

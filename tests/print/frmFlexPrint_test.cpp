@@ -15,6 +15,7 @@
 #include "platform/ui/twips.h"
 #include "print/printdata.h"
 #include "tests/support/windowtest.h"
+#include "tests/support/pdftools.h"
 
 #include <QAction>
 #include <QFile>
@@ -35,17 +36,6 @@
 
 namespace {
 
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // The text of one page (0: all), without the blanks the layout puts between
 // words, so that a cell's text reads as one word.
 QString pageText(const QString& pdf, int page = 0)
@@ -54,13 +44,13 @@ QString pageText(const QString& pdf, int page = 0)
     if (page > 0)
         arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     arguments << pdf << QStringLiteral("-");
-    return runTool(QStringLiteral("pdftotext"), arguments).remove(QRegularExpression(QStringLiteral("[ \\t]")));
+    return testsupport::RunTool(QStringLiteral("pdftotext"), arguments).remove(QRegularExpression(QStringLiteral("[ \\t]")));
 }
 
 int pdfPages(const QString& pdf)
 {
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(runTool(QStringLiteral("pdfinfo"), {pdf}));
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(testsupport::RunTool(QStringLiteral("pdfinfo"), {pdf}));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
@@ -68,7 +58,7 @@ int pdfPages(const QString& pdf)
 // points, or -1.
 double wordTop(const QString& pdf, int page, const QString& word)
 {
-    const QString html = runTool(QStringLiteral("pdftotext"),
+    const QString html = testsupport::RunTool(QStringLiteral("pdftotext"),
                                  {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
                                   QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
     const QRegularExpression pattern(
@@ -755,7 +745,7 @@ TEST_F(FlexPrintTest, a_grid_wider_than_the_printable_width_is_narrowed_to_it)
     ASSERT_GT(gridWidth, window->PageWidth());
     window->menuPrint->trigger();
     ASSERT_TRUE(QFile::exists(pdf));
-    const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString html = testsupport::RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     const QRegularExpressionMatch last =
         QRegularExpression(QStringLiteral("<word xMin=\"([\\d.]+)\"[^>]*>标题16</word>")).match(html);
     ASSERT_TRUE(last.hasMatch());

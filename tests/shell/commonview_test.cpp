@@ -10,6 +10,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
+#include "tests/support/pdftools.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,30 +35,18 @@ std::string Str(const QString& text)
     return text.toStdString();
 }
 
-// Runs one of poppler's tools and gives what it wrote.
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << Str(program) << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // In layout mode, which keeps the label's closing "-" (plain mode takes it
 // for a hyphen at a line's end and joins the next line to it).
 QString pdfText(const QString& path, int page)
 {
-    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+    return testsupport::RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                                                  QString::number(page), path, QStringLiteral("-")});
 }
 
 int pdfPages(const QString& path)
 {
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(runTool(QStringLiteral("pdfinfo"), {path}));
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(testsupport::RunTool(QStringLiteral("pdfinfo"), {path}));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
@@ -70,7 +59,7 @@ struct Word {
 
 std::vector<Word> firstPageWords(const QString& path)
 {
-    const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
+    const QString html = testsupport::RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
                                                                QStringLiteral("1"), QStringLiteral("-l"),
                                                                QStringLiteral("1"), path, QStringLiteral("-")});
     static const QRegularExpression pattern(QStringLiteral(
@@ -88,7 +77,7 @@ std::vector<Word> firstPageWords(const QString& path)
 QStringList pdfFontFamilies(const QString& path)
 {
     QStringList families;
-    const QStringList lines = runTool(QStringLiteral("pdffonts"), {path}).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = testsupport::RunTool(QStringLiteral("pdffonts"), {path}).split(u'\n', Qt::SkipEmptyParts);
     // Two heading lines, then one font a line, its name first.
     for (qsizetype i = 2; i < lines.size(); ++i) {
         QString name = lines[i].section(u' ', 0, 0);

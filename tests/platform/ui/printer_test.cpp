@@ -4,6 +4,7 @@
 #include "platform/ui/twips.h"
 
 #include "tests/support/runtimeerrors.h"
+#include "tests/support/pdftools.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -27,38 +28,26 @@
 
 namespace {
 
-// Runs one of poppler's tools and gives what it wrote.
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 QString pdfText(const QString& path, int page = 0)
 {
     QStringList arguments{QStringLiteral("-layout")};
     if (page > 0)
         arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     arguments << path << QStringLiteral("-");
-    return runTool(QStringLiteral("pdftotext"), arguments);
+    return testsupport::RunTool(QStringLiteral("pdftotext"), arguments);
 }
 
 int pdfPages(const QString& path)
 {
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(runTool(QStringLiteral("pdfinfo"), {path}));
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(testsupport::RunTool(QStringLiteral("pdfinfo"), {path}));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 // The size of one page in points, as pdfinfo reports it.
 QSizeF pdfPageSize(const QString& path, int page)
 {
-    const QString info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QString::number(page),
+    const QString info = testsupport::RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QString::number(page),
                                                             QStringLiteral("-l"), QString::number(page), path});
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+([\\d.]+) x ([\\d.]+)").arg(page)).match(info);
@@ -68,7 +57,7 @@ QSizeF pdfPageSize(const QString& path, int page)
 // Where a word lies on the first page, in points from the top left.
 std::optional<QPointF> wordPosition(const QString& path, const QString& word)
 {
-    const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
+    const QString html = testsupport::RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
                                                                QStringLiteral("1"), QStringLiteral("-l"),
                                                                QStringLiteral("1"), path, QStringLiteral("-")});
     const QRegularExpression pattern(
@@ -83,7 +72,7 @@ std::optional<QPointF> wordPosition(const QString& path, const QString& word)
 QImage pdfImage(const QString& path, const QString& folder)
 {
     const QString stem = QDir(folder).filePath(QStringLiteral("page"));
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
+    testsupport::RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                          QStringLiteral("1"), QStringLiteral("-singlefile"), path, stem});
     return QImage(stem + QStringLiteral(".png"));
