@@ -7,12 +7,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFrame>
-#include <QIODevice>
 #include <QLabel>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -30,16 +26,6 @@ constexpr double kGridSpacing = 200;
 constexpr double kPageNumberDrop = 300;
 // What follows each text box on its line.
 const QString kBoxGap = QStringLiteral("     ");
-
-// Where the counting pass writes: nowhere.
-class DiscardDevice : public QIODevice {
-public:
-    DiscardDevice() { open(QIODevice::WriteOnly); }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char*, qint64 length) override { return length; }
-};
 
 // The part of the page the running text and the grid take, in the device's
 // positions (from the top left of its printable area).
@@ -215,19 +201,8 @@ void frmFlexPrint::BuildPrintDoc()
     doc->afterText = Document::textOf(doc->after);
     m_doc = doc;
 
-    // The pages are counted as the printer would lay them out: on a silent
-    // surface with its paper and resolution.
-    ui::PrinterDevice& printer = *m_printer;
-    DiscardDevice sink;
-    QPdfWriter silent(&sink);
-    silent.setResolution(static_cast<int>(std::lround(1440.0 / printer.TwipsPerPixelX())));
-    silent.setPageLayout(QPageLayout(QPageSize(QSizeF(printer.Width() / 1440.0, printer.Height() / 1440.0),
-                                               QPageSize::Inch, QString(), QPageSize::ExactMatch),
-                                     QPageLayout::Portrait, QMarginsF()));
-    ui::PrinterDevice counter(silent);
-    documentRoutine()(counter);
-    m_docPages = counter.Page();
-    counter.EndDoc();
+    // The pages are counted as the printer would lay them out.
+    m_docPages = m_printer->CountPages(documentRoutine());
 }
 
 void frmFlexPrint::PrintTextBox(QLabel& box)

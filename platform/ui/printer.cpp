@@ -969,7 +969,7 @@ void PrinterDevice::KillDoc()
     }
 }
 
-int PrinterDevice::countPages(const Document& document) const
+int PrinterDevice::CountPages(const Document& document) const
 {
     DiscardDevice sink;
     QPdfWriter silent(&sink);
@@ -986,7 +986,7 @@ int PrinterDevice::countPages(const Document& document) const
 int PrinterDevice::PrintDocument(const Document& document, PageCounting counting)
 {
     refuseWhilePrinting();
-    m_pageCount = counting == PageCounting::TwoPass ? countPages(document) : 0;
+    m_pageCount = counting == PageCounting::TwoPass ? CountPages(document) : 0;
     int pages = 0;
     try {
         document(*this);

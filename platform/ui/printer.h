@@ -229,6 +229,9 @@ public:
     // The number of pages a counting pass found, 0 when none ran (and during
     // the counting pass itself).
     int PageCount() const { return m_pageCount; }
+    // The pages the document fills on this printer's paper and resolution,
+    // laid out on a silent surface; nothing is printed.
+    int CountPages(const Document& document) const;
     void SetPageEndHandler(PageHandler handler) { m_pageEnd = std::move(handler); }
 
     // Draws the document and ends it; returns its number of pages. With two
@@ -255,7 +258,6 @@ private:
     // printer (the preview's); null for any other surface.
     QPrinter* asPrinter() const;
     void copyStateFrom(const PrinterDevice& other);
-    int countPages(const Document& document) const;
     QPagedPaintDevice& surface() const;
     double dpiX() const;
     double dpiY() const;
