@@ -159,15 +159,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int rows = 100000;
-    int runs = 5;
     const QStringList args = QApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--rows"))
-            rows = args.at(i + 1).toInt();
-        else if (args.at(i) == QLatin1String("--runs"))
-            runs = args.at(i + 1).toInt();
-    }
+    const int rows = bench::Option(args, QStringLiteral("--rows"), QStringLiteral("100000")).toInt();
+    const int runs = bench::Option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt();
     if (rows < 1 || runs < 1) {
         std::fprintf(stderr, "usage: bench_grid [--rows N] [--runs N]\n");
         return 2;

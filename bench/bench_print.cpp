@@ -62,18 +62,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ui::InstallFonts();
-    int rows = 10000;
-    int runs = 3;
-    QString kept;
     const QStringList args = QApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--rows"))
-            rows = args.at(i + 1).toInt();
-        else if (args.at(i) == QLatin1String("--runs"))
-            runs = args.at(i + 1).toInt();
-        else if (args.at(i) == QLatin1String("--pdf"))
-            kept = args.at(i + 1);
-    }
+    const int rows = bench::Option(args, QStringLiteral("--rows"), QStringLiteral("10000")).toInt();
+    const int runs = bench::Option(args, QStringLiteral("--runs"), QStringLiteral("3")).toInt();
+    const QString kept = bench::Option(args, QStringLiteral("--pdf"));
     if (rows < 1 || runs < 1) {
         std::fprintf(stderr, "usage: bench_print [--rows N] [--runs N] [--pdf FILE]\n");
         return 2;

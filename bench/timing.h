@@ -1,8 +1,10 @@
 #pragma once
 
-// The timing every benchmark shares, with no database in it.
+// The timing and the command line every benchmark shares, with no database
+// in it.
 
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <algorithm>
 #include <functional>
@@ -21,6 +23,17 @@ inline double BestOf(int runs, const std::function<void()>& work)
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
+}
+
+// The value after a flag on the command line ("--rows 5000"), or the
+// fallback when the flag is not given.
+inline QString Option(const QStringList& args, const QString& flag, const QString& fallback = {})
+{
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == flag)
+            return args.at(i + 1);
+    }
+    return fallback;
 }
 
 }  // namespace bench
