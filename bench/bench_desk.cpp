@@ -167,6 +167,14 @@ std::vector<Statement> statements(const Values& v)
     const QString expired = QStringLiteral(" WHERE relegate_keep_end_date<") + q(v.today) + QStringLiteral(" AND relegate_end_flag<") +
                             q(QStringLiteral("3")) + QStringLiteral(" AND prop_no IN ") +
                             QStringLiteral(" (SELECT prop_no FROM item WHERE location=") + q(v.location) + QStringLiteral(")");
+    // The same choice with the location's copies as a correlated test: on
+    // SQLite the list of a large location's copies is built first otherwise
+    // (some 150 ms for 200,000 copies, under the write lock of the batch).
+    const QString existsExpired =
+        QStringLiteral(" WHERE relegate_keep_end_date<") + q(v.today) + QStringLiteral(" AND relegate_end_flag<") +
+        q(QStringLiteral("3")) +
+        QStringLiteral(" AND EXISTS (SELECT 1 FROM item WHERE item.prop_no=relegate_arri_lst.prop_no AND item.location=") +
+        q(v.location) + QStringLiteral(")");
     const QString checkBase = QStringLiteral(" SELECT item.call_no,item.prop_no,item.marc_rec_no,item.location ") +
                               QStringLiteral(" FROM relegate_arri_lst,item ") +
                               QStringLiteral(" WHERE substr(relegate_arri_lst.relegate_ret_date,1,10)>=") + q(v.returnBegin) +
@@ -247,13 +255,18 @@ std::vector<Statement> statements(const Values& v)
         // form the arrival manager can send where SQLite builds the list of a
         // large location's copies first.
         {QStringLiteral("expiry batch: loans (EXISTS)"), Kind::List,
-         QStringLiteral(" SELECT count(*) FROM lend_lst WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") +
-             QStringLiteral(" WHERE relegate_keep_end_date<") + q(v.today) + QStringLiteral(" AND relegate_end_flag<") +
-             q(QStringLiteral("3")) +
-             QStringLiteral(" AND EXISTS (SELECT 1 FROM item WHERE item.prop_no=relegate_arri_lst.prop_no AND item.location=") +
-             q(v.location) + QStringLiteral("))")},
+         QStringLiteral(" SELECT count(*) FROM lend_lst WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") + existsExpired +
+             QStringLiteral(")")},
         {QStringLiteral("expiry batch: copies"), Kind::List,
          QStringLiteral(" SELECT count(*) FROM item WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") + expired +
+             QStringLiteral(")")},
+        // The two other choices in the forms that read indexes on SQLite too:
+        // the location's copies as the correlated test, the pair as a row value.
+        {QStringLiteral("expiry batch: loan history (row value, EXISTS)"), Kind::List,
+         QStringLiteral(" SELECT count(*) FROM lend_hist WHERE (prop_no_f, cert_id_f) IN  (SELECT prop_no, cert_id FROM relegate_arri_lst ") +
+             existsExpired + QStringLiteral(") AND ret_date IS NULL ")},
+        {QStringLiteral("expiry batch: copies (EXISTS)"), Kind::List,
+         QStringLiteral(" SELECT count(*) FROM item WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") + existsExpired +
              QStringLiteral(")")},
         {QStringLiteral("e-mail notices: the search"), Kind::List,
          QStringLiteral(" SELECT reader.email,item.marc_rec_no  FROM reader,relegate_arri_lst,item "
