@@ -231,21 +231,26 @@ bool readManyInBytes(const QString& quotedList, std::unordered_map<QString, Read
               QStringLiteral(", m.marc_rec_no, d.marc01, d.marc02, d.marc03, d.marc_rec_no FROM marc_data d LEFT JOIN marc m "
                              "ON m.marc_rec_no = d.marc_rec_no WHERE d.marc_rec_no IN (") +
               quotedList + QStringLiteral(") ORDER BY d.marc_rec_no, d.data_serial");
-    SelectResult rows;
-    if (LIB_DB_Select(gstrSQL, rows, 0) < 0)
+    // The values as stored, as the read of one record takes them: a piece
+    // keeps the blanks it ends in.
+    if (!gOraDatabase)
         return false;
+    const std::shared_ptr<OraDynaset> rows = gOraDatabase->CreateDynaset(gstrSQL, 0);
     const int numberColumn = kHeaderColumnCount + 4;
-    for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
-        const QString number = rows(r, numberColumn).toText();
+    for (; !rows->IsEOF(); rows->MoveNext()) {
+        const QString number = rows->Fields(numberColumn).Value().toText();
         auto [place, first] = parts.try_emplace(number);
-        if (first && !rows(r, kHeaderColumnCount).isNull())
-            place->second.header = headerOf(rows, r, 0);
+        if (first && !rows->Fields(kHeaderColumnCount).Value().isNull()) {
+            for (int c = 0; c < kHeaderColumnCount; ++c)
+                place->second.header << rows->Fields(c).Value().toText();
+        }
         for (int c = kHeaderColumnCount + 1; c < kHeaderColumnCount + 4; ++c) {
-            const Variant& piece = rows(r, c);
+            const Variant& piece = rows->Fields(c).Value();
             if (!piece.isNull())
                 place->second.text += piece.toText();
         }
     }
+    rows->Close();
     return true;
 }
 

@@ -121,6 +121,12 @@ TEST_F(MarcStore, long_pieces_and_blanks_at_their_ends_read_back_whole_in_both_s
         const QString title = QString("1 ") + QChar(31) + "a" + QString(700, u'题') + "    " + QChar(31) + "e𠀀 end";
         EXPECT_EQ(Str(BM_FieldText(r, 1)), Str(text::FromCodePage(text::ToCodePage(title))));
         EXPECT_EQ(Str(BM_FieldText(r, 2)), Str(QString("  ") + QChar(31) + "a" + summary));
+        // The list's read of many records gives each the same record.
+        const std::vector<MarcRec> listed = BM_ReadMarcRecords(QStringList{QStringLiteral("42")});
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].Data, r.Data);
+        EXPECT_EQ(Str(listed[0].Leader), Str(r.Leader));
+        EXPECT_EQ(Str(BM_FieldText(listed[0], 2)), Str(BM_FieldText(r, 2)));
     }
 }
 
