@@ -34,8 +34,9 @@
 // (LoadConsignReader), against its first statement, the reader and card
 // select, through the bare driver. Target: under 20 ms.
 //
-// bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only titles]
-// (--only titles: the desk's title search and reader loading alone)
+// bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only titles|scans]
+// (--only titles: the desk's title search and reader loading alone; --only
+// scans: each scan's look-up alone, warm, outside and inside a transaction)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
@@ -166,6 +167,14 @@ std::vector<Statement> statements(const Values& v)
     const QString expired = QStringLiteral(" WHERE relegate_keep_end_date<") + q(v.today) + QStringLiteral(" AND relegate_end_flag<") +
                             q(QStringLiteral("3")) + QStringLiteral(" AND prop_no IN ") +
                             QStringLiteral(" (SELECT prop_no FROM item WHERE location=") + q(v.location) + QStringLiteral(")");
+    // The same choice with the location's copies as a correlated test: on
+    // SQLite the list of a large location's copies is built first otherwise
+    // (some 150 ms for 200,000 copies, under the write lock of the batch).
+    const QString existsExpired =
+        QStringLiteral(" WHERE relegate_keep_end_date<") + q(v.today) + QStringLiteral(" AND relegate_end_flag<") +
+        q(QStringLiteral("3")) +
+        QStringLiteral(" AND EXISTS (SELECT 1 FROM item WHERE item.prop_no=relegate_arri_lst.prop_no AND item.location=") +
+        q(v.location) + QStringLiteral(")");
     const QString checkBase = QStringLiteral(" SELECT item.call_no,item.prop_no,item.marc_rec_no,item.location ") +
                               QStringLiteral(" FROM relegate_arri_lst,item ") +
                               QStringLiteral(" WHERE substr(relegate_arri_lst.relegate_ret_date,1,10)>=") + q(v.returnBegin) +
@@ -246,13 +255,18 @@ std::vector<Statement> statements(const Values& v)
         // form the arrival manager can send where SQLite builds the list of a
         // large location's copies first.
         {QStringLiteral("expiry batch: loans (EXISTS)"), Kind::List,
-         QStringLiteral(" SELECT count(*) FROM lend_lst WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") +
-             QStringLiteral(" WHERE relegate_keep_end_date<") + q(v.today) + QStringLiteral(" AND relegate_end_flag<") +
-             q(QStringLiteral("3")) +
-             QStringLiteral(" AND EXISTS (SELECT 1 FROM item WHERE item.prop_no=relegate_arri_lst.prop_no AND item.location=") +
-             q(v.location) + QStringLiteral("))")},
+         QStringLiteral(" SELECT count(*) FROM lend_lst WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") + existsExpired +
+             QStringLiteral(")")},
         {QStringLiteral("expiry batch: copies"), Kind::List,
          QStringLiteral(" SELECT count(*) FROM item WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") + expired +
+             QStringLiteral(")")},
+        // The two other choices in the forms that read indexes on SQLite too:
+        // the location's copies as the correlated test, the pair as a row value.
+        {QStringLiteral("expiry batch: loan history (row value, EXISTS)"), Kind::List,
+         QStringLiteral(" SELECT count(*) FROM lend_hist WHERE (prop_no_f, cert_id_f) IN  (SELECT prop_no, cert_id FROM relegate_arri_lst ") +
+             existsExpired + QStringLiteral(") AND ret_date IS NULL ")},
+        {QStringLiteral("expiry batch: copies (EXISTS)"), Kind::List,
+         QStringLiteral(" SELECT count(*) FROM item WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") + existsExpired +
              QStringLiteral(")")},
         {QStringLiteral("e-mail notices: the search"), Kind::List,
          QStringLiteral(" SELECT reader.email,item.marc_rec_no  FROM reader,relegate_arri_lst,item "
@@ -324,7 +338,7 @@ struct Options {
     QString schema;
     int runs = 5;
     int fresh = 3;
-    QString only;  // "titles": the title search and reader loading alone
+    QString only;  // "titles": the title search and reader loading alone; "scans": the look-ups alone
 };
 
 // The child's side of a fresh-process measurement: connects, runs the
@@ -666,6 +680,41 @@ void measureReaderLoading(const Options& options, const Target& target, QSqlData
     LIB_UnloadForm(desk);
 }
 
+// Each scan's look-up alone, warm, outside and inside a transaction: the
+// layer's cost per statement, quick to repeat and to profile (--runs sets the
+// repetitions; the bare driver's best comes from as many).
+void measureScans(const Options& options, const Target& target, QSqlDatabase& database, const std::vector<Statement>& list)
+{
+    const bool sqlite = !target.sqlitePath.isEmpty();
+    QSqlQuery query(database);
+    std::printf("\n== %s: each scan's look-up, warm, best of %d (ms)\n", qPrintable(target.label), options.runs);
+    std::printf("%-44s | %8s %8s %6s | %8s %8s %6s | target\n", "statement", "layer", "bare", "ratio", "in txn", "bare",
+                "ratio");
+    double sums[4] = {0, 0, 0, 0};
+    for (const Statement& s : list) {
+        if (s.kind != Kind::Scan)
+            continue;
+        const double layerMs = warm(options.runs, [&] { layerRun(s.sql); });
+        const double bareMs = warm(options.runs, [&] { bareRun(query, s.sql, sqlite); });
+        LIB_DB_BeginTrans();
+        const double layerTxn = warm(options.runs, [&] { layerRun(s.sql); });
+        LIB_DB_Rollback();
+        database.transaction();
+        const double bareTxn = warm(options.runs, [&] { bareRun(query, s.sql, sqlite); });
+        database.rollback();
+        const bool ok = layerMs <= 1.3 * bareMs && layerTxn <= 1.3 * bareTxn;
+        std::printf("%-44s | %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | 1.3x %s\n", qPrintable(s.name), layerMs, bareMs,
+                    layerMs / bareMs, layerTxn, bareTxn, layerTxn / bareTxn, ok ? "ok" : "SLOW");
+        sums[0] += layerMs;
+        sums[1] += bareMs;
+        sums[2] += layerTxn;
+        sums[3] += bareTxn;
+        std::fflush(stdout);
+    }
+    std::printf("%-44s | %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f |\n", "all look-ups", sums[0], sums[1], sums[0] / sums[1],
+                sums[2], sums[3], sums[2] / sums[3]);
+}
+
 void measure(const Options& options, const Target& target)
 {
     const bool sqlite = !target.sqlitePath.isEmpty();
@@ -679,6 +728,12 @@ void measure(const Options& options, const Target& target)
         QSqlQuery setup(database);
         for (const QString& statement : sessionSetup(target).split(u';', Qt::SkipEmptyParts))
             setup.exec(statement);
+    }
+    if (options.only == QLatin1String("scans")) {
+        measureScans(options, target, database, list);
+        disconnectLayer();
+        bench::CloseBareDatabase(database);
+        return;
     }
     if (options.only == QLatin1String("titles")) {
         std::printf("\n== %s\n", qPrintable(target.label));

@@ -2,8 +2,11 @@
 // then title, author and publisher), against the bare per-record select of
 // the same marc_data rows through the Qt SQL driver. One line per backend and
 // storage form: both times and the ratio. Target: within 2 times the bare select.
+// Each is the best of several passes over the records, the loader's and the
+// bare select's taken in turn, so that other work on the machine weighs on
+// both alike.
 //
-// bench_marc [--records N] [--backend sqlite|postgresql|both] [--form bytes|unicode|both]
+// bench_marc [--records N] [--passes N] [--backend sqlite|postgresql|both] [--form bytes|unicode|both]
 // PostgreSQL is measured when VORLEX_TEST_PG_* name a server (scripts/bench).
 
 #include "bench/benchsupport.h"
@@ -25,6 +28,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -113,12 +117,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     VorlexApplication app(argc, argv);
     int records = 10000;
+    int passes = 3;
     QString backend = QStringLiteral("both");
     QString form = QStringLiteral("both");
     const QStringList arguments = app.arguments();
     for (int i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--records"))
             records = arguments[i + 1].toInt();
+        else if (arguments[i] == QLatin1String("--passes"))
+            passes = std::max(1, arguments[i + 1].toInt());
         else if (arguments[i] == QLatin1String("--backend"))
             backend = arguments[i + 1];
         else if (arguments[i] == QLatin1String("--form"))
@@ -143,8 +150,12 @@ int main(int argc, char** argv)
             gstrDbPassword = target.password;
             if (LIB_DB_Connect() != 0 || BM_InitMarcPara() != 0)
                 qFatal("%s: %s", qPrintable(target.label), qPrintable(LastError.gstrErrDesc));
-            const double bare = bareSelects(target, numbers);
-            const double ours = loader(numbers);
+            double bare = 1e300;
+            double ours = 1e300;
+            for (int pass = 0; pass < passes; ++pass) {
+                bare = std::min(bare, bareSelects(target, numbers));
+                ours = std::min(ours, loader(numbers));
+            }
             std::printf("%-10s %-7s %6lld records: BM_ReadMarcRecord + 3 elements %8.1f ms, bare marc_data select %8.1f ms, "
                         "ratio %.2f\n",
                         qPrintable(target.label), unicode ? "unicode" : "bytes", static_cast<long long>(numbers.size()), ours, bare,

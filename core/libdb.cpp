@@ -123,11 +123,15 @@ qint64 serverCalls = 0;
 
 // The helper's own work, kept apart so that the result variable is assigned
 // only once everything has been read.
-qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bool decodeDumps = false)
+// undoHexDumps: the hexadecimal dumps the layer makes itself come back as the
+// text they dump (what decoding them gives), neither trimmed nor decoded.
+qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bool decodeDumps = false,
+                            bool undoHexDumps = false)
 {
     ++serverCalls;
     try {
-        std::shared_ptr<OraDynaset> dynaset = database().CreateDynaset(sql, 0);
+        std::shared_ptr<OraDynaset> dynaset =
+            undoHexDumps ? database().CreateDynasetHexDumpsUndone(sql) : database().CreateDynaset(sql, 0);
         const qsizetype rows = dynaset->RecordCount();
         const int fields = dynaset->FieldCount();
         db::Rowset data = dynaset->TakeRows();
@@ -135,14 +139,24 @@ qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bo
         SelectResult table = SelectResult::Adopt(rows, fields, std::move(data.values));
         Variant* head = table.headData();
         std::vector<int> codes(static_cast<size_t>(fields));
+        std::vector<char> undone(static_cast<size_t>(fields));
         for (int i = 0; i < fields; ++i) {
             const db::Column& column = data.columns[static_cast<size_t>(i)];
             head[i] = Variant(column.name);
             head[fields + i] = Variant(column.typeCode);
             codes[static_cast<size_t>(i)] = column.typeCode;
+            undone[static_cast<size_t>(i)] = column.dumpUndone;
         }
         int column = 0;
         table.values().forEach([&](Variant& value) {
+            if (undone[static_cast<size_t>(column)]) {
+                // The text the dump would have decoded to, blanks and all.
+                if (!value.isText())
+                    value = Variant(QString());
+                if (++column == fields)
+                    column = 0;
+                return;
+            }
             const int code = codes[static_cast<size_t>(column)];
             toCellValue(value, code);
             if (decodeDumps && code == db::typecode::Text)
@@ -286,8 +300,11 @@ qint16 LIB_DB_Select(const QString& sql, SelectResult& result, qint16 option)
 
 qint16 LIB_DB_SelectDump(const QString& sql, SelectResult& result, qint16 option)
 {
-    return LIB_DB_SelectToArray(sql, result, option, gblnUnicodeMarc);
+    // A dump the layer makes itself is not made at all: decoding it would
+    // give back the very text it dumps.
+    return LIB_DB_SelectToArray(sql, result, option, gblnUnicodeMarc, gblnUnicodeMarc);
 }
+
 
 qint16 LIB_DB_SelectMarc(QString& sql, SelectResult& result, qint16 option)
 {

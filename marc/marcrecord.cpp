@@ -62,15 +62,21 @@ struct ReadParts {
     QString text;
 };
 
-// Byte storage: the header and the record's pieces in one statement, so that
-// a load costs one round trip to the server instead of two. The pieces are
-// joined to their header: a header without pieces gives an empty record in
-// this storage whatever it holds, so only pieces without a header (blank
-// header fields) need the outer join. False, with nothing recorded, when the
-// statement fails: the caller then reads as the two statements do, whose
-// failures are the ones the callers know.
+// The header and the record's pieces in one statement, so that a load costs
+// one round trip to the server instead of two. The pieces are joined to
+// their header: a header without pieces gives an empty record whatever it
+// holds, so only pieces without a header (blank header fields) need the
+// outer join. The values are read as stored, as the two statements read the
+// pieces: a piece keeps the blanks it ends in, and in Unicode storage its
+// text is what decoding its dumps gives (the layer loses no character on the
+// way, so it needs no dump). The header's fields are cut and padded to their
+// widths, so trailing blanks make no difference there. False, with nothing
+// recorded, when the statement fails: the caller then reads as the two
+// statements do, whose failures are the ones the callers know.
 bool readInOneStatement(const QString& quotedNumber, ReadParts& parts)
 {
+    if (!gOraDatabase)
+        return false;
     QStringList headerColumns;
     for (const QString& column : QString::fromLatin1(kHeaderColumns).split(u','))
         headerColumns << QStringLiteral("m.") + column.trimmed();
@@ -78,25 +84,24 @@ bool readInOneStatement(const QString& quotedNumber, ReadParts& parts)
                         QStringLiteral(", m.marc_rec_no, d.marc01, d.marc02, d.marc03 FROM marc_data d LEFT JOIN marc m "
                                        "ON m.marc_rec_no = d.marc_rec_no WHERE d.marc_rec_no=") +
                         quotedNumber + QStringLiteral(" ORDER BY d.data_serial");
-    const LastErrorRecord before = LastError;
-    const QString statement = gstrSQL;
-    SelectResult rows;
-    if (LIB_DB_Select(sql, rows, 0) < 0) {
-        LastError = before;
-        gstrSQL = statement;
+    std::shared_ptr<OraDynaset> rows;
+    try {
+        rows = gOraDatabase->CreateDynaset(sql, 0);
+    } catch (const std::exception&) {
         return false;
     }
-    for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
-        if (r == 2 && !rows(r, kHeaderColumnCount).isNull()) {
+    for (bool first = true; !rows->IsEOF(); rows->MoveNext(), first = false) {
+        if (first && !rows->Fields(kHeaderColumnCount).Value().isNull()) {
             for (int c = 0; c < kHeaderColumnCount; ++c)
-                parts.header << rows(r, c).toText();
+                parts.header << rows->Fields(c).Value().toText();
         }
         for (int c = kHeaderColumnCount + 1; c < kHeaderColumnCount + 4; ++c) {
-            const Variant& piece = rows(r, c);
+            const Variant& piece = rows->Fields(c).Value();
             if (!piece.isNull())
                 parts.text += piece.toText();
         }
     }
+    rows->Close();
     return true;
 }
 
@@ -106,11 +111,12 @@ bool readInOneStatement(const QString& quotedNumber, ReadParts& parts)
 QString UnicodePieceDumps()
 {
     QStringList pieces;
-    for (const char* column : {"marc01", "marc02", "marc03"}) {
-        pieces << QStringLiteral("dump(substr(%1,1,500),16)").arg(QLatin1String(column))
-               << QStringLiteral("dump(substr(%1,501,500),16)").arg(QLatin1String(column))
-               << QStringLiteral("dump(substr(%1,1001,500),16)").arg(QLatin1String(column))
-               << QStringLiteral("dump(substr(%1,1501),16)").arg(QLatin1String(column));
+    for (const char* name : {"marc01", "marc02", "marc03"}) {
+        const QLatin1String column(name);
+        pieces << QStringLiteral("dump(substr(%1,1,500),16)").arg(column)
+               << QStringLiteral("dump(substr(%1,501,500),16)").arg(column)
+               << QStringLiteral("dump(substr(%1,1001,500),16)").arg(column)
+               << QStringLiteral("dump(substr(%1,1501),16)").arg(column);
     }
     return pieces.join(u',');
 }
@@ -225,21 +231,26 @@ bool readManyInBytes(const QString& quotedList, std::unordered_map<QString, Read
               QStringLiteral(", m.marc_rec_no, d.marc01, d.marc02, d.marc03, d.marc_rec_no FROM marc_data d LEFT JOIN marc m "
                              "ON m.marc_rec_no = d.marc_rec_no WHERE d.marc_rec_no IN (") +
               quotedList + QStringLiteral(") ORDER BY d.marc_rec_no, d.data_serial");
-    SelectResult rows;
-    if (LIB_DB_Select(gstrSQL, rows, 0) < 0)
+    // The values as stored, as the read of one record takes them: a piece
+    // keeps the blanks it ends in.
+    if (!gOraDatabase)
         return false;
+    const std::shared_ptr<OraDynaset> rows = gOraDatabase->CreateDynaset(gstrSQL, 0);
     const int numberColumn = kHeaderColumnCount + 4;
-    for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
-        const QString number = rows(r, numberColumn).toText();
+    for (; !rows->IsEOF(); rows->MoveNext()) {
+        const QString number = rows->Fields(numberColumn).Value().toText();
         auto [place, first] = parts.try_emplace(number);
-        if (first && !rows(r, kHeaderColumnCount).isNull())
-            place->second.header = headerOf(rows, r, 0);
+        if (first && !rows->Fields(kHeaderColumnCount).Value().isNull()) {
+            for (int c = 0; c < kHeaderColumnCount; ++c)
+                place->second.header << rows->Fields(c).Value().toText();
+        }
         for (int c = kHeaderColumnCount + 1; c < kHeaderColumnCount + 4; ++c) {
-            const Variant& piece = rows(r, c);
+            const Variant& piece = rows->Fields(c).Value();
             if (!piece.isNull())
                 place->second.text += piece.toText();
         }
     }
+    rows->Close();
     return true;
 }
 
@@ -277,10 +288,14 @@ MarcRec BM_ReadMarcRecord(const QString& marcRecNo)
     ReadParts parts;
     try {
         const QString quoted = LIB_SqlQuote(marcRecNo);
-        if (!gblnUnicodeMarc && readInOneStatement(quoted, parts)) {
+        if (readInOneStatement(quoted, parts)) {
             // What the two statements leave behind, as every caller knows it.
             gintRet = 0;
-            gstrSQL = QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no=") + quoted + QStringLiteral(" ORDER BY data_serial");
+            gstrSQL = gblnUnicodeMarc ? QStringLiteral("SELECT ") + UnicodePieceDumps() +
+                                            QStringLiteral(" FROM marc_data WHERE marc_rec_no=") + quoted +
+                                            QStringLiteral(" ORDER BY data_serial")
+                                      : QStringLiteral("SELECT * FROM marc_data WHERE marc_rec_no=") + quoted +
+                                            QStringLiteral(" ORDER BY data_serial");
         } else {
             gstrSQL = QStringLiteral(" SELECT ") + QLatin1String(kHeaderColumns) + QStringLiteral(" FROM marc WHERE marc_rec_no=") +
                       quoted;

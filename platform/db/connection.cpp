@@ -79,6 +79,15 @@ QVariant toQVariant(const Variant& v)
     return {};
 }
 
+}  // namespace
+
+Variant Connection::FromDriverValue(QVariant&& value)
+{
+    return fromQVariant(std::move(value));
+}
+
+namespace {
+
 const BindValue* findBind(const BindList& binds, const QString& name)
 {
     for (const BindValue& b : binds) {
@@ -167,6 +176,16 @@ void Connection::runNative(const QString& sql)
 
 Rowset Connection::Query(const QString& sql, const BindList& binds)
 {
+    return run(sql, binds, nullptr);
+}
+
+Rowset Connection::QueryHexDumpsUndone(const QString& sql, const BindList& binds)
+{
+    struct Undo {
+        bool& flag;
+        explicit Undo(bool& f) : flag(f) { flag = true; }
+        ~Undo() { flag = false; }
+    } undo(m_undoHexDumps);
     return run(sql, binds, nullptr);
 }
 
@@ -269,6 +288,29 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
             values.push_back(&findBind(binds, name)->value);
         if (!together && runOwnWay(statement, values, rows, affected))
             return rows;
+        if (statement.bindNames.isEmpty() && !statementNeedsPreparation(statement)
+            && (statement.kind == RewrittenStatement::Kind::Query || statement.kind == RewrittenStatement::Kind::Dml)
+            && statement.originalTokens && statement.originalTokens->count() > 0) {
+            const bool held = m_statementSavepointHeld;
+            const QString leading = together ? statementSavepointSql() : QString();
+            const int leadingCount = together ? (held ? 2 : 1) : 0;
+            if (together)
+                m_statementSavepointHeld = false;
+            bool leadingDone = false;
+            try {
+                const bool ran = runDirect(statement, leading, leadingCount, leadingDone, rows, affected);
+                if (together && leadingDone)
+                    savepointSet = m_statementSavepointHeld = true;
+                if (ran)
+                    return rows;
+                if (together)
+                    m_statementSavepointHeld = held;
+            } catch (const DbError&) {
+                if (together && leadingDone)
+                    savepointSet = true;
+                throw;
+            }
+        }
         query.emplace(m_db);
         query->setForwardOnly(forwardOnlyQueries());
         query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
@@ -330,7 +372,7 @@ void Connection::fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement&
     const int columns = query.record().count();
     while (query.next()) {
         for (int i = 0; i < columns; ++i)
-            rows.values.push_back(fromQVariant(query.value(i)));
+            rows.values.push_back(FromDriverValue(query.value(i)));
         ++rows.rowCount;
     }
     if (query.lastError().isValid())
@@ -340,7 +382,17 @@ void Connection::fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement&
     TypeClientColumns(rows, columns, statement);
 }
 
-void Connection::DumpClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement)
+namespace {
+
+// A hexadecimal dump, which a caller that asked for it would decode back.
+bool undoable(const RewrittenStatement::ClientDump& dump)
+{
+    return dump.format == 16 || dump.format == 1016;
+}
+
+}  // namespace
+
+void Connection::DumpClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement) const
 {
     for (const RewrittenStatement::ClientDump& dump : statement.clientDumps) {
         if (dump.column >= columns)
@@ -351,17 +403,22 @@ void Connection::DumpClientColumns(Rowset& rows, int columns, const RewrittenSta
                 throw DbError(ora::InconsistentDatatypes, QStringLiteral("inconsistent datatypes: expected CHAR got %1")
                                                               .arg(value.isBytes() ? QLatin1String("BINARY") : QLatin1String("NUMBER")));
             }
+            if (m_undoHexDumps && undoable(dump)) {
+                continue;
+            }
             value = Variant(oracle::Dump(value.isNull() ? QString() : value.toText(), dump.format));
         }
     }
 }
 
-void Connection::TypeClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement)
+void Connection::TypeClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement) const
 {
     for (const RewrittenStatement::ClientDump& dump : statement.clientDumps) {
         if (dump.column < columns) {
-            rows.columns[static_cast<size_t>(dump.column)].typeCode = typecode::Text;
-            rows.columns[static_cast<size_t>(dump.column)].size = 0;
+            Column& column = rows.columns[static_cast<size_t>(dump.column)];
+            column.typeCode = typecode::Text;
+            column.size = 0;
+            column.dumpUndone = m_undoHexDumps && undoable(dump);
         }
     }
 }

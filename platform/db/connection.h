@@ -46,6 +46,12 @@ public:
     const Dsn& dsn() const { return m_options.dsn; }
 
     Rowset Query(const QString& sql, const BindList& binds = {}) override;
+    // As Query, for a caller that decodes every hexadecimal dump it selects:
+    // a whole column of the select list written DUMP(expr, 16) or
+    // DUMP(expr, 1016), which the layer dumps itself, comes back as expr's
+    // text undumped (NULL as NULL), its column marked dumpUndone; the same
+    // failures. Decoding the dump would give that very text back.
+    Rowset QueryHexDumpsUndone(const QString& sql, const BindList& binds = {});
     qint64 Execute(const QString& sql, const BindList& binds = {}) override;
     QDateTime ServerTimestamp() override;
 
@@ -70,6 +76,10 @@ public:
     // Runs several statements as one: when work throws, everything it changed
     // is undone and the transaction around it (if any) goes on.
     void RunAtomically(const std::function<void()>& work);
+
+    // The Qt driver's value of a column as the layer's variant: the server
+    // knows no empty text, so an empty text reads as NULL.
+    static Variant FromDriverValue(QVariant&& value);
 
     // The connection to the server was lost; every further call fails with ORA-03114.
     bool IsLost() const { return m_lost; }
@@ -98,10 +108,22 @@ protected:
     {
         return false;
     }
+    // Runs a statement without bound values on the backend's client library
+    // itself rather than through the Qt driver, after the commands in leading
+    // (the statement's savepoint, leadingCount of them; none outside a
+    // transaction) sent in the same message: fills rows (a select) or
+    // affected and returns true, or returns false, having sent nothing, to
+    // leave it to the driver. leadingDone is set once every leading command
+    // has succeeded, before the statement's own failure is thrown.
+    virtual bool runDirect(const RewrittenStatement&, const QString& /*leading*/, int /*leadingCount*/,
+                           bool& /*leadingDone*/, Rowset& /*rows*/, qint64* /*affected*/)
+    {
+        return false;
+    }
     // The layer's DUMP columns of a fetched result: the values dumped, then
     // their columns typed as text.
-    static void DumpClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement);
-    static void TypeClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement);
+    void DumpClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement) const;
+    void TypeClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement) const;
     // Whether prepareStatement has anything to run for this statement.
     virtual bool statementNeedsPreparation(const RewrittenStatement&) const { return false; }
     // A statement the backend has no syntax for, run by the layer itself.
@@ -179,6 +201,8 @@ private:
     // next savepoint, so that a statement that succeeds costs one round trip.
     bool m_statementSavepointHeld = false;
     bool m_lost = false;
+    // The statement running was asked for through QueryHexDumpsUndone.
+    bool m_undoHexDumps = false;
 
     friend class SqliteConnection;
     friend class PostgresConnection;

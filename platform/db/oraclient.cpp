@@ -284,6 +284,15 @@ std::shared_ptr<OraDynaset> OraDatabase::CreateDynaset(const QString& sql, int)
     }
 }
 
+std::shared_ptr<OraDynaset> OraDatabase::CreateDynasetHexDumpsUndone(const QString& sql)
+{
+    try {
+        return std::make_shared<OraDynaset>(m_connection->QueryHexDumpsUndone(sql, bindsFor(sql)));
+    } catch (const db::DbError& error) {
+        raise(error);
+    }
+}
+
 // --- session ----------------------------------------------------------------
 
 std::shared_ptr<OraSession> OraSession::Create()

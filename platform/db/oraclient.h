@@ -148,6 +148,9 @@ public:
     // The same, for blocks that use bind parameters.
     qint64 DbExecuteSQL(const QString& sql) { return ExecuteSQL(sql); }
     std::shared_ptr<OraDynaset> CreateDynaset(const QString& sql, int options);
+    // The same, for a caller that decodes every hexadecimal dump it selects
+    // (db::Connection::QueryHexDumpsUndone).
+    std::shared_ptr<OraDynaset> CreateDynasetHexDumpsUndone(const QString& sql);
     OraParameters& Parameters() { return m_parameters; }
     // The text of the last failure the server reported; not reset by later calls.
     const QString& LastServerErrText() const { return m_lastServerErrText; }

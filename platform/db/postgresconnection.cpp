@@ -14,6 +14,12 @@
 
 #include <libpq-fe.h>
 
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <cstdlib>
+
 namespace db {
 
 namespace {
@@ -350,28 +356,74 @@ QString PostgresConnection::serverTimestampSql() const
     return QStringLiteral("SELECT to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')");
 }
 
-std::vector<Column> PostgresConnection::describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
-                                                        const Rowset&)
+namespace {
+
+// What the client knows of a result column: its server type, and its length
+// and precision as the Qt driver reads them from the type modifier.
+struct ServerField {
+    QString name;
+    int type = 0;
+    int length = -1;
+    int precision = -1;
+};
+
+ServerField serverField(PGresult* result, int i)
 {
-    const QSqlRecord record = query.record();
-    const int count = record.count();
+    ServerField field;
+    field.name = QString::fromUtf8(PQfname(result, i));
+    field.type = static_cast<int>(PQftype(result, i));
+    int length = PQfsize(result, i);
+    int precision = PQfmod(result, i);
+    constexpr int kVarHeader = 4;
+    switch (field.type) {
+    case TimestampOid:
+    case TimestampTzOid:
+        precision = 3;
+        break;
+    case NumericOid:
+        if (precision != -1) {
+            length = precision >> 16;
+            precision = (precision - kVarHeader) & 0xffff;
+        }
+        break;
+    case 1560:  // bit
+    case 1562:  // varbit
+        length = precision;
+        precision = -1;
+        break;
+    default:
+        if (length == -1 && precision >= kVarHeader) {
+            length = precision - kVarHeader;
+            precision = -1;
+        }
+    }
+    field.length = length;
+    field.precision = precision;
+    return field;
+}
+
+// The client's description of the columns, by the names the statement
+// gives them (the server's upper-cased where it gives none).
+template <typename FieldAt>
+std::vector<Column> describe(int count, const RewrittenStatement& statement, FieldAt fieldAt)
+{
     std::optional<SqlTokens> ownTokens;
     const SqlTokens& originalTokens =
         statement.originalTokens ? *statement.originalTokens : ownTokens.emplace(statement.original);
     const auto names = OracleColumnNames(originalTokens, count);
     std::vector<Column> columns(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const QSqlField field = record.field(i);
+        const ServerField field = fieldAt(i);
         Column& c = columns[static_cast<size_t>(i)];
-        c.name = names ? names->at(i) : field.name().toUpper();
-        switch (field.typeID()) {
+        c.name = names ? names->at(i) : field.name.toUpper();
+        switch (field.type) {
         case TextOid:
         case VarcharOid:
         case BpcharOid:
         case NameOid:
         case CharOid:
             c.typeCode = typecode::Text;
-            c.size = field.length() > 0 ? field.length() : 0;
+            c.size = field.length > 0 ? field.length : 0;
             break;
         case Int2Oid:
         case Int4Oid:
@@ -382,8 +434,8 @@ std::vector<Column> PostgresConnection::describeColumns(const QSqlQuery& query, 
             c.typeCode = typecode::Double;
             break;
         case NumericOid:
-            c.typeCode = NumericTypeCode(field.length(), field.precision() < 0 ? 0 : field.precision());
-            c.size = field.length() > 0 ? field.length() : 0;
+            c.typeCode = NumericTypeCode(field.length, field.precision < 0 ? 0 : field.precision);
+            c.size = field.length > 0 ? field.length : 0;
             break;
         case BoolOid:
             c.typeCode = typecode::Boolean;
@@ -403,6 +455,152 @@ std::vector<Column> PostgresConnection::describeColumns(const QSqlQuery& query, 
         }
     }
     return columns;
+}
+
+// A value of a result as the Qt driver gives it to the layer (its variant of
+// the server's type, then the layer's variant of that): the same values
+// whichever way a statement went.
+Variant directValue(PGresult* result, int row, int column, int type)
+{
+    if (PQgetisnull(result, row, column))
+        return Variant::Null();
+    const char* value = PQgetvalue(result, row, column);
+    const int length = PQgetlength(result, row, column);
+    switch (type) {
+    case BoolOid:
+        return Variant(value[0] == 't');
+    case Int8Oid: {
+        const QByteArray digits = QByteArray::fromRawData(value, length);
+        return Variant(static_cast<qint64>(value[0] == '-' ? digits.toLongLong() : static_cast<qint64>(digits.toULongLong())));
+    }
+    case Int2Oid:
+    case Int4Oid:
+    case OidOid:
+    case 24:  // regproc
+    case 28:  // xid
+    case 29:  // cid
+        return Variant(static_cast<qint64>(std::atoi(value)));
+    case NumericOid:
+    case Float4Oid:
+    case Float8Oid: {
+        bool ok = false;
+        double number = QByteArray::fromRawData(value, length).toDouble(&ok);
+        if (!ok) {
+            if (qstricmp(value, "NaN") == 0)
+                number = qQNaN();
+            else if (qstricmp(value, "Infinity") == 0)
+                number = qInf();
+            else if (qstricmp(value, "-Infinity") == 0)
+                number = -qInf();
+            else
+                return Variant::Null();
+        }
+        return Variant(number);
+    }
+    case ByteaOid: {
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &size);
+        QByteArray data(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+        PQfreemem(bytes);
+        return Variant(std::move(data));
+    }
+    case DateOid:
+    case 702:  // abstime
+    case 703:  // reltime
+        return Connection::FromDriverValue(QVariant(QDate::fromString(QString::fromLatin1(value, length), Qt::ISODate)));
+    case TimeOid:
+    case 1266:  // timetz
+        return Connection::FromDriverValue(QVariant(QTime::fromString(QString::fromLatin1(value, length), Qt::ISODate)));
+    case TimestampOid:
+    case TimestampTzOid:
+        return Connection::FromDriverValue(
+            QVariant(QDateTime::fromString(QString::fromLatin1(value, length), Qt::ISODate).toLocalTime()));
+    default: {
+        QString text = QString::fromUtf8(value, length);
+        return text.isEmpty() ? Variant::Null() : Variant(std::move(text));
+    }
+    }
+}
+
+// The results of one message, freed together.
+struct Results {
+    std::vector<PGresult*> list;
+    ~Results()
+    {
+        for (PGresult* result : list)
+            PQclear(result);
+    }
+};
+
+}  // namespace
+
+std::vector<Column> PostgresConnection::describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
+                                                        const Rowset&)
+{
+    const QSqlRecord record = query.record();
+    return describe(record.count(), statement, [&](int i) {
+        const QSqlField field = record.field(i);
+        return ServerField{field.name(), field.typeID(), field.length(), field.precision()};
+    });
+}
+
+DbError PostgresConnection::resultError(PGresult* result, const RewrittenStatement& statement)
+{
+    PGconn* connection = handle();
+    if (!connection || PQstatus(connection) == CONNECTION_BAD || (m_wait && m_wait->GaveUp()))
+        return lostConnection(lostConnectionDetail(connection, QSqlError()));
+    const QString state = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    QString message = diagnostic(result, PG_DIAG_MESSAGE_PRIMARY);
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(connection)).section(u'\n', 0, 0).remove(QLatin1String("ERROR:")).trimmed();
+    return serverError(state, message, result, statement);
+}
+
+bool PostgresConnection::runDirect(const RewrittenStatement& statement, const QString& leading, int leadingCount,
+                                   bool& leadingDone, Rowset& rows, qint64* affected)
+{
+    PGconn* connection = handle();
+    if (!connection)
+        return false;
+    // One message: the savepoint's commands, then the statement; the server
+    // answers each in turn and stops at the first that fails.
+    const QByteArray text = (leading.isEmpty() ? statement.text : leading + QStringLiteral("; ") + statement.text).toUtf8();
+    if (!PQsendQuery(connection, text.constData()))
+        throw resultError(nullptr, statement);
+    Results results;
+    while (PGresult* result = PQgetResult(connection))
+        results.list.push_back(result);
+    const int count = static_cast<int>(results.list.size());
+    for (int i = 0; i < leadingCount; ++i) {
+        PGresult* result = i < count ? results.list[static_cast<size_t>(i)] : nullptr;
+        if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
+            throw resultError(result, statement);
+    }
+    leadingDone = true;
+    PGresult* result = leadingCount < count ? results.list[static_cast<size_t>(leadingCount)] : nullptr;
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK) {
+        if (affected)
+            *affected = QByteArray(PQcmdTuples(result)).toInt();
+        return true;
+    }
+    if (status != PGRES_TUPLES_OK)
+        throw resultError(result, statement);
+
+    const int columns = PQnfields(result);
+    const int tuples = PQntuples(result);
+    std::vector<int> types(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        types[static_cast<size_t>(c)] = static_cast<int>(PQftype(result, c));
+    for (int r = 0; r < tuples; ++r) {
+        for (int c = 0; c < columns; ++c)
+            rows.values.push_back(directValue(result, r, c, types[static_cast<size_t>(c)]));
+    }
+    rows.rowCount = tuples;
+    DumpClientColumns(rows, columns, statement);
+    rows.columns = describe(columns, statement, [&](int i) { return serverField(result, i); });
+    TypeClientColumns(rows, columns, statement);
+    return true;
 }
 
 }  // namespace db

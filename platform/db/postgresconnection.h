@@ -29,6 +29,8 @@ protected:
     {
         return statement.callsLayerFunctions && !m_functionsReady;
     }
+    bool runDirect(const RewrittenStatement& statement, const QString& leading, int leadingCount, bool& leadingDone,
+                   Rowset& rows, qint64* affected) override;
     std::optional<qint64> runEmulated(const RewrittenStatement&) override { return std::nullopt; }
     bool transactionSurvivedFailure() override;
     QString serverTimestampSql() const override;
@@ -52,6 +54,8 @@ private:
     int m_waitDepth = 0;
     // The layer's DUMP and UNISTR exist in the session's temporary schema.
     bool m_functionsReady = false;
+    // The failure a result of libpq's own stands for (none: the connection's).
+    DbError resultError(pg_result* result, const RewrittenStatement& statement);
     DbError serverError(const QString& state, const QString& message, pg_result* result,
                         const RewrittenStatement& statement);
 };

@@ -69,6 +69,9 @@ struct Column {
     QString name;
     int typeCode = typecode::None;
     int size = 0;  // declared length of text, precision of numbers, 0 when none
+    // A DUMP(x, 16) column the caller asked to have undone
+    // (Connection::QueryHexDumpsUndone): its values are x's own text.
+    bool dumpUndone = false;
 };
 
 // A fully fetched query result: the columns and every value, row by row. Values

@@ -36,7 +36,7 @@ protected:
 
     // A database of one storage form holding the record under number 42, its
     // text cut into small pieces so that rows and columns are joined.
-    void open(bool unicode, const QString& record, bool withHeader = true)
+    void open(bool unicode, const QString& record, bool withHeader = true, bool longPieces = false)
     {
         database = std::make_unique<testsupport::TestDatabase>();
         auto session = database->connect();
@@ -53,7 +53,8 @@ protected:
             session->Execute("INSERT INTO marc (marc_rec_no, marc_type, doc_type_code, lang_code, country_code, cata_oper, "
                              "cata_date) VALUES ('42', 'C', '01', 'CHI', 'CN', '0001', '2026-12-01')");
         }
-        const QStringList pieces = unicode ? demo::SplitByCharacters(record, 37) : demo::SplitByCodePageBytes(record, 50);
+        const QStringList pieces = unicode ? demo::SplitByCharacters(record, longPieces ? 1800 : 37)
+                                           : demo::SplitByCodePageBytes(record, longPieces ? 2000 : 50);
         for (qsizetype row = 0; row * 3 < pieces.size(); ++row) {
             session->Execute("INSERT INTO marc_data (marc_rec_no, data_serial, marc01, marc02, marc03) VALUES ('42', :s, :a, :b, :c)",
                              {{"s", Variant(static_cast<qint64>(row + 1))},
@@ -94,6 +95,39 @@ TEST_F(MarcStore, the_same_chinese_record_reads_alike_from_both_storage_forms)
         EXPECT_EQ(Str(BM_FieldText(loaded[0], i)), Str(BM_FieldText(loaded[1], i))) << i;
     }
     EXPECT_EQ(loaded[0].Data, loaded[1].Data);
+}
+
+// Pieces that end in blanks, pieces longer than the 500 characters a dump of
+// the original read held, and a character outside the Basic Multilingual
+// Plane: the record reads back byte for byte.
+TEST_F(MarcStore, long_pieces_and_blanks_at_their_ends_read_back_whole_in_both_storage_forms)
+{
+    demo::MarcRecordBuilder builder;
+    builder.addControlField("001", "0000000044");
+    builder.addDataField("200", "1 ", {{'a', QString(700, u'题') + QStringLiteral("    ")}, {'e', QStringLiteral("𠀀 end")}});
+    // The first piece ends, and the second begins, inside a run of blanks:
+    // the first run in byte storage (pieces of 2,000 bytes), the second in
+    // Unicode storage (pieces of 1,800 characters).
+    const QString summary =
+        QString(400, u'x') + QString(250, u' ') + QString(300, u'y') + QString(300, u' ') + QString(300, u'z');
+    builder.addDataField("330", "  ", {{'a', summary}});
+    const QString record = builder.build();
+    for (bool unicode : {false, true}) {
+        SCOPED_TRACE(unicode ? "unicode" : "bytes");
+        open(unicode, record, true, true);
+        const MarcRec r = BM_ReadMarcRecord("42");
+        ASSERT_EQ(r.FieldCount, 3);
+        EXPECT_EQ(gintRet, 0);
+        const QString title = QString("1 ") + QChar(31) + "a" + QString(700, u'题') + "    " + QChar(31) + "e𠀀 end";
+        EXPECT_EQ(Str(BM_FieldText(r, 1)), Str(text::FromCodePage(text::ToCodePage(title))));
+        EXPECT_EQ(Str(BM_FieldText(r, 2)), Str(QString("  ") + QChar(31) + "a" + summary));
+        // The list's read of many records gives each the same record.
+        const std::vector<MarcRec> listed = BM_ReadMarcRecords(QStringList{QStringLiteral("42")});
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].Data, r.Data);
+        EXPECT_EQ(Str(listed[0].Leader), Str(r.Leader));
+        EXPECT_EQ(Str(BM_FieldText(listed[0], 2)), Str(BM_FieldText(r, 2)));
+    }
 }
 
 TEST_F(MarcStore, a_character_the_code_page_lacks_keeps_its_place_and_every_later_field_in_both_storage_forms)

@@ -4,6 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 using testsupport::TestDatabase;
 
 namespace {
@@ -96,6 +106,204 @@ TEST_F(SessionOnPostgres, the_planner_counts_random_reads_at_a_solid_state_disks
     auto session = database.connect();
     EXPECT_EQ(session->Query(QStringLiteral("SELECT current_setting('random_page_cost')")).value(0, 0).toText(),
               QStringLiteral("1.1"));
+}
+
+// A go-between on the way to the test server, as a connection pooler stands
+// there: it passes every byte on, except that it can leave the "options"
+// out of the connection request, which some poolers refuse or drop. A
+// session behind it gets the server's defaults for the settings the client
+// asked for there.
+class StartupProxy {
+public:
+    StartupProxy(quint16 serverPort, bool dropOptions) : m_serverPort(serverPort), m_dropOptions(dropOptions)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        socklen_t size = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_listener, 4) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+
+    ~StartupProxy()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    quint16 port() const { return m_port; }
+
+private:
+    static bool readExactly(int socket, char* data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::recv(socket, data, size, 0);
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    static bool writeAll(int socket, const QByteArray& data)
+    {
+        qsizetype sent = 0;
+        while (sent < data.size()) {
+            const ssize_t n = ::send(socket, data.constData() + sent, static_cast<size_t>(data.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
+    static quint32 bigEndian(const char* data)
+    {
+        quint32 value;
+        std::memcpy(&value, data, 4);
+        return ntohl(value);
+    }
+
+    // The connection request without its "options" pair.
+    static QByteArray withoutOptions(const QByteArray& message)
+    {
+        QByteArray body = message.left(8);  // length, protocol
+        qsizetype at = 8;
+        while (at < message.size() && message[at] != '\0') {
+            const QByteArray key(message.constData() + at);
+            const QByteArray value(message.constData() + at + key.size() + 1);
+            if (key != "options")
+                body += key + '\0' + value + '\0';
+            at += key.size() + value.size() + 2;
+        }
+        body += '\0';
+        const quint32 length = htonl(static_cast<quint32>(body.size()));
+        std::memcpy(body.data(), &length, 4);
+        return body;
+    }
+
+    void serve()
+    {
+        while (!m_stop) {
+            pollfd waiting{m_listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(m_serverPort);
+            if (server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && startup(client, server))
+                relay(client, server);
+            if (server >= 0)
+                ::close(server);
+            ::close(client);
+        }
+    }
+
+    // Encryption requests pass with their one-byte answers; the connection
+    // request passes, without its options when asked.
+    bool startup(int client, int server)
+    {
+        for (;;) {
+            char head[4];
+            if (!readExactly(client, head, 4))
+                return false;
+            const quint32 length = bigEndian(head);
+            if (length < 8 || length > 10000)
+                return false;
+            QByteArray message(static_cast<qsizetype>(length), '\0');
+            std::memcpy(message.data(), head, 4);
+            if (!readExactly(client, message.data() + 4, length - 4))
+                return false;
+            const quint32 code = bigEndian(message.constData() + 4);
+            if (code == 80877103 || code == 80877104) {  // SSL and GSS encryption requests
+                char answer;
+                if (!writeAll(server, message) || !readExactly(server, &answer, 1) || !writeAll(client, QByteArray(1, answer)))
+                    return false;
+                continue;
+            }
+            return writeAll(server, m_dropOptions ? withoutOptions(message) : message);
+        }
+    }
+
+    void relay(int client, int server)
+    {
+        pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        char buffer[65536];
+        while (!m_stop) {
+            if (::poll(ends, 2, 50) <= 0)
+                continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(ends[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::recv(ends[i].fd, buffer, sizeof buffer, 0);
+                if (n <= 0 || !writeAll(ends[1 - i].fd, QByteArray(buffer, n)))
+                    return;
+            }
+        }
+    }
+
+    quint16 m_serverPort;
+    bool m_dropOptions;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+db::ConnectOptions throughProxy(const StartupProxy& proxy)
+{
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(QStringLiteral("postgresql://127.0.0.1:%1/%2")
+                                     .arg(proxy.port())
+                                     .arg(qEnvironmentVariable("VORLEX_TEST_PG_DATABASE")),
+                                 QString());
+    options.user = qEnvironmentVariable("VORLEX_TEST_PG_USER");
+    options.password = qEnvironmentVariable("VORLEX_TEST_PG_PASSWORD");
+    return options;
+}
+
+TEST_F(SessionOnPostgres, a_session_that_cannot_hold_the_settings_its_text_depends_on_is_refused_with_ora_12705)
+{
+    const quint16 serverPort = static_cast<quint16>(qEnvironmentVariableIntValue("VORLEX_TEST_PG_PORT"));
+    {
+        // The go-between itself changes nothing.
+        StartupProxy faithful(serverPort, false);
+        ASSERT_NE(faithful.port(), 0);
+        auto session = db::Connection::Open(throughProxy(faithful));
+        EXPECT_EQ(session->Query(QStringLiteral("SELECT current_setting('backslash_quote') FROM dual")).value(0, 0).toText(),
+                  QStringLiteral("off"));
+    }
+    StartupProxy dropping(serverPort, true);
+    ASSERT_NE(dropping.port(), 0);
+    std::optional<db::DbError> refusal;
+    std::shared_ptr<db::Connection> session;
+    try {
+        session = db::Connection::Open(throughProxy(dropping));
+    } catch (const db::DbError& error) {
+        refusal = error;
+    }
+    EXPECT_EQ(session, nullptr) << "no session is handed out";
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->oraNumber(), db::ora::InvalidNlsEnvironment) << refusal->text().toStdString();
+    EXPECT_TRUE(refusal->message().contains(QLatin1String("does not hold the settings the client's text depends on")))
+        << refusal->text().toStdString();
+    // The server's default for the one the request no longer carries, named.
+    EXPECT_TRUE(refusal->message().contains(QLatin1String("backslash_quote is safe_encoding, not off")))
+        << refusal->text().toStdString();
 }
 
 }  // namespace

@@ -324,3 +324,100 @@ TEST_F(StatementCacheOnSqlite, a_changed_or_replaced_table_is_never_read_through
 }
 
 }  // namespace
+
+// A statement without bound values goes to the server through libpq itself;
+// one with them through the Qt driver. Both must read alike, value for value,
+// column for column, failure for failure.
+class DirectPathOnPostgres : public RoundTripsOnPostgres {};
+
+TEST_F(DirectPathOnPostgres, a_statement_without_bound_values_reads_and_fails_as_the_driver_does)
+{
+    database.run({
+        QStringLiteral("CREATE TABLE kinds (k varchar(5), v varchar(30), c char(6), t text, n numeric(12,2), w numeric, i integer, "
+                       "s smallint, b bigint, r real, d double precision, f boolean, dt date, ts timestamp, tm time, "
+                       "by bytea)"),
+        QStringLiteral("INSERT INTO kinds VALUES ('a', 'Ann  ', 'ab', 'tail ', 12.5, 3.25, 7, -2, 9007199254740993, 1.5, "
+                       "-0.125, true, '2026-12-13', '2026-12-13 01:02:03', '23:59:58', 'x')"),
+        QStringLiteral("INSERT INTO kinds VALUES ('b', '王五𠀀', NULL, NULL, -4, NULL, 0, NULL, -5, NULL, 1e300, false, NULL, "
+                       "NULL, NULL, NULL)"),
+        QStringLiteral("INSERT INTO kinds (k, v, t) VALUES ('c', ' ', '')"),
+    });
+    const QStringList selects = {
+        QStringLiteral("SELECT * FROM kinds WHERE k <> %1 ORDER BY k"),
+        QStringLiteral("SELECT k, n * 2 AS twice, i + s, b::text, count(*) over () FROM kinds WHERE k <> %1 ORDER BY 1"),
+        QStringLiteral("SELECT max(v) AS most, sum(n), avg(i), 'lit' || k, NULL FROM kinds WHERE k <> %1 GROUP BY k ORDER BY k"),
+        QStringLiteral("SELECT dump(v, 16), dump(t) FROM kinds WHERE k <> %1 ORDER BY k"),
+        QStringLiteral("SELECT k FROM kinds WHERE k = %1"),
+        QStringLiteral("SELECT 1 / i FROM kinds WHERE k <> %1"),
+        QStringLiteral("SELECT nosuch FROM kinds WHERE k <> %1"),
+        QStringLiteral("SELECT to_number(v) FROM kinds WHERE k <> %1"),
+    };
+    for (const QString& select : selects) {
+        SCOPED_TRACE(select.toStdString());
+        for (bool inTransaction : {false, true}) {
+            if (inTransaction)
+                session->Begin();
+            db::Rowset direct;
+            db::Rowset driver;
+            const auto directFailure = failureOf([&] { direct = session->Query(select.arg(QStringLiteral("'z'"))); });
+            const auto driverFailure =
+                failureOf([&] { driver = session->Query(select.arg(QStringLiteral(":z")), {{QStringLiteral("z"), Variant("z")}}); });
+            EXPECT_EQ(written(directFailure), written(driverFailure)) << inTransaction;
+            EXPECT_EQ(written(direct), written(driver)) << inTransaction;
+            if (inTransaction)
+                session->Commit();
+        }
+    }
+    const auto changed = [&](const QString& statement) { return session->Execute(statement); };
+    EXPECT_EQ(changed(QStringLiteral("UPDATE kinds SET i = i + 1 WHERE k IN ('a', 'b')")), 2);
+    EXPECT_EQ(changed(QStringLiteral("DELETE FROM kinds WHERE k = 'none'")), 0);
+    EXPECT_EQ(written(failureOf([&] { changed(QStringLiteral("INSERT INTO kinds (k) VALUES ('toolong')")); })),
+              written(failureOf([&] {
+                  session->Execute(QStringLiteral("INSERT INTO kinds (k) VALUES (:k)"), {{QStringLiteral("k"), Variant("toolong")}});
+              })));
+}
+
+// A caller that decodes every hexadecimal dump it selects gets the text the
+// dump stands for, undumped: what decoding the dump gives, on both backends.
+class HexDumpsUndone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        database.run({
+            QStringLiteral("CREATE TABLE piece (id varchar(5), body varchar(4000), n numeric(5))"),
+            QStringLiteral("INSERT INTO piece VALUES ('1', '  blanks around  ', 1)"),
+            QStringLiteral("INSERT INTO piece VALUES ('2', '王五𠀀 ', 2)"),
+            QStringLiteral("INSERT INTO piece VALUES ('3', NULL, NULL)"),
+        });
+        session = database.connect();
+    }
+
+    TestDatabase database;
+    std::shared_ptr<db::Connection> session;
+};
+
+TEST_F(HexDumpsUndone, give_the_text_each_dump_stands_for_and_fail_as_the_dump_fails)
+{
+    const QString sql = QStringLiteral("SELECT id, dump(body, 16), dump(substr(body, 2, 3), 1016), dump(body), body FROM piece ORDER BY id");
+    const db::Rowset dumped = session->Query(sql);
+    const db::Rowset undone = session->QueryHexDumpsUndone(sql);
+    ASSERT_EQ(undone.rowCount, 3);
+    ASSERT_EQ(undone.columns.size(), 5u);
+    const bool marks[] = {false, true, true, false, false};
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(undone.columns[static_cast<size_t>(c)].dumpUndone, marks[c]) << c;
+        EXPECT_EQ(undone.columns[static_cast<size_t>(c)].name, dumped.columns[static_cast<size_t>(c)].name) << c;
+        EXPECT_EQ(undone.columns[static_cast<size_t>(c)].typeCode, dumped.columns[static_cast<size_t>(c)].typeCode) << c;
+    }
+    for (qsizetype r = 0; r < 3; ++r) {
+        EXPECT_EQ(undone.value(r, 1), dumped.value(r, 4)) << r;
+        EXPECT_EQ(undone.value(r, 3), dumped.value(r, 3)) << "a decimal dump stays a dump";
+    }
+    EXPECT_EQ(undone.value(0, 2), Variant(" bl"));
+    EXPECT_EQ(undone.value(1, 2), Variant("五𠀀 "));
+    EXPECT_TRUE(undone.value(2, 2).isNull());
+    // A number is no text to dump, undone or not; and a later plain query dumps again.
+    const QString numbers = QStringLiteral("SELECT dump(n, 16) FROM piece WHERE n IS NOT NULL");
+    EXPECT_EQ(written(failureOf([&] { session->QueryHexDumpsUndone(numbers); })), written(failureOf([&] { session->Query(numbers); })));
+    EXPECT_TRUE(session->Query(sql).value(0, 1).toText().startsWith(QLatin1String("Typ=1 Len=34: ")));
+}
