@@ -4,6 +4,7 @@
 // Arguments other than the options form the command line: "worker/password"
 // logs in at once, as the suite's other modules start this one.
 
+#include "consign/allocation/frmFind.h"
 #include "consign/desk/frmConsign.h"
 #include "core/application.h"
 #include "platform/db/oraclient.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     // Every window opened by name is known before the first window opens.
     RegisterShellDialogs();
     RegisterConsignDeskWindows();
+    RegisterAllocationWindows();
     Main(parser.positionalArguments().join(u' '));
 
     // A start that left no window open has nothing to wait for.
