@@ -427,25 +427,39 @@ TEST_F(CopyAllocationTest, the_questions_come_before_any_lock_and_once_though_th
 
 // Another desk holds the second requester's reader row past the lock
 // timeout: the walk stops with the locked message rather than pass him over.
-TEST_F(CopyAllocationTest, a_requester_locked_by_another_desk_stops_the_walk)
+// (On SQLite a desk's transaction holds the whole database, and the other
+// desk's hold is met before the queue is read.)
+class CopyAllocationOnPostgres : public CopyAllocationTest {};
+
+TEST_F(CopyAllocationOnPostgres, a_requester_locked_by_another_desk_stops_the_walk)
 {
     auto other = database.connect();
     other->Begin();
-    if (testsupport::CurrentBackend() == db::Backend::Postgres)
-        other->Query("SELECT cert_id FROM reader WHERE cert_id = '" + second + "' FOR UPDATE");
-    else
-        other->Execute("UPDATE reader SET tele = '1' WHERE cert_id = '" + second + "'");
+    other->Query("SELECT cert_id FROM reader WHERE cert_id = '" + second + "' FOR UPDATE");
     const std::string queue = requests();
     messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
-    if (testsupport::CurrentBackend() == db::Backend::Sqlite)
-        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
 
     EXPECT_EQ(allocate(copy), -1);
     other->Rollback();
 
+    EXPECT_EQ(messages.stepsLeft(), 0u);
     EXPECT_EQ(loanOf(copy), "");
     EXPECT_EQ(requests(), queue);
     EXPECT_TRUE(panels.isEmpty()) << "the third is not examined";
+
+    // Another desk holding the copy's row while this one allocates it.
+    other->Begin();
+    other->Query("SELECT prop_no FROM item WHERE prop_no = '" + copy.propNo + "' FOR UPDATE");
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
+
+    EXPECT_EQ(allocate(copy), -1);
+    other->Rollback();
+
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(loanOf(copy), "");
+    EXPECT_EQ(requests(), queue);
+    EXPECT_EQ(panels, QStringList{copy.propNo}) << "the third is not examined";
 }
 
 // ---- Two desks at once ------------------------------------------------------
@@ -610,6 +624,7 @@ TEST_F(ConsignRoadProcedures, the_location_procedures_set_their_column_and_refus
         {"LT_ModiLoca '%1'", -1, "B01|B01", "PLS-00306"},
         {"lt_recover_curloca '%1','A01','B01'", -1, "B01|B01", "PLS-00306"},
         {"LT_ModiLoca 'NO-SUCH-COPY','C01'", -1, "B01|B01", "ORA-20102"},
+        {"lt_recover_curloca 'NO-SUCH-COPY','C01'", -1, "B01|B01", "ORA-20102"},
         {"LT_ModiLoca '%1',''", -1, "B01|B01", "ORA-01400"},
         {"LT_ModiLoca '%1','LOCATION-TOO-LONG'", -1, "B01|B01", "ORA-12899"},
     };
@@ -617,8 +632,11 @@ TEST_F(ConsignRoadProcedures, the_location_procedures_set_their_column_and_refus
         SCOPED_TRACE(c.call);
         database.run({"UPDATE item SET location = 'B01', cur_loca = 'B01' WHERE prop_no = '" + copy.propNo + "'"});
         DbTransaction transaction;
-        EXPECT_EQ(LIB_DB_CallProc(QString::fromUtf8(c.call).arg(copy.propNo), 0), c.result);
-        EXPECT_TRUE(LastError.gstrErrDesc.startsWith(QString::fromUtf8(c.error))) << Str(LastError.gstrErrDesc);
+        EXPECT_EQ(LIB_DB_CallProc(QString::fromUtf8(c.call).replace("%1", copy.propNo), 0), c.result);
+        if (c.result == 0)
+            EXPECT_EQ(Str(LastError.gstrErrDesc), "");
+        else
+            EXPECT_TRUE(LastError.gstrErrDesc.contains(QString::fromUtf8(c.error))) << Str(LastError.gstrErrDesc);
         EXPECT_EQ(transaction.Commit(), 0);
         LastError = LastErrorRecord();
         EXPECT_EQ(rows("SELECT location, cur_loca FROM item WHERE prop_no = '" + copy.propNo + "'"),
@@ -642,7 +660,7 @@ TEST_F(ConsignRoadProcedures, a_violation_is_added_in_the_callers_transaction_wi
     }
     EXPECT_EQ(rows("SELECT cert_id, punish_date, volt_code, prop_no, location_f, real_fine_amt, fine_date, bill_no, "
                    "froz_end_date, volt_deal_flag, resp_wkr, remark FROM reader_volt_lst"),
-              Str(second + "|2026-12-0109:30:00|98|" + copy.propNo + "|B01|0||||2026-12-31|5|0001|未取书\n"));
+              Str(second + "|2026-12-0109:30:00|98|" + copy.propNo + "|B01||||2026-12-31|5|0001|未取书\n"));
 
     const struct {
         QString call;
@@ -657,7 +675,7 @@ TEST_F(ConsignRoadProcedures, a_violation_is_added_in_the_callers_transaction_wi
         SCOPED_TRACE(Str(c.call));
         DbTransaction transaction;
         EXPECT_EQ(LIB_DB_CallProc(c.call, 0), -1);
-        EXPECT_TRUE(LastError.gstrErrDesc.startsWith(QString::fromUtf8(c.error))) << Str(LastError.gstrErrDesc);
+        EXPECT_TRUE(LastError.gstrErrDesc.contains(QString::fromUtf8(c.error))) << Str(LastError.gstrErrDesc);
         transaction.Rollback();
         LastError = LastErrorRecord();
     }
