@@ -583,6 +583,9 @@ void measureReturns(const Target& target, QSqlDatabase& database, int runs)
 // every row it changed is put back.
 void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
 {
+    gstrWorkerNo = bareRow(database, QStringLiteral("SELECT wkr_no FROM lib_worker ORDER BY wkr_no LIMIT 1"))[0];
+    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0 || LoadLocationList(-1) != 0)
+        qFatal("bench_circ: the login's tables");
     const QString today = LIB_GetEnv(1).toText();
     const QStringList row = bareRow(
         database,
@@ -634,7 +637,9 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
             saveRows(database, "call_no_lst", "call_no = " + q(copy.callNo), "call_no"),
             saveRows(database, "reader", "cert_id = " + q(requester), "cert_id")};
         writeQueue();
-        CopyAllocation allocation(AllocationDesk{.para56 = QStringLiteral("0")});
+        AllocationDesk desk;
+        desk.para56 = QStringLiteral("0");
+        CopyAllocation allocation(desk);
         const qint64 callsBefore = LIB_DB_ServerCalls();
         QElapsedTimer timer;
         timer.start();

@@ -336,8 +336,9 @@ TEST_F(CopyAllocationTest, a_requester_the_rules_do_not_let_have_the_copy_is_pas
         EXPECT_EQ(messages.stepsLeft(), 0u);
         EXPECT_EQ(loanOf(copy), c.served ? Str(*c.served + "\n") : "");
         EXPECT_EQ(questions.size(), c.served ? 1 : 0) << "asked once, of the requester who got the copy";
-        if (!c.served)
+        if (!c.served) {
             EXPECT_EQ(requests(), queue);
+        }
         panels.clear();
         questions.clear();
     }
@@ -579,32 +580,34 @@ TEST_F(CopyAllocationTest, two_desks_allocating_two_copies_of_one_title_at_once_
               request(first, 1, "0") + request(fourth, 2, "0"));
 }
 
+// The other desk gives the same copy to the third (its queue read before
+// the second came back, say) while this desk is about to give it to the
+// second: the copy is locked and found moved on, read again, and refused as
+// the copy on consigned loan it now is.
 TEST_F(CopyAllocationTest, one_copy_scanned_at_two_desks_at_once_is_allocated_once)
 {
-    OtherDesk other(database, copy, second, title.callNo);
+    OtherDesk other(database, copy, third, title.callNo);
     const bool parallel = testsupport::CurrentBackend() == db::Backend::Postgres;
     if (!parallel) {
         other.allocateInParallel({});
         ASSERT_EQ(other.finish(), "");
-        // The other desk's allocation is there before the scan reads the copy.
-        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = kHandOverCopyOnConsignedLoan.mid(1)});
     } else {
         messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
         duringQuestion = [&] { other.allocateInParallel(BackendPid()); };
-        // The second's request is gone; the third meets the copy on
-        // consigned loan, and the walk stops.
-        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = kHandOverRequestGone.mid(1)});
-        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = kHandOverCopyOnConsignedLoan.mid(1)});
     }
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = kHandOverCopyOnConsignedLoan.mid(1)});
 
     EXPECT_EQ(allocate(copy), -1);
     ASSERT_EQ(other.finish(), "");
 
     EXPECT_EQ(messages.stepsLeft(), 0u);
-    EXPECT_EQ(loanOf(copy), Str(second + "\n"));
+    EXPECT_EQ(panels.size(), parallel ? 2 : 1) << "read again after it moved on";
+    EXPECT_EQ(loanOf(copy), Str(third + "\n"));
+    EXPECT_EQ(lendFlag(copy), "3\n");
     EXPECT_EQ(arrivalsOf(copy), "");
-    EXPECT_EQ(requests(), request(first, 1, "0") + request(second, 0, "1") + request(third, 2, "0"));
+    EXPECT_EQ(requests(), request(first, 1, "0") + request(second, 2, "0") + request(third, 0, "1"));
     EXPECT_EQ(rows("SELECT count(*) FROM log_detl"), "0\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM wkr_job_qty"), "0\n");
 }
 
 // ---- The procedures of the consignment road ----------------------------------

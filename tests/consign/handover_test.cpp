@@ -208,24 +208,24 @@ TEST_F(HandOverToNext, a_requester_served_at_another_desk_meanwhile_is_passed_ov
     std::thread other([&] {
         bool signalled = false;
         try {
-            auto desk = database.connect(30000);
-            desk->Begin();
-            desk->Query(RequestQueueLockSql(title.callNo));
-            desk->Query("SELECT relegate_no FROM relegate_lst WHERE relegate_flag = '0' AND cert_id = '" + second +
+            auto otherDesk = database.connect(30000);
+            otherDesk->Begin();
+            otherDesk->Query(RequestQueueLockSql(title.callNo));
+            otherDesk->Query("SELECT relegate_no FROM relegate_lst WHERE relegate_flag = '0' AND cert_id = '" + second +
                         "' FOR UPDATE");
-            desk->Execute("INSERT INTO lend_lst (cert_id, prop_no, lend_date, norm_ret_date, rule_no_f) VALUES ('" + second +
+            otherDesk->Execute("INSERT INTO lend_lst (cert_id, prop_no, lend_date, norm_ret_date, rule_no_f) VALUES ('" + second +
                           "', '" + otherCopy.propNo + "', '2026-12-0109:30:00', '2026-12-31', '0000000001')");
-            desk->Execute("UPDATE item SET book_lend_flag = '3' WHERE prop_no = '" + otherCopy.propNo + "'");
-            desk->Execute("UPDATE relegate_lst SET relegate_flag = '1', relegate_no = 0 WHERE relegate_flag = '0' AND cert_id = '" +
+            otherDesk->Execute("UPDATE item SET book_lend_flag = '3' WHERE prop_no = '" + otherCopy.propNo + "'");
+            otherDesk->Execute("UPDATE relegate_lst SET relegate_flag = '1', relegate_no = 0 WHERE relegate_flag = '0' AND cert_id = '" +
                           second + "'");
-            desk->Execute("UPDATE relegate_lst SET relegate_no = relegate_no - 1 WHERE relegate_flag = '0' AND call_no = '" +
+            otherDesk->Execute("UPDATE relegate_lst SET relegate_no = relegate_no - 1 WHERE relegate_flag = '0' AND call_no = '" +
                           title.callNo + "' AND relegate_no > 2");
             started.set_value();
             signalled = true;
             const QString waiting = "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + pid;
-            while (parallel && !done && desk->Query(waiting).value(0, 0).toLong() == 0)
+            while (parallel && !done && otherDesk->Query(waiting).value(0, 0).toLong() == 0)
                 std::this_thread::yield();
-            desk->Commit();
+            otherDesk->Commit();
         } catch (const std::exception& error) {
             otherFailure = error.what();
             if (!signalled)
