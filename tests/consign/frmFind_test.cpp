@@ -9,6 +9,7 @@
 #include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/twips.h"
 #include "shell/frmMain.h"
 #include "shell/mainsettings.h"
 #include "shell/shelldialogs.h"
@@ -349,6 +350,37 @@ TEST_F(AllocationDesk, the_pages_hold_their_grids_with_their_columns_and_no_rows
     for (QAction* action : d->tbConnect->actions())
         buttons.push_back(Str(action->objectName()) + " " + Str(action->text()));
     EXPECT_EQ(buttons, (std::vector<std::string>{"Connect 接收", "Print 打印"}));
+}
+
+TEST_F(AllocationDesk, the_pages_and_their_grids_follow_the_window_size)
+{
+    frmMain* main = activeMain();
+    frmFind* d = openDesk(*main);
+    ASSERT_NE(d, nullptr);
+    const auto px = [](double twips) { return ui::TwipsToScreenPixels(twips); };
+    struct Page {
+        ui::Grid* grid;
+        double margin;  // of the grid's height, in twips
+    };
+    const Page pages[] = {{d->spdFind, 2450}, {d->spdApplyList, 1460}, {d->spdFindList, 1880}, {d->spdConnect, 2450}};
+    for (const QSize size : {QSize(1200, 800), QSize(900, 640), d->size()}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        main->mdiArea()->activeSubWindow()->showNormal();
+        d->resize(size);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const QFrame& page = *d->fraBack[i];
+            SCOPED_TRACE(Str(page.objectName()));
+            EXPECT_EQ(page.width(), d->width() - px(200));
+            // Under the command bar, as high as the window less 1000 twips
+            // from the design's top of the pages.
+            EXPECT_GE(page.y(), d->tbFind->height());
+            EXPECT_EQ(page.y() + page.height(), d->height() - px(1000) + px(450));
+            EXPECT_EQ(pages[i].grid->width(), page.width() - px(200));
+            EXPECT_EQ(pages[i].grid->height(), page.height() - px(pages[i].margin));
+        }
+        // Nothing above the grid of page 书刊划到 is covered by it.
+        EXPECT_GE(d->spdFind->y(), d->fraBack[4]->geometry().bottom());
+    }
 }
 
 TEST_F(AllocationDesk, the_newest_row_alone_is_highlighted_on_top)
