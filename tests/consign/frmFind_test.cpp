@@ -1,6 +1,7 @@
 #include "consign/allocation/frmFind.h"
 
 #include "consign/allocation/locationgroups.h"
+#include "consign/desk/frmAttachment.h"
 #include "core/codetables.h"
 #include "core/libdb.h"
 #include "core/sysparams.h"
@@ -381,6 +382,17 @@ TEST_F(AllocationDesk, the_pages_and_their_grids_follow_the_window_size)
         // Nothing above the grid of page 书刊划到 is covered by it.
         EXPECT_GE(d->spdFind->y(), d->fraBack[4]->geometry().bottom());
     }
+}
+
+TEST_F(AllocationDesk, the_attachment_dialog_reaches_the_attachment_by_its_property)
+{
+    frmMain* main = activeMain();
+    frmFind* d = openDesk(*main);
+    ASSERT_NE(d, nullptr);
+    d->m_strAttachment = QStringLiteral("光盘1张");
+    EXPECT_EQ(Str(d->property(kAttachmentProperty).toString()), "光盘1张");
+    EXPECT_TRUE(d->setProperty(kAttachmentProperty, QString()));
+    EXPECT_EQ(Str(d->m_strAttachment), "");
 }
 
 TEST_F(AllocationDesk, the_newest_row_alone_is_highlighted_on_top)
