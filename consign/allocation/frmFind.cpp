@@ -623,10 +623,23 @@ void frmFind::txtFindBook_Enter()
 
 void frmFind::tbConnect_ButtonClick(const QString& key)
 {
-    // The toolbar is never shown, so neither command is reachable: the batch
-    // receipt over spdFind and the print of the allocations list belong to
-    // the receipt and the allocation list page.
-    Q_UNUSED(key);
+    // The toolbar is never shown, so neither command is reachable from the
+    // screen; the results are not looked at.
+    if (key == QLatin1String("Connect"))
+        BatchReceive(*spdFind);
+    else if (key == QLatin1String("Print"))
+        PrintAllocatedList();
+}
+
+qint16 frmFind::BatchReceive(ui::Grid& grid)
+{
+    Q_UNUSED(grid);
+    return 0;
+}
+
+qint16 frmFind::PrintAllocatedList()
+{
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

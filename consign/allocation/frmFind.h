@@ -240,6 +240,13 @@ private:
 
     void txtFindBook_Enter();
     void tbConnect_ButtonClick(const QString& key);
+    // The batch receipt of every row of a list grid (spdFindList, or spdFind
+    // through tbConnect): 0 done or an empty grid, 1 refused, -1 failed.
+    // Not built yet: it comes with the receipt at the pick-up location.
+    qint16 BatchReceive(ui::Grid& grid);
+    // The print of spdFind ("书刊划到清单") through the print preview. Not
+    // built yet: it comes with the allocation list page's prints.
+    qint16 PrintAllocatedList();
     void cmbApplyTeamII_Click();
     void cmbApplyLocation_Click();
 
