@@ -52,23 +52,6 @@ class Grid;
 // before the main window loads.
 void RegisterAllocationWindows();
 
-// The columns of spdFind, the allocations made since the window opened.
-namespace FindCol {
-enum : int {
-    CallNo = 1,        // "索书号"
-    Location = 2,      // "馆藏地": name of the copy's location
-    PropNo = 3,        // "财产号"
-    Title = 4,         // "题名", as txtBookName shows it
-    PickUp = 5,        // "委托馆藏地": name of the request's pick-up location
-    CertId = 6,        // "证件号"
-    Name = 7,          // "姓名"
-    ArriDate = 8,      // "到书日期": the allocation date (server date)
-    KeepEndDate = 9,   // "到书保留截止日期"
-    MarcRecNo = 13,    // "<MARC_REC_NO>", hidden; 10 to 12 are hidden and empty
-    Count = 13,
-};
-}  // namespace FindCol
-
 class frmFind : public DeskWindow, public pages::Desk {
     Q_OBJECT
     Q_INTERFACES(pages::Desk)
@@ -130,6 +113,10 @@ public:
     QLineEdit* txtPrice = nullptr;
     QLineEdit* txtInDate = nullptr;
     QLineEdit* txtAttach = nullptr;
+    // The allocations made since the window opened, newest on top: 1 call
+    // number, 2 the copy's location name, 3 prop_no, 4 title, 5 the pick-up
+    // location's name, 6 reader id, 7 name, 8 allocation date, 9 end of the
+    // keep period; 10 to 13 hidden, 13 the title's marc_rec_no.
     ui::Grid* spdFind = nullptr;
     // The toolbar of the allocations grid, created hidden and never shown:
     // "Connect" (接收) receives every row of spdFind, "Print" (打印) prints it.

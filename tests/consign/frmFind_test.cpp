@@ -223,7 +223,7 @@ TEST_F(AllocationDesk, a_page_chosen_in_the_main_window_brings_the_open_desk_for
     main->cmdBar->Item("mnuConsignFind").Click();
     expectPage(*d, 0);
     EXPECT_EQ(d->spdFind->MaxRows(), 1) << "the other pages keep their contents";
-    EXPECT_EQ(Str(d->spdFind->TextMatrix(1, FindCol::CallNo)), "I242.4/1");
+    EXPECT_EQ(Str(d->spdFind->TextMatrix(1, 1)), "I242.4/1");
 }
 
 // ---------------------------------------------------------------------------
