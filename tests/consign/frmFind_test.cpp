@@ -14,6 +14,7 @@
 #include "shell/frmMain.h"
 #include "shell/mainsettings.h"
 #include "shell/shelldialogs.h"
+#include "tests/consign/deskreaderfixture.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/fixtures.h"
 
@@ -632,6 +633,165 @@ TEST(LocationGroupNames, a_group_is_named_by_its_one_dept_else_its_code_else_its
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.code) + " at " + std::to_string(c.position));
         EXPECT_EQ(Str(LocationGroupName(QString::fromLatin1(c.code), c.position, *c.depts)), c.name);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Scans that allocate
+
+// The desk on 2026-12-01 with parameter 56 "0": two copies of a title stand
+// at B01, the first with a CD; three readers wait for the title there: the
+// first has an overdue loan, the second and third may borrow. Rule 1 keeps an
+// allocated copy 10 days at the pick-up location.
+class AllocationDeskScan : public desktest::DeskReaderFixture {
+public:
+    using CopyKeys = demo::FixtureBuilder::CopyKeys;
+
+    void SetUp() override
+    {
+        DeskReaderFixture::SetUp();
+        database.run({"UPDATE circ_rule SET keep_book_qty = 0"});
+        // The price notice starts at 20.00; the copies cost 25.00.
+        setSystemParameters({{6, "20"}, {56, "0"}});
+        ASSERT_EQ(LoadBaseCodeTables(), 0);
+        title = library.AddTitle({.title = "围城", .author = "钱锺书"});
+        withCd = library.AddCopy({.title = title, .location = "B01"});
+        database.run({"UPDATE item SET attachment = '光盘1张' WHERE prop_no = '" + withCd.propNo + "'"});
+        plain = library.AddCopy({.title = title, .location = "B01"});
+        first = addReader({}).certId;
+        library.AddLoan({.reader = first, .copy = library.AddCopy({.location = "C01"}), .lentDaysAgo = 40, .loanDays = 30});
+        second = library.AddReader({.name = "李四"}).certId;
+        third = library.AddReader({.name = "王五"}).certId;
+        library.AddRequest({.reader = first, .title = title, .holding = "B01", .pickup = "A01", .daysAgo = 3});
+        library.AddRequest({.reader = second, .title = title, .holding = "B01", .pickup = "C01", .daysAgo = 2});
+        library.AddRequest({.reader = third, .title = title, .holding = "B01", .pickup = "A01", .daysAgo = 1});
+    }
+
+    void TearDown() override
+    {
+        gstrSdsd = QStringLiteral("0");
+        DeskReaderFixture::TearDown();
+    }
+
+    frmFind& openFind()
+    {
+        find = new frmFind;
+        find->show();
+        find->ShowPage(QStringLiteral("Find"));
+        return *find;
+    }
+
+    void scan(const QString& typed)
+    {
+        find->txtFindBook->setText(typed);
+        QTest::keyClick(find->txtFindBook, Qt::Key_Return);
+    }
+
+    // The attachment question, answered with the text as shown.
+    void confirmAttachment()
+    {
+        messages.queueModal([](QDialog& shown) { static_cast<frmAttachment&>(shown).cmdYes->click(); },
+                            QStringLiteral("frmAttachment"));
+    }
+
+    std::vector<std::string> rowOf(int row) const
+    {
+        std::vector<std::string> cells;
+        for (int col = 1; col <= find->spdFind->MaxCols(); ++col)
+            cells.push_back(Str(find->spdFind->TextMatrix(row, col)));
+        return cells;
+    }
+
+    std::vector<std::string> expectedRow(const CopyKeys& copy, const QString& reader, const char* name,
+                                         const char* pickup) const
+    {
+        return {Str(copy.callNo), "东校区书库", Str(copy.propNo), "围城", pickup, Str(reader), name,
+                "2026-12-01", "2026-12-11", "", "", "", Str(copy.marcNo)};
+    }
+
+    demo::FixtureBuilder::TitleKeys title;
+    CopyKeys withCd;
+    CopyKeys plain;
+    QString first, second, third;
+    QPointer<frmFind> find;
+};
+
+TEST_F(AllocationDeskScan, a_scan_typed_in_lower_case_allocates_and_adds_the_newest_row_on_top)
+{
+    frmFind& d = openFind();
+    confirmAttachment();
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ILT104"});
+    scan(QStringLiteral("  ") + withCd.barcode.toLower() + QStringLiteral(" "));
+    ASSERT_EQ(messages.stepsLeft(), 0u) << Str(messages.problems().join(u'\n'));
+
+    // The first requester is overdue; the second gets the copy.
+    EXPECT_EQ(rows("SELECT cert_id FROM lend_lst WHERE prop_no = '" + withCd.propNo + "'"), Str(second + "\n"));
+    ASSERT_EQ(d.spdFind->MaxRows(), 1);
+    EXPECT_EQ(rowOf(1), expectedRow(withCd, second, "李四", "西校区书库"));
+    EXPECT_EQ(d.spdFind->RowBackColor(1), frmFind::kNewestRowColor);
+    // The panel shows the copy with the barcode as allocated, in upper case.
+    EXPECT_EQ(Str(d.txtBarCode->text()), Str(withCd.barcode));
+    EXPECT_EQ(Str(d.txtPropno->text()), Str(withCd.propNo));
+    EXPECT_EQ(Str(d.txtBookName->text()), "围城");
+    EXPECT_EQ(Str(d.txtAttach->text()), "光盘1张");
+    EXPECT_EQ(Str(d.txtPrice->text()), "25.00");
+    // Ready for the next scan.
+    EXPECT_EQ(Str(d.txtFindBook->text()), "");
+    EXPECT_EQ(d.focusWidget(), d.txtFindBook);
+    EXPECT_EQ(d.m_varQueue.RowCount(), 3);
+    EXPECT_EQ(d.m_intQueueRow, 1);
+    EXPECT_EQ(Str(d.m_varApplicant(2, 0).toText()), Str(second));
+
+    // The next allocation goes on top; only it is highlighted.
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ILT104"});
+    scan(plain.barcode);
+    ASSERT_EQ(messages.stepsLeft(), 0u) << Str(messages.problems().join(u'\n'));
+    ASSERT_EQ(d.spdFind->MaxRows(), 2);
+    EXPECT_EQ(rowOf(1), expectedRow(plain, third, "王五", "总馆借书处"));
+    EXPECT_EQ(d.spdFind->RowBackColor(1), frmFind::kNewestRowColor);
+    EXPECT_EQ(rowOf(2), expectedRow(withCd, second, "李四", "西校区书库"));
+    EXPECT_EQ(d.spdFind->RowBackColor(2), ui::vbWindowBackground);
+    EXPECT_EQ(Str(d.txtAttach->text()), "");
+    EXPECT_TRUE(ui::IsFormLoaded(&d));
+}
+
+TEST_F(AllocationDeskScan, the_check_digit_option_cuts_the_last_character_before_the_barcode_is_looked_up)
+{
+    // No price notice and no attachment question in the way.
+    setSystemParameters({{6, "100"}, {56, "0"}});
+    database.run({"UPDATE item SET attachment = NULL"});
+    frmFind& d = openFind();
+    struct Case {
+        const char* name;
+        bool option;
+        QString typed;
+        const char* allocated;  // the property number of the new top row; "" none
+    };
+    const Case cases[] = {
+        // Without the option the whole text is the barcode, which no copy carries.
+        {"off", false, withCd.barcode + "7", ""},
+        {"on", true, withCd.barcode + "7", "withCd"},
+        // A scanner's trailing blank goes before the check digit; then the trim and upper case.
+        {"on, lower case and a trailing blank", true, " " + plain.barcode.toLower() + "3 ", "plain"},
+    };
+    int rowsBefore = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gstrSdsd = c.option ? QStringLiteral("1") : QStringLiteral("0");
+        const std::string allocated = c.allocated;
+        if (allocated.empty())
+            messages.queueAnswer(MessageAnswer::Ok, {.text = "没有任何读者委托该书。"});
+        scan(c.typed);
+        EXPECT_EQ(messages.stepsLeft(), 0u) << Str(messages.problems().join(u'\n'));
+        if (allocated.empty()) {
+            EXPECT_EQ(d.spdFind->MaxRows(), rowsBefore);
+            continue;
+        }
+        ASSERT_EQ(d.spdFind->MaxRows(), ++rowsBefore);
+        const CopyKeys& copy = allocated == "withCd" ? withCd : plain;
+        EXPECT_EQ(Str(d.spdFind->TextMatrix(1, 3)), Str(copy.propNo));
+        EXPECT_EQ(Str(d.txtBarCode->text()), Str(copy.barcode));
+        EXPECT_EQ(Str(d.txtFindBook->text()), "");
     }
 }
 
