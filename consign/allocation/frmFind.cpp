@@ -355,18 +355,22 @@ void frmFind::buildApplyListPage()
     constexpr double firstRow = 180;
     constexpr double secondRow = 700;
 
-    dtpApplyBegin = newDatePicker(criteria, "dtpApplyBegin", ui::TwipsRect(controlLeft[0], firstRow, controlWidth, 330));
+    dtpApplyBegin =
+        newDatePicker(criteria, "dtpApplyBegin", ui::TwipsRect(controlLeft[0], firstRow, controlWidth, 330));
     newLabel(criteria, u"申请起始日期：", labelLeft[0], firstRow + 45, dtpApplyBegin);
     dtpApplyEnd = newDatePicker(criteria, "dtpApplyEnd", ui::TwipsRect(controlLeft[1], firstRow, controlWidth, 330));
     newLabel(criteria, u"申请截止日期：", labelLeft[1], firstRow + 45, dtpApplyEnd);
-    cmdApplySearch = newButton(criteria, "cmdApplySearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1300, 390));
-    cmdApplyPrint = newButton(criteria, "cmdApplyPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 1500, firstRow - 30, 1300, 390));
+    cmdApplySearch =
+        newButton(criteria, "cmdApplySearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1300, 390));
+    cmdApplyPrint =
+        newButton(criteria, "cmdApplyPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 1500, firstRow - 30, 1300, 390));
 
     cmbApplyTeam = newList(criteria, "cmbApplyTeam", ui::TwipsRect(controlLeft[0], secondRow, controlWidth, 330));
     newLabel(criteria, u"委托馆藏组：", labelLeft[0], secondRow + 45, cmbApplyTeam);
     cmbApplyTeamII = newList(criteria, "cmbApplyTeamII", ui::TwipsRect(controlLeft[1], secondRow, controlWidth, 330));
     newLabel(criteria, u"被委托馆藏组：", labelLeft[1], secondRow + 45, cmbApplyTeamII);
-    cmbApplyLocation = newList(criteria, "cmbApplyLocation", ui::TwipsRect(controlLeft[2], secondRow, controlWidth, 330));
+    cmbApplyLocation =
+        newList(criteria, "cmbApplyLocation", ui::TwipsRect(controlLeft[2], secondRow, controlWidth, 330));
     newLabel(criteria, u"被委托馆藏地：", labelLeft[2], secondRow + 45, cmbApplyLocation);
 
     spdApplyList = newGrid(page, "spdApplyList", kStripTop + 1250 + 40,
@@ -414,9 +418,12 @@ void frmFind::buildFindListPage()
     }
     optType[0]->setChecked(true);
 
-    cmdFindSearch = newButton(criteria, "cmdFindSearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1100, 390));
-    cmdConnect = newButton(criteria, "cmdConnect", u"接收(&C)", ui::TwipsRect(labelLeft[2] + 1250, firstRow - 30, 1100, 390));
-    cmdFindPrint = newButton(criteria, "cmdFindPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 2500, firstRow - 30, 1100, 390));
+    cmdFindSearch =
+        newButton(criteria, "cmdFindSearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1100, 390));
+    cmdConnect =
+        newButton(criteria, "cmdConnect", u"接收(&C)", ui::TwipsRect(labelLeft[2] + 1250, firstRow - 30, 1100, 390));
+    cmdFindPrint =
+        newButton(criteria, "cmdFindPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 2500, firstRow - 30, 1100, 390));
 
     spdFindList = newGrid(page, "spdFindList", kStripTop + 1680 + 40,
                           {{u"索书号", 12}, {u"馆藏地", 14}, {u"财产号", 10}, {u"题名", 28}, {u"委托馆藏地", 14},

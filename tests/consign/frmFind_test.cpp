@@ -585,7 +585,8 @@ TEST_F(AllocationDesk, a_failed_group_read_is_reported_and_the_window_opens_with
     EXPECT_EQ(messages.stepsLeft(), 0u) << "the failure is reported";
     EXPECT_TRUE(ui::IsFormLoaded(d));
     EXPECT_EQ(Str(d->m_strPara56), "") << "unread: the debt and overdue checks are relaxed";
-    for (QComboBox* combo : {d->cmbApplyTeam, d->cmbApplyTeamII, d->cmbFindTeam, d->cmbFindTeamII, d->cmbApplyLocation}) {
+    for (QComboBox* combo :
+         {d->cmbApplyTeam, d->cmbApplyTeamII, d->cmbFindTeam, d->cmbFindTeamII, d->cmbApplyLocation}) {
         EXPECT_EQ(combo->count(), 0) << Str(combo->objectName()) << ": no entry, not even the \"all\" one";
     }
     expectPage(*d, 0);
@@ -659,7 +660,8 @@ public:
         database.run({"UPDATE item SET attachment = '光盘1张' WHERE prop_no = '" + withCd.propNo + "'"});
         plain = library.AddCopy({.title = title, .location = "B01"});
         first = addReader({}).certId;
-        library.AddLoan({.reader = first, .copy = library.AddCopy({.location = "C01"}), .lentDaysAgo = 40, .loanDays = 30});
+        library.AddLoan(
+            {.reader = first, .copy = library.AddCopy({.location = "C01"}), .lentDaysAgo = 40, .loanDays = 30});
         second = library.AddReader({.name = "李四"}).certId;
         third = library.AddReader({.name = "王五"}).certId;
         library.AddRequest({.reader = first, .title = title, .holding = "B01", .pickup = "A01", .daysAgo = 3});
