@@ -9,24 +9,9 @@
 
 #include "core/codetables.h"
 #include "core/windowlifecycle.h"
-#include "platform/ui/colors.h"
-#include "platform/ui/grid.h"
 
 #include <QLineEdit>
 #include <QPointer>
-
-namespace {
-
-// The newest row of spdFind; the rows before it go back to the window colour.
-constexpr qint32 kNewestRowColor = 0x00FFFFC0;
-
-// The columns of spdFind.
-namespace FindCol {
-constexpr int CallNo = 1, Location = 2, PropNo = 3, Title = 4, Pickup = 5, CertId = 6, Name = 7, ArrivalDate = 8,
-              KeepEndDate = 9, MarcNo = 13;
-}
-
-}  // namespace
 
 void frmFind::AllocateToNextApplicant(const QString& barcode)
 {
@@ -61,23 +46,11 @@ void frmFind::AllocateToNextApplicant(const QString& barcode)
     if (result != 0)
         return;
 
+    // The allocation on top of spdFind: columns 1 to 9, then the three
+    // untitled ones empty, and the title's record number in the hidden 13.
     const AllocatedCopy& allocated = allocation.Allocated();
-    ui::Grid& grid = *spdFind;
-    grid.SetRedraw(false);
-    grid.SetMaxRows(grid.MaxRows() + 1);
-    if (grid.MaxRows() > 1)
-        grid.SetRowBackColor(1, ui::vbWindowBackground);
-    grid.InsertRows(1, 1);
-    grid.SetRowBackColor(1, kNewestRowColor);
-    grid.SetTextMatrix(1, FindCol::CallNo, allocated.callNo);
-    grid.SetTextMatrix(1, FindCol::Location, GetLocationName(allocated.location));
-    grid.SetTextMatrix(1, FindCol::PropNo, allocated.propNo);
-    grid.SetTextMatrix(1, FindCol::Title, txtBookName->text());
-    grid.SetTextMatrix(1, FindCol::Pickup, GetLocationName(allocated.pickupLocation));
-    grid.SetTextMatrix(1, FindCol::CertId, allocated.certId);
-    grid.SetTextMatrix(1, FindCol::Name, allocated.name);
-    grid.SetTextMatrix(1, FindCol::ArrivalDate, allocated.arrivalDate);
-    grid.SetTextMatrix(1, FindCol::KeepEndDate, allocated.keepEndDate);
-    grid.SetTextMatrix(1, FindCol::MarcNo, allocated.marcNo);
-    grid.SetRedraw(true);
+    AddNewestRow(*spdFind, {allocated.callNo, GetLocationName(allocated.location), allocated.propNo,
+                            txtBookName->text(), GetLocationName(allocated.pickupLocation), allocated.certId,
+                            allocated.name, allocated.arrivalDate, allocated.keepEndDate, QString(), QString(), QString(),
+                            allocated.marcNo});
 }
