@@ -474,31 +474,31 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
     // Asked only of a requester who passes the rule checks as they stand now,
     // and never while a row is locked: no desk waits on this one while the
     // worker reads a dialog. The answers hold for the rest of the scan.
-    const bool questions = m_rules.confirmAttachment || m_rules.priceNotice;
-    if (questions && !m_blnCopyConfirmed) {
-        SelectResult loans;
-        if (SelectLoans(requester, loans) != 0) {
-            LIB_ErrorHandle();
-            return -1;
+    if (!m_blnCopyConfirmed) {
+        const QString attachment = item(2, Copy::Attachment).toText().trimmed();
+        const QString price = item(2, Copy::Price).toText();
+        const bool askAttachment = m_rules.confirmAttachment && !attachment.isEmpty();
+        const bool priceNotice = m_rules.priceNotice && rt::Val(price) >= LIB_GetSysPara(6).toDouble();
+        if (askAttachment || priceNotice) {
+            SelectResult loans;
+            if (SelectLoans(requester, loans) != 0) {
+                LIB_ErrorHandle();
+                return -1;
+            }
+            qsizetype rule = 0;
+            const RuleCheck checked = CheckRule(loans, copy, m_varApplicant(Row, TypeCode).toText(), rule);
+            if (checked == RuleCheck::Failed) {
+                LIB_ErrorHandle();
+                return -1;
+            }
+            if (checked == RuleCheck::Skip)
+                return -1;
         }
-        qsizetype rule = 0;
-        const RuleCheck checked = CheckRule(loans, copy, m_varApplicant(Row, TypeCode).toText(), rule);
-        if (checked == RuleCheck::Failed) {
-            LIB_ErrorHandle();
-            return -1;
-        }
-        if (checked == RuleCheck::Skip)
-            return -1;
         m_blnCopyConfirmed = true;
-        if (m_rules.confirmAttachment) {
-            const QString attachment = item(2, Copy::Attachment).toText().trimmed();
-            m_strAttachment = attachment.isEmpty() ? QString() : m_rules.confirmAttachment(attachment);
-        }
-        if (m_rules.priceNotice) {
-            const QString price = item(2, Copy::Price).toText();
-            if (rt::Val(price) >= LIB_GetSysPara(6).toDouble())
-                LIB_ShowMsg(QStringLiteral("ILT104") + price, 0);
-        }
+        if (m_rules.confirmAttachment)
+            m_strAttachment = askAttachment ? m_rules.confirmAttachment(attachment) : QString();
+        if (priceNotice)
+            LIB_ShowMsg(QStringLiteral("ILT104") + price, 0);
     }
 
     // ---- The allocation, under locks --------------------------------------

@@ -185,6 +185,45 @@ TEST_F(CopyAllocationTest, parameter_56_other_than_0_lets_a_requester_with_overd
     }
 }
 
+TEST_F(CopyAllocationTest, the_questions_are_asked_only_of_a_copy_that_has_an_attachment_or_reaches_the_notice_price)
+{
+    const struct {
+        const char* name;
+        const char* attachment;            // NULL: none
+        std::map<int, QString> parameters;  // parameter 6 the notice's price
+        bool asked;
+        bool notice;
+    } cases[] = {
+        {"neither", nullptr, {{6, "30"}}, false, false},
+        {"an attachment only", "光盘1张", {{6, "30"}}, true, false},
+        {"the price only", nullptr, {{6, "25"}}, false, true},
+        {"no notice price: every price reaches it", nullptr, {}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSystemParameters(c.parameters);
+        const CopyKeys scanned = addCopy("B01");
+        database.run({QStringLiteral("UPDATE item SET attachment = %1 WHERE prop_no = '%2'")
+                          .arg(c.attachment ? "'" + QString::fromUtf8(c.attachment) + "'" : QStringLiteral("NULL"),
+                               scanned.propNo)});
+        if (c.notice)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+        questions.clear();
+
+        ASSERT_EQ(allocate(scanned), 0);
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(questions.size(), c.asked ? 1 : 0);
+        EXPECT_EQ(rows("SELECT attachment FROM lend_lst WHERE prop_no = '" + scanned.propNo + "'"),
+                  c.asked ? "光盘2张\n" : "\n");
+        // The next case serves the second again.
+        database.run({"DELETE FROM lend_lst WHERE prop_no = '" + scanned.propNo + "'",
+                      "UPDATE relegate_lst SET relegate_flag = '0', relegate_no = 2 WHERE rele_key_no = " +
+                          QString::number(secondKey),
+                      "UPDATE relegate_lst SET relegate_no = 3 WHERE rele_key_no = " + QString::number(thirdKey)});
+    }
+}
+
 // The copy itself cannot go: the message, nothing written, and the walk
 // stops at the first requester who passed the reader checks.
 TEST_F(CopyAllocationTest, a_copy_that_cannot_go_is_refused_with_its_message_and_the_walk_stops)
