@@ -1,1 +1,739 @@
-// Placeholder; filled in by the work that owns it.
+#include "print/frmFlexPrint.h"
+
+#include "core/windowlifecycle.h"
+#include "platform/runtime/runtimeerror.h"
+#include "platform/ui/colors.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/messageseam.h"
+#include "platform/ui/printer.h"
+#include "platform/ui/printpreview.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/twips.h"
+#include "print/frmFlexPrtStyle.h"
+#include "print/printdata.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kGridInitialWidth = 9675;
+constexpr int kFirstFreeBox = 7;
+constexpr int kHeadingBoxes = 7;
+constexpr int kRowNumberWidthFew = 315;
+constexpr int kRowNumberWidthMany = 400;
+// The row count (data rows and the two fixed rows) from which the row
+// numbers need the wider column.
+constexpr int kRowsForWideNumbers = 100;
+constexpr int kRowHeightMin = 300;
+constexpr int kSideMargin = 680;
+// Above this many grid columns the columns keep the widths of their
+// contents instead of being scaled to the grid's width.
+constexpr int kColsScaled = 12;
+constexpr qint32 kTitleRowBack = 0xE0E0E0;
+const QString kHide = QStringLiteral("Hide");
+
+int tw(int pixels)
+{
+    return ui::ScreenPixelsToTwips(pixels);
+}
+
+int px(double twips)
+{
+    return ui::TwipsToScreenPixels(twips);
+}
+
+int leftOf(const QWidget* w) { return tw(w->x()); }
+int topOf(const QWidget* w) { return tw(w->y()); }
+int widthOf(const QWidget* w) { return tw(w->width()); }
+int heightOf(const QWidget* w) { return tw(w->height()); }
+void setLeft(QWidget* w, double left) { w->move(px(left), w->y()); }
+void setTop(QWidget* w, double top) { w->move(w->x(), px(top)); }
+void setWidth(QWidget* w, double width) { w->resize(std::max(0, px(width)), w->height()); }
+void setHeight(QWidget* w, double height) { w->resize(w->width(), std::max(0, px(height))); }
+
+// The classic mouse button and shift codes of an event.
+int buttonCode(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+int shiftCode(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
+           | (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+// The heading boxes take the size of their texts; an empty box keeps one
+// line's height, so the boxes below it do not move up into it.
+void fitHeadingBox(QLabel* box)
+{
+    const QFontMetrics metrics(box->font());
+    if (box->text().isEmpty()) {
+        box->resize(0, metrics.height());
+        return;
+    }
+    const QSize hint = box->sizeHint();
+    box->resize(hint.width(), std::max(hint.height(), metrics.height()));
+}
+
+}  // namespace
+
+void frmFlexPrint::ensureLoaded()
+{
+    if (!m_loaded && !m_loading)
+        Load();
+}
+
+void frmFlexPrint::Load()
+{
+    if (m_loaded || m_loading)
+        return;
+    m_loading = true;
+    buildControls();
+    connectHandlers();
+    m_loaded = true;
+    m_loading = false;
+    Trap([this] { Form_Load(); });
+}
+
+int frmFlexPrint::ShowModal()
+{
+    ensureLoaded();
+    setWindowState(windowState() | Qt::WindowMaximized);
+    return Form::ShowModal();
+}
+
+// ---------------------------------------------------------------------------
+// Controls
+
+QLabel* frmFlexPrint::lblInfo(int index)
+{
+    ensureLoaded();
+    if (index < 0 || index >= static_cast<int>(m_lblInfo.size()) || !m_lblInfo[static_cast<size_t>(index)])
+        throw RuntimeError(vbErr::SubscriptOutOfRange);
+    return m_lblInfo[static_cast<size_t>(index)];
+}
+
+ui::Grid& frmFlexPrint::grdOrder()
+{
+    ensureLoaded();
+    return *m_grdOrder;
+}
+
+QFrame& frmFlexPrint::frame1()
+{
+    ensureLoaded();
+    return *m_frame1;
+}
+
+QPlainTextEdit& frmFlexPrint::txtAdd()
+{
+    ensureLoaded();
+    return *m_txtAdd;
+}
+
+QFrame& frmFlexPrint::lineScope()
+{
+    ensureLoaded();
+    return *m_lineScope;
+}
+
+ui::PrintPreview& frmFlexPrint::vpOrder()
+{
+    ensureLoaded();
+    return *m_vpOrder;
+}
+
+QScrollBar& frmFlexPrint::hsb()
+{
+    ensureLoaded();
+    return *m_hsb;
+}
+
+QScrollBar& frmFlexPrint::vsb()
+{
+    ensureLoaded();
+    return *m_vsb;
+}
+
+QWidget& frmFlexPrint::ClientArea()
+{
+    ensureLoaded();
+    return *m_client;
+}
+
+QString frmFlexPrint::BoxTag(const QLabel& box)
+{
+    return box.property("Tag").toString();
+}
+
+void frmFlexPrint::SetBoxTag(QLabel& box, const QString& tag)
+{
+    box.setProperty("Tag", tag);
+}
+
+QLabel* frmFlexPrint::LoadInfoBox(int index)
+{
+    ensureLoaded();
+    if (index < kFirstFreeBox)
+        throw RuntimeError(vbErr::SubscriptOutOfRange);
+    if (index < static_cast<int>(m_lblInfo.size()) && m_lblInfo[static_cast<size_t>(index)])
+        return m_lblInfo[static_cast<size_t>(index)];
+    if (index >= static_cast<int>(m_lblInfo.size()))
+        m_lblInfo.resize(static_cast<size_t>(index) + 1);
+    const QLabel* title = m_lblInfo[0];
+    auto* box = new QLabel(m_frame1);
+    box->setObjectName(QStringLiteral("lblInfo_%1").arg(index));
+    box->setFrameShape(QFrame::NoFrame);
+    box->setWordWrap(true);
+    box->setAlignment(Qt::AlignCenter);
+    box->setFont(title->font());
+    box->setPalette(title->palette());
+    SetBoxTag(*box, BoxTag(*title));
+    box->installEventFilter(this);
+    box->hide();
+    m_lblInfo[static_cast<size_t>(index)] = box;
+    if (m_iLastBox < index)
+        m_iLastBox = static_cast<qint16>(index);
+    return box;
+}
+
+void frmFlexPrint::UnloadInfoBox(int index)
+{
+    ensureLoaded();
+    if (index < kFirstFreeBox || index >= static_cast<int>(m_lblInfo.size()))
+        throw RuntimeError(vbErr::SubscriptOutOfRange);
+    if (QLabel* box = m_lblInfo[static_cast<size_t>(index)]) {
+        box->hide();
+        box->deleteLater();
+    }
+    m_lblInfo[static_cast<size_t>(index)] = nullptr;
+    while (m_lblInfo.size() > kHeadingBoxes && !m_lblInfo.back())
+        m_lblInfo.pop_back();
+}
+
+void frmFlexPrint::buildControls()
+{
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    menuBar->setNativeMenuBar(false);
+    menuSetup = menuBar->addAction(QStringLiteral("打印机设置(&S)"));
+    menuSetup->setObjectName(QStringLiteral("menuSetup"));
+    menuFields = menuBar->addAction(QStringLiteral("输出项设置(&C)"));
+    menuFields->setObjectName(QStringLiteral("menuFields"));
+    menuPage = menuBar->addAction(QStringLiteral("页面设置(&A)"));
+    menuPage->setObjectName(QStringLiteral("menuPage"));
+    menuPrint = menuBar->addAction(QStringLiteral("打印(&P)"));
+    menuPrint->setObjectName(QStringLiteral("menuPrint"));
+    menuPreview = menuBar->addAction(QStringLiteral("打印预览(&V)"));
+    menuPreview->setObjectName(QStringLiteral("menuPreview"));
+    menuExport = menuBar->addMenu(QStringLiteral("导出(&E)"));
+    menuExport->setObjectName(QStringLiteral("menuExport"));
+    const QString exportCaptions[5] = {QStringLiteral("导出文本文件"), QStringLiteral("导出Access文件"),
+                                       QStringLiteral("导出Excel文件"), QStringLiteral("导出html文件"),
+                                       QStringLiteral("导出xml文件")};
+    for (int i = 0; i < 5; ++i) {
+        menuExp[i] = menuExport->addAction(exportCaptions[i]);
+        menuExp[i]->setObjectName(QStringLiteral("menuExp%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+    }
+    menuCustom = menuBar->addMenu(QStringLiteral("模板(&M)"));
+    menuCustom->setObjectName(QStringLiteral("menuCustom"));
+    menuCustom1 = menuCustom->addAction(QStringLiteral("保存用户设定"));
+    menuCustom1->setObjectName(QStringLiteral("menuCustom1"));
+    menuCustom2 = menuCustom->addAction(QStringLiteral("按用户模板打印"));
+    menuCustom2->setObjectName(QStringLiteral("menuCustom2"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("clientArea"));
+    layout->addWidget(m_client);
+
+    // On the button-shadow colour, so that the white page stands out.
+    QPalette shadow = palette();
+    shadow.setColor(QPalette::Window, ui::ColorFromBgr(ui::vbButtonShadow));
+    m_client->setPalette(shadow);
+    m_client->setAutoFillBackground(true);
+
+    m_frame1 = new QFrame(m_client);
+    m_frame1->setObjectName(QStringLiteral("frame1"));
+    m_frame1->setFrameShape(QFrame::NoFrame);
+    m_frame1->setAutoFillBackground(true);
+    m_frame1->setGeometry(ui::TwipsRect(0, 0, 11900, 9000));
+
+    const QFont font = ui::SongFont();
+    setFont(font);
+    m_lblInfo.resize(kHeadingBoxes);
+    for (int i = 0; i < kHeadingBoxes; ++i) {
+        auto* box = new QLabel(m_frame1);
+        box->setObjectName(QStringLiteral("lblInfo_%1").arg(i));
+        box->setFrameShape(QFrame::NoFrame);
+        box->setWordWrap(false);
+        box->setAlignment(i == 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        box->installEventFilter(this);
+        m_lblInfo[static_cast<size_t>(i)] = box;
+    }
+    m_lblInfo[0]->setFont(ui::WindowFont(ui::kHeiTi, 16, {.bold = true}));
+
+    m_grdOrder = new ui::Grid(ui::GridKind::Flex, m_frame1);
+    m_grdOrder->setObjectName(QStringLiteral("grdOrder"));
+    m_grdOrder->setGeometry(ui::TwipsRect(kSideMargin, 1200, kGridInitialWidth, 5000));
+
+    m_lineScope = new QFrame(m_frame1);
+    m_lineScope->setObjectName(QStringLiteral("lineScope"));
+    m_lineScope->setStyleSheet(QStringLiteral("QFrame#lineScope { border: none; border-left: 1px dotted red; }"));
+    m_lineScope->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_txtAdd = new QPlainTextEdit(m_frame1);
+    m_txtAdd->setObjectName(QStringLiteral("txtAdd"));
+    m_txtAdd->setFrameShape(QFrame::NoFrame);
+    m_txtAdd->setPlainText(QStringLiteral("在这里插入文本"));
+    m_txtAdd->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_txtAdd->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_txtAdd->installEventFilter(this);
+    m_txtAdd->hide();
+
+    m_printer = std::make_unique<ui::PrinterDevice>();
+    m_vpOrder = new ui::PrintPreview(*m_printer, m_client);
+    m_vpOrder->setObjectName(QStringLiteral("vpOrder"));
+    m_vpOrder->move(0, 0);
+    m_vpOrder->hide();
+    buildNavigation();
+
+    m_hsb = new QScrollBar(Qt::Horizontal, m_client);
+    m_hsb->setObjectName(QStringLiteral("hsb"));
+    m_vsb = new QScrollBar(Qt::Vertical, m_client);
+    m_vsb->setObjectName(QStringLiteral("vsb"));
+
+    m_frame1->installEventFilter(this);
+    m_client->installEventFilter(this);
+}
+
+// The document view's own page navigation, above its pages.
+void frmFlexPrint::buildNavigation()
+{
+    m_vpNavigation = new QWidget(m_vpOrder);
+    m_vpNavigation->setObjectName(QStringLiteral("vpNavigation"));
+    auto* row = new QHBoxLayout(m_vpNavigation);
+    row->setContentsMargins(4, 2, 4, 2);
+    const auto button = [this, row](const QString& caption, const QString& name, auto action) {
+        auto* b = new QToolButton(m_vpNavigation);
+        b->setText(caption);
+        b->setObjectName(name);
+        row->addWidget(b);
+        On(b, &QToolButton::clicked, [this, action] {
+            action();
+            showPageNumber();
+        });
+    };
+    ui::PrintPreview* view = m_vpOrder;
+    button(QStringLiteral("首页"), QStringLiteral("cmdFirstPage"), [view] { view->SetCurrentPage(1); });
+    button(QStringLiteral("上一页"), QStringLiteral("cmdPreviousPage"),
+           [view] { view->SetCurrentPage(std::max(1, view->CurrentPage() - 1)); });
+    button(QStringLiteral("下一页"), QStringLiteral("cmdNextPage"),
+           [view] { view->SetCurrentPage(std::min(view->PageCount(), view->CurrentPage() + 1)); });
+    button(QStringLiteral("末页"), QStringLiteral("cmdLastPage"), [view] { view->SetCurrentPage(view->PageCount()); });
+    button(QStringLiteral("放大"), QStringLiteral("cmdZoomIn"), [view] { view->ZoomIn(); });
+    button(QStringLiteral("缩小"), QStringLiteral("cmdZoomOut"), [view] { view->ZoomOut(); });
+    button(QStringLiteral("整页"), QStringLiteral("cmdFitPage"), [view] { view->FitInView(); });
+    button(QStringLiteral("页宽"), QStringLiteral("cmdFitWidth"), [view] { view->FitToWidth(); });
+    m_vpPage = new QLabel(m_vpNavigation);
+    m_vpPage->setObjectName(QStringLiteral("lblPage"));
+    row->addWidget(m_vpPage);
+    row->addStretch();
+    if (auto* column = qobject_cast<QVBoxLayout*>(m_vpOrder->layout()))
+        column->insertWidget(0, m_vpNavigation);
+    On(m_vpOrder, &ui::PrintPreview::previewChanged, [this] { showPageNumber(); });
+}
+
+void frmFlexPrint::showPageNumber()
+{
+    const int pages = m_vpOrder->PageCount();
+    m_vpPage->setText(pages > 0 ? QStringLiteral("第 %1 页，共 %2 页").arg(m_vpOrder->CurrentPage()).arg(pages)
+                                : QString());
+}
+
+void frmFlexPrint::connectHandlers()
+{
+    On(menuSetup, &QAction::triggered, [this] { menuSetup_Click(); });
+    On(menuFields, &QAction::triggered, [this] { menuFields_Click(); });
+    On(menuPage, &QAction::triggered, [this] { menuPage_Click(); });
+    On(menuPrint, &QAction::triggered, [this] { menuPrint_Click(); });
+    On(menuPreview, &QAction::triggered, [this] { menuPreview_Click(); });
+    for (int i = 0; i < 5; ++i)
+        On(menuExp[i], &QAction::triggered, [this, i] { menuExp_Click(i + 1); });
+    On(menuCustom1, &QAction::triggered, [this] { menuCustom1_Click(); });
+    On(menuCustom2, &QAction::triggered, [this] { menuCustom2_Click(); });
+
+    On(m_hsb, &QScrollBar::valueChanged, [this](int value) { setLeft(m_frame1, -value); });
+
+    ui::Grid* grid = m_grdOrder;
+    On(grid, &ui::Grid::MouseDown,
+       [this](int button, int shift, int x, int y) { grdOrder_MouseDown(button, shift, x, y); });
+    On(grid, &ui::Grid::DblClick, [this](int, int) { grdOrder_DblClick(); });
+    On(grid, &ui::Grid::BeforeEdit, [this](int row, int col, bool* cancel) { grdOrder_BeforeEdit(row, col, *cancel); });
+    // The worker's changes to a cell or to the grid's layout.
+    On(grid, &ui::Grid::AfterEdit, [this](int, int) { grdOrder_AfterUserChange(); });
+    On(grid, &ui::Grid::AfterMoveColumn, [this](int, int) { grdOrder_AfterUserChange(); });
+    On(grid, &ui::Grid::AfterUserResize, [this](int, int) { grdOrder_AfterUserChange(); });
+    On(grid, &ui::Grid::BeforeSelChange, [this] { grdOrder_BeforeSelChange(); });
+    On(grid, &ui::Grid::AfterSort, [this](int col, int order) { grdOrder_AfterSort(col, order); });
+}
+
+bool frmFlexPrint::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_loaded)
+        return Form::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (watched == m_frame1 && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        // Only presses on the page itself, not on a control standing on it.
+        if (!m_frame1->childAt(at)) {
+            if (type == QEvent::MouseButtonPress) {
+                const int button = buttonCode(mouse->button());
+                const int shift = shiftCode(mouse->modifiers());
+                Trap([&] { frame1_MouseDown(button, shift, tw(at.x()), tw(at.y())); });
+            } else {
+                Trap([&] { frame1_DblClick(); });
+            }
+            return true;
+        }
+        return false;
+    }
+    if (watched == m_client && type == QEvent::Resize) {
+        Trap([this] { Form_Resize(); });
+        return false;
+    }
+    if (watched == m_txtAdd && type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        int keyAscii = 0;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            keyAscii = 13;
+        else if (!key->text().isEmpty())
+            keyAscii = key->text().at(0).unicode();
+        if (keyAscii == 0)
+            return false;
+        Trap([&] { txtAdd_KeyPress(keyAscii); });
+        // A handler that sets the code to 0 swallows the key.
+        return keyAscii == 0;
+    }
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        // The text boxes' own mouse press does nothing; it does not reach the
+        // page under them either.
+        for (const QPointer<QLabel>& box : m_lblInfo) {
+            if (box && watched == box)
+                return true;
+        }
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void frmFlexPrint::resizeEvent(QResizeEvent* event)
+{
+    Form::resizeEvent(event);
+}
+
+void frmFlexPrint::showEvent(QShowEvent* event)
+{
+    Form::showEvent(event);
+    if (m_loaded)
+        Trap([this] { Form_Resize(); });
+}
+
+// ---------------------------------------------------------------------------
+// Load
+
+void frmFlexPrint::Form_Load()
+{
+    m_iCurBox = -1;
+    m_iLastBox = 0;
+    m_iLastReinsert = 0;
+    m_fntNewBox = font();
+    m_blnDesignView = true;
+    QPalette white = m_frame1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_frame1->setPalette(white);
+
+    BuildEditMenus();
+    for (QMenu* popup : {mnuText, mnuTable, mnuStyle}) {
+        if (popup)
+            popup->menuAction()->setVisible(false);
+    }
+    if (m_iSimplePrint == 1 && mnuInsertMarc)
+        mnuInsertMarc->setVisible(false);
+
+    if (!m_strApp.isEmpty())
+        setWindowTitle(windowTitle() + QStringLiteral("－") + m_strApp);
+    else
+        menuCustom->menuAction()->setVisible(false);
+
+    m_hsb->hide();
+    m_vsb->hide();
+    m_iAddOrder = 1;
+
+    Screen.SetMousePointer(vbHourglass);
+    initRawGrid(*m_grdOrder);
+    Screen.SetMousePointer(vbDefault);
+
+    m_grdOrder->SetColWidth(0, m_grdOrder->Rows() < kRowsForWideNumbers ? kRowNumberWidthFew : kRowNumberWidthMany);
+    m_grdOrder->SetScrollBars(ui::flexScrollBarBoth);
+    applyRowHeightMin();
+
+    m_margins = QMarginsF(kSideMargin, 1440, kSideMargin, 1440);
+}
+
+// Rows are at least 300 twips high.
+void frmFlexPrint::applyRowHeightMin()
+{
+    ui::Grid& grid = *m_grdOrder;
+    const bool redraw = grid.Redraw();
+    grid.SetRedraw(false);
+    for (int row = 0; row < grid.Rows(); ++row) {
+        if (grid.RowHeight(row) < kRowHeightMin)
+            grid.SetRowHeight(row, kRowHeightMin);
+    }
+    grid.SetRedraw(redraw);
+}
+
+void frmFlexPrint::initRawGrid(ui::Grid& grid)
+{
+    grid.SetRedraw(false);
+    grid.SetCols(1);
+    grid.SetRedraw(true);
+    grid.SetRedraw(false);
+    grid.Clear();
+
+    const int rows = glngPrintRows;
+    const int cols = glngPrintCols;
+    grid.SetCols(cols + 1);
+    grid.SetRows(rows + 2);
+    grid.SetFixedRows(2);
+    grid.SetFixedCols(1);
+
+    grid.SetCellBackColor(0, 0, 0, grid.Cols() - 1, kTitleRowBack);
+
+    for (int i = 0; i <= rows; ++i) {
+        for (int j = 1; j <= cols; ++j)
+            grid.SetTextMatrix(i + 1, j, gvarPrintData(i, j).toText());
+        const Variant& key = gvarPrintData(i, 0);
+        grid.SetRowData(i + 1, key.isEmpty() ? QVariant() : QVariant(key.toText()));
+    }
+
+    const int lastRow = grid.Rows() - 1;
+    for (int j = 1; j < grid.Cols(); ++j) {
+        const QString title = grid.TextMatrix(1, j);
+        grid.SetTextMatrix(0, j, title);
+        grid.SetCellAlignment(0, j, ui::flexAlignCenterCenter);
+        const bool numeric = j > 1
+                             && (title.contains(u'数') || title.contains(u'套') || title.contains(u'价')
+                                 || title.contains(u'洋'));
+        if (lastRow >= 1)
+            grid.SetCellAlignment(1, j, lastRow, j, numeric ? ui::flexAlignRightCenter : ui::flexAlignLeftCenter);
+    }
+
+    for (int i = 2; i <= lastRow; ++i)
+        grid.SetTextMatrix(i, 0, QString::number(i - 1));
+    grid.SetColHidden(0, false);
+    grid.SetColData(0, QVariant());
+
+    grid.SetRowHidden(1, true);
+    grid.SetRedraw(true);
+    grid.SetHighLight(ui::flexHighlightNever);
+
+    if (grid.Cols() > kColsScaled)
+        grid.AutoSize(1, grid.Cols() - 1);
+    else
+        ProperSize();
+}
+
+void frmFlexPrint::ProperSize()
+{
+    ui::Grid& grid = *m_grdOrder;
+    grid.SetRedraw(false);
+    grid.SetAutoSizeMode(ui::flexAutoSizeColWidth);
+    grid.AutoSize(0, grid.Cols() - 1);
+    double sum = 0;
+    for (int j = 0; j < grid.Cols(); ++j)
+        sum += grid.ColWidth(j);
+    if (sum > 0) {
+        const double factor = grid.Width() / sum;
+        for (int j = 0; j < grid.Cols(); ++j)
+            grid.SetColWidth(j, static_cast<int>(std::nearbyint(grid.ColWidth(j) * factor)));
+    }
+    grid.SetAutoSizeMode(ui::flexAutoSizeRowHeight);
+    grid.AutoSize(1, grid.Cols() - 1);
+    grid.SetRedraw(true);
+}
+
+// ---------------------------------------------------------------------------
+// Page mock-up
+
+ui::PrinterDevice& frmFlexPrint::PrintDevice()
+{
+    ensureLoaded();
+    return *m_printer;
+}
+
+double frmFlexPrint::PageWidth()
+{
+    return PrintDevice().Width();
+}
+
+double frmFlexPrint::PageHeight()
+{
+    return PrintDevice().Height();
+}
+
+void frmFlexPrint::Form_Resize()
+{
+    if (!m_loaded)
+        return;
+    const int W = widthOf(m_client);
+    const int H = heightOf(m_client);
+    const double PW = PageWidth();
+    const double ML = m_margins.left();
+    const double MR = m_margins.right();
+    QLabel* box[kHeadingBoxes];
+    for (int i = 0; i < kHeadingBoxes; ++i) {
+        box[i] = m_lblInfo[static_cast<size_t>(i)];
+        fitHeadingBox(box[i]);
+    }
+
+    if (W > 0) {
+        setWidth(m_frame1, PW);
+        setLeft(m_frame1, (W - PW) / 2);
+        setWidth(m_vpOrder, W);
+    }
+    if (H > 0) {
+        setHeight(m_frame1, H);
+        setHeight(m_vpOrder, H);
+    }
+
+    const int frameWidth = widthOf(m_frame1);
+    if (frameWidth > W && m_blnDesignView) {
+        const int barHeight = tw(m_hsb->sizeHint().height());
+        m_hsb->setGeometry(ui::TwipsRect(0, H - barHeight, W, barHeight));
+        m_hsb->setRange(0, frameWidth - W + barHeight);
+        m_hsb->setSingleStep(barHeight);
+        m_hsb->setPageStep(std::max(1, W - barHeight));
+        setLeft(m_frame1, 0);
+        m_hsb->setValue(0);
+        m_hsb->show();
+        m_hsb->raise();
+    } else {
+        m_hsb->hide();
+    }
+
+    ui::Grid* grid = m_grdOrder;
+    if (W > 0)
+        setWidth(grid, PW - ML - MR);
+    if (H > 0)
+        setHeight(grid, heightOf(m_frame1) - heightOf(box[0]) - heightOf(box[1]) - heightOf(box[5])
+                            - heightOf(box[6]) - 2000);
+    setLeft(grid, ML);
+
+    setTop(box[0], 300);
+    if (W > 0)
+        setLeft(box[0], (frameWidth - widthOf(box[0])) / 2.0);
+
+    const int gridLeft = leftOf(grid);
+    const int gridRight = gridLeft + widthOf(grid);
+    const auto besideOrBelow = [&](QLabel* first, QLabel* second) {
+        const int left = leftOf(first) + widthOf(first) + 225;
+        if (gridRight < left) {
+            setLeft(second, gridLeft);
+            setTop(second, topOf(first) + heightOf(first) + 100);
+        } else {
+            setLeft(second, left);
+            setTop(second, topOf(first));
+        }
+    };
+    setLeft(box[1], gridLeft);
+    setTop(box[1], topOf(box[0]) + heightOf(box[0]) + 225);
+    besideOrBelow(box[1], box[2]);
+
+    // The print document's spacing above the grid: none.
+    setTop(grid, topOf(box[1]) + heightOf(box[1]) + 200);
+
+    setLeft(box[3], gridLeft);
+    setTop(box[3], topOf(grid) + heightOf(grid) + 200);
+    besideOrBelow(box[3], box[4]);
+    setLeft(box[5], gridLeft);
+    setTop(box[5], topOf(box[3]) + heightOf(box[3]) + 200);
+    setLeft(box[6], leftOf(box[5]));
+    setTop(box[6], topOf(box[5]) + heightOf(box[5]) + 200);
+
+    grid->SetRowHidden(1, true);
+    for (int j = 1; j < grid->Cols(); ++j) {
+        if (grid->ColData(j).toString() == kHide)
+            grid->SetColHidden(j, true);
+    }
+    grid->SetColWidth(0, grid->Rows() < kRowsForWideNumbers ? kRowNumberWidthFew : kRowNumberWidthMany);
+
+    subRedLine(*m_lineScope);
+}
+
+void frmFlexPrint::subRedLine(QFrame& line)
+{
+    const double x = PageWidth() + leftOf(m_grdOrder) - m_margins.left() - m_margins.right();
+    line.setGeometry(px(x), 0, 1, m_frame1->height());
+    line.show();
+    line.raise();
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void frmFlexPrint::menuFields_Click()
+{
+    // The column designer: not part of this window yet.
+    m_iAddOrder = m_grdOrder->ColHidden(0) ? 0 : 1;
+}
+
+void frmFlexPrint::menuExp_Click(int index)
+{
+    Q_UNUSED(index);
+}
+
+void frmFlexPrint::menuCustom1_Click() {}
+
+void frmFlexPrint::menuCustom2_Click() {}
+
+void frmFlexPrint::subShowMarc(int col)
+{
+    Q_UNUSED(col);
+}
+
+// ---------------------------------------------------------------------------
+// Unload
+
+void frmFlexPrint::FormUnload()
+{
+    m_strApp.clear();
+    m_iAddOrder = 0;
+    m_iSimplePrint = 0;
+    discardDocument();
+    LIB_UnloadForm(m_style);
+}
