@@ -112,7 +112,8 @@ void frmFlexPrint::Load()
     connectHandlers();
     m_loaded = true;
     m_loading = false;
-    Trap([this] { Form_Load(); });
+    // An error of the load goes to the caller whose access loaded the window.
+    Form_Load();
 }
 
 int frmFlexPrint::ShowModal()
@@ -448,11 +449,6 @@ bool frmFlexPrint::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return Form::eventFilter(watched, event);
-}
-
-void frmFlexPrint::resizeEvent(QResizeEvent* event)
-{
-    Form::resizeEvent(event);
 }
 
 void frmFlexPrint::showEvent(QShowEvent* event)

@@ -170,7 +170,11 @@ frmFlexPrint::frmFlexPrint(QWidget* parent)
     setWindowTitle(QStringLiteral("打印预览"));
 }
 
-frmFlexPrint::~frmFlexPrint() = default;
+frmFlexPrint::~frmFlexPrint()
+{
+    // The document view draws on the window's printer: it goes first.
+    delete m_vpOrder;
+}
 
 void frmFlexPrint::BuildPrintDoc()
 {

@@ -250,7 +250,17 @@ double GridPrintTable::Print(PrinterDevice& device, double top, const Place& pla
             y += headingHeight;
         }
         if (last >= next) {
+            const bool overflows = y + used > place.bottom;
+            QPainter& painter = device.Painter();
+            if (overflows) {
+                // A row taller than the page is cut at the bottom margin.
+                painter.save();
+                painter.setClipRect(QRectF(QPointF(0, 0), QPointF(device.ToDots(place.left + place.maxWidth + Width()),
+                                                                  device.ToDots(place.bottom))));
+            }
             drawRows(device, next, last, y, lefts, widths);
+            if (overflows)
+                painter.restore();
             y += used;
         }
         next = last + 1;

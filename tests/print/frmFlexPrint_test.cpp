@@ -735,3 +735,33 @@ TEST_F(FlexPrintTest, raised_and_inset_text_prints_its_text_once)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FlexPrintTest, a_grid_wider_than_the_printable_width_is_narrowed_to_it)
+{
+    QStringList titles;
+    for (int j = 1; j <= 16; ++j)
+        titles << QStringLiteral("标题%1").arg(j);
+    HandOver(3, 16, titles);
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 16; ++j)
+            gvarPrintData(i, j) = QStringLiteral("很长很长的一段文字%1").arg(j);
+    }
+    frmFlexPrint* window = Shown();
+    int gridWidth = 0;
+    for (int j = 0; j < window->grdOrder().Cols(); ++j)
+        gridWidth += window->grdOrder().ColWidth(j);
+    ASSERT_GT(gridWidth, window->PageWidth());
+    window->menuPrint->trigger();
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpressionMatch last =
+        QRegularExpression(QStringLiteral("<word xMin=\"([\\d.]+)\"[^>]*>标题16</word>")).match(html);
+    ASSERT_TRUE(last.hasMatch());
+    const double rightMargin = (window->PageWidth() - window->DocMargins().right()) / 20;
+    EXPECT_LT(last.captured(1).toDouble(), rightMargin);
+    EXPECT_GT(last.captured(1).toDouble(), rightMargin - 100);
+}
+
+}  // namespace
