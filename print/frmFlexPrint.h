@@ -170,13 +170,19 @@ protected:
     // ---- Grid editing (frmFlexPrintEdit.cpp) ----
 public:
     // The pop-up menus: text boxes, column commands, display commands, and
-    // the insert-column menu of the column commands with its two fixed items.
+    // the insert-column menu of the column commands with its two fixed items
+    // and, after them, one re-insert item per removed column of the caller's
+    // list (captioned with its title, in the order of removal). A right press
+    // on the grid opens 表格操作 over a title and 展现样式 elsewhere; a right
+    // press on a text box opens 文本操作 for that box.
     QMenu* mnuText = nullptr;          // 文本操作
     QMenu* mnuTable = nullptr;         // 表格操作
     QMenu* mnuStyle = nullptr;         // 展现样式
     QMenu* mnuInsertCol = nullptr;     // 插入列
     QAction* mnuInsertMarc = nullptr;  // 新增Marc子字段
     QAction* mnuInsertCustom = nullptr;  // 自定义列
+    QAction* mnuTextHide = nullptr;    // 隐藏 (checked while the box is not printed)
+    QAction* mnuTextDelete = nullptr;  // 删除 (free-text boxes only)
 
     void grdOrder_MouseDown(int button, int shift, int x, int y);
     void grdOrder_DblClick();
@@ -187,10 +193,51 @@ public:
     void frame1_MouseDown(int button, int shift, int x, int y);
     void frame1_DblClick();
     void txtAdd_KeyPress(int& keyAscii);
+    // A right press on text box `index` opens 文本操作 for it. The heading
+    // boxes and the free texts made by Enter in txtAdd have it; code that
+    // makes a box with LoadInfoBox otherwise (a template) calls it.
+    void OfferTextMenu(int index);
 
 private:
     // Makes the pop-up menus on the menu bar (the load hides them).
     void BuildEditMenus();
+    // Opens a pop-up menu at the mouse; its items run when chosen.
+    void PopupMenu(QMenu* menu);
+
+    // Steps the commands share: the automatic sizing over columns 1 to the
+    // last; the key row and the removed columns hidden again; the row
+    // numbers rewritten (when they are shown); the re-fit and the grey title
+    // row after an insert; a titled column added at a position.
+    void FitDataColumns();
+    void HideKeyRowAndRemoved();
+    void RenumberRows();
+    void AfterInsert();
+    int AddColumnAt(int position, const QString& title);
+    // The MARC subfield pop-up over (row, col), its boxes prefilled.
+    void ShowMarcPopup(int row, int col, const QString& cn, const QString& us);
+
+    // 表格操作, on the column right-clicked (m_iMouseCol).
+    void mnuTableSort_Click(int order);
+    void mnuTableAlign_Click(int alignment);
+    void mnuInsertMarc_Click();
+    void mnuInsertCustom_Click();
+    void mnuReinsert_Click(QAction* item);
+    void mnuTableDelete_Click();
+    void mnuTableRename_Click();
+    void mnuTableSelect_Click();
+    void mnuTableMerge_Click(bool merge);
+    // 展现样式: the highlighted selection, or every data cell.
+    void mnuStyleAlign_Click(int alignment);
+    void mnuStyleText_Click(int style);
+    void mnuStyleFont_Click();
+    void mnuStyleDialog_Click(int mode);
+    // 文本操作, on m_iCurBox.
+    void lblInfo_ContextMenu(QLabel& box);
+    QLabel* CurrentBox();
+    void mnuTextFont_Click();
+    void mnuTextHide_Click();
+    void mnuTextColor_Click();
+    void mnuTextDelete_Click();
 
     Variant m_varMouseRow;
     qint16 m_iMouseCol = -1;

@@ -490,6 +490,15 @@ public:
     int ExplorerBar() const { return m_explorerBar; }
     void SetExplorerBar(int flags);
 
+    // ---- Right button -----------------------------------------------------------
+    // Whether a right press on a cell moves the active cell and the selection,
+    // as the table does by default, or only reports MouseDown (no
+    // BeforeSelChange), as the flexible grid did: a window that opens a
+    // pop-up menu on the right button then acts on the selection the worker
+    // made before.
+    bool RightButtonSelects() const { return m_rightButtonSelects; }
+    void SetRightButtonSelects(bool selects) { m_rightButtonSelects = selects; }
+
     // ---- Drawing ------------------------------------------------------------
     bool Redraw() const { return m_redraw; }
     void SetRedraw(bool redraw);
@@ -717,6 +726,7 @@ private:
     int m_lastSortOrder = flexSortNone;
     bool m_customRowHeights = false;
 
+    bool m_rightButtonSelects = true;
     int m_mouseRow = -1;
     int m_mouseCol = -1;
     int m_topRow = -1;

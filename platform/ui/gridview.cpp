@@ -761,6 +761,11 @@ void Grid::mousePressEvent(QMouseEvent* event)
     const QModelIndex index = indexAt(event->position().toPoint());
     const int row = index.isValid() ? controlRow(index.row()) : -1;
     const int col = index.isValid() ? controlCol(index.column()) : -1;
+    if (event->button() == Qt::RightButton && !m_rightButtonSelects) {
+        trackMouse(event, viewport(), row, col);
+        event->accept();
+        return;
+    }
     if (index.isValid()) {
         emit BeforeSelChange();
         if (!self)

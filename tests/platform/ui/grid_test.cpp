@@ -962,4 +962,37 @@ TEST(Grid, export_to_xml_writes_one_element_per_row_named_by_the_headers)
     EXPECT_TRUE(xml.contains(QStringLiteral("&lt;&amp;&gt;")));
 }
 
+// ---- Right button ----------------------------------------------------------------
+
+TEST(Grid, right_press_moves_the_selection_only_while_the_right_button_selects)
+{
+    struct Case {
+        bool selects;
+        ui::GridRange after;
+        int beforeSelChanges;
+    };
+    const Case cases[] = {
+        {true, ui::GridRange{3, 2, 3, 2}, 1},
+        {false, ui::GridRange{1, 1, 4, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        auto grid = makeGrid(GridKind::Flex, 4, 3);
+        grid->SetRightButtonSelects(c.selects);
+        EXPECT_EQ(grid->RightButtonSelects(), c.selects);
+        grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+        grid->Select(1, 1, 4, 1);
+        int beforeSelChanges = 0;
+        std::vector<int> buttons;
+        QObject::connect(grid.get(), &Grid::BeforeSelChange, [&] { ++beforeSelChanges; });
+        QObject::connect(grid.get(), &Grid::MouseDown, [&](int button, int, int, int) { buttons.push_back(button); });
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, cellPoint(*grid, 3, 2));
+        EXPECT_EQ(grid->Selection(), c.after) << c.selects;
+        EXPECT_EQ(beforeSelChanges, c.beforeSelChanges) << c.selects;
+        EXPECT_EQ(buttons, std::vector<int>{2}) << c.selects;
+        EXPECT_EQ(grid->MouseRow(), 3) << c.selects;
+        EXPECT_EQ(grid->MouseCol(), 2) << c.selects;
+    }
+}
+
 }  // namespace
