@@ -123,11 +123,13 @@ frmFlexPrtCustom::~frmFlexPrtCustom() = default;
 
 frmFlexPrtCustom& frmFlexPrtCustom::Of(frmFlexPrint& preview)
 {
-    auto* designer =
-        preview.findChild<frmFlexPrtCustom*>(QStringLiteral("frmFlexPrtCustom"), Qt::FindDirectChildrenOnly);
-    if (!designer || designer->IsUnloaded())
-        designer = new frmFlexPrtCustom(&preview, &preview);
-    return *designer;
+    // One closed with its close box is unloaded and waits for its deletion:
+    // it is no longer the preview's designer.
+    for (auto* designer :
+         preview.findChildren<frmFlexPrtCustom*>(QStringLiteral("frmFlexPrtCustom"), Qt::FindDirectChildrenOnly))
+        if (!designer->IsUnloaded())
+            return *designer;
+    return *new frmFlexPrtCustom(&preview, &preview);
 }
 
 void frmFlexPrtCustom::Form_Load()

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -409,6 +410,45 @@ TEST_F(PrintDesignTest, ok_rebuilds_the_print_grid_and_a_custom_column_keeps_its
     EXPECT_EQ(Column(grid, 2), (QStringList{QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("甲")}));
     EXPECT_EQ(Column(grid, 0), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     EXPECT_EQ(window->m_iAddOrder, 1);
+}
+
+TEST_F(PrintDesignTest, a_click_on_a_rows_handle_selects_it_and_a_click_elsewhere_lets_it_go)
+{
+    HandOver(2, {QStringLiteral("甲"), QStringLiteral("乙")});
+    frmFlexPrint* window = Preview();
+    C& designer = C::Of(*window);
+    designer.subReadGrid(window->grdOrder());
+    designer.show();
+    ui::Grid& setup = *designer.grdSetup;
+    QHeaderView* handles = setup.verticalHeader();
+    // Row 2 is the second row below the fixed header row.
+    const int y = handles->sectionViewportPosition(1) + handles->sectionSize(1) / 2;
+    QTest::mouseClick(handles->viewport(), Qt::LeftButton, {}, QPoint(handles->width() / 2, y));
+    EXPECT_EQ(designer.SelectedRow(), 2);
+    EXPECT_TRUE(designer.cmdUp->isEnabled());
+    EXPECT_EQ(setup.CellBackColor(2, C::ColAlign), C::kSelectedBack);
+
+    const QRect title = setup.visualRect(setup.model()->index(0, C::ColTitle - 1));
+    QTest::mouseClick(setup.viewport(), Qt::LeftButton, {}, title.center());
+    EXPECT_EQ(designer.SelectedRow(), 0);
+    EXPECT_FALSE(designer.cmdUp->isEnabled());
+    EXPECT_NE(setup.CellBackColor(2, C::ColAlign), C::kSelectedBack);
+    designer.hide();
+}
+
+TEST_F(PrintDesignTest, the_preview_keeps_one_designer_with_its_check_box_until_it_is_closed)
+{
+    HandOver(1, {QStringLiteral("题名")});
+    frmFlexPrint* window = Preview();
+    C& first = C::Of(*window);
+    first.chkOrder->setChecked(false);
+    EXPECT_EQ(&C::Of(*window), &first);
+    EXPECT_FALSE(C::Of(*window).chkOrder->isChecked());
+    first.Unload();
+    C& second = C::Of(*window);
+    EXPECT_NE(&second, &first);
+    EXPECT_EQ(&C::Of(*window), &second);
+    EXPECT_TRUE(second.chkOrder->isChecked());
 }
 
 TEST_F(PrintDesignTest, a_new_marc_row_stays_with_its_key_and_goes_again_when_the_popup_is_left)
