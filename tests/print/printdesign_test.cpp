@@ -586,6 +586,33 @@ TEST_F(PrintDesignTest, a_template_saved_and_applied_to_a_fresh_preview_brings_t
     EXPECT_EQ(fresh->PrintDevice().Orientation(), vbPRORLandscape);
 }
 
+TEST_F(PrintDesignTest, a_second_save_adds_a_style_column_and_the_apply_takes_the_last)
+{
+    HandOver(2, {QStringLiteral("题名"), QStringLiteral("作者")});
+    frmFlexPrint* window = Preview(QStringLiteral("两次"));
+    // A title with a line break loses its CR LF in the text copy, which wins.
+    window->grdOrder().SetTextMatrix(0, 1, QStringLiteral("题\r\n名"));
+    ASSERT_TRUE(SaveUserTemplate(*window));
+    window->lblInfo(0)->setText(QStringLiteral("第二次"));
+    ASSERT_TRUE(SaveUserTemplate(*window));
+    // Two columns: three real rows, four hidden fillers up to row 6.
+    const ui::Grid& setup = *C::Of(*window).grdSetup;
+    EXPECT_EQ(setup.Cols(), C::SetupCols + 2);
+    ASSERT_EQ(setup.Rows(), 7);
+    EXPECT_FALSE(setup.RowHidden(2));
+    EXPECT_TRUE(setup.RowHidden(3));
+    EXPECT_TRUE(setup.RowHidden(6));
+    window->Unload();
+
+    HandOver(2, {QStringLiteral("题名"), QStringLiteral("作者")});
+    frmFlexPrint* fresh = Preview(QStringLiteral("两次"));
+    ASSERT_TRUE(CustomPrint(*fresh));
+    EXPECT_EQ(S(fresh->lblInfo(0)->text()), "第二次");
+    EXPECT_EQ(S(fresh->grdOrder().TextMatrix(0, 1)), "题名");
+    // The fillers made no columns.
+    EXPECT_EQ(fresh->grdOrder().Cols(), 3);
+}
+
 TEST_F(PrintDesignTest, applying_without_a_template_or_with_a_list_too_narrow_reports_the_damage)
 {
     HandOver(2, {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
