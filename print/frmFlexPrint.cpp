@@ -708,25 +708,6 @@ void frmFlexPrint::subRedLine(QFrame& line)
 // ---------------------------------------------------------------------------
 // Commands
 
-void frmFlexPrint::menuFields_Click()
-{
-    m_iAddOrder = m_grdOrder->ColHidden(0) ? 0 : 1;
-}
-
-void frmFlexPrint::menuExp_Click(int index)
-{
-    Q_UNUSED(index);
-}
-
-void frmFlexPrint::menuCustom1_Click() {}
-
-void frmFlexPrint::menuCustom2_Click() {}
-
-void frmFlexPrint::subShowMarc(int col)
-{
-    Q_UNUSED(col);
-}
-
 // ---------------------------------------------------------------------------
 // Unload
 
