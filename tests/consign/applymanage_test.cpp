@@ -620,4 +620,54 @@ TEST_F(RequestQueueManager, the_keep_days_editor_changes_the_chosen_request_only
     EXPECT_EQ(rows("SELECT relegate_keep_days FROM relegate_lst WHERE cert_id = '" + readers[2] + "'"), "15\n");
 }
 
+// Another desk holds the title's queue past the lock timeout: every change
+// stops with the locked message and writes nothing. (On SQLite a desk's
+// transaction holds the whole database from its begin, so the other desk's
+// hold is met before anything is read.)
+class RequestQueueManagerOnPostgres : public RequestQueueManager {};
+
+TEST_F(RequestQueueManagerOnPostgres, a_queue_another_desk_holds_stops_every_change_with_nothing_written)
+{
+    request(0, title, "P01", 20, 5);
+    for (int r = 1; r < 4; ++r)
+        request(r, title);
+    const struct {
+        const char* key;
+        int row;
+        bool asks;   // QCM003 first
+        bool edits;  // the keep-days editor first
+    } commands[] = {{"Modify", 2, false, true},    {"Delete", 2, true, false},   {"Up", 2, false, false},
+                    {"Down", 2, false, false},     {"DeleteOld", 1, true, false}, {"DeleteAllOld", 1, true, false}};
+    const std::string before = queueOf(title);
+    auto otherDesk = database.connect();
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.key);
+        openQueue(c.row);
+        otherDesk->Begin();
+        otherDesk->Query("SELECT call_no FROM call_no_lst WHERE call_no = '" + title.callNo + "' FOR UPDATE");
+        if (c.asks)
+            messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM003"});
+        if (c.edits) {
+            messages.queueModal(
+                [](QDialog& shown) {
+                    auto& editor = static_cast<KeepDayEditor&>(shown);
+                    editor.txtNewKeepDay->setText("40");
+                    editor.cmdOK->click();
+                },
+                "frmApplyEdit");
+        }
+        messages.queueAnswer(MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
+        click(c.key);
+        otherDesk->Rollback();
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(queueOf(title), before);
+        EXPECT_EQ(rows("SELECT DISTINCT relegate_keep_days FROM relegate_lst WHERE relegate_flag = '0' "
+                       "AND relegate_keep_days <> 5"),
+                  "15\n");
+        EXPECT_EQ(logs(), "");
+        LIB_UnloadForm(manager.data());
+    }
+}
+
 }  // namespace
