@@ -349,14 +349,14 @@ frmApplyManage::frmApplyManage(QWidget* parent) : DeskWindow(parent)
 
     On(cmbLocation, &QComboBox::currentIndexChanged, [this](int index) {
         if (index >= 0)
-            LoadApplyTitles();
+            runAction([this] { LoadApplyTitles(); });
     });
-    On(spdBook, &ui::Grid::Click, [this](int row, int) { LoadApplyQueue(row); });
+    On(spdBook, &ui::Grid::Click, [this](int row, int) { runAction([this, row] { LoadApplyQueue(row); }); });
     // The queue follows the keyboard through the titles.
-    On(spdBook, &ui::Grid::KeyUp, [this](int*, int) { LoadApplyQueue(spdBook->ActiveRow()); });
+    On(spdBook, &ui::Grid::KeyUp, [this](int*, int) { runAction([this] { LoadApplyQueue(spdBook->ActiveRow()); }); });
     On(spdReader, &ui::Grid::DblClick, [this](int row, int) {
         if (row > 0)
-            ModifyApply(row);
+            runAction([this, row] { ModifyApply(row); });
     });
     On(tbFindManage, &ui::CommandBar::HeightChanged, [this] { layoutWindow(); });
     layoutWindow();
@@ -399,7 +399,8 @@ void frmApplyManage::BuildApplyManageToolbar()
     };
     raiseLocation();
     On(tbFindManage, &ui::CommandBar::Rebuilt, raiseLocation);
-    On(tbFindManage, &ui::CommandBar::ButtonClick, [this](ui::CommandItem* item) { tbFindManage_ButtonClick(item); });
+    On(tbFindManage, &ui::CommandBar::ButtonClick,
+       [this](ui::CommandItem* item) { runAction([this, item] { tbFindManage_ButtonClick(item); }); });
 }
 
 void frmApplyManage::LoadApplyLocations()
@@ -407,6 +408,20 @@ void frmApplyManage::LoadApplyLocations()
     // Every consignment desk, nothing chosen: nothing is listed until the
     // worker chooses one. A failure has been reported by the loader.
     LoadDeskList(*cmbLocation, m_varLocation, std::nullopt, false, DeskChoice::Nothing);
+}
+
+void frmApplyManage::runAction(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (...) {
+        // An open transaction was rolled back as the error left its scope.
+        // The window is in no state to go on: it reports and closes.
+        Screen.SetMousePointer(vbDefault);
+        LIB_SetErrFromCurrentException();
+        LIB_ErrorHandle();
+        LIB_UnloadForm(this);
+    }
 }
 
 QString frmApplyManage::chosenLocation() const

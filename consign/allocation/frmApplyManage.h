@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QGroupBox;
@@ -117,6 +118,10 @@ private:
     void Form_Load();
     void BuildApplyManageToolbar();
     void layoutWindow();
+
+    // Runs a list load or a change; an unexpected run-time error in it is
+    // reported and closes the window.
+    void runAction(const std::function<void()>& action);
 
     void LoadApplyLocations();
     void LoadApplyTitles();
