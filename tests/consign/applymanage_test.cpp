@@ -484,18 +484,41 @@ TEST_F(RequestQueueManager, declining_the_question_changes_nothing)
     }
 }
 
-TEST_F(RequestQueueManager, a_request_allocated_meanwhile_is_neither_cancelled_nor_shifted)
+TEST_F(RequestQueueManager, a_request_allocated_meanwhile_is_neither_cancelled_shifted_nor_swapped)
 {
-    queueOfFour();
-    openQueue(2);
-    // Another desk allocates the first copy to the second reader meanwhile.
-    database.run({"UPDATE relegate_lst SET relegate_flag = '1', relegate_no = 0 WHERE cert_id = '" + readers[1] + "'",
-                  "UPDATE relegate_lst SET relegate_no = relegate_no - 1 WHERE relegate_no > 2"});
-    messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM003"});
-    messages.queueAnswer(MessageAnswer::Ok, {.text = QString::fromUtf16(kRowsChangedMessage).mid(1)});
-    click("Delete");
-    EXPECT_EQ(queueOf(title), place(0, 1) + place(1, 0, "1") + place(2, 2) + place(3, 3));
-    EXPECT_EQ(logs(), "");
+    const struct {
+        const char* key;
+        int row;
+        bool asks;
+    } commands[] = {{"Delete", 2, true}, {"Up", 3, false}, {"Down", 1, false}, {"Delete", 3, true}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(std::string(c.key) + " on row " + std::to_string(c.row));
+        database.run({"DELETE FROM relegate_lst"});
+        queueOfFour();
+        openQueue(c.row);
+        // Another desk allocates a copy to the second reader meanwhile.
+        database.run({"UPDATE relegate_lst SET relegate_flag = '1', relegate_no = 0 WHERE cert_id = '" + readers[1] +
+                          "'",
+                      "UPDATE relegate_lst SET relegate_no = relegate_no - 1 WHERE relegate_no > 2"});
+        const std::string meanwhile = place(0, 1) + place(1, 0, "1") + place(2, 2) + place(3, 3);
+        if (c.asks)
+            messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM003"});
+        if (c.row != 3 || QLatin1String(c.key) != QLatin1String("Delete"))
+            messages.queueAnswer(MessageAnswer::Ok, {.text = QString::fromUtf16(kRowsChangedMessage).mid(1)});
+        click(c.key);
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        if (c.row == 3 && QLatin1String(c.key) == QLatin1String("Delete")) {
+            // The third reader's request is still open: it is cancelled from
+            // the place it holds now, and the fourth moves up behind it.
+            EXPECT_EQ(queueOf(title), place(0, 1) + place(1, 0, "1") + place(2, 0, "2") + place(3, 2));
+            EXPECT_EQ(logs(), logOf("44006", 2, title));
+        } else {
+            EXPECT_EQ(queueOf(title), meanwhile);
+            EXPECT_EQ(logs(), "");
+        }
+        LIB_UnloadForm(manager.data());
+        database.run({"DELETE FROM log_detl"});
+    }
 }
 
 TEST_F(RequestQueueManager, up_and_down_swap_two_neighbours_and_nothing_else)
