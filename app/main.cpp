@@ -6,6 +6,7 @@
 
 #include "consign/allocation/emailoption.h"
 #include "consign/allocation/frmFind.h"
+#include "consign/allocation/frmReturnManage.h"
 #include "consign/desk/frmConsign.h"
 #include "core/application.h"
 #include "platform/db/oraclient.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     RegisterConsignDeskWindows();
     RegisterEmailOption();
     RegisterAllocationWindows();
+    RegisterReturnManageWindows();
     Main(parser.positionalArguments().join(u' '));
 
     // A start that left no window open has nothing to wait for.
