@@ -7,6 +7,7 @@
 #include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/screen.h"
 #include "print/frmFlexPrint.h"
 #include "print/printdata.h"
 #include "shell/mainsettings.h"
@@ -493,6 +494,24 @@ TEST_F(ReturnManage, the_return_list_lists_copies_returned_here_on_the_shelf_of_
             expected += Str(copy->propNo) + "\n";
         EXPECT_EQ(listed(*w.spdReturnList), expected);
     }
+}
+
+TEST_F(ReturnManage, a_failed_list_query_is_reported_and_leaves_the_grid_as_it_was)
+{
+    frmReturnManage& w = open("CheckList");
+    setRange(*w.dtpCheckBegin, *w.dtpCheckEnd, "2026-11-20", "2026-12-01");
+    w.cmbCheckTeam->setCurrentIndex(3);
+    w.cmbCheckLocation->setCurrentIndex(2);
+    w.cmdCheckSearch->click();
+    ASSERT_EQ(listed(*w.spdCheckList), Str(twice.propNo + "\n" + home.propNo + "\n"));
+    database.run({"ALTER TABLE relegate_arri_lst RENAME TO relegate_arri_lst_gone"});
+    messages.queueAnswer(MessageAnswer::Ok);
+    w.cmdCheckSearch->click();
+    EXPECT_EQ(messages.stepsLeft(), 0u) << "the failure is reported";
+    EXPECT_EQ(listed(*w.spdCheckList), Str(twice.propNo + "\n" + home.propNo + "\n"));
+    EXPECT_EQ(Screen.MousePointer(), vbDefault);
+    EXPECT_TRUE(ui::IsFormLoaded(&w));
+    database.run({"ALTER TABLE relegate_arri_lst_gone RENAME TO relegate_arri_lst"});
 }
 
 TEST_F(ReturnManage, the_list_prints_hand_over_the_grid_as_shown_with_the_dates_of_its_query)
