@@ -238,15 +238,16 @@ QString inGroup(const QString& column, const QString& group)
 // the return-date range (only the date part of the stored return counts,
 // both ends included) that meets the row conditions, the copies meeting the
 // copy conditions. A copy returned twice in the range is listed once; the
-// list goes by call number, as the copies stand on the shelves.
+// list goes by call number, as the copies stand on the shelves. The returns
+// of a range are few beside the copies of a group, so the database starts
+// from them and reaches each copy by its key.
 QString listStatement(const QString& begin, const QString& end, const QString& returnConditions,
                       const QString& copyConditions)
 {
     return QStringLiteral(" SELECT item.call_no,item.prop_no,item.marc_rec_no,item.location ") +
            QStringLiteral(" FROM item ") +
-           QStringLiteral(" WHERE EXISTS (SELECT 1 FROM relegate_arri_lst ") +
-           QStringLiteral(" WHERE relegate_arri_lst.prop_no=item.prop_no ") +
-           QStringLiteral(" AND substr(relegate_arri_lst.relegate_ret_date,1,10)>=") + LIB_SqlQuote(begin) +
+           QStringLiteral(" WHERE item.prop_no IN (SELECT relegate_arri_lst.prop_no FROM relegate_arri_lst ") +
+           QStringLiteral(" WHERE substr(relegate_arri_lst.relegate_ret_date,1,10)>=") + LIB_SqlQuote(begin) +
            QStringLiteral(" AND substr(relegate_arri_lst.relegate_ret_date,1,10)<=") + LIB_SqlQuote(end) +
            returnConditions + QStringLiteral(")") + copyConditions +
            QStringLiteral(" ORDER BY item.call_no,item.prop_no");
