@@ -279,6 +279,9 @@ frmFind::frmFind(QWidget* parent) : DeskWindow(parent)
     buildApplyListPage();
     buildFindListPage();
     buildConnectPage();
+    InitApplyListPage();
+    InitFindListPage();
+    InitConnectPage();
 
     resize(ui::TwipsSize(kWindowWidth, kWindowHeight));
     bringPageToFront(0);
@@ -636,17 +639,6 @@ void frmFind::tbConnect_ButtonClick(const QString& key)
         BatchReceive(*spdFind);
     else if (key == QLatin1String("Print"))
         PrintAllocatedList();
-}
-
-qint16 frmFind::BatchReceive(ui::Grid& grid)
-{
-    Q_UNUSED(grid);
-    return 0;
-}
-
-qint16 frmFind::PrintAllocatedList()
-{
-    return 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -208,6 +208,26 @@ public:
     void AllocateToNextApplicant(const QString& barcode);
     // ---- end of Allocation ----
 
+    // ---- Request list page (frmFindApplyList.cpp) ----
+    // Wires the page's controls; called once while the window is built.
+    void InitApplyListPage();
+    // ---- end of Request list page ----
+
+    // ---- Allocation list page (frmFindList.cpp) ----
+    // Wires the page's controls; called once while the window is built.
+    void InitFindListPage();
+    // The print of spdFind ("书刊划到清单") through the print preview.
+    qint16 PrintAllocatedList();
+    // ---- end of Allocation list page ----
+
+    // ---- Receipt (frmFindReceipt.cpp) ----
+    // Wires the page's controls; called once while the window is built.
+    void InitConnectPage();
+    // The batch receipt of every row of a list grid (spdFindList, or spdFind
+    // through tbConnect): 0 done or an empty grid, 1 refused, -1 failed.
+    qint16 BatchReceive(ui::Grid& grid);
+    // ---- end of Receipt ----
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -227,13 +247,6 @@ private:
 
     void txtFindBook_Enter();
     void tbConnect_ButtonClick(const QString& key);
-    // The batch receipt of every row of a list grid (spdFindList, or spdFind
-    // through tbConnect): 0 done or an empty grid, 1 refused, -1 failed.
-    // Not built yet: it comes with the receipt at the pick-up location.
-    qint16 BatchReceive(ui::Grid& grid);
-    // The print of spdFind ("书刊划到清单") through the print preview. Not
-    // built yet: it comes with the allocation list page's prints.
-    qint16 PrintAllocatedList();
     void cmbApplyTeamII_Click();
     void cmbApplyLocation_Click();
 
