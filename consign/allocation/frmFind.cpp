@@ -1,6 +1,7 @@
 #include "consign/allocation/frmFind.h"
 
 #include "consign/allocation/locationgroups.h"
+#include "consign/desk/deskcontrols.h"
 #include "core/codetables.h"
 #include "core/sysparams.h"
 #include "marc/marcfields.h"
@@ -44,7 +45,6 @@ QString text(const char16_t* s)
 }
 
 // The grey of the item panels' locked boxes.
-constexpr qint32 kLockedBoxColor = 0xC0C0C0;
 
 // The four pages lie at one place under the command bar; each page's grid
 // takes the page's width less kGridWidthMargin and its height less a margin
@@ -70,13 +70,7 @@ constexpr double kPanelHeight = 1560;
 constexpr double kInnerWidth = 11700;
 
 // The command bar's items, in order: the separators and the four pages.
-struct ToolItem {
-    const char* key;
-    const char16_t* caption;
-    CommandStyle style;
-};
-
-const ToolItem kToolItems[] = {
+const desk::ToolItem kToolItems[] = {
     {"Split1", u"", CommandStyle::Separator},     {"Find", u"书刊划到", CommandStyle::Check},
     {"ApplyList", u"申请清单", CommandStyle::Check}, {"FindList", u"划到清单", CommandStyle::Check},
     {"Connect", u"书刊接收", CommandStyle::Check},   {"Split2", u"", CommandStyle::Separator},
@@ -124,127 +118,25 @@ ui::ImageList connectImages()
     return images;
 }
 
-// A grid column: its title and width in characters (0 hides it).
-struct Column {
-    const char16_t* title;
-    double width;
-};
-
-ui::Grid* newGrid(QWidget* parent, const char* name, double top, std::initializer_list<Column> columns)
+// A list grid across the page at top.
+ui::Grid* newGrid(QWidget* parent, const char* name, double top, std::initializer_list<desk::GridColumn> columns)
 {
-    auto* grid = new ui::Grid(ui::GridKind::Spread, parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setGeometry(ui::TwipsRect(kGridLeft, top, kInnerWidth - kGridLeft, 3000));
-    grid->SetOperationMode(ui::SpreadOperationMode::ReadOnly);
-    grid->SetMaxCols(static_cast<int>(columns.size()));
-    int col = 1;
-    for (const Column& c : columns) {
-        grid->SetTextMatrix(0, col, text(c.title));
-        if (c.width > 0)
-            grid->SetColWidthChars(col, c.width);
-        else
-            grid->SetColHidden(col, true);
-        ++col;
-    }
-    grid->SetColWidthChars(0, 3);
-    grid->SetMaxRows(0);
-    return grid;
-}
-
-QFrame* newFrame(QWidget* parent, const char* name, const QRect& place, bool page)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    // The pages carry no border of their own; the frames inside them do.
-    frame->setFrameShape(page ? QFrame::NoFrame : QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Sunken);
-    frame->setGeometry(place);
-    return frame;
-}
-
-QLabel* newLabel(QWidget* parent, const char16_t* caption, double left, double top, QWidget* buddy)
-{
-    auto* label = new QLabel(text(caption), parent);
-    label->move(ui::TwipsPoint(left, top));
-    label->adjustSize();
-    label->setBuddy(buddy);
-    return label;
-}
-
-QLineEdit* newBox(QWidget* parent, const char* name, const QRect& place)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(place);
-    return box;
-}
-
-QComboBox* newList(QWidget* parent, const char* name, const QRect& place)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setEditable(false);
-    combo->setGeometry(place);
-    return combo;
-}
-
-QDateEdit* newDatePicker(QWidget* parent, const char* name, const QRect& place)
-{
-    auto* picker = new QDateEdit(parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setGeometry(place);
-    return picker;
-}
-
-QPushButton* newButton(QWidget* parent, const char* name, const char16_t* caption, const QRect& place)
-{
-    auto* button = new QPushButton(text(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    button->setGeometry(place);
-    return button;
+    return desk::NewListGrid(parent, name, ui::TwipsRect(kGridLeft, top, kInnerWidth - kGridLeft, 3000), columns);
 }
 
 // The barcode strip of pages 0 and 3: "书刊条码：" and its box.
 QLineEdit* buildBarcodeStrip(QFrame* strip, const char* boxName)
 {
-    QLineEdit* box = newBox(strip, boxName, ui::TwipsRect(1350, 120, 3000, 330));
-    newLabel(strip, u"书刊条码：", 150, 180, box);
+    QLineEdit* box = desk::NewBox(strip, boxName, ui::TwipsRect(1350, 120, 3000, 330));
+    desk::NewLabel(strip, u"书刊条码：", 150, 180, box);
     return box;
 }
 
 // The item panel of pages 0 and 3: eleven locked grey boxes in four rows of
 // three, the title taking the width of two.
-struct PanelBox {
-    QLineEdit** box;
-    const char* name;
-    const char16_t* caption;
-    int row;
-    int column;
-    bool wide;
-};
-
-void buildItemPanel(QFrame* panel, std::initializer_list<PanelBox> boxes)
+void buildItemPanel(QFrame* panel, std::initializer_list<desk::PanelBox> boxes)
 {
-    constexpr double rowTop = 120;
-    constexpr double rowStep = 360;
-    constexpr double columnStep = 3850;
-    constexpr double labelWidth = 1100;
-    constexpr double boxWidth = 2600;
-    QPalette grey = panel->palette();
-    grey.setColor(QPalette::Base, ui::ColorFromBgr(kLockedBoxColor));
-    for (const PanelBox& b : boxes) {
-        const double left = 150 + b.column * columnStep;
-        const double top = rowTop + b.row * rowStep;
-        const double width = b.wide ? columnStep + boxWidth : boxWidth;
-        QLineEdit* box = newBox(panel, b.name, ui::TwipsRect(left + labelWidth, top, width, 300));
-        box->setReadOnly(true);
-        box->setPalette(grey);
-        newLabel(panel, b.caption, left, top + 45, box);
-        *b.box = box;
-    }
+    desk::BuildItemPanel(*panel, boxes, {3850, 1100, 2600});
 }
 
 }  // namespace
@@ -273,7 +165,7 @@ frmFind::frmFind(QWidget* parent) : DeskWindow(parent)
                                           kWindowHeight - kPageHeightMargin);
     static const char* const pageNames[] = {"fraBack_0", "fraBack_1", "fraBack_2", "fraBack_3"};
     for (std::size_t page = 0; page < 4; ++page)
-        fraBack[page] = newFrame(this, pageNames[page], pagePlace, true);
+        fraBack[page] = desk::NewFrame(this, pageNames[page], pagePlace, true);
 
     buildFindPage();
     buildApplyListPage();
@@ -296,11 +188,11 @@ frmFind::~frmFind() = default;
 void frmFind::buildFindPage()
 {
     QFrame* page = fraBack[0];
-    fraBack[5] = newFrame(page, "fraBack_5", ui::TwipsRect(kGridLeft, kStripTop, kInnerWidth - kGridLeft, kStripHeight),
+    fraBack[5] = desk::NewFrame(page, "fraBack_5", ui::TwipsRect(kGridLeft, kStripTop, kInnerWidth - kGridLeft, kStripHeight),
                           false);
     txtFindBook = buildBarcodeStrip(fraBack[5], "txtFindBook");
 
-    fraBack[4] = newFrame(page, "fraBack_4", ui::TwipsRect(kGridLeft, kPanelTop, kInnerWidth - kGridLeft, kPanelHeight),
+    fraBack[4] = desk::NewFrame(page, "fraBack_4", ui::TwipsRect(kGridLeft, kPanelTop, kInnerWidth - kGridLeft, kPanelHeight),
                           false);
     buildItemPanel(fraBack[4], {
                                    {&txtBookName, "txtBookName", u"题名：", 0, 0, true},
@@ -350,7 +242,7 @@ void frmFind::buildConnectToolbar()
 void frmFind::buildApplyListPage()
 {
     QFrame* page = fraBack[1];
-    fraBack[6] = newFrame(page, "fraBack_6", ui::TwipsRect(kGridLeft, kStripTop, kInnerWidth - kGridLeft, 1250), false);
+    fraBack[6] = desk::NewFrame(page, "fraBack_6", ui::TwipsRect(kGridLeft, kStripTop, kInnerWidth - kGridLeft, 1250), false);
     QFrame* criteria = fraBack[6];
     constexpr double labelLeft[] = {150, 3950, 7750};
     constexpr double controlLeft[] = {1650, 5450, 9250};
@@ -359,22 +251,22 @@ void frmFind::buildApplyListPage()
     constexpr double secondRow = 700;
 
     dtpApplyBegin =
-        newDatePicker(criteria, "dtpApplyBegin", ui::TwipsRect(controlLeft[0], firstRow, controlWidth, 330));
-    newLabel(criteria, u"申请起始日期：", labelLeft[0], firstRow + 45, dtpApplyBegin);
-    dtpApplyEnd = newDatePicker(criteria, "dtpApplyEnd", ui::TwipsRect(controlLeft[1], firstRow, controlWidth, 330));
-    newLabel(criteria, u"申请截止日期：", labelLeft[1], firstRow + 45, dtpApplyEnd);
+        desk::NewDatePicker(criteria, "dtpApplyBegin", ui::TwipsRect(controlLeft[0], firstRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"申请起始日期：", labelLeft[0], firstRow + 45, dtpApplyBegin);
+    dtpApplyEnd = desk::NewDatePicker(criteria, "dtpApplyEnd", ui::TwipsRect(controlLeft[1], firstRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"申请截止日期：", labelLeft[1], firstRow + 45, dtpApplyEnd);
     cmdApplySearch =
-        newButton(criteria, "cmdApplySearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1300, 390));
+        desk::NewButton(criteria, "cmdApplySearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1300, 390));
     cmdApplyPrint =
-        newButton(criteria, "cmdApplyPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 1500, firstRow - 30, 1300, 390));
+        desk::NewButton(criteria, "cmdApplyPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 1500, firstRow - 30, 1300, 390));
 
-    cmbApplyTeam = newList(criteria, "cmbApplyTeam", ui::TwipsRect(controlLeft[0], secondRow, controlWidth, 330));
-    newLabel(criteria, u"委托馆藏组：", labelLeft[0], secondRow + 45, cmbApplyTeam);
-    cmbApplyTeamII = newList(criteria, "cmbApplyTeamII", ui::TwipsRect(controlLeft[1], secondRow, controlWidth, 330));
-    newLabel(criteria, u"被委托馆藏组：", labelLeft[1], secondRow + 45, cmbApplyTeamII);
+    cmbApplyTeam = desk::NewList(criteria, "cmbApplyTeam", ui::TwipsRect(controlLeft[0], secondRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"委托馆藏组：", labelLeft[0], secondRow + 45, cmbApplyTeam);
+    cmbApplyTeamII = desk::NewList(criteria, "cmbApplyTeamII", ui::TwipsRect(controlLeft[1], secondRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"被委托馆藏组：", labelLeft[1], secondRow + 45, cmbApplyTeamII);
     cmbApplyLocation =
-        newList(criteria, "cmbApplyLocation", ui::TwipsRect(controlLeft[2], secondRow, controlWidth, 330));
-    newLabel(criteria, u"被委托馆藏地：", labelLeft[2], secondRow + 45, cmbApplyLocation);
+        desk::NewList(criteria, "cmbApplyLocation", ui::TwipsRect(controlLeft[2], secondRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"被委托馆藏地：", labelLeft[2], secondRow + 45, cmbApplyLocation);
 
     spdApplyList = newGrid(page, "spdApplyList", kStripTop + 1250 + 40,
                            {{u"索书号", 12}, {u"题名", 28}, {u"责任者", 14}, {u"出版社", 14}, {u"委托馆藏地", 14},
@@ -391,7 +283,7 @@ void frmFind::buildApplyListPage()
 void frmFind::buildFindListPage()
 {
     QFrame* page = fraBack[2];
-    fraBack[7] = newFrame(page, "fraBack_7", ui::TwipsRect(kGridLeft, kStripTop, kInnerWidth - kGridLeft, 1680), false);
+    fraBack[7] = desk::NewFrame(page, "fraBack_7", ui::TwipsRect(kGridLeft, kStripTop, kInnerWidth - kGridLeft, 1680), false);
     QFrame* criteria = fraBack[7];
     constexpr double labelLeft[] = {150, 3950, 7750};
     constexpr double controlLeft[] = {1650, 5450, 9250};
@@ -400,15 +292,15 @@ void frmFind::buildFindListPage()
     constexpr double secondRow = 700;
     constexpr double thirdRow = 1220;
 
-    dtpFindBegin = newDatePicker(criteria, "dtpFindBegin", ui::TwipsRect(controlLeft[0], firstRow, controlWidth, 330));
-    newLabel(criteria, u"到书起始日期：", labelLeft[0], firstRow + 45, dtpFindBegin);
-    dtpFindEnd = newDatePicker(criteria, "dtpFindEnd", ui::TwipsRect(controlLeft[1], firstRow, controlWidth, 330));
-    newLabel(criteria, u"到书截止日期：", labelLeft[1], firstRow + 45, dtpFindEnd);
+    dtpFindBegin = desk::NewDatePicker(criteria, "dtpFindBegin", ui::TwipsRect(controlLeft[0], firstRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"到书起始日期：", labelLeft[0], firstRow + 45, dtpFindBegin);
+    dtpFindEnd = desk::NewDatePicker(criteria, "dtpFindEnd", ui::TwipsRect(controlLeft[1], firstRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"到书截止日期：", labelLeft[1], firstRow + 45, dtpFindEnd);
 
-    cmbFindTeam = newList(criteria, "cmbFindTeam", ui::TwipsRect(controlLeft[0], secondRow, controlWidth, 330));
-    newLabel(criteria, u"委托馆藏组：", labelLeft[0], secondRow + 45, cmbFindTeam);
-    cmbFindTeamII = newList(criteria, "cmbFindTeamII", ui::TwipsRect(controlLeft[1], secondRow, controlWidth, 330));
-    newLabel(criteria, u"划到馆藏组：", labelLeft[1], secondRow + 45, cmbFindTeamII);
+    cmbFindTeam = desk::NewList(criteria, "cmbFindTeam", ui::TwipsRect(controlLeft[0], secondRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"委托馆藏组：", labelLeft[0], secondRow + 45, cmbFindTeam);
+    cmbFindTeamII = desk::NewList(criteria, "cmbFindTeamII", ui::TwipsRect(controlLeft[1], secondRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"划到馆藏组：", labelLeft[1], secondRow + 45, cmbFindTeamII);
     chkSend = new QCheckBox(QStringLiteral("只查看送书清单"), criteria);
     chkSend->setObjectName(QStringLiteral("chkSend"));
     chkSend->setGeometry(ui::TwipsRect(labelLeft[2], secondRow, 3000, 330));
@@ -422,11 +314,11 @@ void frmFind::buildFindListPage()
     optType[0]->setChecked(true);
 
     cmdFindSearch =
-        newButton(criteria, "cmdFindSearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1100, 390));
+        desk::NewButton(criteria, "cmdFindSearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1100, 390));
     cmdConnect =
-        newButton(criteria, "cmdConnect", u"接收(&C)", ui::TwipsRect(labelLeft[2] + 1250, firstRow - 30, 1100, 390));
+        desk::NewButton(criteria, "cmdConnect", u"接收(&C)", ui::TwipsRect(labelLeft[2] + 1250, firstRow - 30, 1100, 390));
     cmdFindPrint =
-        newButton(criteria, "cmdFindPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 2500, firstRow - 30, 1100, 390));
+        desk::NewButton(criteria, "cmdFindPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 2500, firstRow - 30, 1100, 390));
 
     spdFindList = newGrid(page, "spdFindList", kStripTop + 1680 + 40,
                           {{u"索书号", 12}, {u"馆藏地", 14}, {u"财产号", 10}, {u"题名", 28}, {u"委托馆藏地", 14},
@@ -438,11 +330,11 @@ void frmFind::buildFindListPage()
 void frmFind::buildConnectPage()
 {
     QFrame* page = fraBack[3];
-    fraBack[9] = newFrame(page, "fraBack_9", ui::TwipsRect(kGridLeft, kStripTop, kInnerWidth - kGridLeft, kStripHeight),
+    fraBack[9] = desk::NewFrame(page, "fraBack_9", ui::TwipsRect(kGridLeft, kStripTop, kInnerWidth - kGridLeft, kStripHeight),
                           false);
     txtConnectBook = buildBarcodeStrip(fraBack[9], "txtConnectBook");
 
-    fraBack[8] = newFrame(page, "fraBack_8", ui::TwipsRect(kGridLeft, kPanelTop, kInnerWidth - kGridLeft, kPanelHeight),
+    fraBack[8] = desk::NewFrame(page, "fraBack_8", ui::TwipsRect(kGridLeft, kPanelTop, kInnerWidth - kGridLeft, kPanelHeight),
                           false);
     buildItemPanel(fraBack[8], {
                                    {&txtBookNameII, "txtBookNameII", u"题名：", 0, 0, true},
@@ -493,19 +385,7 @@ void frmFind::Form_Load()
 
 void frmFind::InitFindCommandBar()
 {
-    tbFind->SetUpdateSwitch(false);
-    for (const ToolItem& t : kToolItems) {
-        const QString key = QString::fromLatin1(t.key);
-        const bool separator = t.style == CommandStyle::Separator;
-        tbFind->AddItem(key, separator ? QString() : key, text(t.caption), t.style, text(t.caption));
-    }
-    ui::CommandBand& standard = tbFind->AddBar(QStringLiteral("Standard"), QStringLiteral("工具栏"));
-    for (const ToolItem& t : kToolItems)
-        standard.Append(tbFind->Item(QString::fromLatin1(t.key)));
-    tbFind->SetImageList(ilsToolBar);
-    tbFind->SetHotImageList(ilsToolBar);
-    tbFind->SetToolBar(standard);
-    tbFind->SetUpdateSwitch(true);
+    desk::BuildStandardBand(*tbFind, kToolItems, ilsToolBar);
     On(tbFind, &ui::CommandBar::ButtonClick, [this](ui::CommandItem* item) { tbFind_ButtonClick(item); });
 }
 

@@ -3,6 +3,7 @@
 #include "consign/allocation/checkin.h"
 #include "consign/allocation/locationgroups.h"
 #include "consign/desk/consignrecords.h"
+#include "consign/desk/deskcontrols.h"
 #include "core/appinfo.h"
 #include "core/codetables.h"
 #include "core/config.h"
@@ -52,7 +53,6 @@ QString text(const char16_t* s)
 }
 
 // The grey of the item panel's locked boxes.
-constexpr qint32 kLockedBoxColor = 0xC0C0C0;
 
 // The three pages lie at one place under the command bar, each as large as
 // the window less the margins; each page's grid takes the page's width less
@@ -83,13 +83,7 @@ constexpr int kLocationColumn = 6;
 constexpr int kMarcColumn = 7;
 
 // The command bar's items, in order: the separators and the three pages.
-struct ToolItem {
-    const char* key;
-    const char16_t* caption;
-    CommandStyle style;
-};
-
-const ToolItem kToolItems[] = {
+const desk::ToolItem kToolItems[] = {
     {"Split1", u"", CommandStyle::Separator},
     {"Check", u"书刊验收", CommandStyle::Check},
     {"ReturnList", u"回库清单", CommandStyle::Check},
@@ -121,87 +115,10 @@ ui::ImageList toolBarImages()
     return images;
 }
 
-// A grid column: its title and width in characters (0 hides it).
-struct Column {
-    const char16_t* title;
-    double width;
-};
-
-ui::Grid* newGrid(QWidget* parent, const char* name, double top, std::initializer_list<Column> columns)
+// A list grid across the page at top.
+ui::Grid* newGrid(QWidget* parent, const char* name, double top, std::initializer_list<desk::GridColumn> columns)
 {
-    auto* grid = new ui::Grid(ui::GridKind::Spread, parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setGeometry(ui::TwipsRect(kGridLeft, top, kInnerWidth - kGridLeft, 3000));
-    grid->SetOperationMode(ui::SpreadOperationMode::ReadOnly);
-    grid->SetMaxCols(static_cast<int>(columns.size()));
-    int col = 1;
-    for (const Column& c : columns) {
-        grid->SetTextMatrix(0, col, text(c.title));
-        if (c.width > 0)
-            grid->SetColWidthChars(col, c.width);
-        else
-            grid->SetColHidden(col, true);
-        ++col;
-    }
-    grid->SetColWidthChars(0, 2.25);
-    grid->SetMaxRows(0);
-    return grid;
-}
-
-QFrame* newFrame(QWidget* parent, const char* name, const QRect& place, bool page)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    // The pages carry no border of their own; the frames inside them do.
-    frame->setFrameShape(page ? QFrame::NoFrame : QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Sunken);
-    frame->setGeometry(place);
-    return frame;
-}
-
-QLabel* newLabel(QWidget* parent, const char16_t* caption, double left, double top, QWidget* buddy)
-{
-    auto* label = new QLabel(text(caption), parent);
-    label->move(ui::TwipsPoint(left, top));
-    label->adjustSize();
-    label->setBuddy(buddy);
-    return label;
-}
-
-QLineEdit* newBox(QWidget* parent, const char* name, const QRect& place)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(place);
-    return box;
-}
-
-QComboBox* newList(QWidget* parent, const char* name, const QRect& place)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setEditable(false);
-    combo->setGeometry(place);
-    return combo;
-}
-
-QDateEdit* newDatePicker(QWidget* parent, const char* name, const QRect& place)
-{
-    auto* picker = new QDateEdit(parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setGeometry(place);
-    return picker;
-}
-
-QPushButton* newButton(QWidget* parent, const char* name, const char16_t* caption, const QRect& place)
-{
-    auto* button = new QPushButton(text(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    button->setGeometry(place);
-    return button;
+    return desk::NewListGrid(parent, name, ui::TwipsRect(kGridLeft, top, kInnerWidth - kGridLeft, 3000), columns);
 }
 
 QString dateText(const QDateEdit& picker)
@@ -292,7 +209,7 @@ frmReturnManage::frmReturnManage(QWidget* parent) : DeskWindow(parent)
                                           kWindowHeight - kPageHeightMargin);
     static const char* const pageNames[] = {"fraBack_0", "fraBack_1", "fraBack_2"};
     for (std::size_t page = 0; page < kPageCount; ++page)
-        fraBack[page] = newFrame(this, pageNames[page], pagePlace, true);
+        fraBack[page] = desk::NewFrame(this, pageNames[page], pagePlace, true);
 
     buildCheckPage();
     buildReturnListPage();
@@ -313,29 +230,21 @@ void frmReturnManage::buildCheckPage()
     QFrame* page = fraBack[0];
     const double stripWidth = kInnerWidth - kGridLeft;
 
-    fraBack[3] = newFrame(page, "fraBack_3", ui::TwipsRect(kGridLeft, kDateStripTop, stripWidth, kStripHeight), false);
-    dtpBegin = newDatePicker(fraBack[3], "dtpBegin", ui::TwipsRect(1650, 120, 1800, 330));
-    newLabel(fraBack[3], u"还书起始日期：", 150, 165, dtpBegin);
-    dtpEnd = newDatePicker(fraBack[3], "dtpEnd", ui::TwipsRect(5150, 120, 1800, 330));
-    newLabel(fraBack[3], u"还书截至日期：", 3650, 165, dtpEnd);
-    cmdCheck = newButton(fraBack[3], "cmdCheck", u"已验(&C)", ui::TwipsRect(7400, 90, 1300, 390));
-    cmdUnCheck = newButton(fraBack[3], "cmdUnCheck", u"未验(&P)", ui::TwipsRect(8900, 90, 1300, 390));
+    fraBack[3] = desk::NewFrame(page, "fraBack_3", ui::TwipsRect(kGridLeft, kDateStripTop, stripWidth, kStripHeight), false);
+    dtpBegin = desk::NewDatePicker(fraBack[3], "dtpBegin", ui::TwipsRect(1650, 120, 1800, 330));
+    desk::NewLabel(fraBack[3], u"还书起始日期：", 150, 165, dtpBegin);
+    dtpEnd = desk::NewDatePicker(fraBack[3], "dtpEnd", ui::TwipsRect(5150, 120, 1800, 330));
+    desk::NewLabel(fraBack[3], u"还书截至日期：", 3650, 165, dtpEnd);
+    cmdCheck = desk::NewButton(fraBack[3], "cmdCheck", u"已验(&C)", ui::TwipsRect(7400, 90, 1300, 390));
+    cmdUnCheck = desk::NewButton(fraBack[3], "cmdUnCheck", u"未验(&P)", ui::TwipsRect(8900, 90, 1300, 390));
 
     fraBack[5] =
-        newFrame(page, "fraBack_5", ui::TwipsRect(kGridLeft, kBarcodeStripTop, stripWidth, kStripHeight), false);
-    txtCheckBook = newBox(fraBack[5], "txtCheckBook", ui::TwipsRect(1350, 120, 3000, 330));
-    newLabel(fraBack[5], u"书刊条码：", 150, 180, txtCheckBook);
+        desk::NewFrame(page, "fraBack_5", ui::TwipsRect(kGridLeft, kBarcodeStripTop, stripWidth, kStripHeight), false);
+    txtCheckBook = desk::NewBox(fraBack[5], "txtCheckBook", ui::TwipsRect(1350, 120, 3000, 330));
+    desk::NewLabel(fraBack[5], u"书刊条码：", 150, 180, txtCheckBook);
 
-    fraBack[4] = newFrame(page, "fraBack_4", ui::TwipsRect(kGridLeft, kPanelTop, stripWidth, kPanelHeight), false);
-    struct PanelBox {
-        QLineEdit** box;
-        const char* name;
-        const char16_t* caption;
-        int row;
-        int column;
-        bool wide;
-    };
-    const PanelBox boxes[] = {
+    fraBack[4] = desk::NewFrame(page, "fraBack_4", ui::TwipsRect(kGridLeft, kPanelTop, stripWidth, kPanelHeight), false);
+    desk::BuildItemPanel(*fraBack[4], {
         {&txtBookName, "txtBookName", u"题名：", 0, 0, true},
         {&txtAuthor, "txtAuthor", u"责任者：", 0, 2, false},
         {&txtState, "txtState", u"书刊状态：", 1, 0, false},
@@ -347,22 +256,7 @@ void frmReturnManage::buildCheckPage()
         {&txtPrice, "txtPrice", u"价格：", 3, 0, false},
         {&txtInDate, "txtInDate", u"入藏日期：", 3, 1, false},
         {&txtAttach, "txtAttach", u"附件：", 3, 2, false},
-    };
-    constexpr double columnStep = 3500;
-    constexpr double labelWidth = 1050;
-    constexpr double boxWidth = 2300;
-    QPalette grey = fraBack[4]->palette();
-    grey.setColor(QPalette::Base, ui::ColorFromBgr(kLockedBoxColor));
-    for (const PanelBox& b : boxes) {
-        const double left = 150 + b.column * columnStep;
-        const double top = 120 + b.row * 360;
-        const double width = b.wide ? columnStep + boxWidth : boxWidth;
-        QLineEdit* box = newBox(fraBack[4], b.name, ui::TwipsRect(left + labelWidth, top, width, 300));
-        box->setReadOnly(true);
-        box->setPalette(grey);
-        newLabel(fraBack[4], b.caption, left, top + 45, box);
-        *b.box = box;
-    }
+    }, {3500, 1050, 2300});
 
     spdCheck = newGrid(page, "spdCheck", kPanelTop + kPanelHeight + 60,
                        {{u"索书号", 12.75}, {u"财产号", 13.33}, {u"题名", 22.25}, {u"责任者", 17.5},
@@ -378,7 +272,7 @@ void frmReturnManage::buildReturnListPage()
     QFrame* page = fraBack[1];
     constexpr double criteriaHeight = 1200;
     fraBack[6] =
-        newFrame(page, "fraBack_6", ui::TwipsRect(kGridLeft, 90, kInnerWidth - kGridLeft, criteriaHeight), false);
+        desk::NewFrame(page, "fraBack_6", ui::TwipsRect(kGridLeft, 90, kInnerWidth - kGridLeft, criteriaHeight), false);
     QFrame* criteria = fraBack[6];
     constexpr double labelLeft[] = {150, 3650, 7150};
     constexpr double controlLeft[] = {1650, 5150};
@@ -387,19 +281,19 @@ void frmReturnManage::buildReturnListPage()
     constexpr double secondRow = 700;
 
     dtpReturnBegin =
-        newDatePicker(criteria, "dtpReturnBegin", ui::TwipsRect(controlLeft[0], firstRow, controlWidth, 330));
-    newLabel(criteria, u"还书起始日期：", labelLeft[0], firstRow + 45, dtpReturnBegin);
-    dtpReturnEnd = newDatePicker(criteria, "dtpReturnEnd", ui::TwipsRect(controlLeft[1], firstRow, controlWidth, 330));
-    newLabel(criteria, u"还书截至日期：", labelLeft[1], firstRow + 45, dtpReturnEnd);
-    cmbReturnTeam = newList(criteria, "cmbReturnTeam", ui::TwipsRect(controlLeft[0], secondRow, controlWidth, 330));
-    newLabel(criteria, u"馆藏组：", labelLeft[0], secondRow + 45, cmbReturnTeam);
+        desk::NewDatePicker(criteria, "dtpReturnBegin", ui::TwipsRect(controlLeft[0], firstRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"还书起始日期：", labelLeft[0], firstRow + 45, dtpReturnBegin);
+    dtpReturnEnd = desk::NewDatePicker(criteria, "dtpReturnEnd", ui::TwipsRect(controlLeft[1], firstRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"还书截至日期：", labelLeft[1], firstRow + 45, dtpReturnEnd);
+    cmbReturnTeam = desk::NewList(criteria, "cmbReturnTeam", ui::TwipsRect(controlLeft[0], secondRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"馆藏组：", labelLeft[0], secondRow + 45, cmbReturnTeam);
     cmbReturnLocation =
-        newList(criteria, "cmbReturnLocation", ui::TwipsRect(controlLeft[1], secondRow, controlWidth, 330));
-    newLabel(criteria, u"馆藏地：", labelLeft[1], secondRow + 45, cmbReturnLocation);
+        desk::NewList(criteria, "cmbReturnLocation", ui::TwipsRect(controlLeft[1], secondRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"馆藏地：", labelLeft[1], secondRow + 45, cmbReturnLocation);
     cmdReturnSearch =
-        newButton(criteria, "cmdReturnSearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1300, 390));
+        desk::NewButton(criteria, "cmdReturnSearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1300, 390));
     cmdReturnPrint =
-        newButton(criteria, "cmdReturnPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 1500, firstRow - 30, 1300, 390));
+        desk::NewButton(criteria, "cmdReturnPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 1500, firstRow - 30, 1300, 390));
 
     spdReturnList = newGrid(page, "spdReturnList", 90 + criteriaHeight + 40,
                             {{u"索书号", 12.75}, {u"财产号", 13.33}, {u"题名", 22.62}, {u"责任者", 17.62},
@@ -417,7 +311,7 @@ void frmReturnManage::buildCheckListPage()
     QFrame* page = fraBack[2];
     constexpr double criteriaHeight = 1560;
     fraBack[7] =
-        newFrame(page, "fraBack_7", ui::TwipsRect(kGridLeft, 90, kInnerWidth - kGridLeft, criteriaHeight), false);
+        desk::NewFrame(page, "fraBack_7", ui::TwipsRect(kGridLeft, 90, kInnerWidth - kGridLeft, criteriaHeight), false);
     QFrame* criteria = fraBack[7];
     constexpr double labelLeft[] = {150, 3650, 7150};
     constexpr double controlLeft[] = {1650, 5150};
@@ -426,15 +320,15 @@ void frmReturnManage::buildCheckListPage()
     constexpr double secondRow = 650;
     constexpr double thirdRow = 1120;
 
-    dtpCheckBegin = newDatePicker(criteria, "dtpCheckBegin", ui::TwipsRect(controlLeft[0], firstRow, controlWidth, 330));
-    newLabel(criteria, u"还书起始日期：", labelLeft[0], firstRow + 45, dtpCheckBegin);
-    dtpCheckEnd = newDatePicker(criteria, "dtpCheckEnd", ui::TwipsRect(controlLeft[1], firstRow, controlWidth, 330));
-    newLabel(criteria, u"还书截至日期：", labelLeft[1], firstRow + 45, dtpCheckEnd);
-    cmbCheckTeam = newList(criteria, "cmbCheckTeam", ui::TwipsRect(controlLeft[0], secondRow, controlWidth, 330));
-    newLabel(criteria, u"委托馆藏组：", labelLeft[0], secondRow + 45, cmbCheckTeam);
+    dtpCheckBegin = desk::NewDatePicker(criteria, "dtpCheckBegin", ui::TwipsRect(controlLeft[0], firstRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"还书起始日期：", labelLeft[0], firstRow + 45, dtpCheckBegin);
+    dtpCheckEnd = desk::NewDatePicker(criteria, "dtpCheckEnd", ui::TwipsRect(controlLeft[1], firstRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"还书截至日期：", labelLeft[1], firstRow + 45, dtpCheckEnd);
+    cmbCheckTeam = desk::NewList(criteria, "cmbCheckTeam", ui::TwipsRect(controlLeft[0], secondRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"委托馆藏组：", labelLeft[0], secondRow + 45, cmbCheckTeam);
     cmbCheckLocation =
-        newList(criteria, "cmbCheckLocation", ui::TwipsRect(controlLeft[1], secondRow, controlWidth, 330));
-    newLabel(criteria, u"馆藏地：", labelLeft[1], secondRow + 45, cmbCheckLocation);
+        desk::NewList(criteria, "cmbCheckLocation", ui::TwipsRect(controlLeft[1], secondRow, controlWidth, 330));
+    desk::NewLabel(criteria, u"馆藏地：", labelLeft[1], secondRow + 45, cmbCheckLocation);
 
     const char16_t* const types[] = {u"查看全部书刊", u"查看已验收书刊", u"查看未验收书刊"};
     for (std::size_t i = 0; i < optType.size(); ++i) {
@@ -445,9 +339,9 @@ void frmReturnManage::buildCheckListPage()
     optType[0]->setChecked(true);
 
     cmdCheckSearch =
-        newButton(criteria, "cmdCheckSearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1300, 390));
+        desk::NewButton(criteria, "cmdCheckSearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1300, 390));
     cmdCheckPrint =
-        newButton(criteria, "cmdCheckPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 1500, firstRow - 30, 1300, 390));
+        desk::NewButton(criteria, "cmdCheckPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 1500, firstRow - 30, 1300, 390));
 
     spdCheckList = newGrid(page, "spdCheckList", 90 + criteriaHeight + 40,
                            {{u"索书号", 12.75}, {u"财产号", 13.33}, {u"题名", 22.5}, {u"责任者", 17.75},
@@ -484,19 +378,7 @@ void frmReturnManage::Form_Load()
 
 void frmReturnManage::InitReturnCommandBar()
 {
-    tbReturnManage->SetUpdateSwitch(false);
-    for (const ToolItem& t : kToolItems) {
-        const QString key = QString::fromLatin1(t.key);
-        const bool separator = t.style == CommandStyle::Separator;
-        tbReturnManage->AddItem(key, separator ? QString() : key, text(t.caption), t.style, text(t.caption));
-    }
-    ui::CommandBand& standard = tbReturnManage->AddBar(QStringLiteral("Standard"), QStringLiteral("工具栏"));
-    for (const ToolItem& t : kToolItems)
-        standard.Append(tbReturnManage->Item(QString::fromLatin1(t.key)));
-    tbReturnManage->SetImageList(ilsToolBar);
-    tbReturnManage->SetHotImageList(ilsToolBar);
-    tbReturnManage->SetToolBar(standard);
-    tbReturnManage->SetUpdateSwitch(true);
+    desk::BuildStandardBand(*tbReturnManage, kToolItems, ilsToolBar);
     On(tbReturnManage, &ui::CommandBar::ButtonClick,
        [this](ui::CommandItem* item) { tbReturnManage_ButtonClick(item); });
 }

@@ -1,0 +1,85 @@
+#pragma once
+
+// The controls the desk and manager windows are built from, made the one way
+// every such window makes them: read-only list grids with their titles,
+// frames, labels, boxes, drop-down lists, date pickers and buttons placed in
+// twips, the locked grey item panel, and the command bar's "Standard" band.
+
+#include "platform/ui/commandbar.h"
+
+#include <QString>
+
+#include <initializer_list>
+#include <span>
+
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRect;
+class QWidget;
+
+namespace ui {
+class Grid;
+class ImageList;
+}
+
+namespace desk {
+
+// A list grid's column: its title and width in characters; 0 hides it.
+struct GridColumn {
+    const char16_t* title;
+    double width;
+};
+
+// A read-only spreadsheet grid with its titles in row 0, a narrow row-number
+// column and no rows.
+ui::Grid* NewListGrid(QWidget* parent, const char* name, const QRect& place, std::initializer_list<GridColumn> columns);
+
+// A page carries no border of its own; the frames inside it do.
+QFrame* NewFrame(QWidget* parent, const char* name, const QRect& place, bool page);
+// A label at (left, top) in twips, sized to its caption, naming its buddy.
+QLabel* NewLabel(QWidget* parent, const char16_t* caption, double left, double top, QWidget* buddy = nullptr);
+QLineEdit* NewBox(QWidget* parent, const char* name, const QRect& place);
+QComboBox* NewList(QWidget* parent, const char* name, const QRect& place);
+// A date picker showing "yyyy-MM-dd" with its calendar.
+QDateEdit* NewDatePicker(QWidget* parent, const char* name, const QRect& place);
+// A button that Enter never presses: Enter belongs to the scanner.
+QPushButton* NewButton(QWidget* parent, const char* name, const char16_t* caption, const QRect& place);
+
+// One box of an item panel, at a row and column of the panel's grid of boxes;
+// a wide box takes the width of two.
+struct PanelBox {
+    QLineEdit** box;
+    const char* name;
+    const char16_t* caption;
+    int row;
+    int column;
+    bool wide;
+};
+
+// The spacing of an item panel's columns, in twips.
+struct PanelSpacing {
+    double columnStep;
+    double labelWidth;
+    double boxWidth;
+};
+
+// The locked grey boxes that show a scanned copy, each with its label.
+void BuildItemPanel(QFrame& panel, std::initializer_list<PanelBox> boxes, const PanelSpacing& spacing);
+
+// A command bar's item: separators take no picture, the others the picture
+// of their key; the caption is also the tip.
+struct ToolItem {
+    const char* key;
+    const char16_t* caption;
+    ui::CommandStyle style;
+};
+
+// Adds the items and the band "Standard" ("工具栏") holding them in order,
+// with the pictures for normal and hot items, and makes it the bar's toolbar.
+void BuildStandardBand(ui::CommandBar& bar, std::span<const ToolItem> items, const ui::ImageList& images);
+
+}  // namespace desk
