@@ -5,6 +5,7 @@
 // logs in at once, as the suite's other modules start this one.
 
 #include "consign/allocation/emailoption.h"
+#include "consign/allocation/frmFind.h"
 #include "consign/desk/frmConsign.h"
 #include "core/application.h"
 #include "platform/db/oraclient.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     RegisterShellDialogs();
     RegisterConsignDeskWindows();
     RegisterEmailOption();
+    RegisterAllocationWindows();
     Main(parser.positionalArguments().join(u' '));
 
     // A start that left no window open has nothing to wait for.

@@ -14,13 +14,15 @@
 // timed and then put back row by row, with the number of calls it made to
 // the server (LIB_DB_ServerCalls: statements, procedures, begins, commits);
 // then the return with a fine and the return that hands the copy to the next
-// requester, the same way.
+// requester, the same way; then the allocation desk's allocation of a copy
+// whose title has a queue of 1,000 requests.
 //
 // bench_circ --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N]
 // The library is the one vorlex-demo builds (scripts/bench desk builds it).
 
 #include "bench/benchsupport.h"
 #include "circrules/circrules.h"
+#include "consign/allocation/allocation.h"
 #include "consign/desk/consignrecords.h"
 #include "consign/desk/frmConsign.h"
 #include "core/codetables.h"
@@ -571,6 +573,91 @@ void measureReturns(const Target& target, QSqlDatabase& database, int runs)
     gvarLocationProperty = SelectResult();
 }
 
+// ---- The allocation desk's allocation, whole ------------------------------
+
+// A copy on the shelf at its home without an attachment, of a title no open
+// request waits for there, and a reader who may be given it; 999 other
+// readers' requests queue behind that reader's. The allocation of the copy
+// is timed as the desk's scan runs it (the walk, the checks, the signed hold
+// loan, the arrival, the request closed and the 999 behind moved up), then
+// every row it changed is put back.
+void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
+{
+    gstrWorkerNo = bareRow(database, QStringLiteral("SELECT wkr_no FROM lib_worker ORDER BY wkr_no LIMIT 1"))[0];
+    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0 || LoadLocationList(-1) != 0)
+        qFatal("bench_circ: the login's tables");
+    const QString today = LIB_GetEnv(1).toText();
+    const QStringList row = bareRow(
+        database,
+        QStringLiteral("SELECT i.bar_code, i.prop_no, '', i.location, i.call_no, '', c.circ_type_code, c.lend_grd "
+                       "FROM item i, call_no_lst c WHERE c.call_no = i.call_no AND i.book_lend_flag = '0' "
+                       "AND i.book_stat_code = '41' AND (i.attachment IS NULL OR i.attachment = '') "
+                       "AND NOT EXISTS (SELECT 1 FROM relegate_lst r WHERE r.call_no = i.call_no AND r.relegate_flag = '0') "
+                       "ORDER BY i.prop_no DESC LIMIT 1"));
+    const ReturnCopy copy{row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]};
+    gstrLocation = copy.home;
+    const QString requester = pickRequester(database, today, copy);
+    QSqlQuery others(database);
+    if (!others.exec(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id <> ") + q(requester) +
+                     QStringLiteral(" ORDER BY cert_id LIMIT 999")))
+        qFatal("bench_circ: %s", qPrintable(others.lastError().text()));
+    QStringList queue = {requester};
+    while (others.next())
+        queue.append(others.value(0).toString());
+    const auto writeQueue = [&] {
+        db::Connection& session = gOraDatabase->connection();
+        session.Begin();
+        for (int i = 0; i < queue.size(); ++i) {
+            session.Execute(QStringLiteral("INSERT INTO relegate_lst (cert_id, call_no, location, relegate_no, "
+                                           "relegate_date, relegate_keep_days, relegate_end_date, relegate_location, "
+                                           "wkr_no, relegate_flag, rele_key_no, rele_send_addr) VALUES (") +
+                            q(queue[i]) + u',' + q(copy.callNo) + u',' + q(copy.home) + u',' + QString::number(i + 1) +
+                            u',' + q(today + QStringLiteral("08:00:00")) + QStringLiteral(", 15, '2099-12-31', ") +
+                            q(copy.home) + u',' + q(gstrWorkerNo) + QStringLiteral(", '0', ") +
+                            QString::number(999000000 + i) + QStringLiteral(", NULL)"));
+        }
+        session.Commit();
+    };
+    ui::ScriptedMessages answers;
+    ui::ScopedMessageSeam installed(answers);
+
+    std::printf("\n== %s: the allocation desk, best of %d warm, each put back\n", qPrintable(target.label), runs);
+    std::printf("%-42s %10s %11s  %s\n", "action", "ms", "statements", "under 20 ms");
+    double best = 1e18;
+    qint64 calls = 0;
+    for (int run = 0; run < runs; ++run) {
+        const std::vector<SavedRows> saved = {
+            saveRows(database, "lend_lst", "prop_no = " + q(copy.propNo)),
+            saveRows(database, "lend_hist", "prop_no_f = " + q(copy.propNo)),
+            saveRows(database, "relegate_arri_lst", "prop_no = " + q(copy.propNo)),
+            saveRows(database, "relegate_lst", "call_no = " + q(copy.callNo)),
+            saveRows(database, "log_detl", "prop_no = " + q(copy.propNo)),
+            saveRows(database, "wkr_job_qty", "wkr_no_f = " + q(gstrWorkerNo)),
+            saveRows(database, "item", "prop_no = " + q(copy.propNo), "prop_no"),
+            saveRows(database, "call_no_lst", "call_no = " + q(copy.callNo), "call_no"),
+            saveRows(database, "reader", "cert_id = " + q(requester), "cert_id")};
+        writeQueue();
+        AllocationDesk desk;
+        desk.para56 = QStringLiteral("0");
+        CopyAllocation allocation(desk);
+        const qint64 callsBefore = LIB_DB_ServerCalls();
+        QElapsedTimer timer;
+        timer.start();
+        const qint16 result = allocation.AllocateToNextApplicant(copy.barcode);
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+        calls = LIB_DB_ServerCalls() - callsBefore;
+        const bool done = result == 0 && allocation.Allocated().certId == requester &&
+                          countOf("SELECT count(*) FROM relegate_lst WHERE relegate_flag = '0' AND relegate_no = 1 "
+                                  "AND call_no = " + q(copy.callNo)) == 1;
+        restoreRows(database, saved);
+        if (!done)
+            qFatal("bench_circ: the allocation of %s made no change on run %d", qPrintable(copy.barcode), run + 1);
+    }
+    std::printf("%-42s %10.2f %11lld  %s\n", "allocation, a queue of 1,000", best, static_cast<long long>(calls),
+                best < 20 ? "yes" : "NO");
+    std::fflush(stdout);
+}
+
 void measure(const Target& target, int runs)
 {
     gstrDbName = target.dsn;
@@ -595,6 +682,7 @@ void measure(const Target& target, int runs)
     }
     measureLending(target, database, runs);
     measureReturns(target, database, runs);
+    measureAllocation(target, database, runs);
     gOraDatabase.reset();
     gOraSession.reset();
     bench::CloseBareDatabase(database);

@@ -1,5 +1,7 @@
 #include "consign/desk/duedate.h"
 
+#include "core/codetables.h"
+
 #include "platform/runtime/dates.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/runtimeerror.h"
@@ -94,4 +96,10 @@ ClosedDayShift SkipClosedDays(const QString& dueDate, const SelectResult& closeD
         shift.unreadable = true;
         return shift;
     }
+}
+
+QString NoOpenDayMessage(const QString& location)
+{
+    return QStringLiteral("E馆藏地“") + GetLocationName(location) +
+           QStringLiteral("”在可推算的日期内没有开馆日，无法确定应还日期，请检查该馆藏地的闭馆日和开馆时间设置。");
 }

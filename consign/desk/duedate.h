@@ -50,3 +50,8 @@ qint64 ClosedDayShiftLimit(qsizetype periods);
 // on them. A table that was never loaded counts as holding no rows.
 [[nodiscard]] ClosedDayShift SkipClosedDays(const QString& dueDate, const SelectResult& closeDays,
                                             const SelectResult& openTimes);
+
+// The message a desk shows when the location of a copy opens on no day the
+// search reaches (limitReached): no due date can be given until the
+// location's calendar is mended.
+QString NoOpenDayMessage(const QString& location);

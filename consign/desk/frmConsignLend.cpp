@@ -138,12 +138,6 @@ DueDate LoanDueDate(qsizetype ruleRow, const QString& now, const QString& locati
     return due;
 }
 
-QString NoOpenDayMessage(const QString& location)
-{
-    return QStringLiteral("E馆藏地“") + GetLocationName(location) +
-           QStringLiteral("”在可推算的日期内没有开馆日，无法确定应还日期，请检查该馆藏地的闭馆日和开馆时间设置。");
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,9 @@
 #include "consign/desk/consignrecords.h"
 #include "consign/desk/deskreaderrow.h"
 #include "consign/desk/duedate.h"
+#include "consign/desk/frmConsign.h"
+#include "consign/desk/loanlimits.h"
+#include "core/appinfo.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/dbtransaction.h"
@@ -12,16 +15,24 @@
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "core/logfile.h"
+#include "core/messages.h"
 #include "core/oplog.h"
 #include "core/sysparams.h"
+#include "platform/db/dberror.h"
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/format.h"
+#include "platform/ui/messageseam.h"
 
 #include <cmath>
 
 const QString kHandOverRequestGone =
     QStringLiteral("E该读者的委托已被其他工作站取消或划到，本书未划给该读者。");
+const QString kHandOverCopyOnConsignedLoan = QStringLiteral("E该书处于委托借出状态，无法划到，请查询相关划到信息。");
+const QString kHandOverNoRequest = QStringLiteral("没有任何读者委托该书。");
+const QString kHandOverNobodyEligible = QStringLiteral("没有任何读者符合借阅该书的条件。");
+const QString kHandOverCopyKeepsChanging =
+    QStringLiteral("E该书正被其他工作站处理，本次划到未作任何修改，请稍后重新扫描。");
 
 namespace {
 
@@ -43,8 +54,15 @@ constexpr int RuleNo = 0, TimeUnit = 2, Term = 3, TypeLimit = 4, LocationLimit =
 
 // Columns of the requester's loans in AllocateAndLend.
 namespace HeldLoan {
-constexpr int Location = 1, CircType = 2, CallNo = 3;
+constexpr int CallNo = 3;
 }
+
+// The copy's location while it waits for its location to be corrected.
+const QString kUnsetLocation = QStringLiteral("99999");
+
+// A copy whose flag or state moved on between its checks and its lock is
+// read and checked again; one that keeps moving is left alone.
+constexpr int kCopyAttempts = 3;
 
 QString Quote(const QString& text)
 {
@@ -62,6 +80,87 @@ QString DayText(const QDateTime& value)
     return rt::Format(value, QStringLiteral("yyyy-mm-dd"));
 }
 
+// A statement that waited for another session's row lock until the layer's
+// lock timeout.
+bool RowStayedLocked()
+{
+    return LastError.glngOraErr == db::ora::ResourceBusy;
+}
+
+void InformationBox(const QString& text)
+{
+    ui::showMessage({.code = {},
+                     .title = App::Title(),
+                     .text = text,
+                     .icon = ui::MessageIcon::Information,
+                     .buttons = ui::MessageButtons::Ok,
+                     .defaultButton = ui::MessageAnswer::Ok});
+}
+
+// What the checks of the copy found.
+struct CheckedCopy {
+    QString propNo;
+    QString storedLocation;  // item.location as stored: the queue's location
+    QString location;        // the location the copy is allocated at
+    QString callNo;
+    QString lendFlag;
+    QString bookState;
+    QString circType;
+    bool ownReservation = false;
+};
+
+enum class RuleCheck { Passed, Skip, Failed };
+
+// The checks of the circulation rule against the requester's loans as read
+// (cert_id, item.location, circ_type_code, call_no): his own loan of the
+// title (unless system parameter 4 allows it), a rule for him, the two loan
+// limits at the copy's location and the copies of the title to keep on the
+// shelf. Failed: the shelf count could not be read (recorded for the
+// caller's report).
+RuleCheck CheckRule(const SelectResult& loans, const CheckedCopy& copy, const QString& readerType, qsizetype& rule)
+{
+    if (!LIB_GetSysPara(4).toBool()) {
+        for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
+            if (loans(r, HeldLoan::CallNo).toText() == copy.callNo)
+                return RuleCheck::Skip;
+        }
+    }
+    const qint16 ruleIndex = FindCircRuleIndex(copy.location, copy.circType, readerType);
+    if (ruleIndex < 0)
+        return RuleCheck::Skip;
+    rule = ruleIndex + 2;
+    const LoanCounts counts = CountLoansAtLocation(loans, copy.location, copy.circType);
+    if (static_cast<double>(counts.atLocation) >= gvarCircRule(rule, Rule::LocationLimit).toDouble())
+        return RuleCheck::Skip;
+    if (static_cast<double>(counts.ofTypeAtLocation) >= gvarCircRule(rule, Rule::TypeLimit).toDouble())
+        return RuleCheck::Skip;
+    // A held reservation is the requester's already, kept out of the shelf.
+    if (!copy.ownReservation) {
+        SelectResult shelf;
+        gstrSQL = QStringLiteral(" SELECT prop_no FROM item ") + QStringLiteral("  WHERE call_no = ") +
+                  Quote(copy.callNo) + QStringLiteral("    AND book_stat_code = ") + Quote(kLendableBookState) +
+                  QStringLiteral("    AND book_lend_flag = ") + Quote(BookLendFlag::OnShelf);
+        gintRet = LIB_DB_Select(gstrSQL, shelf, 0);
+        if (gintRet != 0)
+            return RuleCheck::Failed;
+        if (static_cast<double>(shelf.RowCount()) <= gvarCircRule(rule, Rule::KeepShelf).toDouble())
+            return RuleCheck::Skip;
+    }
+    return RuleCheck::Passed;
+}
+
+// The requester's loans with their copies' locations, circulation types and
+// titles, as the rule checks count them.
+qint16 SelectLoans(const QString& requester, SelectResult& loans)
+{
+    gstrSQL = QStringLiteral(" SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, "
+                             "call_no_lst.call_no ") +
+              QStringLiteral("   FROM lend_lst, item, call_no_lst ") + QStringLiteral("  WHERE lend_lst.cert_id = ") +
+              Quote(requester) + QStringLiteral("    AND lend_lst.prop_no = item.prop_no") +
+              QStringLiteral("    AND item.call_no = call_no_lst.call_no");
+    return LIB_DB_Select(gstrSQL, loans, 0);
+}
+
 }  // namespace
 
 HandOverRules ConsignDeskHandOverRules()
@@ -69,7 +168,7 @@ HandOverRules ConsignDeskHandOverRules()
     return {};
 }
 
-HandOver::HandOver(HandOverRules rules, const QString& attachment) : m_rules(std::move(rules)), m_attachment(attachment)
+HandOver::HandOver(HandOverRules rules, const QString& attachment) : m_strAttachment(attachment), m_rules(std::move(rules))
 {
 }
 
@@ -83,12 +182,23 @@ qint16 HandOver::runtimeError()
     return -1;
 }
 
+void HandOver::refuse(const QString& message)
+{
+    if (m_rules.reportRefusals)
+        LIB_ShowMsg(message, 0);
+}
+
 qint16 HandOver::AllocateToNextApplicant(const QString& copy)
 {
     try {
         const bool byBarcode = m_rules.copyKey == HandOverRules::CopyKey::Barcode;
         const bool requestKeys = m_rules.arrival == HandOverRules::Arrival::SeventeenColumns;
         m_strAllocatedTo.clear();
+        m_strLocation.clear();
+        m_strAllocatedDay.clear();
+        m_strKeepEndDate.clear();
+        m_varItem = SelectResult();
+        m_blnCopyConfirmed = false;
         // The open requests for the copy's title at its holding location,
         // from whichever pick-up desk they were taken, still within their
         // keep days.
@@ -109,8 +219,18 @@ qint16 HandOver::AllocateToNextApplicant(const QString& copy)
             LIB_ErrorHandle();
             return -1;
         }
+        if (m_varApplyQueue.RowCount() < 1) {
+            if (m_rules.reportRefusals)
+                InformationBox(kHandOverNoRequest);
+            return -1;
+        }
         for (qsizetype i = 0; i < m_varApplyQueue.RowCount(); ++i) {
-            if (CheckApplicantEligible(m_varApplyQueue(i + 2, Queue::CertId).toText()) != 0)
+            const qint16 eligible = CheckApplicantEligible(m_varApplyQueue(i + 2, Queue::CertId).toText());
+            // A requester whose rows another desk held past the lock timeout
+            // keeps his place: the walk stops rather than pass him over.
+            if (eligible == 1)
+                return -1;
+            if (eligible != 0)
                 continue;
             m_intApplyIndex = static_cast<qint32>(i);
             const qint16 result = AllocateAndLend(copy);
@@ -119,6 +239,8 @@ qint16 HandOver::AllocateToNextApplicant(const QString& copy)
             if (result == 1)
                 return -1;
         }
+        if (m_rules.reportRefusals)
+            InformationBox(kHandOverNobodyEligible);
         return -1;
     } catch (...) {
         return runtimeError();
@@ -145,8 +267,9 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
         gintRet = LIB_DB_Select(gstrSQL, m_varApplicant, 0);
         if (gintRet != 0) {
             transaction.Rollback();
+            const bool locked = RowStayedLocked();
             LIB_ErrorHandle();
-            return -1;
+            return locked ? 1 : -1;
         }
         if (m_varApplicant.RowCount() < 1) {
             transaction.Commit();
@@ -188,8 +311,9 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
             gintRet = LIB_DB_Select(gstrSQL, violations, 0);
             if (gintRet != 0) {
                 transaction.Rollback();
+                const bool locked = RowStayedLocked();
                 LIB_ErrorHandle();
-                return -1;
+                return locked ? 1 : -1;
             }
             if (violations.RowCount() > 0) {
                 transaction.Commit();
@@ -203,9 +327,12 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
 
         const double debt = m_varApplicant(Row, Debt).toDouble();
         const double maxDebt = m_varApplicant(Row, MaxDebt).toDouble();
-        if (m_rules.debtAndOverdueRefuse && Cents(debt) >= 10 &&
-            (m_rules.debtRefusesAtLimit ? Cents(debt) >= Cents(maxDebt) : Cents(debt) > Cents(maxDebt)))
-            return -1;
+        if (Cents(debt) >= 10) {
+            gdblRedrDebt = debt;
+            if (m_rules.debtAndOverdueRefuse &&
+                (m_rules.debtRefusesAtLimit ? Cents(debt) >= Cents(maxDebt) : Cents(debt) > Cents(maxDebt)))
+                return -1;
+        }
 
         SelectResult loans;
         gstrSQL = QStringLiteral(" SELECT lend_lst.cert_id, ") +
@@ -237,235 +364,334 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
 qint16 HandOver::AllocateAndLend(const QString& copy)
 {
     try {
-        using namespace DeskReader;
-        const bool byBarcode = m_rules.copyKey == HandOverRules::CopyKey::Barcode;
-        const bool seventeen = m_rules.arrival == HandOverRules::Arrival::SeventeenColumns;
-        const qsizetype queueRow = m_intApplyIndex + 2;
-        const QString requester = m_varApplicant(Row, CertId).toText();
+        for (int attempt = 1;; ++attempt) {
+            const qint16 result = allocateAndLend(copy);
+            if (result != kCopyMovedOn)
+                return result;
+            // The copy moved on between its checks and its lock: read and
+            // check it again, so that the worker hears what it is now.
+            if (attempt == kCopyAttempts) {
+                refuse(kHandOverCopyKeepsChanging);
+                return 1;
+            }
+        }
+    } catch (...) {
+        return runtimeError();
+    }
+}
 
-        SelectResult item;
-        gstrSQL = QStringLiteral(" SELECT item.prop_no, item.marc_rec_no, item.location, item.call_no, item.bar_code, "
-                                 "item.book_stat_code, item.book_lend_flag, item.attachment, call_no_lst.lend_grd, "
-                                 "call_no_lst.circ_type_code, item.price, item.in_date ") +
-                  QStringLiteral("   FROM item, call_no_lst ") +
-                  (byBarcode ? QStringLiteral("  WHERE item.bar_code = ") : QStringLiteral("  WHERE item.prop_no = ")) +
-                  Quote(copy) + QStringLiteral("    AND call_no_lst.call_no = item.call_no");
-        gintRet = LIB_DB_Select(gstrSQL, item, 0);
+qint16 HandOver::allocateAndLend(const QString& copyKey)
+{
+    using namespace DeskReader;
+    const bool byBarcode = m_rules.copyKey == HandOverRules::CopyKey::Barcode;
+    const bool seventeen = m_rules.arrival == HandOverRules::Arrival::SeventeenColumns;
+    const qsizetype queueRow = m_intApplyIndex + 2;
+    const QString requester = m_varApplicant(Row, CertId).toText();
+
+    // ---- The copy, read and checked without locks -------------------------
+    SelectResult& item = m_varItem;
+    gstrSQL = QStringLiteral(" SELECT item.prop_no, item.marc_rec_no, item.location, item.call_no, item.bar_code, "
+                             "item.book_stat_code, item.book_lend_flag, item.attachment, call_no_lst.lend_grd, "
+                             "call_no_lst.circ_type_code, item.price, item.in_date ") +
+              QStringLiteral("   FROM item, call_no_lst ") +
+              (byBarcode ? QStringLiteral("  WHERE item.bar_code = ") : QStringLiteral("  WHERE item.prop_no = ")) +
+              Quote(copyKey) + QStringLiteral("    AND call_no_lst.call_no = item.call_no");
+    gintRet = LIB_DB_Select(gstrSQL, item, 0);
+    if (gintRet != 0) {
+        LIB_ErrorHandle();
+        return -1;
+    }
+    if (item.RowCount() < 1) {
+        refuse(QStringLiteral("ELT130"));
+        return 1;
+    }
+    if (m_rules.onCopyRead)
+        m_rules.onCopyRead(item);
+
+    CheckedCopy copy;
+    copy.propNo = item(2, Copy::PropNo).toText();
+    copy.storedLocation = item(2, Copy::Location).toText();
+    copy.location = copy.storedLocation;
+    copy.callNo = item(2, Copy::CallNo).toText();
+    copy.lendFlag = item(2, Copy::LendFlag).toText();
+    copy.bookState = item(2, Copy::BookState).toText();
+    copy.circType = item(2, Copy::CircType).toText();
+    const QString& propNo = copy.propNo;
+    const QString& callNo = copy.callNo;
+    const QString& location = copy.location;
+    // A copy waiting for its location to be corrected is allocated at this
+    // desk's location, which is stored once the allocation stands.
+    const bool correctLocation = m_rules.correctUnsetLocation && copy.storedLocation == kUnsetLocation;
+    if (correctLocation)
+        copy.location = LIB_GetEnv(3).toText();
+
+    if (copy.lendFlag == BookLendFlag::Lent) {
+        SelectResult loan;
+        gstrSQL = QStringLiteral(" SELECT lend_lst.cert_id FROM lend_lst WHERE prop_no = ") + Quote(propNo);
+        gintRet = LIB_DB_Select(gstrSQL, loan, 0);
         if (gintRet != 0) {
             LIB_ErrorHandle();
             return -1;
         }
-        if (item.RowCount() < 1)
-            return 1;
-        const QString propNo = item(2, Copy::PropNo).toText();
-        const QString location = item(2, Copy::Location).toText();
-        const QString callNo = item(2, Copy::CallNo).toText();
-        const QString lendFlag = item(2, Copy::LendFlag).toText();
-
-        if (lendFlag == BookLendFlag::Lent) {
-            SelectResult loan;
-            gstrSQL = QStringLiteral(" SELECT lend_lst.prop_no FROM lend_lst WHERE prop_no = ") + Quote(propNo);
-            gintRet = LIB_DB_Select(gstrSQL, loan, 0);
-            if (gintRet != 0) {
-                LIB_ErrorHandle();
+        // Flagged lent without a loan row: allocated like a copy on the shelf.
+        if (loan.RowCount() > 0) {
+            if (loan(2, 0).toText() == requester)
                 return -1;
-            }
-            if (loan.RowCount() > 0)
-                return 1;
-        }
-        if (item(2, Copy::BookState).toText() != kLendableBookState)
+            refuse(QStringLiteral("ELT113"));
             return 1;
-        if (m_varApplicant(Row, LendGrade).toText() < item(2, Copy::TitleGrade).toText())
-            return -1;
-        bool ownReservation = false;
-        if (lendFlag == BookLendFlag::HeldForReservation) {
-            SelectResult arrived;
-            gstrSQL = QStringLiteral(" SELECT prop_no, call_no_f FROM preg_arri_lst WHERE cert_id = ") + Quote(requester);
-            gintRet = LIB_DB_Select(gstrSQL, arrived, 0);
-            if (gintRet != 0) {
-                LIB_ErrorHandle();
-                return -1;
-            }
-            for (qsizetype r = 2; r <= arrived.RowCount() + 1; ++r)
-                ownReservation = ownReservation || arrived(r, 0).toText() == propNo;
-            if (!ownReservation)
-                return 1;
         }
-
-        DbTransaction transaction;
-        const auto refuse = [&transaction] {
-            transaction.Commit();
-            return qint16(-1);
-        };
-        const auto fail = [&transaction] {
-            transaction.Rollback();
+    }
+    if (copy.lendFlag == BookLendFlag::HeldForConsignment) {
+        refuse(kHandOverCopyOnConsignedLoan);
+        return 1;
+    }
+    if (copy.bookState != kLendableBookState) {
+        refuse(QStringLiteral("ELT114") + GetBookStateText(copy.bookState));
+        return 1;
+    }
+    if (m_varApplicant(Row, LendGrade).toText() < item(2, Copy::TitleGrade).toText())
+        return -1;
+    if (copy.lendFlag == BookLendFlag::HeldForReservation) {
+        SelectResult arrived;
+        gstrSQL = QStringLiteral(" SELECT prop_no, call_no_f FROM preg_arri_lst WHERE cert_id = ") + Quote(requester);
+        gintRet = LIB_DB_Select(gstrSQL, arrived, 0);
+        if (gintRet != 0) {
             LIB_ErrorHandle();
-            return qint16(-1);
-        };
-        // The requester's loans stay locked from the limits to the commit:
-        // another desk lending to him meanwhile waits.
-        SelectResult locked;
-        gstrSQL = QStringLiteral(" SELECT cert_id ") + QStringLiteral("   FROM lend_lst ") +
-                  QStringLiteral("  WHERE cert_id = ") + Quote(requester) + QStringLiteral(" FOR UPDATE");
-        gintRet = LIB_DB_Select(gstrSQL, locked, 0);
-        if (gintRet != 0)
-            return fail();
+            return -1;
+        }
+        bool titleArrived = false;
+        for (qsizetype r = 2; r <= arrived.RowCount() + 1; ++r) {
+            copy.ownReservation = copy.ownReservation || arrived(r, 0).toText() == propNo;
+            titleArrived = titleArrived || arrived(r, 1).toText() == callNo;
+        }
+        if (!copy.ownReservation) {
+            refuse(titleArrived ? QStringLiteral("ELT116") : QStringLiteral("ELT117"));
+            return 1;
+        }
+    }
+
+    // ---- The questions, once per scan and before any lock -----------------
+    // Asked only of a requester who passes the rule checks as they stand now,
+    // and never while a row is locked: no desk waits on this one while the
+    // worker reads a dialog. The answers hold for the rest of the scan.
+    const bool questions = m_rules.confirmAttachment || m_rules.priceNotice;
+    if (questions && !m_blnCopyConfirmed) {
         SelectResult loans;
-        gstrSQL = QStringLiteral(" SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, "
-                                 "call_no_lst.call_no ") +
-                  QStringLiteral("   FROM lend_lst, item, call_no_lst ") + QStringLiteral("  WHERE lend_lst.cert_id = ") +
-                  Quote(requester) + QStringLiteral("    AND lend_lst.prop_no = item.prop_no") +
-                  QStringLiteral("    AND item.call_no = call_no_lst.call_no");
-        gintRet = LIB_DB_Select(gstrSQL, loans, 0);
-        if (gintRet != 0)
-            return fail();
+        if (SelectLoans(requester, loans) != 0) {
+            LIB_ErrorHandle();
+            return -1;
+        }
+        qsizetype rule = 0;
+        const RuleCheck checked = CheckRule(loans, copy, m_varApplicant(Row, TypeCode).toText(), rule);
+        if (checked == RuleCheck::Failed) {
+            LIB_ErrorHandle();
+            return -1;
+        }
+        if (checked == RuleCheck::Skip)
+            return -1;
+        m_blnCopyConfirmed = true;
+        if (m_rules.confirmAttachment) {
+            const QString attachment = item(2, Copy::Attachment).toText().trimmed();
+            m_strAttachment = attachment.isEmpty() ? QString() : m_rules.confirmAttachment(attachment);
+        }
+        if (m_rules.priceNotice) {
+            const QString price = item(2, Copy::Price).toText();
+            if (rt::Val(price) >= LIB_GetSysPara(6).toDouble())
+                LIB_ShowMsg(QStringLiteral("ILT104") + price, 0);
+        }
+    }
 
-        const QString circType = item(2, Copy::CircType).toText();
-        if (!LIB_GetSysPara(4).toBool()) {
-            for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
-                if (loans(r, HeldLoan::CallNo).toText() == callNo)
-                    return refuse();
+    // ---- The allocation, under locks --------------------------------------
+    DbTransaction transaction;
+    // Nothing has been written yet: the transaction ends with its locks.
+    const auto skip = [&transaction] {
+        transaction.Rollback();
+        return qint16(-1);
+    };
+    // A row another desk held past the lock timeout stops the walk; any
+    // other failure is this requester's, and the next one is tried.
+    const auto fail = [&transaction] {
+        transaction.Rollback();
+        const bool locked = RowStayedLocked();
+        LIB_ErrorHandle();
+        return qint16(locked ? 1 : -1);
+    };
+
+    // The title's queue first: two desks allocating copies of one title take
+    // their requesters one after the other, so that the second reads the
+    // queue and the requester's loans as the first left them.
+    if (LockRequestQueue(callNo) != 0)
+        return fail();
+    // The request is still open and in the queue the walk read (another desk
+    // may have cancelled it or given the requester a copy), and its place is
+    // read under the lock.
+    const QString openRequest = QStringLiteral(" WHERE cert_id=") + Quote(requester) + QStringLiteral(" AND call_no=") +
+                                Quote(callNo) + QStringLiteral(" AND location=") + Quote(copy.storedLocation) +
+                                QStringLiteral(" AND relegate_flag=") + Quote(RequestFlag::Open);
+    SelectResult place;
+    gstrSQL = QStringLiteral(" SELECT relegate_no FROM relegate_lst ") + openRequest + QStringLiteral(" FOR UPDATE");
+    gintRet = LIB_DB_Select(gstrSQL, place, 0);
+    if (gintRet != 0)
+        return fail();
+    if (place.RowCount() < 1) {
+        transaction.Rollback();
+        LIB_ShowMsg(kHandOverRequestGone, 0);
+        return -1;
+    }
+    const qint32 position = static_cast<qint32>(place(2, 0).toLong());
+    // The copy as its checks saw it: another desk may have allocated or lent
+    // it since.
+    SelectResult state;
+    gstrSQL = QStringLiteral(" SELECT book_lend_flag, book_stat_code FROM item WHERE prop_no = ") + Quote(propNo) +
+              QStringLiteral(" FOR UPDATE");
+    gintRet = LIB_DB_Select(gstrSQL, state, 0);
+    if (gintRet != 0)
+        return fail();
+    if (state.RowCount() < 1 || state(2, 0).toText() != copy.lendFlag || state(2, 1).toText() != copy.bookState) {
+        transaction.Rollback();
+        return kCopyMovedOn;
+    }
+    // The requester's loans stay locked from the limits to the commit:
+    // another desk lending to him meanwhile waits.
+    SelectResult locked;
+    gstrSQL = QStringLiteral(" SELECT cert_id ") + QStringLiteral("   FROM lend_lst ") +
+              QStringLiteral("  WHERE cert_id = ") + Quote(requester) + QStringLiteral(" FOR UPDATE");
+    gintRet = LIB_DB_Select(gstrSQL, locked, 0);
+    if (gintRet != 0)
+        return fail();
+    SelectResult loans;
+    if (SelectLoans(requester, loans) != 0)
+        return fail();
+    qsizetype rule = 0;
+    const RuleCheck checked = CheckRule(loans, copy, m_varApplicant(Row, TypeCode).toText(), rule);
+    if (checked == RuleCheck::Failed)
+        return fail();
+    if (checked == RuleCheck::Skip)
+        return skip();
+
+    // The due date of the hold loan, from today by the rule's unit.
+    const QString today = LIB_GetEnv(1).toText();
+    const double term = gvarCircRule(rule, Rule::Term).toDouble();
+    QString due;
+    if (gvarCircRule(rule, Rule::TimeUnit).toText() == u"D") {
+        due = DayText(rt::DateAdd(QStringLiteral("d"), term, rt::CDate(Variant(today))));
+        gvarLocaCloseDay = GetLocationCloseDays(location);
+        gvarLocaOpenTime = GetLocationOpenTimes(location);
+        const ClosedDayShift shift = SkipClosedDays(due, gvarLocaCloseDay, gvarLocaOpenTime);
+        if (shift.limitReached) {
+            // The desk tells the worker: no copy of this location can be
+            // lent until its calendar is mended. The silent hand-over keeps
+            // the unshifted date, and the log says so.
+            if (m_rules.reportRefusals) {
+                transaction.Rollback();
+                LIB_ShowMsg(NoOpenDayMessage(location), 0);
+                return 1;
             }
+            LIB_WriteLogFile(QStringLiteral("委托划到"),
+                             QStringLiteral("馆藏地[%1]的闭馆日设置找不到开馆日, 应还日期%2未顺延。").arg(location, due), 0);
         }
-        const qint16 ruleIndex = FindCircRuleIndex(location, circType, m_varApplicant(Row, TypeCode).toText());
-        if (ruleIndex < 0)
-            return refuse();
-        const qsizetype rule = ruleIndex + 2;
-        qint64 atLocation = 0;
-        qint64 ofType = 0;
-        for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
-            if (loans(r, HeldLoan::Location).toText() != location)
-                continue;
-            ++atLocation;
-            if (loans(r, HeldLoan::CircType).toText() == circType)
-                ++ofType;
-        }
-        if (static_cast<double>(atLocation) >= gvarCircRule(rule, Rule::LocationLimit).toDouble())
-            return refuse();
-        if (static_cast<double>(ofType) >= gvarCircRule(rule, Rule::TypeLimit).toDouble())
-            return refuse();
-        if (!ownReservation) {
-            SelectResult shelf;
-            gstrSQL = QStringLiteral(" SELECT prop_no FROM item ") + QStringLiteral("  WHERE call_no = ") +
-                      Quote(callNo) + QStringLiteral("    AND book_stat_code = ") + Quote(kLendableBookState) +
-                      QStringLiteral("    AND book_lend_flag = ") + Quote(BookLendFlag::OnShelf);
-            gintRet = LIB_DB_Select(gstrSQL, shelf, 0);
-            if (gintRet != 0)
-                return fail();
-            if (static_cast<double>(shelf.RowCount()) <= gvarCircRule(rule, Rule::KeepShelf).toDouble())
-                return refuse();
-        }
+        due = shift.date;
+    } else {
+        const QDateTime start = rt::CDate(Variant(today + u' ' + LIB_GetEnv(2).toText()));
+        due = rt::Format(rt::DateAdd(QStringLiteral("h"), term, start), QStringLiteral("yyyy-mm-ddhh:mm:ss"));
+    }
 
-        // The due date of the hold loan, from today by the rule's unit.
-        const QString today = LIB_GetEnv(1).toText();
-        const double term = gvarCircRule(rule, Rule::Term).toDouble();
-        QString due;
-        if (gvarCircRule(rule, Rule::TimeUnit).toText() == u"D") {
-            due = DayText(rt::DateAdd(QStringLiteral("d"), term, rt::CDate(Variant(today))));
-            gvarLocaCloseDay = GetLocationCloseDays(location);
-            gvarLocaOpenTime = GetLocationOpenTimes(location);
-            const ClosedDayShift shift = SkipClosedDays(due, gvarLocaCloseDay, gvarLocaOpenTime);
-            // The hand-over is silent: a location that opens on no day the
-            // search reaches keeps the unshifted date, and the log says so.
-            if (shift.limitReached)
-                LIB_WriteLogFile(QStringLiteral("委托划到"),
-                                 QStringLiteral("馆藏地[%1]的闭馆日设置找不到开馆日, 应还日期%2未顺延。").arg(location, due), 0);
-            due = shift.date;
-        } else {
-            const QDateTime start = rt::CDate(Variant(today + u' ' + LIB_GetEnv(2).toText()));
-            due = rt::Format(rt::DateAdd(QStringLiteral("h"), term, start), QStringLiteral("yyyy-mm-ddhh:mm:ss"));
-        }
+    const QString worker = LIB_GetEnv(4).toText();
+    const QString ruleNo = gvarCircRule(rule, Rule::RuleNo).toText();
+    QString arrivedAt = today;
+    if (m_rules.holdLoan == HandOverRules::HoldLoan::LendBook) {
+        gstrSQL = QStringLiteral("LT_lendbook ") + QStringList{Quote(requester), Quote(propNo), Quote(due),
+                                                               Quote(ruleNo), Quote(m_strAttachment), Quote(worker)}
+                                                       .join(u',');
+    } else {
+        arrivedAt = LIB_GetEnv(0).toText();
+        gstrSQL = QStringLiteral("LT_lendbook_new ") +
+                  QStringList{Quote(requester),   Quote(propNo),    Quote(due),         Quote(ruleNo),
+                              Quote(m_strAttachment), Quote(worker), Quote("0"),         Quote("1"),
+                              Quote(QString()),   Quote(QString()), Quote(arrivedAt),
+                              Quote(LIB_HoldLoanSignature(arrivedAt, propNo))}
+                      .join(u',');
+    }
+    gintRet = LIB_DB_CallProc(gstrSQL, 0);
+    if (gintRet != 0)
+        return fail();
+    LIB_AddJobQty(QStringLiteral("401"), 0, 1, 0);
 
-        const QString worker = LIB_GetEnv(4).toText();
-        const QString ruleNo = gvarCircRule(rule, Rule::RuleNo).toText();
-        QString arrivedAt = today;
-        if (m_rules.holdLoan == HandOverRules::HoldLoan::LendBook) {
-            gstrSQL = QStringLiteral("LT_lendbook ") + QStringList{Quote(requester), Quote(propNo), Quote(due),
-                                                                   Quote(ruleNo), Quote(m_attachment), Quote(worker)}
-                                                           .join(u',');
-        } else {
-            arrivedAt = LIB_GetEnv(0).toText();
-            gstrSQL = QStringLiteral("LT_lendbook_new ") +
-                      QStringList{Quote(requester),  Quote(propNo),      Quote(due),       Quote(ruleNo),
-                                  Quote(m_attachment), Quote(worker),    Quote("0"),       Quote("1"),
-                                  Quote(QString()),    Quote(QString()), Quote(arrivedAt),
-                                  Quote(LIB_HoldLoanSignature(arrivedAt, propNo))}
-                          .join(u',');
-        }
-        gintRet = LIB_DB_CallProc(gstrSQL, 0);
-        if (gintRet != 0)
+    const double keepDays = gvarCircRule(rule, m_rules.keepDaysColumn).toDouble();
+    const QString keepEnd = DayText(rt::DateAdd(QStringLiteral("d"), keepDays, rt::CDate(Variant(today))));
+    const QString pickup = m_varApplyQueue(queueRow, Queue::Pickup).toText();
+    gstrSQL = QStringLiteral(" INSERT INTO relegate_arri_lst(cert_id,prop_no,call_no,relegate_arri_date,"
+                             "relegate_noti_date,relegate_keep_end_date,relegate_keep_days,") +
+              QStringLiteral(" relegate_lend_date,relegate_ret_date,relegate_location,relegate_find_location,"
+                             "relegate_ret_location,relegate_end_flag,resp_wkr") +
+              (seventeen ? QStringLiteral(",relegate_date,rele_key_no,rele_send_addr") : QString()) +
+              QStringLiteral(") VALUES(") + Quote(requester) + u',' + Quote(propNo) + u',' + Quote(callNo) + u',' +
+              Quote(arrivedAt) + u',' + Quote(today) + u',' + Quote(keepEnd) + u',' + rt::NumberText(keepDays) +
+              QStringLiteral(",Null,Null,") + Quote(pickup) + u',' + Quote(LIB_GetEnv(3).toText()) +
+              QStringLiteral(",Null,") + Quote(ArrivalFlag::Allocated) + u',' + Quote(worker);
+    if (seventeen) {
+        gstrSQL += u',' + Quote(m_varApplyQueue(queueRow, Queue::RequestDate).toText()) + u',' +
+                   QString::number(m_varApplyQueue(queueRow, Queue::Key).toLong()) + u',' +
+                   Quote(m_varApplyQueue(queueRow, Queue::SendAddress).toText());
+    }
+    gstrSQL += u')';
+    if (LIB_DB_ExecuteExpect(gstrSQL, 1) != 0)
+        return fail();
+    // The hold loan has just lent the copy, from the state locked above: it
+    // is now held for the requester.
+    if (ChangeBookLendFlag(propNo, BookLendFlag::Lent, BookLendFlag::HeldForConsignment) != 0)
+        return fail();
+
+    // The request leaves the queue it was read from, the one locked above.
+    if (m_rules.requestClose == HandOverRules::RequestClose::Delete) {
+        gstrSQL = QStringLiteral(" DELETE FROM relegate_lst ") + openRequest;
+        if (LIB_DB_ExecuteExpect(gstrSQL, 1, kHandOverRequestGone) != 0)
             return fail();
-        LIB_AddJobQty(QStringLiteral("401"), 0, 1, 0);
-
-        const double keepDays = gvarCircRule(rule, m_rules.keepDaysColumn).toDouble();
-        const QString keepEnd = DayText(rt::DateAdd(QStringLiteral("d"), keepDays, rt::CDate(Variant(today))));
-        const QString pickup = m_varApplyQueue(queueRow, Queue::Pickup).toText();
-        gstrSQL = QStringLiteral(" INSERT INTO relegate_arri_lst(cert_id,prop_no,call_no,relegate_arri_date,"
-                                 "relegate_noti_date,relegate_keep_end_date,relegate_keep_days,") +
-                  QStringLiteral(" relegate_lend_date,relegate_ret_date,relegate_location,relegate_find_location,"
-                                 "relegate_ret_location,relegate_end_flag,resp_wkr") +
-                  (seventeen ? QStringLiteral(",relegate_date,rele_key_no,rele_send_addr") : QString()) +
-                  QStringLiteral(") VALUES(") + Quote(requester) + u',' + Quote(propNo) + u',' + Quote(callNo) + u',' +
-                  Quote(arrivedAt) + u',' + Quote(today) + u',' + Quote(keepEnd) + u',' + rt::NumberText(keepDays) +
-                  QStringLiteral(",Null,Null,") + Quote(pickup) + u',' + Quote(LIB_GetEnv(3).toText()) +
-                  QStringLiteral(",Null,") + Quote(ArrivalFlag::Allocated) + u',' + Quote(worker);
-        if (seventeen) {
-            gstrSQL += u',' + Quote(m_varApplyQueue(queueRow, Queue::RequestDate).toText()) + u',' +
-                       QString::number(m_varApplyQueue(queueRow, Queue::Key).toLong()) + u',' +
-                       Quote(m_varApplyQueue(queueRow, Queue::SendAddress).toText());
-        }
-        gstrSQL += u')';
+        // Every other row of the requester for the title goes too, whatever
+        // its state and holding location.
+        gstrSQL = QStringLiteral(" DELETE FROM relegate_lst ") + QStringLiteral(" WHERE cert_id=") + Quote(requester) +
+                  QStringLiteral(" AND call_no=") + Quote(callNo);
         gintRet = LIB_DB_Execute(gstrSQL, 0);
         if (gintRet != 0)
             return fail();
-        // The hold loan has just lent the copy: it is now held for the
-        // requester.
-        if (ChangeBookLendFlag(propNo, BookLendFlag::Lent, BookLendFlag::HeldForConsignment) != 0)
+    } else {
+        gstrSQL = QStringLiteral(" UPDATE relegate_lst SET ") + QStringLiteral(" relegate_flag=") +
+                  Quote(RequestFlag::Allocated) + QStringLiteral(", relegate_no=0 ") + openRequest;
+        if (LIB_DB_ExecuteExpect(gstrSQL, 1, kHandOverRequestGone) != 0)
             return fail();
-
-        // The request leaves the queue as it stands now, under the title's
-        // lock: another desk may have cancelled it or given the requester a
-        // copy since the queue was read, and the places may have moved.
-        if (LockRequestQueue(callNo) != 0)
-            return fail();
-        const QString openRequest = QStringLiteral(" WHERE cert_id=") + Quote(requester) +
-                                    QStringLiteral(" AND call_no=") + Quote(callNo) +
-                                    QStringLiteral(" AND location=") + Quote(location) +
-                                    QStringLiteral(" AND relegate_flag=") + Quote(RequestFlag::Open);
-        SelectResult place;
-        gstrSQL = QStringLiteral(" SELECT relegate_no FROM relegate_lst ") + openRequest;
-        gintRet = LIB_DB_Select(gstrSQL, place, 0);
-        if (gintRet != 0)
-            return fail();
-        const qint32 position = place.RowCount() > 0 ? static_cast<qint32>(place(2, 0).toLong()) : 0;
-        if (m_rules.requestClose == HandOverRules::RequestClose::Delete) {
-            gstrSQL = QStringLiteral(" DELETE FROM relegate_lst ") + openRequest;
-            if (LIB_DB_ExecuteExpect(gstrSQL, 1, kHandOverRequestGone) != 0)
-                return fail();
-            // Every other row of the requester for the title goes too,
-            // whatever its state and holding location.
-            gstrSQL = QStringLiteral(" DELETE FROM relegate_lst ") + QStringLiteral(" WHERE cert_id=") +
-                      Quote(requester) + QStringLiteral(" AND call_no=") + Quote(callNo);
-            gintRet = LIB_DB_Execute(gstrSQL, 0);
-            if (gintRet != 0)
-                return fail();
-        } else {
-            gstrSQL = QStringLiteral(" UPDATE relegate_lst SET ") + QStringLiteral(" relegate_flag=") +
-                      Quote(RequestFlag::Allocated) + QStringLiteral(", relegate_no=0 ") + openRequest;
-            if (LIB_DB_ExecuteExpect(gstrSQL, 1, kHandOverRequestGone) != 0)
-                return fail();
-        }
-        if (ShiftRequestQueue(callNo, location, position,
-                              m_rules.requestClose == HandOverRules::RequestClose::MarkAllocated) != 0)
-            return fail();
-
-        if (transaction.Commit() != 0) {
-            LIB_ErrorHandle();
-            return -1;
-        }
-        m_strAllocatedTo = requester;
-        return 0;
-    } catch (...) {
-        return runtimeError();
     }
+    if (ShiftRequestQueue(callNo, copy.storedLocation, position,
+                          m_rules.requestClose == HandOverRules::RequestClose::MarkAllocated) != 0)
+        return fail();
+    // The log is written with the allocation; a failed write does not hold
+    // it back.
+    if (!m_rules.logCode.isEmpty())
+        LIB_WriteLogDetail(m_rules.logCode, item(2, Copy::MarcNo).toText(), propNo, requester, GetLocationName(location),
+                           callNo, QString());
+
+    if (transaction.Commit() != 0) {
+        // The allocation is gone with the failed commit: the worker hears so,
+        // and the walk stops rather than meet the same failure again.
+        LIB_ErrorHandle();
+        return 1;
+    }
+    m_strAllocatedTo = requester;
+    m_strLocation = location;
+    m_strAllocatedDay = today;
+    m_strKeepEndDate = keepEnd;
+
+    if (correctLocation) {
+        // Stored in a transaction of its own: the allocation stands whether
+        // or not the correction is made.
+        DbTransaction correction;
+        gstrSQL = QStringLiteral("LT_ModiLoca ") + Quote(propNo) + u',' + Quote(location);
+        if (LIB_DB_CallProc(gstrSQL, 0) != 0 || correction.Commit() != 0) {
+            correction.Rollback();
+            LIB_WriteLogFile(QStringLiteral("委托划到"),
+                             QStringLiteral("财产号[%1]的馆藏地未能改为%2: %3").arg(propNo, location, LastError.gstrErrDesc),
+                             0);
+            LastError = LastErrorRecord();
+        }
+    }
+    return 0;
 }

@@ -61,6 +61,36 @@ struct HandOverRules {
     bool debtAndOverdueRefuse = true;
     bool debtRefusesAtLimit = true;
 
+    // The allocation desk tells the worker why a copy cannot go (not found,
+    // lent, on consigned loan, not lendable, kept for another reader's
+    // reservation, its location opens on no day) and why nobody got it; the
+    // consignment desk's hand-over after a return is silent.
+    bool reportRefusals = false;
+
+    // A copy whose location is "99999" (to be corrected) is allocated at this
+    // workstation's location, which LT_ModiLoca stores after the commit in a
+    // transaction of its own (allocation desk).
+    bool correctUnsetLocation = false;
+
+    // The operation-log row written with the allocation ("44002" at the
+    // allocation desk); none when empty.
+    QString logCode;
+
+    // Given the copy row (data row 2) as soon as it is read: the allocation
+    // desk's item panel.
+    std::function<void(const SelectResult& copy)> onCopyRead;
+
+    // The attachment question: given the copy's trimmed attachment, gives the
+    // text the hold loan takes. Null: the hold loan takes the attachment the
+    // HandOver was given.
+    std::function<QString(const QString& attachment)> confirmAttachment;
+    // The price notice ILT104 for a copy whose price reaches system
+    // parameter 6.
+    bool priceNotice = false;
+    // The attachment question and the price notice are asked at most once
+    // per walk, of the first requester who passes the checks, and before any
+    // row is locked; their answers hold for the requesters after him.
+
     // Run after a run-time error has been rolled back and reported.
     std::function<void()> onRuntimeError;
 };
@@ -79,11 +109,23 @@ public:
     qint16 AllocateToNextApplicant(const QString& copy);
     // 0 when the requester may be given a copy, -1 when not. Silent; the
     // requester's reader and card rows are locked while they are checked.
+    // 1 when another desk held them past the layer's lock timeout (reported
+    // "E该记录已经被锁定!"): the walk stops rather than pass the requester
+    // over.
     qint16 CheckApplicantEligible(const QString& certId);
     // For the requester at m_intApplyIndex: 0 allocated and committed; 1 the
-    // copy can go to nobody (the walk stops); -1 not to this requester (the
-    // walk goes on). A request that another desk cancelled or allocated
-    // meanwhile rolls the whole allocation back and is reported (-1).
+    // copy can go to nobody (the walk stops; also after a row stayed locked
+    // past the lock timeout, or a failed commit, both reported); -1 not to
+    // this requester (the walk goes on).
+    //
+    // The copy, the requester and the rules are checked first without locks.
+    // Then, in one transaction, the title's queue is locked, the request is
+    // read again (one another desk cancelled or allocated meanwhile is
+    // reported and the next requester tried, nothing written), the copy is
+    // locked and must still be as its checks saw it (else it is read and
+    // checked again), the requester's loans are locked and the rules checked
+    // again on them; every conditional write must change the rows it means
+    // to, or all of it rolls back.
     qint16 AllocateAndLend(const QString& copy);
 
     // The queue: cert_id, relegate_no, relegate_location (and, for
@@ -97,14 +139,41 @@ public:
     SelectResult m_varApplicant;
     // The requester who got the copy ("" until one does).
     QString m_strAllocatedTo;
+    // The attachment the hold loan takes: the desk's m_strAttachment, or what
+    // the worker confirmed in the attachment question.
+    QString m_strAttachment;
+    // The copy row read last (the twelve columns of the copy checks), the
+    // copy's location as allocated (a "99999" corrected), its day and the last
+    // day the pick-up location keeps it, of the allocation made.
+    SelectResult m_varItem;
+    QString m_strLocation;
+    QString m_strAllocatedDay;  // the server's day of the allocation
+    QString m_strKeepEndDate;
 
 private:
+    // allocateAndLend's result when the copy moved on between its checks and
+    // its lock; nothing was written.
+    static constexpr qint16 kCopyMovedOn = 2;
+
+    qint16 allocateAndLend(const QString& copy);
     qint16 runtimeError();
+    // Shows a refusal of the copy, when the desk tells its worker.
+    void refuse(const QString& message);
+
+    // The attachment question and price notice of this walk were asked.
+    bool m_blnCopyConfirmed = false;
 
     HandOverRules m_rules;
-    QString m_attachment;
 };
 
 // The message shown when the request a hand-over was giving the copy to was
 // cancelled or allocated by another desk meanwhile.
 extern const QString kHandOverRequestGone;
+// The refusal of a copy held for a consignment already.
+extern const QString kHandOverCopyOnConsignedLoan;
+// The closing boxes of the allocation desk's walk: nobody asked for the copy;
+// nobody who asked may have it.
+extern const QString kHandOverNoRequest;
+extern const QString kHandOverNobodyEligible;
+// A copy that other desks kept changing while it was being allocated.
+extern const QString kHandOverCopyKeepsChanging;

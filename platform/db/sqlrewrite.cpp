@@ -35,6 +35,9 @@ public:
             return out;
         if (m_backend == Backend::Sqlite && t.isWord(0, QLatin1String("TRUNCATE")) && t.isWord(1, QLatin1String("TABLE")))
             replaceTokens(0, 1, QStringLiteral("DELETE FROM"));
+        if (out.kind == RewrittenStatement::Kind::Ddl && t.isWord(0, QLatin1String("CREATE"))
+            && t.isWord(1, QLatin1String("TABLE")))
+            rewriteTableStorage();
 
         if (out.kind == RewrittenStatement::Kind::Query)
             findClientDumps(out);
@@ -136,6 +139,23 @@ private:
         }
         out.text = apply();
         return true;
+    }
+
+    // CREATE TABLE ... PCTFREE n: Oracle's room kept free in each block for
+    // rows rewritten in place. PostgreSQL spells it fillfactor 100 - n, and
+    // then an update that changes no indexed column (a queue's places moving
+    // up) stays on its page and leaves the indexes alone; SQLite has no such
+    // setting.
+    void rewriteTableStorage()
+    {
+        for (size_t i = 2; i + 1 < t.count(); ++i) {
+            if (t.depth()[i] != 0 || !t.isWord(i, QLatin1String("PCTFREE")) || !t.isKind(i + 1, Kind::Number))
+                continue;
+            const int kept = t.text(i + 1).toInt();
+            replaceTokens(i, i + 1,
+                          m_backend == Backend::Postgres ? QStringLiteral("WITH (fillfactor = %1)").arg(100 - kept)
+                                                         : QString());
+        }
     }
 
     size_t rewriteWord(size_t i)

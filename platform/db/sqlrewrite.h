@@ -61,6 +61,8 @@ struct RewrittenStatement {
 //    a DUMP that is a whole column of the outer select list, with a literal
 //    format, is computed by the layer as the rows are fetched,
 //    and the view NLS_DATABASE_PARAMETERS becomes the layer's table of values;
+//  - CREATE TABLE ... PCTFREE n becomes WITH (fillfactor = 100 - n) on
+//    PostgreSQL and is dropped on SQLite;
 //  - MINUS becomes EXCEPT, "FROM dual" is dropped, TRUNCATE TABLE becomes DELETE
 //    on SQLite, and the Oracle-only options of CREATE SEQUENCE are mapped.
 // Throws DbError: ORA-01756 for an unterminated literal, ORA-00911 for a

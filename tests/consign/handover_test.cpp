@@ -1,9 +1,14 @@
 #include "consign/desk/handover.h"
 
+#include "consign/desk/consignrecords.h"
 #include "core/libdb.h"
 #include "tests/consign/deskreaderfixture.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -167,6 +172,108 @@ TEST_F(HandOverToNext, a_request_cancelled_by_another_desk_meanwhile_rolls_the_h
     EXPECT_EQ(lendFlag(), "0\n");
     EXPECT_EQ(requests(), cancelled);
     EXPECT_EQ(rows("SELECT count(*) FROM wkr_job_qty"), "0\n");
+}
+
+// Another desk gives the second requester a copy of the title while this
+// desk's hand-over, its checks passed, is about to give him the returned
+// copy: the hand-over waits for the title's queue, finds his request gone,
+// writes nothing for him, and hands the copy to the third; the queue moves up
+// once per allocation.
+TEST_F(HandOverToNext, a_requester_served_at_another_desk_meanwhile_is_passed_over_and_the_queue_moves_once)
+{
+    const QString fourth = addReader({}).certId;
+    library.AddRequest({.reader = fourth, .title = title, .holding = "B01", .pickup = "A01"});
+    const CopyKeys otherCopy = library.AddCopy({.title = title, .location = "B01"});
+    HandOver handOver(ConsignDeskHandOverRules(), QString());
+    gstrSQL = "SELECT cert_id, relegate_no, relegate_location FROM relegate_lst WHERE call_no = '" + title.callNo +
+              "' AND relegate_flag = '0' ORDER BY relegate_no";
+    ASSERT_EQ(LIB_DB_Select(gstrSQL, handOver.m_varApplyQueue, 0), 0);
+    ASSERT_EQ(handOver.CheckApplicantEligible(second), 0);
+    handOver.m_intApplyIndex = 1;
+
+    // The other desk's allocation, statement by statement, on a session of
+    // its own. On PostgreSQL it commits once this desk waits for its lock; on
+    // SQLite, where a transaction holds the whole database, before this desk
+    // begins.
+    const bool parallel = testsupport::CurrentBackend() == db::Backend::Postgres;
+    QString pid;
+    if (parallel) {
+        SelectResult backend;
+        ASSERT_EQ(LIB_DB_Select("SELECT pg_backend_pid()", backend, 0), 0);
+        pid = backend(2, 0).toText();
+    }
+    std::promise<void> started;
+    std::atomic<bool> done{false};
+    std::string otherFailure;
+    std::thread other([&] {
+        bool signalled = false;
+        try {
+            auto otherDesk = database.connect(30000);
+            otherDesk->Begin();
+            otherDesk->Query(RequestQueueLockSql(title.callNo));
+            otherDesk->Query("SELECT relegate_no FROM relegate_lst WHERE relegate_flag = '0' AND cert_id = '" + second +
+                        "' FOR UPDATE");
+            otherDesk->Execute("INSERT INTO lend_lst (cert_id, prop_no, lend_date, norm_ret_date, rule_no_f) VALUES ('" + second +
+                          "', '" + otherCopy.propNo + "', '2026-12-0109:30:00', '2026-12-31', '0000000001')");
+            otherDesk->Execute("UPDATE item SET book_lend_flag = '3' WHERE prop_no = '" + otherCopy.propNo + "'");
+            otherDesk->Execute("UPDATE relegate_lst SET relegate_flag = '1', relegate_no = 0 WHERE relegate_flag = '0' AND cert_id = '" +
+                          second + "'");
+            otherDesk->Execute("UPDATE relegate_lst SET relegate_no = relegate_no - 1 WHERE relegate_flag = '0' AND call_no = '" +
+                          title.callNo + "' AND relegate_no > 2");
+            started.set_value();
+            signalled = true;
+            const QString waiting = "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + pid;
+            while (parallel && !done && otherDesk->Query(waiting).value(0, 0).toLong() == 0)
+                std::this_thread::yield();
+            otherDesk->Commit();
+        } catch (const std::exception& error) {
+            otherFailure = error.what();
+            if (!signalled)
+                started.set_value();
+        }
+    });
+    started.get_future().wait();
+    if (!parallel)
+        other.join();
+
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = kHandOverRequestGone.mid(1)});
+    EXPECT_EQ(handOver.AllocateAndLend(copy.propNo), -1);
+    done = true;
+    if (other.joinable())
+        other.join();
+    ASSERT_EQ(otherFailure, "");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(loans(), "") << "nothing written for the second";
+    EXPECT_EQ(arrivals(), "");
+    EXPECT_EQ(lendFlag(), "0\n");
+
+    // The walk goes on with the next requester.
+    handOver.m_intApplyIndex = 2;
+    ASSERT_EQ(handOver.CheckApplicantEligible(third), 0);
+    EXPECT_EQ(handOver.AllocateAndLend(copy.propNo), 0);
+    EXPECT_EQ(rows("SELECT cert_id FROM lend_lst WHERE prop_no = '" + copy.propNo + "'"), Str(third + "\n"));
+    EXPECT_EQ(requests(), Str(first + "|1|0\n" + second + "|0|1\n" + fourth + "|2|0\n"));
+}
+
+// A requester another desk holds past the lock timeout keeps his place: the
+// hand-over stops instead of giving the copy to the one behind him.
+class HandOverToNextOnPostgres : public HandOverToNext {};
+
+TEST_F(HandOverToNextOnPostgres, a_requester_locked_by_another_desk_stops_the_walk)
+{
+    auto other = database.connect();
+    other->Begin();
+    other->Query("SELECT cert_id FROM reader WHERE cert_id = '" + second + "' FOR UPDATE");
+    const std::string before = requests();
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
+
+    HandOver handOver(ConsignDeskHandOverRules(), QString());
+    EXPECT_EQ(handOver.AllocateToNextApplicant(copy.propNo), -1);
+    other->Rollback();
+
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(loans(), "");
+    EXPECT_EQ(requests(), before) << "the third did not get the copy past him";
 }
 
 }  // namespace

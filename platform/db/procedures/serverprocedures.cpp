@@ -15,6 +15,9 @@ const std::vector<ServerProcedure>& ServerProcedures()
         {"LT_retpregbook", &LT_retpregbook},
         {"LT_UPD_reader_volt_lst", &LT_UPD_reader_volt_lst},
         {"LT_UPD_reader_new", &LT_UPD_reader_new},
+        {"LT_ModiLoca", &LT_ModiLoca},
+        {"lt_recover_curloca", &lt_recover_curloca},
+        {"LT_reader_volt_lst", &LT_reader_volt_lst},
     };
     return list;
 }

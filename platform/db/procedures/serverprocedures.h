@@ -140,4 +140,23 @@ void LT_UPD_reader_volt_lst(ProcedureContext& call);
 // points are not among them. No such reader: refused.
 void LT_UPD_reader_new(ProcedureContext& call);
 
+// ---- Copies and violations of the consignment road ------------------------------
+
+// LT_ModiLoca(prop_no, location): the copy's own location (item.location)
+// becomes the location given; the allocation desk stores so the location of
+// a copy allocated while it stood at "99999". An unknown copy is refused.
+void LT_ModiLoca(ProcedureContext& call);
+
+// lt_recover_curloca(prop_no, location): the copy's current location
+// (item.cur_loca) is set back to the location given, when a returned
+// consigned copy is checked in at home. An unknown copy is refused.
+void lt_recover_curloca(ProcedureContext& call);
+
+// LT_reader_volt_lst: twelve arguments, reader_volt_lst's columns in table
+// order (cert_id, punish_date, volt_code, prop_no, location_f, real_fine_amt,
+// fine_date, bill_no, froz_end_date, volt_deal_flag, resp_wkr, remark); NULL
+// (or '') leaves a column empty. Adds one violation row in the caller's
+// transaction; only cert_id is required.
+void LT_reader_volt_lst(ProcedureContext& call);
+
 }  // namespace db

@@ -151,6 +151,13 @@ TEST(RewriteStatement, turns_oracle_forms_into_each_backend_s_own)
 
         {u"TRUNCATE TABLE loan_history", u"DELETE FROM loan_history", u"TRUNCATE TABLE loan_history"},
         {u"truncate table loan_history", u"DELETE FROM loan_history", u"truncate table loan_history"},
+
+        // Room kept free in each block: only PostgreSQL has it, as fillfactor.
+        {u"CREATE TABLE q (a int, b varchar(2)) PCTFREE 30", u"CREATE TABLE q (a int, b varchar(2))",
+         u"CREATE TABLE q (a int, b varchar(2)) WITH (fillfactor = 70)"},
+        {u"create table q (pctfree int) pctfree 10", u"create table q (pctfree int)",
+         u"create table q (pctfree int) WITH (fillfactor = 90)"},
+        {u"SELECT pctfree FROM q", u"SELECT pctfree FROM q", u"SELECT pctfree FROM q"},
     };
     for (const BackendCase& c : cases) {
         const QString sql = QString::fromUtf16(c.sql);
