@@ -159,37 +159,11 @@ QString text(const char16_t* s)
 ui::ImageList mainImages()
 {
     ui::ImageList images(QSize(16, 16));
-    // A list with a tick: what has been allocated.
-    images.Add(QStringLiteral("FindList"), DrawToolIcon([](QPainter& p) {
-                   DrawListSheet(p, 4);
-                   p.setRenderHint(QPainter::Antialiasing);
-                   p.setPen(QPen(QColor(20, 150, 40), 2));
-                   p.drawPolyline(QPolygon({QPoint(8, 11), QPoint(10, 14), QPoint(15, 8)}));
-               }));
-    // A magnifier: finding the copy.
-    images.Add(QStringLiteral("Find"), DrawToolIcon([](QPainter& p) {
-                   p.setRenderHint(QPainter::Antialiasing);
-                   p.setPen(QPen(QColor(40, 70, 150), 2));
-                   p.setBrush(QColor(200, 225, 250));
-                   p.drawEllipse(QRectF(2, 2, 8, 8));
-                   p.setPen(QPen(QColor(120, 80, 30), 3, Qt::SolidLine, Qt::RoundCap));
-                   p.drawLine(10, 10, 14, 14);
-               }));
-    // A plain list: the open requests.
+    images.Add(QStringLiteral("FindList"), FindListToolIcon());
+    images.Add(QStringLiteral("Find"), FindToolIcon());
     images.Add(QStringLiteral("ApplyList"), ApplyListToolIcon());
-    // A sheet with a plus: a new request.
     images.Add(QStringLiteral("Apply"), ApplyToolIcon());
-    // An arrow into a tray: receiving what was sent.
-    images.Add(QStringLiteral("Connect"), DrawToolIcon([](QPainter& p) {
-                   p.setPen(QPen(QColor(90, 90, 90), 1));
-                   p.setBrush(QColor(230, 200, 120));
-                   p.drawRect(1, 10, 13, 4);
-                   p.setRenderHint(QPainter::Antialiasing);
-                   p.setPen(Qt::NoPen);
-                   p.setBrush(QColor(20, 130, 60));
-                   p.drawPolygon(QPolygon({QPoint(5, 1), QPoint(10, 1), QPoint(10, 5), QPoint(13, 5), QPoint(7, 11),
-                                           QPoint(2, 5), QPoint(5, 5)}));
-               }));
+    images.Add(QStringLiteral("Connect"), ConnectToolIcon());
     // A closed book: the program's own mark.
     images.Add(QStringLiteral("lt"), ProgramToolIcon());
     return images;

@@ -49,3 +49,36 @@ QIcon ProgramToolIcon()
         p.drawLine(5, 1, 5, 14);
     });
 }
+
+QIcon FindToolIcon()
+{
+    return DrawToolIcon([](QPainter& p) {
+        p.setPen(QPen(QColor(40, 70, 150), 2));
+        p.setBrush(QColor(200, 225, 250));
+        p.drawEllipse(QRectF(2, 2, 8, 8));
+        p.setPen(QPen(QColor(120, 80, 30), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(10, 10, 14, 14);
+    });
+}
+
+QIcon FindListToolIcon()
+{
+    return DrawToolIcon([](QPainter& p) {
+        DrawListSheet(p, 4);
+        p.setPen(QPen(QColor(20, 150, 40), 2));
+        p.drawPolyline(QPolygon({QPoint(8, 11), QPoint(10, 14), QPoint(15, 8)}));
+    });
+}
+
+QIcon ConnectToolIcon()
+{
+    return DrawToolIcon([](QPainter& p) {
+        p.setPen(QPen(QColor(90, 90, 90), 1));
+        p.setBrush(QColor(230, 200, 120));
+        p.drawRect(1, 10, 13, 4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(20, 130, 60));
+        p.drawPolygon(QPolygon({QPoint(5, 1), QPoint(10, 1), QPoint(10, 5), QPoint(13, 5), QPoint(7, 11),
+                                QPoint(2, 5), QPoint(5, 5)}));
+    });
+}

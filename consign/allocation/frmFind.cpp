@@ -1,33 +1,577 @@
 #include "consign/allocation/frmFind.h"
 
+#include "consign/allocation/locationgroups.h"
+#include "core/codetables.h"
+#include "core/sysparams.h"
+#include "marc/marcfields.h"
+#include "marc/marcrecord.h"
+#include "platform/runtime/strings.h"
+#include "platform/ui/colors.h"
+#include "platform/ui/commandbar.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/twips.h"
+#include "shell/frmOption.h"
+#include "shell/toolicons.h"
 
-#include <QEvent>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPalette>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBar>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+using ui::CommandStyle;
+
+QString text(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
+
+// The grey of the item panels' locked boxes.
+constexpr qint32 kLockedBoxColor = 0xC0C0C0;
+
+// The four pages lie at one place under the command bar; each page's grid
+// takes the page's width less kGridWidthMargin and its height less a margin
+// of its own, which leaves room for what stands above it.
+constexpr double kPageLeft = 90;
+constexpr double kPageTop = 450;
+constexpr double kWindowWidth = 12300;
+constexpr double kWindowHeight = 8600;
+constexpr double kPageWidthMargin = 200;
+constexpr double kPageHeightMargin = 1000;
+constexpr double kGridLeft = 100;
+constexpr double kGridWidthMargin = 200;
+constexpr double kFindGridMargin = 2450;
+constexpr double kApplyGridMargin = 1460;
+constexpr double kFindListGridMargin = 1880;
+constexpr double kConnectGridMargin = 2450;
+
+// The item panels and the barcode strips of pages 0 and 3.
+constexpr double kStripTop = 90;
+constexpr double kStripHeight = 570;
+constexpr double kPanelTop = 720;
+constexpr double kPanelHeight = 1560;
+constexpr double kInnerWidth = 11700;
+
+// The command bar's items, in order: the separators and the four pages.
+struct ToolItem {
+    const char* key;
+    const char16_t* caption;
+    CommandStyle style;
+};
+
+const ToolItem kToolItems[] = {
+    {"Split1", u"", CommandStyle::Separator},     {"Find", u"书刊划到", CommandStyle::Check},
+    {"ApplyList", u"申请清单", CommandStyle::Check}, {"FindList", u"划到清单", CommandStyle::Check},
+    {"Connect", u"书刊接收", CommandStyle::Check},   {"Split2", u"", CommandStyle::Separator},
+};
+
+// The page keys in page order.
+const char* const kPageKeys[] = {"Find", "ApplyList", "FindList", "Connect"};
+
+int pageOfKey(const QString& key)
+{
+    for (int page = 0; page < 4; ++page) {
+        if (key == QLatin1String(kPageKeys[page]))
+            return page;
+    }
+    return -1;
+}
+
+// The main window's toolbar shows the same pictures under the same keys.
+ui::ImageList toolBarImages()
+{
+    ui::ImageList images(QSize(16, 16));
+    images.Add(QStringLiteral("Find"), FindToolIcon());
+    images.Add(QStringLiteral("ApplyList"), ApplyListToolIcon());
+    images.Add(QStringLiteral("FindList"), FindListToolIcon());
+    images.Add(QStringLiteral("Connect"), ConnectToolIcon());
+    return images;
+}
+
+ui::ImageList connectImages()
+{
+    ui::ImageList images(QSize(16, 16));
+    images.Add(QStringLiteral("Connect"), DrawToolIcon([](QPainter& p) {
+                   p.setPen(QPen(QColor(20, 130, 60), 2));
+                   p.drawLine(2, 8, 6, 12);
+                   p.drawLine(6, 12, 14, 4);
+               }));
+    images.Add(QStringLiteral("Print"), DrawToolIcon([](QPainter& p) {
+                   p.setPen(QColor(60, 60, 60));
+                   p.setBrush(QColor(220, 220, 220));
+                   p.drawRect(1, 6, 14, 6);
+                   p.setBrush(Qt::white);
+                   p.drawRect(4, 1, 8, 5);
+                   p.drawRect(4, 10, 8, 5);
+               }));
+    return images;
+}
+
+// A grid column: its title and width in characters (0 hides it).
+struct Column {
+    const char16_t* title;
+    double width;
+};
+
+ui::Grid* newGrid(QWidget* parent, const char* name, double top, std::initializer_list<Column> columns)
+{
+    auto* grid = new ui::Grid(ui::GridKind::Spread, parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setGeometry(ui::TwipsRect(kGridLeft, top, kInnerWidth - kGridLeft, 3000));
+    grid->SetOperationMode(ui::SpreadOperationMode::ReadOnly);
+    grid->SetMaxCols(static_cast<int>(columns.size()));
+    int col = 1;
+    for (const Column& c : columns) {
+        grid->SetTextMatrix(0, col, text(c.title));
+        if (c.width > 0)
+            grid->SetColWidthChars(col, c.width);
+        else
+            grid->SetColHidden(col, true);
+        ++col;
+    }
+    grid->SetColWidthChars(0, 3);
+    grid->SetMaxRows(0);
+    return grid;
+}
+
+QFrame* newFrame(QWidget* parent, const char* name, const QRect& place, bool page)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    // The pages carry no border of their own; the frames inside them do.
+    frame->setFrameShape(page ? QFrame::NoFrame : QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Sunken);
+    frame->setGeometry(place);
+    return frame;
+}
+
+QLabel* newLabel(QWidget* parent, const char16_t* caption, double left, double top, QWidget* buddy)
+{
+    auto* label = new QLabel(text(caption), parent);
+    label->move(ui::TwipsPoint(left, top));
+    label->adjustSize();
+    label->setBuddy(buddy);
+    return label;
+}
+
+QLineEdit* newBox(QWidget* parent, const char* name, const QRect& place)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(place);
+    return box;
+}
+
+QComboBox* newList(QWidget* parent, const char* name, const QRect& place)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setEditable(false);
+    combo->setGeometry(place);
+    return combo;
+}
+
+QDateEdit* newDatePicker(QWidget* parent, const char* name, const QRect& place)
+{
+    auto* picker = new QDateEdit(parent);
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    picker->setGeometry(place);
+    return picker;
+}
+
+QPushButton* newButton(QWidget* parent, const char* name, const char16_t* caption, const QRect& place)
+{
+    auto* button = new QPushButton(text(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    button->setGeometry(place);
+    return button;
+}
+
+// The barcode strip of pages 0 and 3: "书刊条码：" and its box.
+QLineEdit* buildBarcodeStrip(QFrame* strip, const char* boxName)
+{
+    QLineEdit* box = newBox(strip, boxName, ui::TwipsRect(1350, 120, 3000, 330));
+    newLabel(strip, u"书刊条码：", 150, 180, box);
+    return box;
+}
+
+// The item panel of pages 0 and 3: eleven locked grey boxes in four rows of
+// three, the title taking the width of two.
+struct PanelBox {
+    QLineEdit** box;
+    const char* name;
+    const char16_t* caption;
+    int row;
+    int column;
+    bool wide;
+};
+
+void buildItemPanel(QFrame* panel, std::initializer_list<PanelBox> boxes)
+{
+    constexpr double rowTop = 120;
+    constexpr double rowStep = 360;
+    constexpr double columnStep = 3850;
+    constexpr double labelWidth = 1100;
+    constexpr double boxWidth = 2600;
+    QPalette grey = panel->palette();
+    grey.setColor(QPalette::Base, ui::ColorFromBgr(kLockedBoxColor));
+    for (const PanelBox& b : boxes) {
+        const double left = 150 + b.column * columnStep;
+        const double top = rowTop + b.row * rowStep;
+        const double width = b.wide ? columnStep + boxWidth : boxWidth;
+        QLineEdit* box = newBox(panel, b.name, ui::TwipsRect(left + labelWidth, top, width, 300));
+        box->setReadOnly(true);
+        box->setPalette(grey);
+        newLabel(panel, b.caption, left, top + 45, box);
+        *b.box = box;
+    }
+}
+
+}  // namespace
 
 void RegisterAllocationWindows()
 {
     ui::RegisterFormFactory(QStringLiteral("frmFind"), [](QWidget* owner) -> QWidget* { return new frmFind(owner); });
 }
 
+// ---------------------------------------------------------------------------
+// Building the window
+
 frmFind::frmFind(QWidget* parent) : DeskWindow(parent)
 {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("委托划到"));
-    for (std::size_t i = 0; i < fraBack.size(); ++i)
-        fraBack[i] = new QFrame(this);
-    txtFindBook = new QLineEdit(fraBack[5]);
-    for (QLineEdit** box : {&txtBookName, &txtState, &txtLocation, &txtCallno, &txtPropno, &txtBarCode, &txtAuthor,
-                            &txtPubl, &txtPrice, &txtInDate, &txtAttach})
-        *box = new QLineEdit(fraBack[4]);
+    setFont(ui::SongFont());
+
+    tbFind = new ui::CommandBar(this);
+    tbFind->setObjectName(QStringLiteral("tbFind"));
+    tbFind->setFont(ui::WindowFont(ui::kSongTi, 9));
+    ilsToolBar = toolBarImages();
+    ilsConnect = connectImages();
+
+    const QRect pagePlace = ui::TwipsRect(kPageLeft, kPageTop, kWindowWidth - kPageWidthMargin,
+                                          kWindowHeight - kPageHeightMargin);
+    static const char* const pageNames[] = {"fraBack_0", "fraBack_1", "fraBack_2", "fraBack_3"};
+    for (std::size_t page = 0; page < 4; ++page)
+        fraBack[page] = newFrame(this, pageNames[page], pagePlace, true);
+
+    buildFindPage();
+    buildApplyListPage();
+    buildFindListPage();
+    buildConnectPage();
+
+    resize(ui::TwipsSize(kWindowWidth, kWindowHeight));
+    bringPageToFront(0);
+    Form_Load();
+
+    On(tbFind, &ui::CommandBar::HeightChanged, [this] { layoutBand(); });
+    layoutBand();
 }
 
 frmFind::~frmFind() = default;
 
-void frmFind::tbFind_ButtonClick(ui::CommandItem*) {}
+void frmFind::buildFindPage()
+{
+    QFrame* page = fraBack[0];
+    fraBack[5] = newFrame(page, "fraBack_5", ui::TwipsRect(kGridLeft, kStripTop, kInnerWidth - kGridLeft, kStripHeight),
+                          false);
+    txtFindBook = buildBarcodeStrip(fraBack[5], "txtFindBook");
 
-void frmFind::ShowPage(const QString&) {}
+    fraBack[4] = newFrame(page, "fraBack_4", ui::TwipsRect(kGridLeft, kPanelTop, kInnerWidth - kGridLeft, kPanelHeight),
+                          false);
+    buildItemPanel(fraBack[4], {
+                                   {&txtBookName, "txtBookName", u"题名：", 0, 0, true},
+                                   {&txtAuthor, "txtAuthor", u"责任者：", 0, 2, false},
+                                   {&txtState, "txtState", u"书刊状态：", 1, 0, false},
+                                   {&txtLocation, "txtLocation", u"馆藏地：", 1, 1, false},
+                                   {&txtPubl, "txtPubl", u"出版社：", 1, 2, false},
+                                   {&txtPropno, "txtPropno", u"财产号：", 2, 0, false},
+                                   {&txtBarCode, "txtBarCode", u"条码号：", 2, 1, false},
+                                   {&txtCallno, "txtCallno", u"索书号：", 2, 2, false},
+                                   {&txtPrice, "txtPrice", u"价格：", 3, 0, false},
+                                   {&txtInDate, "txtInDate", u"入藏日期：", 3, 1, false},
+                                   {&txtAttach, "txtAttach", u"附件：", 3, 2, false},
+                               });
+
+    spdFind = newGrid(page, "spdFind", kPanelTop + kPanelHeight + 60,
+                      {{u"索书号", 12}, {u"馆藏地", 14}, {u"财产号", 10}, {u"题名", 28}, {u"委托馆藏地", 14},
+                       {u"证件号", 11}, {u"姓名", 8}, {u"到书日期", 11}, {u"到书保留截止日期", 16}, {u"", 0},
+                       {u"", 0}, {u"", 0}, {u"<MARC_REC_NO>", 0}});
+
+    buildConnectToolbar();
+    On(txtFindBook, &QLineEdit::returnPressed, [this] { txtFindBook_Enter(); });
+}
+
+void frmFind::buildConnectToolbar()
+{
+    // Created hidden, and nothing shows it: its two commands are kept for the
+    // allocations grid but are not offered to the worker.
+    tbConnect = new QToolBar(fraBack[0]);
+    tbConnect->setObjectName(QStringLiteral("tbConnect"));
+    tbConnect->setIconSize(ilsConnect.ImageSize());
+    tbConnect->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    struct Button {
+        const char* key;
+        const char16_t* caption;
+    };
+    for (const Button& b : {Button{"Connect", u"接收"}, Button{"Print", u"打印"}}) {
+        const QString key = QString::fromLatin1(b.key);
+        QAction* action = tbConnect->addAction(ilsConnect.Image(key), text(b.caption));
+        action->setObjectName(key);
+        On(action, &QAction::triggered, [this, key] { tbConnect_ButtonClick(key); });
+    }
+    tbConnect->setGeometry(ui::TwipsRect(kInnerWidth - 2400, kStripTop + 90, 2300, 390));
+    tbConnect->setVisible(false);
+}
+
+void frmFind::buildApplyListPage()
+{
+    QFrame* page = fraBack[1];
+    fraBack[6] = newFrame(page, "fraBack_6", ui::TwipsRect(kGridLeft, kStripTop, kInnerWidth - kGridLeft, 1250), false);
+    QFrame* criteria = fraBack[6];
+    constexpr double labelLeft[] = {150, 3950, 7750};
+    constexpr double controlLeft[] = {1650, 5450, 9250};
+    constexpr double controlWidth = 2000;
+    constexpr double firstRow = 180;
+    constexpr double secondRow = 700;
+
+    dtpApplyBegin =
+        newDatePicker(criteria, "dtpApplyBegin", ui::TwipsRect(controlLeft[0], firstRow, controlWidth, 330));
+    newLabel(criteria, u"申请起始日期：", labelLeft[0], firstRow + 45, dtpApplyBegin);
+    dtpApplyEnd = newDatePicker(criteria, "dtpApplyEnd", ui::TwipsRect(controlLeft[1], firstRow, controlWidth, 330));
+    newLabel(criteria, u"申请截止日期：", labelLeft[1], firstRow + 45, dtpApplyEnd);
+    cmdApplySearch =
+        newButton(criteria, "cmdApplySearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1300, 390));
+    cmdApplyPrint =
+        newButton(criteria, "cmdApplyPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 1500, firstRow - 30, 1300, 390));
+
+    cmbApplyTeam = newList(criteria, "cmbApplyTeam", ui::TwipsRect(controlLeft[0], secondRow, controlWidth, 330));
+    newLabel(criteria, u"委托馆藏组：", labelLeft[0], secondRow + 45, cmbApplyTeam);
+    cmbApplyTeamII = newList(criteria, "cmbApplyTeamII", ui::TwipsRect(controlLeft[1], secondRow, controlWidth, 330));
+    newLabel(criteria, u"被委托馆藏组：", labelLeft[1], secondRow + 45, cmbApplyTeamII);
+    cmbApplyLocation =
+        newList(criteria, "cmbApplyLocation", ui::TwipsRect(controlLeft[2], secondRow, controlWidth, 330));
+    newLabel(criteria, u"被委托馆藏地：", labelLeft[2], secondRow + 45, cmbApplyLocation);
+
+    spdApplyList = newGrid(page, "spdApplyList", kStripTop + 1250 + 40,
+                           {{u"索书号", 12}, {u"题名", 28}, {u"责任者", 14}, {u"出版社", 14}, {u"委托馆藏地", 14},
+                            {u"证件号", 11}, {u"姓名", 8}, {u"馆藏地", 14}, {u"可借数量", 8}, {u"在馆数量", 8},
+                            {u"电话", 12}, {u"移动电话", 12}, {u"邮箱", 18}, {u"已借/最大", 9},
+                            {u"密集库排架号", 14}, {u"送书地", 20}});
+    // Shown only while every holding location is chosen (cmbApplyLocation).
+    spdApplyList->SetColHidden(8, true);
+
+    On(cmbApplyTeamII, &QComboBox::currentIndexChanged, [this](int) { cmbApplyTeamII_Click(); });
+    On(cmbApplyLocation, &QComboBox::currentIndexChanged, [this](int) { cmbApplyLocation_Click(); });
+}
+
+void frmFind::buildFindListPage()
+{
+    QFrame* page = fraBack[2];
+    fraBack[7] = newFrame(page, "fraBack_7", ui::TwipsRect(kGridLeft, kStripTop, kInnerWidth - kGridLeft, 1680), false);
+    QFrame* criteria = fraBack[7];
+    constexpr double labelLeft[] = {150, 3950, 7750};
+    constexpr double controlLeft[] = {1650, 5450, 9250};
+    constexpr double controlWidth = 2000;
+    constexpr double firstRow = 180;
+    constexpr double secondRow = 700;
+    constexpr double thirdRow = 1220;
+
+    dtpFindBegin = newDatePicker(criteria, "dtpFindBegin", ui::TwipsRect(controlLeft[0], firstRow, controlWidth, 330));
+    newLabel(criteria, u"到书起始日期：", labelLeft[0], firstRow + 45, dtpFindBegin);
+    dtpFindEnd = newDatePicker(criteria, "dtpFindEnd", ui::TwipsRect(controlLeft[1], firstRow, controlWidth, 330));
+    newLabel(criteria, u"到书截止日期：", labelLeft[1], firstRow + 45, dtpFindEnd);
+
+    cmbFindTeam = newList(criteria, "cmbFindTeam", ui::TwipsRect(controlLeft[0], secondRow, controlWidth, 330));
+    newLabel(criteria, u"委托馆藏组：", labelLeft[0], secondRow + 45, cmbFindTeam);
+    cmbFindTeamII = newList(criteria, "cmbFindTeamII", ui::TwipsRect(controlLeft[1], secondRow, controlWidth, 330));
+    newLabel(criteria, u"划到馆藏组：", labelLeft[1], secondRow + 45, cmbFindTeamII);
+    chkSend = new QCheckBox(QStringLiteral("只查看送书清单"), criteria);
+    chkSend->setObjectName(QStringLiteral("chkSend"));
+    chkSend->setGeometry(ui::TwipsRect(labelLeft[2], secondRow, 3000, 330));
+
+    const char16_t* const types[] = {u"查看全部书刊", u"查看已接收书刊", u"查看未接收书刊"};
+    for (std::size_t i = 0; i < optType.size(); ++i) {
+        optType[i] = new QRadioButton(text(types[i]), criteria);
+        optType[i]->setObjectName(QStringLiteral("optType_%1").arg(i));
+        optType[i]->setGeometry(ui::TwipsRect(labelLeft[i], thirdRow, 3000, 330));
+    }
+    optType[0]->setChecked(true);
+
+    cmdFindSearch =
+        newButton(criteria, "cmdFindSearch", u"查询(&S)", ui::TwipsRect(labelLeft[2], firstRow - 30, 1100, 390));
+    cmdConnect =
+        newButton(criteria, "cmdConnect", u"接收(&C)", ui::TwipsRect(labelLeft[2] + 1250, firstRow - 30, 1100, 390));
+    cmdFindPrint =
+        newButton(criteria, "cmdFindPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 2500, firstRow - 30, 1100, 390));
+
+    spdFindList = newGrid(page, "spdFindList", kStripTop + 1680 + 40,
+                          {{u"索书号", 12}, {u"馆藏地", 14}, {u"财产号", 10}, {u"题名", 28}, {u"委托馆藏地", 14},
+                           {u"证件号", 11}, {u"姓名", 8}, {u"到书日期", 11}, {u"到书保留截止日期", 16},
+                           {u"读者条码号", 12}, {u"电话", 12}, {u"移动电话", 12}, {u"<MARC_REC_NO>", 0},
+                           {u"<RELEGATE_KEEP_DAYS>", 0}, {u"送书地", 20}});
+}
+
+void frmFind::buildConnectPage()
+{
+    QFrame* page = fraBack[3];
+    fraBack[9] = newFrame(page, "fraBack_9", ui::TwipsRect(kGridLeft, kStripTop, kInnerWidth - kGridLeft, kStripHeight),
+                          false);
+    txtConnectBook = buildBarcodeStrip(fraBack[9], "txtConnectBook");
+
+    fraBack[8] = newFrame(page, "fraBack_8", ui::TwipsRect(kGridLeft, kPanelTop, kInnerWidth - kGridLeft, kPanelHeight),
+                          false);
+    buildItemPanel(fraBack[8], {
+                                   {&txtBookNameII, "txtBookNameII", u"题名：", 0, 0, true},
+                                   {&txtAuthorII, "txtAuthorII", u"责任者：", 0, 2, false},
+                                   {&txtStateII, "txtStateII", u"书刊状态：", 1, 0, false},
+                                   {&txtLocationII, "txtLocationII", u"馆藏地：", 1, 1, false},
+                                   {&txtPublII, "txtPublII", u"出版社：", 1, 2, false},
+                                   {&txtPropnoII, "txtPropnoII", u"财产号：", 2, 0, false},
+                                   {&txtBarCodeII, "txtBarCodeII", u"条码号：", 2, 1, false},
+                                   {&txtCallnoII, "txtCallnoII", u"索书号：", 2, 2, false},
+                                   {&txtPriceII, "txtPriceII", u"价格：", 3, 0, false},
+                                   {&txtInDateII, "txtInDateII", u"入藏日期：", 3, 1, false},
+                                   {&txtAttachII, "txtAttachII", u"附件：", 3, 2, false},
+                               });
+
+    spdConnect = newGrid(page, "spdConnect", kPanelTop + kPanelHeight + 60,
+                         {{u"索书号", 9.25}, {u"馆藏地", 15.25}, {u"财产号", 9.00}, {u"题名", 15.50},
+                          {u"委托馆藏地", 15.25}, {u"证件号", 9.58}, {u"姓名", 9.25}, {u"到书日期", 9.75},
+                          {u"到书保留截止日期", 12.75}, {u"<MARC_REC_NO>", 0}});
+}
+
+void frmFind::Form_Load()
+{
+    LIB_CenterForm(*this, 0);
+    InitFindCommandBar();
+
+    ClearItemPanel();
+    spdFind->SetMaxRows(0);
+
+    const QDate today = QDate::currentDate();
+    for (QDateEdit* picker : {dtpApplyBegin, dtpApplyEnd, dtpFindBegin, dtpFindEnd})
+        picker->setDate(today);
+    spdApplyList->SetMaxRows(0);
+    spdFindList->SetMaxRows(0);
+
+    ClearReceiveItemPanel();
+    spdConnect->SetMaxRows(0);
+
+    // A failure is reported by the loader; the window then opens as far as
+    // it came, with parameter 56 unread, which relaxes the allocation's debt
+    // and overdue checks.
+    if (LoadLocationGroups() < 0)
+        return;
+
+    m_strPara56 = QStringLiteral("0");
+    m_strPara56 = LIB_GetSysPara(56).toText();
+}
+
+void frmFind::InitFindCommandBar()
+{
+    tbFind->SetUpdateSwitch(false);
+    for (const ToolItem& t : kToolItems) {
+        const QString key = QString::fromLatin1(t.key);
+        const bool separator = t.style == CommandStyle::Separator;
+        tbFind->AddItem(key, separator ? QString() : key, text(t.caption), t.style, text(t.caption));
+    }
+    ui::CommandBand& standard = tbFind->AddBar(QStringLiteral("Standard"), QStringLiteral("工具栏"));
+    for (const ToolItem& t : kToolItems)
+        standard.Append(tbFind->Item(QString::fromLatin1(t.key)));
+    tbFind->SetImageList(ilsToolBar);
+    tbFind->SetHotImageList(ilsToolBar);
+    tbFind->SetToolBar(standard);
+    tbFind->SetUpdateSwitch(true);
+    On(tbFind, &ui::CommandBar::ButtonClick, [this](ui::CommandItem* item) { tbFind_ButtonClick(item); });
+}
+
+void frmFind::layoutBand()
+{
+    // The bar takes the width of the window and the height its band needs;
+    // the pages start under it.
+    const int barHeight = tbFind->Height();
+    tbFind->setGeometry(0, 0, width(), barHeight);
+    const int designTop = ui::TwipsToScreenPixels(kPageTop);
+    m_bandShift = std::max(0, barHeight + 2 - designTop);
+    for (std::size_t page = 0; page < 4; ++page)
+        fraBack[page]->move(ui::TwipsToScreenPixels(kPageLeft), designTop + m_bandShift);
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+void frmFind::ShowPage(const QString& key)
+{
+    if (tbFind->HasItem(key))
+        tbFind_ButtonClick(&tbFind->Item(key));
+}
+
+void frmFind::tbFind_ButtonClick(ui::CommandItem* item)
+{
+    if (!item)
+        return;
+    const QString key = item->Key();
+    const int page = pageOfKey(key);
+    if (page < 0)
+        return;
+    setPageChecked(key);
+    bringPageToFront(page);
+    if (page == 0) {
+        txtFindBook->setFocus();
+        txtFindBook->clear();
+    } else if (page == 3) {
+        txtConnectBook->setFocus();
+        txtConnectBook->clear();
+    }
+}
+
+void frmFind::setPageChecked(const QString& key)
+{
+    for (const char* pageKey : kPageKeys)
+        tbFind->Item(QString::fromLatin1(pageKey)).SetChecked(key == QLatin1String(pageKey));
+}
+
+void frmFind::bringPageToFront(int page)
+{
+    // The pages lie on one another; the one in front alone is shown, so that
+    // the keyboard never reaches a control of a page behind it.
+    for (int i = 0; i < 4; ++i)
+        fraBack[static_cast<std::size_t>(i)]->setVisible(i == page);
+    fraBack[static_cast<std::size_t>(page)]->raise();
+}
+
+int frmFind::FrontPage() const
+{
+    for (int i = 0; i < 4; ++i) {
+        if (!fraBack[static_cast<std::size_t>(i)]->isHidden())
+            return i;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Page 书刊划到
 
 void frmFind::ClearItemPanel()
 {
@@ -36,25 +580,144 @@ void frmFind::ClearItemPanel()
         box->clear();
 }
 
-void frmFind::ShowItemPanel(const SelectResult&) {}
+void frmFind::ShowItemPanel(const SelectResult& item)
+{
+    const auto field = [&item](int column) { return item(2, column).toText(); };
+    gMarcRec = BM_ReadMarcRecord(field(1));
+    txtBookName->setText(BM_GetMarcElement(gMarcRec, 0));
+    txtState->setText(GetBookStateText(field(5)));
+    txtLocation->setText(GetLocationName(field(2)));
+    txtCallno->setText(field(3));
+    txtPropno->setText(field(0));
+    txtBarCode->setText(rt::Trim(txtFindBook->text()).toUpper());
+    txtAuthor->setText(BM_GetMarcElement(gMarcRec, 1));
+    txtPubl->setText(BM_GetMarcElement(gMarcRec, 3));
+    txtPrice->setText(field(10));
+    txtInDate->setText(field(11));
+    txtAttach->setText(field(7));
+}
+
+void frmFind::AddNewestRow(ui::Grid& grid, const QStringList& cells)
+{
+    grid.SetRedraw(false);
+    grid.SetMaxRows(grid.MaxRows() + 1);
+    if (grid.MaxRows() > 1)
+        grid.SetRowBackColor(1, ui::vbWindowBackground);
+    grid.InsertRows(1, 1);
+    grid.SetRowBackColor(1, kNewestRowColor);
+    for (int i = 0; i < cells.size() && i < grid.MaxCols(); ++i)
+        grid.SetTextMatrix(1, i + 1, cells[i]);
+    grid.SetRedraw(true);
+}
+
+void frmFind::txtFindBook_Enter()
+{
+    ClearItemPanel();
+    // The check digit is cut from the text as scanned, before the trim: a
+    // trailing blank is dropped in its place.
+    txtFindBook->setText(rt::Trim(ZI4_CutCheckDigit(txtFindBook->text())).toUpper());
+    const QString barcode = txtFindBook->text();
+    if (barcode.isEmpty())
+        return;
+    const QPointer<frmFind> alive(this);
+    AllocateToNextApplicant(barcode);
+    // An unexpected failure of the allocation closes the window.
+    if (!alive || IsUnloaded())
+        return;
+    txtFindBook->clear();
+    txtFindBook->setFocus();
+}
+
+void frmFind::tbConnect_ButtonClick(const QString& key)
+{
+    // The toolbar is never shown, so neither command is reachable from the
+    // screen; the results are not looked at.
+    if (key == QLatin1String("Connect"))
+        BatchReceive(*spdFind);
+    else if (key == QLatin1String("Print"))
+        PrintAllocatedList();
+}
+
+qint16 frmFind::BatchReceive(ui::Grid& grid)
+{
+    Q_UNUSED(grid);
+    return 0;
+}
+
+qint16 frmFind::PrintAllocatedList()
+{
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Page 书刊接收
+
+void frmFind::ClearReceiveItemPanel()
+{
+    for (QLineEdit* box : {txtBookNameII, txtStateII, txtLocationII, txtCallnoII, txtPropnoII, txtBarCodeII,
+                           txtAuthorII, txtPublII, txtPriceII, txtInDateII, txtAttachII})
+        box->clear();
+}
+
+// ---------------------------------------------------------------------------
+// Location groups and desks
+
+qint16 frmFind::LoadLocationGroups()
+{
+    return LoadGroupLists(m_varTeam,
+                          {{cmbApplyTeam, true}, {cmbApplyTeamII, true}, {cmbFindTeam, true}, {cmbFindTeamII, true}});
+}
+
+qint16 frmFind::LoadGroupLocations(const QString& group)
+{
+    return LoadDeskList(*cmbApplyLocation, m_varApplyLocation,
+                        group.isEmpty() ? std::nullopt : std::optional<QString>(group), true, DeskChoice::All);
+}
+
+void frmFind::cmbApplyTeamII_Click()
+{
+    if (cmbApplyTeamII->currentIndex() < 0)
+        return;
+    LoadGroupLocations(LastEntryChosen(*cmbApplyTeamII) ? QString() : ChosenCode(*cmbApplyTeamII, m_varTeam));
+}
+
+void frmFind::cmbApplyLocation_Click()
+{
+    spdApplyList->SetColHidden(8, !LastEntryChosen(*cmbApplyLocation));
+}
+
+// ---------------------------------------------------------------------------
+// Resizing
 
 void frmFind::resizeEvent(QResizeEvent* event)
 {
     DeskWindow::resizeEvent(event);
+    layoutBand();
+    // Each page and grid on its own; none shrinks below nothing.
+    const int pageHeight = std::max(0, height() - ui::TwipsToScreenPixels(kPageHeightMargin) - m_bandShift);
+    const int pageWidth = std::max(0, width() - ui::TwipsToScreenPixels(kPageWidthMargin));
+    for (std::size_t page = 0; page < 4; ++page)
+        fraBack[page]->resize(pageWidth, pageHeight);
+    const struct {
+        ui::Grid* grid;
+        double margin;
+    } grids[] = {{spdFind, kFindGridMargin},
+                 {spdApplyList, kApplyGridMargin},
+                 {spdFindList, kFindListGridMargin},
+                 {spdConnect, kConnectGridMargin}};
+    for (const auto& g : grids) {
+        g.grid->resize(std::max(0, pageWidth - ui::TwipsToScreenPixels(kGridWidthMargin)),
+                       std::max(0, pageHeight - ui::TwipsToScreenPixels(g.margin)));
+    }
 }
 
 void frmFind::showEvent(QShowEvent* event)
 {
     DeskWindow::showEvent(event);
+    // The desk opens maximised inside the main window.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            frame->showMaximized();
+    }
 }
-
-bool frmFind::eventFilter(QObject* watched, QEvent* event)
-{
-    return DeskWindow::eventFilter(watched, event);
-}
-
-void frmFind::Form_Load() {}
-
-void frmFind::InitFindCommandBar() {}
-
-void frmFind::txtFindBook_Enter() {}

@@ -4,15 +4,18 @@
 // the staff of a holding location allocate copies that readers of other
 // locations have requested, and the staff of a pick-up location receive the
 // allocated copies. Its four pages share one window; the command bar tbFind
-// brings one of them to the front:
+// brings one of them to the front, its four page items acting as one radio
+// group:
 //   "Find"       书刊划到  scan a copy; it is allocated and lent on hold to the
-//                          next eligible requester of its title;
+//                          next eligible requester of its title; spdFind lists
+//                          the allocations made since the window opened;
 //   "ApplyList"  申请清单  list and print the open requests;
 //   "FindList"   划到清单  list and print allocated copies, receive a batch;
 //   "Connect"    书刊接收  receive one allocated copy by its barcode.
 //
 // The window itself (layout, command bar, pages, the item panel, the barcode
-// box) is frmFind.cpp; the allocation of a scanned copy is
+// box) is frmFind.cpp; the drop-down lists of location groups and desks are
+// filled through locationgroups.h; the allocation of a scanned copy is
 // frmFindAllocate.cpp.
 
 #include "core/form.h"
@@ -25,15 +28,18 @@
 
 #include <array>
 
-class QDateEdit;
+class QAction;
+class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QRadioButton;
 class QResizeEvent;
 class QShowEvent;
 class QToolBar;
-class QAction;
 
 namespace ui {
 class CommandBar;
@@ -53,6 +59,10 @@ class frmFind : public DeskWindow, public pages::Desk {
     Q_PROPERTY(QString m_strAttachment MEMBER m_strAttachment)
 
 public:
+    // The row colour of the newest row of a grid listing the copies handled
+    // since the window opened (spdFind, spdConnect).
+    static constexpr qint32 kNewestRowColor = 0xFFFFC0;
+
     explicit frmFind(QWidget* parent = nullptr);
     ~frmFind() override;
 
@@ -62,21 +72,32 @@ public:
     void tbFind_ButtonClick(ui::CommandItem* item);
     // pages::Desk: the page switch with the bar's item of that key.
     void ShowPage(const QString& key) override;
+    // The page in front: 0 书刊划到, 1 申请清单, 2 划到清单, 3 书刊接收.
+    int FrontPage() const;
 
     // Empties the eleven boxes of the item panel.
     void ClearItemPanel();
     // Fills the item panel from an item row (data row 2): prop_no,
     // marc_rec_no, location, call_no, (4), book_stat_code, (6), attachment,
     // (8), (9), price, in_date. The title, author and publisher come from the
-    // copy's MARC record, read into the shared current record.
+    // copy's MARC record, read into the shared current record gMarcRec.
     void ShowItemPanel(const SelectResult& item);
+
+    // One row more on top of spdFind or spdConnect, redrawing off meanwhile:
+    // the row that was on top goes back to the window background, and the new
+    // row 1 alone gets kNewestRowColor. The cells are columns 1 and up; an
+    // empty text leaves its cell empty.
+    void AddNewestRow(ui::Grid& grid, const QStringList& cells);
+
+    // Empties the eleven boxes of the item panel of page 书刊接收.
+    void ClearReceiveItemPanel();
 
     // ---- Controls ----------------------------------------------------------
     ui::CommandBar* tbFind = nullptr;
     ui::ImageList ilsToolBar;
     // 0-3 the pages (Find, ApplyList, FindList, Connect); 4 the item panel and
-    // 5 the barcode entry of page 0; 6 the frame of page 1, 7 of page 2,
-    // 8 and 9 of page 3.
+    // 5 the barcode entry of page 0; 6 the criteria of page 1, 7 of page 2;
+    // 8 the item panel and 9 the barcode entry of page 3.
     std::array<QFrame*, 10> fraBack{};
 
     // Page 0 (书刊划到).
@@ -92,10 +113,53 @@ public:
     QLineEdit* txtPrice = nullptr;
     QLineEdit* txtInDate = nullptr;
     QLineEdit* txtAttach = nullptr;
+    // The allocations made since the window opened, newest on top: 1 call
+    // number, 2 the copy's location name, 3 prop_no, 4 title, 5 the pick-up
+    // location's name, 6 reader id, 7 name, 8 allocation date, 9 end of the
+    // keep period; 10 to 13 hidden, 13 the title's marc_rec_no.
     ui::Grid* spdFind = nullptr;
-
-    // The hidden toolbar of the allocations grid: "Connect" (接收), "Print" (打印).
+    // The toolbar of the allocations grid, created hidden and never shown:
+    // "Connect" (接收) receives every row of spdFind, "Print" (打印) prints it.
     QToolBar* tbConnect = nullptr;
+    ui::ImageList ilsConnect;
+
+    // Page 1 (申请清单).
+    QDateEdit* dtpApplyBegin = nullptr;
+    QDateEdit* dtpApplyEnd = nullptr;
+    QComboBox* cmbApplyTeam = nullptr;
+    QComboBox* cmbApplyTeamII = nullptr;
+    QComboBox* cmbApplyLocation = nullptr;
+    QPushButton* cmdApplySearch = nullptr;
+    QPushButton* cmdApplyPrint = nullptr;
+    ui::Grid* spdApplyList = nullptr;
+
+    // Page 2 (划到清单).
+    QDateEdit* dtpFindBegin = nullptr;
+    QDateEdit* dtpFindEnd = nullptr;
+    QComboBox* cmbFindTeam = nullptr;
+    QComboBox* cmbFindTeamII = nullptr;
+    // 0 every copy, 1 received, 2 not yet received.
+    std::array<QRadioButton*, 3> optType{};
+    QCheckBox* chkSend = nullptr;
+    QPushButton* cmdFindSearch = nullptr;
+    QPushButton* cmdConnect = nullptr;
+    QPushButton* cmdFindPrint = nullptr;
+    ui::Grid* spdFindList = nullptr;
+
+    // Page 3 (书刊接收).
+    QLineEdit* txtConnectBook = nullptr;
+    QLineEdit* txtBookNameII = nullptr;
+    QLineEdit* txtStateII = nullptr;
+    QLineEdit* txtLocationII = nullptr;
+    QLineEdit* txtCallnoII = nullptr;
+    QLineEdit* txtPropnoII = nullptr;
+    QLineEdit* txtBarCodeII = nullptr;
+    QLineEdit* txtAuthorII = nullptr;
+    QLineEdit* txtPublII = nullptr;
+    QLineEdit* txtPriceII = nullptr;
+    QLineEdit* txtInDateII = nullptr;
+    QLineEdit* txtAttachII = nullptr;
+    ui::Grid* spdConnect = nullptr;
 
     // ---- Members -----------------------------------------------------------
     // The attachment text of the copy being allocated, read and rewritten by
@@ -109,8 +173,34 @@ public:
     // m_intQueueRow + 2).
     qint16 m_intQueueRow = 0;
     // System parameter 56 as read when the window loaded: "0" applies the
-    // debt and overdue checks of the allocation, any other text relaxes them.
+    // debt and overdue checks of the allocation, any other text (an empty one
+    // too) relaxes them.
     QString m_strPara56;
+
+    // The kept lists behind the drop-down lists: the location groups (field
+    // 0 the group code) behind every group list, and the consignment desks
+    // (0 location, 1 location_name) behind cmbApplyLocation. Entry k of a list
+    // stands for data row k; the last entry is the "all" entry.
+    SelectResult m_varTeam;
+    SelectResult m_varApplyLocation;
+
+    // The lists of pages 1 and 2 and the dates of their last searches.
+    SelectResult m_varApplyList;
+    QString m_strApplyBegin;
+    QString m_strApplyEnd;
+    SelectResult m_varFindList;
+    QString m_strFindBegin;
+    QString m_strFindEnd;
+
+    // ---- Location groups and desks (locationgroups.h) -------------------------
+    // Fills the four group lists and m_varTeam and chooses their first entries
+    // (which lists the desks of the first group in cmbApplyLocation): 0, or
+    // -1 after a reported failure.
+    qint16 LoadLocationGroups();
+    // Lists the consignment desks of that group (every group for "") in
+    // cmbApplyLocation and m_varApplyLocation and chooses "所有馆藏地": 0, or
+    // -1 after a reported failure, the list left as it was.
+    qint16 LoadGroupLocations(const QString& group);
 
     // ---- Allocation (frmFindAllocate.cpp) ----
     // Allocates the copy of that barcode (trimmed, upper-cased) to the next
@@ -121,12 +211,33 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Load();
     void InitFindCommandBar();
-    void txtFindBook_Enter();
+    void buildFindPage();
+    void buildApplyListPage();
+    void buildFindListPage();
+    void buildConnectPage();
+    void buildConnectToolbar();
+    // The bar across the top; the pages under it.
+    void layoutBand();
+    void bringPageToFront(int page);
+    void setPageChecked(const QString& key);
 
+    void txtFindBook_Enter();
+    void tbConnect_ButtonClick(const QString& key);
+    // The batch receipt of every row of a list grid (spdFindList, or spdFind
+    // through tbConnect): 0 done or an empty grid, 1 refused, -1 failed.
+    // Not built yet: it comes with the receipt at the pick-up location.
+    qint16 BatchReceive(ui::Grid& grid);
+    // The print of spdFind ("书刊划到清单") through the print preview. Not
+    // built yet: it comes with the allocation list page's prints.
+    qint16 PrintAllocatedList();
+    void cmbApplyTeamII_Click();
+    void cmbApplyLocation_Click();
+
+    // How far a band taller than the design pushes the pages down, in pixels.
+    int m_bandShift = 0;
     bool m_shownOnce = false;
 };
