@@ -5,6 +5,7 @@
 // logs in at once, as the suite's other modules start this one.
 
 #include "consign/allocation/emailoption.h"
+#include "consign/allocation/frmApplyManage.h"
 #include "consign/allocation/frmFind.h"
 #include "consign/desk/frmConsign.h"
 #include "core/application.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     RegisterConsignDeskWindows();
     RegisterEmailOption();
     RegisterAllocationWindows();
+    RegisterQueueWindows();
     Main(parser.positionalArguments().join(u' '));
 
     // A start that left no window open has nothing to wait for.
