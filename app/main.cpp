@@ -7,6 +7,7 @@
 #include "consign/allocation/emailoption.h"
 #include "consign/allocation/frmApplyManage.h"
 #include "consign/allocation/frmFind.h"
+#include "consign/allocation/frmFindManage.h"
 #include "consign/allocation/frmReturnManage.h"
 #include "consign/desk/frmConsign.h"
 #include "core/application.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
     RegisterAllocationWindows();
     RegisterQueueWindows();
     RegisterReturnManageWindows();
+    RegisterArrivalManagerWindows();
     Main(parser.positionalArguments().join(u' '));
 
     // A start that left no window open has nothing to wait for.

@@ -15,7 +15,8 @@
 // the server (LIB_DB_ServerCalls: statements, procedures, begins, commits);
 // then the return with a fine and the return that hands the copy to the next
 // requester, the same way; then the allocation desk's allocation of a copy
-// whose title has a queue of 1,000 requests.
+// whose title has a queue of 1,000 requests; last the arrival manager's
+// waiting list and its release of the expired holds.
 //
 // bench_circ --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N]
 // The library is the one vorlex-demo builds (scripts/bench desk builds it).
@@ -23,6 +24,7 @@
 #include "bench/benchsupport.h"
 #include "circrules/circrules.h"
 #include "consign/allocation/allocation.h"
+#include "consign/allocation/frmFindManage.h"
 #include "consign/desk/consignrecords.h"
 #include "consign/desk/frmConsign.h"
 #include "core/codetables.h"
@@ -36,6 +38,9 @@
 #include "shell/mainsettings.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QSignalBlocker>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -658,6 +663,120 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
     std::fflush(stdout);
 }
 
+// The arrival manager at the busiest location of the library that has no
+// waiting arrivals of its own: its waiting
+// list (the query and the titles of the copies) and the release of every
+// expired hold, with kArrivals arrivals waiting there, half of them expired.
+// The arrivals are written before each run and everything is put back after
+// it. Target: each under 100 ms.
+void measureArrivalManager(const Target& target, QSqlDatabase& database, int runs)
+{
+    constexpr int kArrivals = 200;
+    const QString today = LIB_GetEnv(1).toText();
+    // A location none of whose copies waits already, so that the run
+    // releases only the arrivals it wrote.
+    const QString location = bareRow(
+        database, QStringLiteral("SELECT location FROM item WHERE location NOT IN (SELECT i.location FROM "
+                                 "relegate_arri_lst a, item i WHERE i.prop_no = a.prop_no AND a.relegate_end_flag < '3') "
+                                 "GROUP BY location ORDER BY count(*) DESC, location LIMIT 1"))[0];
+    QSqlQuery picked(database);
+    if (!picked.exec(QStringLiteral("SELECT prop_no, call_no FROM item WHERE location = ") + q(location) +
+                     QStringLiteral(" AND book_lend_flag = '0' ORDER BY prop_no LIMIT ") + QString::number(kArrivals)))
+        qFatal("bench_circ: %s", qPrintable(picked.lastError().text()));
+    QStringList copies;
+    QStringList callNos;
+    while (picked.next()) {
+        copies.append(picked.value(0).toString());
+        callNos.append(picked.value(1).toString());
+    }
+    QSqlQuery readers(database);
+    if (!readers.exec(QStringLiteral("SELECT cert_id FROM reader ORDER BY cert_id LIMIT ") + QString::number(kArrivals)))
+        qFatal("bench_circ: %s", qPrintable(readers.lastError().text()));
+    QStringList certIds;
+    while (readers.next())
+        certIds.append(readers.value(0).toString());
+    const int count = static_cast<int>(std::min(copies.size(), certIds.size()));
+    if (count == 0)
+        qFatal("bench_circ: no free copy at %s", qPrintable(location));
+    QStringList quotedCopies;
+    for (int i = 0; i < count; ++i)
+        quotedCopies.append(q(copies[i]));
+    const QString copyList = u'(' + quotedCopies.join(u',') + u')';
+    const bool desk = countOf(QStringLiteral("SELECT count(*) FROM location_sort WHERE oper_type = '3' AND location = ") +
+                              q(location)) > 0;
+
+    const auto writeArrivals = [&] {
+        db::Connection& session = gOraDatabase->connection();
+        session.Begin();
+        if (!desk)
+            session.Execute(QStringLiteral("INSERT INTO location_sort (location, oper_type, sequence) VALUES (") +
+                            q(location) + QStringLiteral(", '3', 0)"));
+        const QDate day = QDate::fromString(today, QStringLiteral("yyyy-MM-dd"));
+        for (int i = 0; i < count; ++i) {
+            // Even rows expired ten days ago, odd ones kept until next week.
+            const QString end = day.addDays(i % 2 == 0 ? -10 : 7).toString(QStringLiteral("yyyy-MM-dd"));
+            session.Execute(QStringLiteral("INSERT INTO relegate_arri_lst (cert_id, prop_no, call_no, relegate_arri_date, "
+                                           "relegate_noti_date, relegate_keep_end_date, relegate_keep_days, "
+                                           "relegate_location, relegate_find_location, relegate_end_flag) VALUES (") +
+                            q(certIds[i]) + u',' + q(copies[i]) + u',' + q(callNos[i]) + u',' + q(today) + u',' +
+                            q(today) + u',' + q(end) + QStringLiteral(", 10, ") + q(location) + u',' + q(location) +
+                            QStringLiteral(", '2')"));
+        }
+        session.Execute(QStringLiteral("UPDATE item SET book_lend_flag = '3' WHERE prop_no IN ") + copyList);
+        session.Commit();
+    };
+
+    ui::ScriptedMessages answers;
+    ui::ScopedMessageSeam installed(answers);
+    std::printf("\n== %s: the arrival manager, %d arrivals at %s, best of %d warm, each put back\n",
+                qPrintable(target.label), count, qPrintable(location), runs);
+    std::printf("%-42s %10s %11s  %s\n", "action", "ms", "statements", "under 100 ms");
+    double bestList = 1e18;
+    double bestBatch = 1e18;
+    qint64 listCalls = 0;
+    qint64 batchCalls = 0;
+    for (int run = 0; run < runs; ++run) {
+        const std::vector<SavedRows> saved = {
+            saveRows(database, "relegate_arri_lst", "prop_no IN " + copyList),
+            saveRows(database, "log_detl", "log_type = '44008' AND prop_no IN " + copyList),
+            saveRows(database, "location_sort", "oper_type = '3' AND location = " + q(location)),
+            saveRows(database, "item", "prop_no IN " + copyList, "prop_no")};
+        writeArrivals();
+        auto* manager = new frmFindManage;
+        int entry = -1;
+        for (qsizetype k = 0; k < manager->m_varLocation.RowCount(); ++k) {
+            if (manager->m_varLocation(k + 2, 0).toText() == location)
+                entry = static_cast<int>(k);
+        }
+        {
+            const QSignalBlocker quiet(manager->cmbLocation);
+            manager->cmbLocation->setCurrentIndex(entry);
+        }
+        qint64 before = LIB_DB_ServerCalls();
+        QElapsedTimer timer;
+        timer.start();
+        const bool listed = manager->cmbLocation_Click() == 0 && manager->spdBook->MaxRows() == count;
+        bestList = std::min(bestList, timer.nsecsElapsed() / 1e6);
+        listCalls = LIB_DB_ServerCalls() - before;
+
+        answers.queueAnswer(ui::MessageAnswer::Ok, {.code = QStringLiteral("QCM003")});
+        before = LIB_DB_ServerCalls();
+        timer.restart();
+        const bool released = manager->ReleaseExpiredArrivals() == 0 && manager->spdBook->MaxRows() == count / 2;
+        bestBatch = std::min(bestBatch, timer.nsecsElapsed() / 1e6);
+        batchCalls = LIB_DB_ServerCalls() - before;
+        delete manager;
+        restoreRows(database, saved);
+        if (!listed || !released)
+            qFatal("bench_circ: the arrival manager listed or released the wrong rows on run %d", run + 1);
+    }
+    std::printf("%-42s %10.2f %11lld  %s\n", "arrival list", bestList, static_cast<long long>(listCalls),
+                bestList < 100 ? "yes" : "NO");
+    std::printf("%-42s %10.2f %11lld  %s\n", "release of the expired holds, and the list", bestBatch,
+                static_cast<long long>(batchCalls), bestBatch < 100 ? "yes" : "NO");
+    std::fflush(stdout);
+}
+
 void measure(const Target& target, int runs)
 {
     gstrDbName = target.dsn;
@@ -683,6 +802,7 @@ void measure(const Target& target, int runs)
     measureLending(target, database, runs);
     measureReturns(target, database, runs);
     measureAllocation(target, database, runs);
+    measureArrivalManager(target, database, runs);
     gOraDatabase.reset();
     gOraSession.reset();
     bench::CloseBareDatabase(database);

@@ -32,3 +32,12 @@ public:
 private:
     bool m_open = true;
 };
+
+#include <functional>
+
+// Runs work as one step of the open transaction (a transaction of its own
+// when none is open): when work returns -1, everything it changed is undone
+// and the transaction around it goes on; its failure stays recorded for the
+// caller to report. Returns work's result, or -1 when the step itself could
+// not be set up or undone (recorded as a failed statement).
+qint16 LIB_DB_RunAtomically(const std::function<qint16()>& work);

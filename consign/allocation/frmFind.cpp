@@ -44,8 +44,6 @@ QString text(const char16_t* s)
     return QString::fromUtf16(s);
 }
 
-// The grey of the item panels' locked boxes.
-
 // The four pages lie at one place under the command bar; each page's grid
 // takes the page's width less kGridWidthMargin and its height less a margin
 // of its own, which leaves room for what stands above it.

@@ -52,8 +52,6 @@ QString text(const char16_t* s)
     return QString::fromUtf16(s);
 }
 
-// The grey of the item panel's locked boxes.
-
 // The three pages lie at one place under the command bar, each as large as
 // the window less the margins; each page's grid takes the page's width less
 // kGridWidthMargin and its height less a margin of its own, which leaves room
