@@ -389,14 +389,7 @@ void frmFind::InitFindCommandBar()
 
 void frmFind::layoutBand()
 {
-    // The bar takes the width of the window and the height its band needs;
-    // the pages start under it.
-    const int barHeight = tbFind->Height();
-    tbFind->setGeometry(0, 0, width(), barHeight);
-    const int designTop = ui::TwipsToScreenPixels(kPageTop);
-    m_bandShift = std::max(0, barHeight + 2 - designTop);
-    for (std::size_t page = 0; page < 4; ++page)
-        fraBack[page]->move(ui::TwipsToScreenPixels(kPageLeft), designTop + m_bandShift);
+    m_bandShift = desk::PlaceBandAndPages(*tbFind, width(), pages(), kPageLeft, kPageTop);
 }
 
 // ---------------------------------------------------------------------------
@@ -435,20 +428,17 @@ void frmFind::setPageChecked(const QString& key)
 
 void frmFind::bringPageToFront(int page)
 {
-    // The pages lie on one another; the one in front alone is shown, so that
-    // the keyboard never reaches a control of a page behind it.
-    for (int i = 0; i < 4; ++i)
-        fraBack[static_cast<std::size_t>(i)]->setVisible(i == page);
-    fraBack[static_cast<std::size_t>(page)]->raise();
+    desk::BringPageToFront(pages(), page);
 }
 
 int frmFind::FrontPage() const
 {
-    for (int i = 0; i < 4; ++i) {
-        if (!fraBack[static_cast<std::size_t>(i)]->isHidden())
-            return i;
-    }
-    return -1;
+    return desk::FrontPageOf(pages());
+}
+
+std::span<QFrame* const> frmFind::pages() const
+{
+    return {fraBack.data(), 4};
 }
 
 // ---------------------------------------------------------------------------
@@ -563,31 +553,16 @@ void frmFind::resizeEvent(QResizeEvent* event)
 {
     DeskWindow::resizeEvent(event);
     layoutBand();
-    // Each page and grid on its own; none shrinks below nothing.
-    const int pageHeight = std::max(0, height() - ui::TwipsToScreenPixels(kPageHeightMargin) - m_bandShift);
-    const int pageWidth = std::max(0, width() - ui::TwipsToScreenPixels(kPageWidthMargin));
-    for (std::size_t page = 0; page < 4; ++page)
-        fraBack[page]->resize(pageWidth, pageHeight);
-    const struct {
-        ui::Grid* grid;
-        double margin;
-    } grids[] = {{spdFind, kFindGridMargin},
-                 {spdApplyList, kApplyGridMargin},
-                 {spdFindList, kFindListGridMargin},
-                 {spdConnect, kConnectGridMargin}};
-    for (const auto& g : grids) {
-        g.grid->resize(std::max(0, pageWidth - ui::TwipsToScreenPixels(kGridWidthMargin)),
-                       std::max(0, pageHeight - ui::TwipsToScreenPixels(g.margin)));
-    }
+    const desk::PageGrid grids[] = {{spdFind, kFindGridMargin},
+                                     {spdApplyList, kApplyGridMargin},
+                                     {spdFindList, kFindListGridMargin},
+                                     {spdConnect, kConnectGridMargin}};
+    desk::LayoutPages(size(), m_bandShift, pages(), grids, kPageWidthMargin, kPageHeightMargin, kGridWidthMargin);
 }
 
 void frmFind::showEvent(QShowEvent* event)
 {
     DeskWindow::showEvent(event);
     // The desk opens maximised inside the main window.
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            frame->showMaximized();
-    }
+    desk::MaximiseOnFirstShow(*this, m_shownOnce);
 }

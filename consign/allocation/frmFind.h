@@ -27,6 +27,7 @@
 #include <QString>
 
 #include <array>
+#include <span>
 
 class QAction;
 class QCheckBox;
@@ -243,6 +244,8 @@ private:
     // The bar across the top; the pages under it.
     void layoutBand();
     void bringPageToFront(int page);
+    // The page frames, in page order.
+    std::span<QFrame* const> pages() const;
     void setPageChecked(const QString& key);
 
     void txtFindBook_Enter();

@@ -27,6 +27,7 @@
 #include <QStringList>
 
 #include <array>
+#include <span>
 
 class QComboBox;
 class QDateEdit;
@@ -182,6 +183,8 @@ private:
     void buildCheckListPage();
     void layoutBand();
     void bringPageToFront(int page);
+    // The page frames, in page order.
+    std::span<QFrame* const> pages() const;
     void txtCheckBook_Enter();
 
     // The list query of a grid: its rows, or a box when there are none.

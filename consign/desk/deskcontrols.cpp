@@ -10,7 +10,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace desk {
 
@@ -131,6 +134,56 @@ void BuildStandardBand(ui::CommandBar& bar, std::span<const ToolItem> items, con
     bar.SetHotImageList(images);
     bar.SetToolBar(standard);
     bar.SetUpdateSwitch(true);
+}
+
+void BringPageToFront(std::span<QFrame* const> pages, int page)
+{
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        pages[i]->setVisible(static_cast<int>(i) == page);
+    pages[static_cast<std::size_t>(page)]->raise();
+}
+
+int FrontPageOf(std::span<QFrame* const> pages)
+{
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (!pages[i]->isHidden())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int PlaceBandAndPages(ui::CommandBar& bar, int windowWidth, std::span<QFrame* const> pages, double pageLeft,
+                      double pageTop)
+{
+    const int barHeight = bar.Height();
+    bar.setGeometry(0, 0, windowWidth, barHeight);
+    const int designTop = ui::TwipsToScreenPixels(pageTop);
+    const int shift = std::max(0, barHeight + 2 - designTop);
+    for (QFrame* page : pages)
+        page->move(ui::TwipsToScreenPixels(pageLeft), designTop + shift);
+    return shift;
+}
+
+void LayoutPages(const QSize& window, int bandShift, std::span<QFrame* const> pages, std::span<const PageGrid> grids,
+                 double pageWidthMargin, double pageHeightMargin, double gridWidthMargin)
+{
+    const int pageHeight = std::max(0, window.height() - ui::TwipsToScreenPixels(pageHeightMargin) - bandShift);
+    const int pageWidth = std::max(0, window.width() - ui::TwipsToScreenPixels(pageWidthMargin));
+    for (QFrame* page : pages)
+        page->resize(pageWidth, pageHeight);
+    for (const PageGrid& g : grids) {
+        g.grid->resize(std::max(0, pageWidth - ui::TwipsToScreenPixels(gridWidthMargin)),
+                       std::max(0, pageHeight - ui::TwipsToScreenPixels(g.heightMargin)));
+    }
+}
+
+void MaximiseOnFirstShow(QWidget& window, bool& shownOnce)
+{
+    if (shownOnce)
+        return;
+    shownOnce = true;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget()))
+        frame->showMaximized();
 }
 
 }  // namespace desk

@@ -7,6 +7,7 @@
 
 #include "platform/ui/commandbar.h"
 
+#include <QSize>
 #include <QString>
 
 #include <initializer_list>
@@ -81,5 +82,37 @@ struct ToolItem {
 // Adds the items and the band "Standard" ("工具栏") holding them in order,
 // with the pictures for normal and hot items, and makes it the bar's toolbar.
 void BuildStandardBand(ui::CommandBar& bar, std::span<const ToolItem> items, const ui::ImageList& images);
+
+// ---- Windows of several pages ------------------------------------------------
+// The pages of such a window lie on one another under its command bar; the
+// one in front alone is shown, so that the keyboard never reaches a control
+// of a page behind it.
+
+// Shows the page alone and brings it to the front.
+void BringPageToFront(std::span<QFrame* const> pages, int page);
+// The page in front; -1 before any is.
+int FrontPageOf(std::span<QFrame* const> pages);
+
+// The bar takes the window's width and the height its band needs; the pages
+// start under it at (pageLeft, pageTop) in twips, lower when the band is
+// taller than the design. Gives how far the band pushed the pages down, in
+// pixels.
+int PlaceBandAndPages(ui::CommandBar& bar, int windowWidth, std::span<QFrame* const> pages, double pageLeft,
+                      double pageTop);
+
+// A page's list grid and how much of the page's height it leaves, in twips.
+struct PageGrid {
+    ui::Grid* grid;
+    double heightMargin;
+};
+
+// Each page takes the window's size less the margins and the band's push;
+// each grid the page's width less gridWidthMargin and its height less its
+// own margin; none shrinks below nothing.
+void LayoutPages(const QSize& window, int bandShift, std::span<QFrame* const> pages, std::span<const PageGrid> grids,
+                 double pageWidthMargin, double pageHeightMargin, double gridWidthMargin);
+
+// A desk opens maximised inside the main window, the first time it is shown.
+void MaximiseOnFirstShow(QWidget& window, bool& shownOnce);
 
 }  // namespace desk
