@@ -4,6 +4,7 @@
 #include "consign/allocation/frmFind.h"
 
 #include "consign/allocation/locationgroups.h"
+#include "consign/desk/consignrecords.h"
 #include "core/appinfo.h"
 #include "core/codetables.h"
 #include "core/config.h"
@@ -179,30 +180,26 @@ void searchAllocationList(frmFind& d)
 {
     try {
         // The receiving location alone lists its arrivals while parameter 40
-        // is on; "所有馆藏组" carries no code and so never matches.
-        const QString pickupGroup = LastEntryChosen(*d.cmbFindTeam) ? QString()
-                                                                   : ChosenCode(*d.cmbFindTeam, d.m_varTeam);
-        if (LIB_GetSysPara(40).toBool() &&
-            (LastEntryChosen(*d.cmbFindTeam) || pickupGroup != ownGroup() || ownGroup().isEmpty())) {
-            LIB_ShowMsg(QStringLiteral("E本地不是该书的接收地。"), 0);
-            return;
+        // is on: "所有馆藏组" carries no code and so never matches, nor does
+        // any entry at a workstation whose location has no group.
+        if (LIB_GetSysPara(40).toBool()) {
+            const QString own = ownGroup();
+            if (LastEntryChosen(*d.cmbFindTeam) || own.isEmpty() || ChosenCode(*d.cmbFindTeam, d.m_varTeam) != own) {
+                LIB_ShowMsg(QStringLiteral("E本地不是该书的接收地。"), 0);
+                return;
+            }
         }
         Screen.SetMousePointer(vbHourglass);
         d.m_strFindBegin = dateText(*d.dtpFindBegin);
         d.m_strFindEnd = dateText(*d.dtpFindEnd);
 
-        QString flag;
-        switch (chosenType(d)) {
-        case 1:
-            flag = QStringLiteral(" AND relegate_arri_lst.relegate_end_flag=") + LIB_SqlQuote(QStringLiteral("2"));
-            break;
-        case 2:
-            flag = QStringLiteral(" AND relegate_arri_lst.relegate_end_flag=") + LIB_SqlQuote(QStringLiteral("1"));
-            break;
-        default:
-            flag = QStringLiteral(" AND relegate_arri_lst.relegate_end_flag<") + LIB_SqlQuote(QStringLiteral("3"));
-            break;
-        }
+        // Allocated or received; lent and later states never show here.
+        static const QString* const flags[] = {nullptr, &ArrivalFlag::Received, &ArrivalFlag::Allocated};
+        const int type = chosenType(d);
+        const QString flag = type == 0 ? QStringLiteral(" AND relegate_arri_lst.relegate_end_flag<") +
+                                             LIB_SqlQuote(ArrivalFlag::Collected)
+                                       : QStringLiteral(" AND relegate_arri_lst.relegate_end_flag=") +
+                                             LIB_SqlQuote(*flags[type]);
         // The last entry of a group list is no restriction; any other entry
         // restricts to its group.
         const auto groupOf = [&d](const QComboBox& combo) -> std::optional<QString> {

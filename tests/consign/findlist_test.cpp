@@ -284,6 +284,13 @@ TEST_F(AllocationList, with_parameter_40_on_only_the_workstations_own_group_is_l
         EXPECT_EQ(Str(w.m_strFindBegin), "2026-11-30");
     }
 
+    // A workstation whose location has no group receives nothing.
+    gvarLocationProperty = SelectResult();
+    choose(w, 0, false, 0, 3);
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "", .text = "本地不是该书的接收地。"});
+    search(w);
+    EXPECT_EQ(listed(*w.spdFindList), props({&late, &waiting}));
+
     // Off: any group searches.
     setSystemParameters({{40, "0"}});
     choose(w, 0, false, 1, 3);
@@ -350,6 +357,11 @@ TEST_F(AllocationList, the_print_keeps_each_rows_record_number_after_the_grid_is
     ASSERT_EQ(w.spdFindList->MaxRows(), 3);
     // The worker sorts the grid by title, descending.
     w.spdFindList->SortRows(4, ui::flexSortStringDescending);
+    // The sort moved the other title's row away from its place in the result.
+    int moved = 0;
+    for (int row = 1; row <= 3; ++row)
+        moved += w.m_varFindList(row + 1, 3).toText() != w.spdFindList->TextMatrix(row, 13);
+    ASSERT_GT(moved, 0);
     Shown shown;
     expectPreview(shown);
     QTest::mouseClick(w.cmdFindPrint, Qt::LeftButton);
