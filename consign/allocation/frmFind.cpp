@@ -371,14 +371,15 @@ void frmFind::Form_Load()
     ClearReceiveItemPanel();
     spdConnect->SetMaxRows(0);
 
-    // A failure is reported by the loader; the window then opens as far as
-    // it came, with parameter 56 unread, which relaxes the allocation's debt
-    // and overdue checks.
-    if (LoadLocationGroups() < 0)
-        return;
-
+    // Read before anything that can fail: a load that stopped early must not
+    // leave the parameter unread, which would relax the allocation's debt and
+    // overdue checks.
     m_strPara56 = QStringLiteral("0");
     m_strPara56 = LIB_GetSysPara(56).toText();
+
+    // A failure is reported by the loader; the window then opens as far as
+    // it came.
+    LoadLocationGroups();
 }
 
 void frmFind::InitFindCommandBar()

@@ -572,7 +572,7 @@ TEST_F(AllocationDesk, a_group_choice_lists_its_desks_and_a_desk_choice_hides_th
     EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(AllocationDesk, a_failed_group_read_is_reported_and_the_window_opens_with_parameter_56_unread)
+TEST_F(AllocationDesk, a_failed_group_read_is_reported_and_the_window_opens_with_parameter_56_read)
 {
     addGroupsAndDesks();
     setSysParams({{"56", "0"}});
@@ -584,7 +584,7 @@ TEST_F(AllocationDesk, a_failed_group_read_is_reported_and_the_window_opens_with
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(messages.stepsLeft(), 0u) << "the failure is reported";
     EXPECT_TRUE(ui::IsFormLoaded(d));
-    EXPECT_EQ(Str(d->m_strPara56), "") << "unread: the debt and overdue checks are relaxed";
+    EXPECT_EQ(Str(d->m_strPara56), "0") << "read first: a failed load must not relax the debt and overdue checks";
     for (QComboBox* combo :
          {d->cmbApplyTeam, d->cmbApplyTeamII, d->cmbFindTeam, d->cmbFindTeamII, d->cmbApplyLocation}) {
         EXPECT_EQ(combo->count(), 0) << Str(combo->objectName()) << ": no entry, not even the \"all\" one";
