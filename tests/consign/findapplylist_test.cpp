@@ -51,9 +51,12 @@ public:
         const CopyKeys other = library.AddCopy({.title = fortress, .location = "B01", .state = "42"});
         library.AddCopy({.title = town, .location = "A01"});
         library.AddLoan({.reader = first, .copy = lent});
+        // The lent copy and the one of another state stand on shelves of
+        // their own, which the list never names.
         database.run({"UPDATE indi_acct SET shelf_no = 'S-2' WHERE prop_no = '" + shelfTwo.propNo + "'",
-                      "UPDATE indi_acct SET shelf_no = 'S-1' WHERE prop_no IN ('" + shelfOne.propNo + "', '" +
-                          other.propNo + "')"});
+                      "UPDATE indi_acct SET shelf_no = 'S-1' WHERE prop_no = '" + shelfOne.propNo + "'",
+                      "UPDATE indi_acct SET shelf_no = 'S-8' WHERE prop_no = '" + lent.propNo + "'",
+                      "UPDATE indi_acct SET shelf_no = 'S-9' WHERE prop_no = '" + other.propNo + "'"});
         library.AddRequest({.reader = first, .title = fortress, .holding = "B01", .pickup = "A01", .daysAgo = 2});
         const qint64 secondAsk =
             library.AddRequest({.reader = second, .title = fortress, .holding = "B01", .pickup = "A01", .daysAgo = 1});
@@ -221,6 +224,19 @@ TEST_F(RequestList, each_criterion_narrows_the_list_and_an_empty_one_says_so)
         EXPECT_EQ(shown(*w.spdApplyList), expected);
         EXPECT_EQ(w.spdApplyList->ColHidden(8), c.location >= 0);
     }
+}
+
+TEST_F(RequestList, requests_of_one_title_and_holding_location_list_by_their_queue_place)
+{
+    // 王五 moved ahead of 李四 in the queue: the list follows the queue, not
+    // the request dates.
+    database.run({QStringLiteral("UPDATE relegate_lst SET relegate_no = 3 - relegate_no WHERE call_no = '%1' "
+                                 "AND relegate_flag = '0'")
+                      .arg(fortress.callNo)});
+    frmFind& w = open();
+    w.cmdApplySearch->click();
+    ASSERT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(shown(*w.spdApplyList), (Rows{secondRow(), firstRow(), townRow()}));
 }
 
 TEST_F(RequestList, a_failed_read_is_reported_and_the_list_stays_as_it_was)
