@@ -30,11 +30,10 @@
 
 namespace {
 
-// The grid's sixteen shown columns, then the title's record number: the
-// print's row key travels with its row, so a worker's re-sorting of the grid
-// cannot pair a row with another row's title.
-constexpr int kShownColumns = 16;
-constexpr int kMarcColumn = 17;
+// The grid's columns. The title's record number, the print's row key, is
+// the row's own data, which moves with the row: a worker's re-sorting of the
+// grid cannot pair a row with another row's title.
+constexpr int kColumns = 16;
 constexpr int kHoldingColumn = 8;
 
 const QString& noRequestsText()
@@ -116,9 +115,6 @@ bool readFigures(const QString& callNo, const QString& holding, const QString& c
 
 void frmFind::InitApplyListPage()
 {
-    spdApplyList->SetMaxCols(kMarcColumn);
-    spdApplyList->SetTextMatrix(0, kMarcColumn, QStringLiteral("<MARC_REC_NO>"));
-    spdApplyList->SetColHidden(kMarcColumn, true);
     On(cmdApplySearch, &QPushButton::clicked, [this] { cmdApplySearch_Click(); });
     On(cmdApplyPrint, &QPushButton::clicked, [this] { cmdApplyPrint_Click(); });
 }
@@ -182,7 +178,7 @@ void frmFind::cmdApplySearch_Click()
                 LIB_ErrorHandle();
                 return;
             }
-            const QString cells[kMarcColumn] = {
+            const QString cells[kColumns] = {
                 field(0),
                 field(9),
                 field(10),
@@ -199,11 +195,11 @@ void frmFind::cmdApplySearch_Click()
                 QString::number(figures.loans) + u'/' + field(8),
                 figures.shelves,
                 field(13),
-                field(1),
             };
             const int row = static_cast<int>(r) + 1;
-            for (int col = 1; col <= kMarcColumn; ++col)
+            for (int col = 1; col <= kColumns; ++col)
                 spdApplyList->SetTextMatrix(row, col, cells[col - 1]);
+            spdApplyList->SetRowData(row, field(1));
         }
         spdApplyList->SetRedraw(true);
         Screen.SetMousePointer(vbDefault);
@@ -238,7 +234,7 @@ void frmFind::cmdApplyPrint_Click()
         for (qint32 i = 0; i < glngPrintCols; ++i)
             gvarPrintData(0, i + 1) = QString::fromUtf16(titles[columns[static_cast<std::size_t>(i)] - 1]);
         for (qint32 row = 1; row <= count; ++row) {
-            gvarPrintData(row, 0) = spdApplyList->TextMatrix(row, kMarcColumn);
+            gvarPrintData(row, 0) = spdApplyList->RowData(row).toString();
             for (qint32 i = 0; i < glngPrintCols; ++i)
                 gvarPrintData(row, i + 1) = spdApplyList->TextMatrix(row, columns[static_cast<std::size_t>(i)]);
         }

@@ -174,7 +174,7 @@ TEST_F(RequestList, lists_the_open_unexpired_requests_by_title_and_queue_with_th
     EXPECT_EQ(Str(w.m_strApplyBegin), "2026-11-20");
     EXPECT_EQ(Str(w.m_strApplyEnd), "2026-12-01");
     EXPECT_FALSE(w.spdApplyList->ColHidden(8)) << "every holding location: its column is shown";
-    EXPECT_TRUE(w.spdApplyList->ColHidden(17));
+    EXPECT_EQ(w.spdApplyList->MaxCols(), 16);
     EXPECT_EQ(Screen.MousePointer(), vbDefault);
 }
 
