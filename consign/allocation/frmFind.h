@@ -212,6 +212,13 @@ public:
     // ---- Request list page (frmFindApplyList.cpp) ----
     // Wires the page's controls; called once while the window is built.
     void InitApplyListPage();
+    // The request search of the page's criteria into spdApplyList and
+    // m_varApplyList; a failed read is reported and stops the fill.
+    void cmdApplySearch_Click();
+    // The listed requests through the print preview ("委托申请清单").
+    void cmdApplyPrint_Click();
+    // Reports a run-time error of the page and closes the window.
+    void closeApplyListAfterRuntimeError();
     // ---- end of Request list page ----
 
     // ---- Allocation list page (frmFindList.cpp) ----

@@ -1,4 +1,268 @@
-// Placeholder; filled in by the work that owns it.
+// The request list page of the allocation desk (frmFind's "Request list
+// page" section): the open requests of a range of request dates, with the
+// lendable and on-shelf copies of each title at its holding location, the
+// shelf numbers of those copies and the requester's loans, and their print
+// through the print preview. The page only reads.
+
 #include "consign/allocation/frmFind.h"
 
-void frmFind::InitApplyListPage() {}
+#include "consign/allocation/locationgroups.h"
+#include "core/appinfo.h"
+#include "core/codetables.h"
+#include "core/config.h"
+#include "core/lasterror.h"
+#include "core/libdb.h"
+#include "core/windowlifecycle.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/messageseam.h"
+#include "platform/ui/screen.h"
+#include "print/frmFlexPrint.h"
+#include "print/printdata.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+
+#include <vector>
+
+namespace {
+
+// The grid's columns. The title's record number, the print's row key, is
+// the row's own data, which moves with the row: a worker's re-sorting of the
+// grid cannot pair a row with another row's title.
+constexpr int kColumns = 16;
+constexpr int kHoldingColumn = 8;
+
+const QString& noRequestsText()
+{
+    static const QString text = QStringLiteral("没有任何委托申请数据。");
+    return text;
+}
+
+void informNoRequests()
+{
+    ui::showMessage({.code = {},
+                     .title = App::Title(),
+                     .text = noRequestsText(),
+                     .icon = ui::MessageIcon::Information,
+                     .buttons = ui::MessageButtons::Ok,
+                     .defaultButton = ui::MessageAnswer::Ok});
+}
+
+QString dateText(const QDateEdit& picker)
+{
+    return picker.date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString inGroup(const QString& column, const QString& group)
+{
+    return QStringLiteral(" AND ") + column + QStringLiteral(" IN (SELECT location FROM location_lst ") +
+           QStringLiteral(" WHERE location_property=") + LIB_SqlQuote(group) + QStringLiteral(")");
+}
+
+// What the grid shows of one request besides its own fields.
+struct CopyFigures {
+    qint64 lendable = 0;
+    qint64 onShelf = 0;
+    qint64 loans = 0;
+    QString shelves;
+};
+
+// The three reads behind one row; false after a failed one (not reported).
+bool readFigures(const QString& callNo, const QString& holding, const QString& certId, CopyFigures& figures)
+{
+    gstrSQL = QStringLiteral(" SELECT book_stat_code,book_lend_flag FROM item") + QStringLiteral(" WHERE call_no=") +
+              LIB_SqlQuote(callNo) + QStringLiteral(" AND location=") + LIB_SqlQuote(holding);
+    SelectResult copies;
+    if (LIB_DB_Select(gstrSQL, copies, 0) < 0)
+        return false;
+    for (qsizetype r = 0; r < copies.RowCount(); ++r) {
+        if (copies(r + 2, 0).toText() != QStringLiteral("41"))
+            continue;
+        ++figures.lendable;
+        if (copies(r + 2, 1).toText() == QStringLiteral("0"))
+            ++figures.onShelf;
+    }
+
+    gstrSQL = QStringLiteral(" SELECT count(*) FROM lend_lst ") + QStringLiteral(" WHERE cert_id=") +
+              LIB_SqlQuote(certId);
+    SelectResult loans;
+    if (LIB_DB_Select(gstrSQL, loans, 0) < 0)
+        return false;
+    figures.loans = loans.RowCount() > 0 ? loans(2, 0).toLong() : 0;
+
+    // Sorted, so that the same shelves always read the same on both
+    // databases.
+    gstrSQL = QStringLiteral(" SELECT distinct indi_acct.shelf_no FROM indi_acct,item") +
+              QStringLiteral(" WHERE indi_acct.call_no=") + LIB_SqlQuote(callNo) +
+              QStringLiteral(" AND indi_acct.dis_location=") + LIB_SqlQuote(holding) +
+              QStringLiteral(" AND indi_acct.book_stat_code='41' ") + QStringLiteral(" AND item.book_lend_flag='0' ") +
+              QStringLiteral(" AND indi_acct.prop_no=item.prop_no ") + QStringLiteral(" ORDER BY indi_acct.shelf_no");
+    SelectResult shelves;
+    if (LIB_DB_Select(gstrSQL, shelves, 0) < 0)
+        return false;
+    QStringList numbers;
+    for (qsizetype r = 0; r < shelves.RowCount(); ++r)
+        numbers << shelves(r + 2, 0).toText();
+    figures.shelves = numbers.join(u',');
+    return true;
+}
+
+}  // namespace
+
+void frmFind::InitApplyListPage()
+{
+    On(cmdApplySearch, &QPushButton::clicked, [this] { cmdApplySearch_Click(); });
+    On(cmdApplyPrint, &QPushButton::clicked, [this] { cmdApplyPrint_Click(); });
+}
+
+void frmFind::cmdApplySearch_Click()
+{
+    try {
+        Screen.SetMousePointer(vbHourglass);
+        m_strApplyBegin = dateText(*dtpApplyBegin);
+        m_strApplyEnd = dateText(*dtpApplyEnd);
+
+        gstrSQL = QStringLiteral("SELECT relegate_lst.call_no,marc.marc_rec_no,relegate_lst.relegate_location,"
+                                 "relegate_lst.cert_id,reader.name,relegate_lst.location,reader.tele,reader.mobile,"
+                                 "reader_type.max_lend_qty,marc.m_title,marc.m_author,marc.m_publisher,reader.email,"
+                                 "relegate_lst.rele_send_addr") +
+                  QStringLiteral(" FROM relegate_lst,call_no_lst,reader,reader_type,marc ") +
+                  QStringLiteral(" WHERE substr(relegate_lst.relegate_date,1,10)>=") + LIB_SqlQuote(m_strApplyBegin) +
+                  QStringLiteral(" AND substr(relegate_lst.relegate_date,1,10)<=") + LIB_SqlQuote(m_strApplyEnd) +
+                  QStringLiteral(" AND relegate_lst.relegate_end_date>=") + LIB_SqlQuote(LIB_GetEnv(1).toText()) +
+                  QStringLiteral(" AND relegate_lst.relegate_flag=") + LIB_SqlQuote(QStringLiteral("0")) +
+                  QStringLiteral(" AND relegate_lst.call_no=call_no_lst.call_no ") +
+                  QStringLiteral(" AND relegate_lst.cert_id=reader.cert_id ") +
+                  QStringLiteral(" AND reader.redr_type_code=reader_type.redr_type_code ") +
+                  QStringLiteral(" AND call_no_lst.marc_rec_no=marc.marc_rec_no ");
+        if (!LastEntryChosen(*cmbApplyTeam))
+            gstrSQL += inGroup(QStringLiteral("relegate_lst.relegate_location"), ChosenCode(*cmbApplyTeam, m_varTeam));
+        if (!LastEntryChosen(*cmbApplyTeamII))
+            gstrSQL += inGroup(QStringLiteral("relegate_lst.location"), ChosenCode(*cmbApplyTeamII, m_varTeam));
+        if (!LastEntryChosen(*cmbApplyLocation))
+            gstrSQL += QStringLiteral(" AND relegate_lst.location=") +
+                       LIB_SqlQuote(ChosenCode(*cmbApplyLocation, m_varApplyLocation));
+        // By title, holding location and queue place; the request's key
+        // settles equal places, so the same requests always list alike.
+        gstrSQL += QStringLiteral(
+            " ORDER BY relegate_lst.call_no,relegate_lst.location,relegate_lst.relegate_no,relegate_lst.rele_key_no");
+
+        SelectResult found;
+        if (LIB_DB_Select(gstrSQL, found, 0) < 0) {
+            Screen.SetMousePointer(vbDefault);
+            LIB_ErrorHandle();
+            return;
+        }
+        m_varApplyList = found;
+        const qsizetype count = found.RowCount();
+        if (count == 0) {
+            spdApplyList->SetMaxRows(0);
+            Screen.SetMousePointer(vbDefault);
+            informNoRequests();
+            return;
+        }
+
+        spdApplyList->SetRedraw(false);
+        spdApplyList->SetMaxRows(0);
+        spdApplyList->SetMaxRows(static_cast<int>(count));
+        for (qsizetype r = 0; r < count; ++r) {
+            const auto field = [&found, r](int column) { return found(r + 2, column).toText(); };
+            CopyFigures figures;
+            if (!readFigures(field(0), field(5), field(3), figures)) {
+                spdApplyList->SetRedraw(true);
+                Screen.SetMousePointer(vbDefault);
+                LIB_ErrorHandle();
+                return;
+            }
+            const QString cells[kColumns] = {
+                field(0),
+                field(9),
+                field(10),
+                field(11),
+                GetLocationName(field(2)),
+                field(3),
+                field(4),
+                GetLocationName(field(5)),
+                QString::number(figures.lendable),
+                QString::number(figures.onShelf),
+                field(6),
+                field(7),
+                field(12),
+                QString::number(figures.loans) + u'/' + field(8),
+                figures.shelves,
+                field(13),
+            };
+            const int row = static_cast<int>(r) + 1;
+            for (int col = 1; col <= kColumns; ++col)
+                spdApplyList->SetTextMatrix(row, col, cells[col - 1]);
+            spdApplyList->SetRowData(row, field(1));
+        }
+        spdApplyList->SetRedraw(true);
+        Screen.SetMousePointer(vbDefault);
+    } catch (...) {
+        closeApplyListAfterRuntimeError();
+    }
+}
+
+void frmFind::cmdApplyPrint_Click()
+{
+    try {
+        const qint32 count = spdApplyList->MaxRows();
+        if (count == 0) {
+            informNoRequests();
+            return;
+        }
+        Screen.SetMousePointer(vbHourglass);
+        // The layout follows the holding location chosen now: with a single
+        // one, its column is left out and line 4 names it.
+        const bool allHoldings = LastEntryChosen(*cmbApplyLocation);
+        glngPrintRows = count;
+        glngPrintCols = allHoldings ? 15 : 14;
+        gvarPrintData.ReDim(glngPrintRows, glngPrintCols);
+        std::vector<int> columns;
+        for (int col = 1; col <= 15; ++col) {
+            if (col != kHoldingColumn || allHoldings)
+                columns.push_back(col);
+        }
+        static const char16_t* const titles[] = {u"索书号",   u"题名",     u"责任者", u"出版社",   u"委托馆藏地",
+                                                 u"证件号",   u"姓名",     u"馆藏地", u"可借数量", u"在馆数量",
+                                                 u"电话",     u"移动电话", u"邮箱",   u"已借/最大", u"密集库排架号"};
+        for (qint32 i = 0; i < glngPrintCols; ++i)
+            gvarPrintData(0, i + 1) = QString::fromUtf16(titles[columns[static_cast<std::size_t>(i)] - 1]);
+        for (qint32 row = 1; row <= count; ++row) {
+            gvarPrintData(row, 0) = spdApplyList->RowData(row).toString();
+            for (qint32 i = 0; i < glngPrintCols; ++i)
+                gvarPrintData(row, i + 1) = spdApplyList->TextMatrix(row, columns[static_cast<std::size_t>(i)]);
+        }
+
+        // The hand-over's order: the members first, then the headings, whose
+        // first access loads the preview with the members and the array.
+        auto* preview = new frmFlexPrint;
+        preview->m_iSimplePrint = 0;
+        preview->m_strApp = QStringLiteral("委托申请清单");
+        preview->lblInfo(0)->setText(QStringLiteral("委托申请清单"));
+        preview->lblInfo(1)->setText(QStringLiteral("申请起始日期：") + m_strApplyBegin);
+        preview->lblInfo(2)->setText(QStringLiteral("申请截止日期：") + m_strApplyEnd);
+        preview->lblInfo(3)->setText(QStringLiteral("委托馆藏组：") + cmbApplyTeam->currentText());
+        preview->lblInfo(4)->setText(QStringLiteral("馆藏地：") + cmbApplyLocation->currentText());
+        preview->lblInfo(5)->setText(QStringLiteral("总计：%1册").arg(count));
+        preview->lblInfo(6)->setText(QStringLiteral("制表日期：") + LIB_GetEnv(1).toText() +
+                                     QStringLiteral("  经手人：") + LIB_GetEnv(4).toText());
+        preview->ShowModal();
+        Screen.SetMousePointer(vbDefault);
+    } catch (...) {
+        closeApplyListAfterRuntimeError();
+    }
+}
+
+void frmFind::closeApplyListAfterRuntimeError()
+{
+    Screen.SetMousePointer(vbDefault);
+    LIB_SetErrFromCurrentException();
+    LIB_ErrorHandle();
+    LIB_UnloadForm(this);
+}
