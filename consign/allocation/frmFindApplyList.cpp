@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,51 +65,81 @@ QString inGroup(const QString& column, const QString& group)
            QStringLiteral(" WHERE location_property=") + LIB_SqlQuote(group) + QStringLiteral(")");
 }
 
-// What the grid shows of one request besides its own fields.
-struct CopyFigures {
-    qint64 lendable = 0;
-    qint64 onShelf = 0;
-    qint64 loans = 0;
-    QString shelves;
+// What the grid shows of the requests besides their own fields, read for the
+// whole list at once: a list of many requests costs three statements, not
+// three per request.
+struct ListFigures {
+    struct Copies {
+        qint64 lendable = 0;
+        qint64 onShelf = 0;
+        QStringList shelves;
+    };
+    // By title and holding location.
+    std::map<std::pair<QString, QString>, Copies> copies;
+    // By reader.
+    std::map<QString, qint64> loans;
 };
 
-// The three reads behind one row; false after a failed one (not reported).
-bool readFigures(const QString& callNo, const QString& holding, const QString& certId, CopyFigures& figures)
+QString quotedList(const QStringList& values)
 {
-    gstrSQL = QStringLiteral(" SELECT book_stat_code,book_lend_flag FROM item") + QStringLiteral(" WHERE call_no=") +
-              LIB_SqlQuote(callNo) + QStringLiteral(" AND location=") + LIB_SqlQuote(holding);
+    QStringList quoted;
+    quoted.reserve(values.size());
+    for (const QString& value : values)
+        quoted << LIB_SqlQuote(value);
+    return quoted.join(u',');
+}
+
+QStringList distinctColumn(const SelectResult& rows, int column)
+{
+    QStringList values;
+    for (qsizetype r = 0; r < rows.RowCount(); ++r)
+        values << rows(r + 2, column).toText();
+    values.removeDuplicates();
+    return values;
+}
+
+// The reads behind the list's figures (columns 0 call_no, 3 cert_id and
+// 5 holding location of the request rows); false after a failed one (not
+// reported).
+bool readListFigures(const SelectResult& requests, ListFigures& figures)
+{
+    const QString titles = quotedList(distinctColumn(requests, 0));
+    const QString readers = quotedList(distinctColumn(requests, 3));
+
+    gstrSQL = QStringLiteral(" SELECT call_no,location,book_stat_code,book_lend_flag FROM item") +
+              QStringLiteral(" WHERE call_no IN (") + titles + u')';
     SelectResult copies;
     if (LIB_DB_Select(gstrSQL, copies, 0) < 0)
         return false;
     for (qsizetype r = 0; r < copies.RowCount(); ++r) {
-        if (copies(r + 2, 0).toText() != QStringLiteral("41"))
+        if (copies(r + 2, 2).toText() != QStringLiteral("41"))
             continue;
-        ++figures.lendable;
-        if (copies(r + 2, 1).toText() == QStringLiteral("0"))
-            ++figures.onShelf;
+        ListFigures::Copies& c = figures.copies[{copies(r + 2, 0).toText(), copies(r + 2, 1).toText()}];
+        ++c.lendable;
+        if (copies(r + 2, 3).toText() == QStringLiteral("0"))
+            ++c.onShelf;
     }
 
-    gstrSQL = QStringLiteral(" SELECT count(*) FROM lend_lst ") + QStringLiteral(" WHERE cert_id=") +
-              LIB_SqlQuote(certId);
+    gstrSQL = QStringLiteral(" SELECT cert_id,count(*) FROM lend_lst ") + QStringLiteral(" WHERE cert_id IN (") +
+              readers + QStringLiteral(") GROUP BY cert_id");
     SelectResult loans;
     if (LIB_DB_Select(gstrSQL, loans, 0) < 0)
         return false;
-    figures.loans = loans.RowCount() > 0 ? loans(2, 0).toLong() : 0;
+    for (qsizetype r = 0; r < loans.RowCount(); ++r)
+        figures.loans[loans(r + 2, 0).toText()] = loans(r + 2, 1).toLong();
 
     // Sorted, so that the same shelves always read the same on both
     // databases.
-    gstrSQL = QStringLiteral(" SELECT distinct indi_acct.shelf_no FROM indi_acct,item") +
-              QStringLiteral(" WHERE indi_acct.call_no=") + LIB_SqlQuote(callNo) +
-              QStringLiteral(" AND indi_acct.dis_location=") + LIB_SqlQuote(holding) +
-              QStringLiteral(" AND indi_acct.book_stat_code='41' ") + QStringLiteral(" AND item.book_lend_flag='0' ") +
-              QStringLiteral(" AND indi_acct.prop_no=item.prop_no ") + QStringLiteral(" ORDER BY indi_acct.shelf_no");
+    gstrSQL = QStringLiteral(" SELECT distinct indi_acct.call_no,indi_acct.dis_location,indi_acct.shelf_no") +
+              QStringLiteral(" FROM indi_acct,item") + QStringLiteral(" WHERE indi_acct.call_no IN (") + titles +
+              u')' + QStringLiteral(" AND indi_acct.book_stat_code='41' ") +
+              QStringLiteral(" AND item.book_lend_flag='0' ") + QStringLiteral(" AND indi_acct.prop_no=item.prop_no ") +
+              QStringLiteral(" ORDER BY indi_acct.call_no,indi_acct.dis_location,indi_acct.shelf_no");
     SelectResult shelves;
     if (LIB_DB_Select(gstrSQL, shelves, 0) < 0)
         return false;
-    QStringList numbers;
     for (qsizetype r = 0; r < shelves.RowCount(); ++r)
-        numbers << shelves(r + 2, 0).toText();
-    figures.shelves = numbers.join(u',');
+        figures.copies[{shelves(r + 2, 0).toText(), shelves(r + 2, 1).toText()}].shelves << shelves(r + 2, 2).toText();
     return true;
 }
 
@@ -166,18 +198,21 @@ void frmFind::cmdApplySearch_Click()
             return;
         }
 
+        ListFigures figures;
+        if (!readListFigures(found, figures)) {
+            Screen.SetMousePointer(vbDefault);
+            LIB_ErrorHandle();
+            return;
+        }
         spdApplyList->SetRedraw(false);
         spdApplyList->SetMaxRows(0);
         spdApplyList->SetMaxRows(static_cast<int>(count));
         for (qsizetype r = 0; r < count; ++r) {
             const auto field = [&found, r](int column) { return found(r + 2, column).toText(); };
-            CopyFigures figures;
-            if (!readFigures(field(0), field(5), field(3), figures)) {
-                spdApplyList->SetRedraw(true);
-                Screen.SetMousePointer(vbDefault);
-                LIB_ErrorHandle();
-                return;
-            }
+            const auto held = figures.copies.find({field(0), field(5)});
+            const ListFigures::Copies copies = held == figures.copies.end() ? ListFigures::Copies{} : held->second;
+            const auto loans = figures.loans.find(field(3));
+            const qint64 loanCount = loans == figures.loans.end() ? 0 : loans->second;
             const QString cells[kColumns] = {
                 field(0),
                 field(9),
@@ -187,13 +222,13 @@ void frmFind::cmdApplySearch_Click()
                 field(3),
                 field(4),
                 GetLocationName(field(5)),
-                QString::number(figures.lendable),
-                QString::number(figures.onShelf),
+                QString::number(copies.lendable),
+                QString::number(copies.onShelf),
                 field(6),
                 field(7),
                 field(12),
-                QString::number(figures.loans) + u'/' + field(8),
-                figures.shelves,
+                QString::number(loanCount) + u'/' + field(8),
+                copies.shelves.join(u','),
                 field(13),
             };
             const int row = static_cast<int>(r) + 1;
