@@ -216,6 +216,19 @@ TEST_F(Receipt, a_received_copy_an_unknown_barcode_and_a_check_digit_are_handled
     EXPECT_EQ(flag(atA2), "2\n");
     EXPECT_EQ(rows("SELECT prop_no FROM log_detl"), Str(atA2.propNo + "\n"));
     ASSERT_EQ(d.spdConnect->MaxRows(), 1);
+
+    // Enter on a blank box, or on a text the check digit empties, only
+    // empties the panel: no look-up, no message, the focus stays.
+    for (const QString typed : {QStringLiteral("   "), QStringLiteral("7 ")}) {
+        gstrSdsd = QStringLiteral("1");
+        d.txtBookNameII->setText(QStringLiteral("围城"));
+        scan(typed);
+        EXPECT_EQ(messages.stepsLeft(), 0u) << Str(messages.problems().join(u'\n'));
+        EXPECT_EQ(Str(d.txtBookNameII->text()), "");
+        EXPECT_EQ(Str(d.txtConnectBook->text()), "");
+        EXPECT_EQ(d.focusWidget(), d.txtConnectBook);
+    }
+    EXPECT_EQ(d.spdConnect->MaxRows(), 1);
 }
 
 TEST_F(Receipt, parameter_40_refuses_copies_for_another_group_by_barcode_and_in_batch)
