@@ -283,6 +283,17 @@ TEST_F(Receipt, parameter_39_restarts_the_keep_period_from_the_server_clock)
     ASSERT_EQ(d.spdConnect->MaxRows(), 1);
     EXPECT_EQ(Str(d.spdConnect->TextMatrix(1, 8)), Str(now));
     EXPECT_EQ(Str(d.spdConnect->TextMatrix(1, 9)), "2026-12-11");
+
+    // The allocations grid has no keep-days column: its batch counts none.
+    d.spdFind->SetMaxRows(1);
+    d.spdFind->SetTextMatrix(1, 3, atA2.propNo);
+    d.spdFind->SetTextMatrix(1, 6, li);
+    d.spdFind->SetTextMatrix(1, 13, atA2.marcNo);
+    messages.queueAnswer(MessageAnswer::Ok, {.text = "批次接收正常结束。"});
+    EXPECT_EQ(d.BatchReceive(*d.spdFind), 0);
+    ASSERT_EQ(messages.stepsLeft(), 0u) << Str(messages.problems().join(u'\n'));
+    EXPECT_EQ(dates(atA2), Str(now + "|" + now + "|2026-12-01\n"));
+    EXPECT_EQ(Str(d.spdFind->TextMatrix(1, 9)), "2026-12-01");
 }
 
 TEST_F(Receipt, a_batch_receives_the_waiting_rows_and_leaves_a_received_row_unlogged)
