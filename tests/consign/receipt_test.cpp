@@ -353,4 +353,22 @@ TEST_F(Receipt, a_batch_receives_the_waiting_rows_and_leaves_a_received_row_unlo
     }
 }
 
+TEST_F(Receipt, a_batch_that_fails_part_way_receives_nothing_and_closes_the_window)
+{
+    setSystemParameters({{39, "1"}});
+    frmFind& d = openFind();
+    d.spdFindList->SetMaxRows(2);
+    listRow(*d.spdFindList, 1, atA1, zhang);
+    listRow(*d.spdFindList, 2, atA2, li);
+    // The second row's keep period runs past any date the clock can give.
+    d.spdFindList->SetTextMatrix(2, 14, QStringLiteral("99999999"));
+    messages.queueAnswer(MessageAnswer::Ok);
+    EXPECT_EQ(d.BatchReceive(*d.spdFindList), -1);
+    EXPECT_EQ(messages.stepsLeft(), 0u) << "the failure is reported";
+    EXPECT_EQ(flag(atA1), "1\n") << "the first row's receipt is rolled back";
+    EXPECT_EQ(flag(atA2), "1\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM log_detl"), "0\n");
+    EXPECT_TRUE(find.isNull() || !ui::IsFormLoaded(find.data()));
+}
+
 }  // namespace
