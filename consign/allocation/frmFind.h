@@ -234,6 +234,15 @@ public:
     // The batch receipt of every row of a list grid (spdFindList, or spdFind
     // through tbConnect): 0 done or an empty grid, 1 refused, -1 failed.
     qint16 BatchReceive(ui::Grid& grid);
+    // Receives the allocated copy of that barcode (as normalised in
+    // txtConnectBook) and lists it on top of spdConnect: 0 received, 1
+    // refused with a message, -1 failed.
+    qint16 ReceiveByBarcode(const QString& barcode);
+    // Fills the item panel of page 书刊接收 from an item row, as ShowItemPanel
+    // does for page 书刊划到.
+    void ShowReceiveItemPanel(const SelectResult& item);
+    // Enter in txtConnectBook.
+    void txtConnectBook_Enter();
     // ---- end of Receipt ----
 
 protected:
