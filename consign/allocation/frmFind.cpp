@@ -320,7 +320,7 @@ void frmFind::buildFindListPage()
 
     spdFindList = newGrid(page, "spdFindList", kStripTop + 1680 + 40,
                           {{u"索书号", 12}, {u"馆藏地", 14}, {u"财产号", 10}, {u"题名", 28}, {u"委托馆藏地", 14},
-                           {u"证件号", 11}, {u"姓名", 8}, {u"到书日期", 11}, {u"到书保留截止日期", 16},
+                           {u"证件号", 11}, {u"姓名", 8}, {u"到书日期", 17.5}, {u"到书保留截止日期", 16},
                            {u"读者条码号", 12}, {u"电话", 12}, {u"移动电话", 12}, {u"<MARC_REC_NO>", 0},
                            {u"<RELEGATE_KEEP_DAYS>", 0}, {u"送书地", 20}});
 }
@@ -348,9 +348,11 @@ void frmFind::buildConnectPage()
                                    {&txtAttachII, "txtAttachII", u"附件：", 3, 2, false},
                                });
 
+    // A receipt that restarts the keep period shows the server's date and
+    // time as the arrival date: its column takes the whole text.
     spdConnect = newGrid(page, "spdConnect", kPanelTop + kPanelHeight + 60,
                          {{u"索书号", 9.25}, {u"馆藏地", 15.25}, {u"财产号", 9.00}, {u"题名", 15.50},
-                          {u"委托馆藏地", 15.25}, {u"证件号", 9.58}, {u"姓名", 9.25}, {u"到书日期", 9.75},
+                          {u"委托馆藏地", 15.25}, {u"证件号", 9.58}, {u"姓名", 9.25}, {u"到书日期", 17.5},
                           {u"到书保留截止日期", 12.75}, {u"<MARC_REC_NO>", 0}});
 }
 

@@ -119,10 +119,13 @@ struct Column {
     double width;
 };
 
+// The arrival and notice dates may carry the time of day (a receipt that
+// restarts the keep period writes the server's date and time): their columns
+// take the whole text.
 const Column kColumns[] = {
-    {u"索书号", 9.25},       {u"财产号", 9},        {u"题名", 12},           {u"证件号", 8.58},
-    {u"姓名", 7.12},         {u"委托到书日期", 10}, {u"到书通知日期", 9.75}, {u"保留天数", 6.75},
-    {u"保留截至日期", 9.75}, {u"<MARC_REC_NO>", 10.58},
+    {u"索书号", 9.25},        {u"财产号", 9},           {u"题名", 12},      {u"证件号", 8.58},
+    {u"姓名", 7.12},          {u"委托到书日期", 17.5},  {u"到书通知日期", 17.5}, {u"保留天数", 6.75},
+    {u"保留截至日期", 9.75},  {u"<MARC_REC_NO>", 10.58},
 };
 
 // The plain boxes of the e-mail guard: OK alone, the program's title.
