@@ -34,14 +34,23 @@
 // (LoadConsignReader), against its first statement, the reader and card
 // select, through the bare driver. Target: under 20 ms.
 //
-// bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only titles|scans]
+// Then the allocation desk's two lists of a desk group, searched through the
+// window's own buttons: the request list (the open requests picked up in the
+// group, with their copy counts, loans and shelf numbers) and the allocation
+// list (the copies allocated or received for the group, with their records).
+// Target: each under 100 ms.
+//
+// bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only titles|scans|lists]
 // (--only titles: the desk's title search and reader loading alone; --only
-// scans: each scan's look-up alone, warm, outside and inside a transaction)
+// scans: each scan's look-up alone, warm, outside and inside a transaction;
+// --only lists: the allocation desk's two lists alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
 
 #include "bench/benchsupport.h"
+#include "consign/allocation/frmFind.h"
+#include "consign/allocation/locationgroups.h"
 #include "consign/desk/frmConsign.h"
 #include "consign/desk/titlesearch.h"
 #include "core/application.h"
@@ -57,7 +66,11 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -338,7 +351,8 @@ struct Options {
     QString schema;
     int runs = 5;
     int fresh = 3;
-    QString only;  // "titles": the title search and reader loading alone; "scans": the look-ups alone
+    QString only;  // "titles": the title search and reader loading alone; "scans": the look-ups alone;
+                   // "lists": the allocation desk's lists alone
 };
 
 // The child's side of a fresh-process measurement: connects, runs the
@@ -680,6 +694,114 @@ void measureReaderLoading(const Options& options, const Target& target, QSqlData
     LIB_UnloadForm(desk);
 }
 
+// Chooses the entry of a group list whose code is the group; false when the
+// list has none.
+bool chooseGroup(QComboBox& combo, const SelectResult& kept, const QString& group)
+{
+    for (int i = 0; i < combo.count(); ++i) {
+        combo.setCurrentIndex(i);
+        if (!LastEntryChosen(combo) && ChosenCode(combo, kept) == group)
+            return true;
+    }
+    return false;
+}
+
+void chooseEveryGroup(QComboBox& combo)
+{
+    combo.setCurrentIndex(combo.count() - 1);
+}
+
+// The allocation desk's request list and allocation list of the desk group
+// with the most rows, each over the whole range of its dates, searched by the
+// window's buttons: the first search of the session and the best warm one.
+void measureDeskLists(const Options& options, QSqlDatabase& database)
+{
+    // The request list: the pick-up group with the most open requests.
+    QStringList row = bareRow(database, QStringLiteral("SELECT location_lst.location_property, count(*) FROM relegate_lst, location_lst "
+                                                       "WHERE relegate_lst.relegate_location = location_lst.location "
+                                                       "AND relegate_lst.relegate_flag = '0' GROUP BY location_lst.location_property "
+                                                       "ORDER BY 2 DESC, 1"));
+    const QString requestGroup = row.value(0);
+    row = bareRow(database, QStringLiteral("SELECT min(relegate_date), max(relegate_date) FROM relegate_lst WHERE relegate_flag = '0'"));
+    const QDate requestBegin = QDate::fromString(row.value(0).left(10), Qt::ISODate);
+    const QDate requestEnd = QDate::fromString(row.value(1).left(10), Qt::ISODate);
+    // The allocation list: the pick-up group with the most copies allocated
+    // or received for it.
+    row = bareRow(database, QStringLiteral("SELECT location_lst.location_property, count(*) FROM relegate_arri_lst, location_lst "
+                                           "WHERE relegate_arri_lst.relegate_location = location_lst.location "
+                                           "AND relegate_arri_lst.relegate_end_flag < '3' GROUP BY location_lst.location_property "
+                                           "ORDER BY 2 DESC, 1"));
+    const QString findGroup = row.value(0);
+    row = bareRow(database, QStringLiteral("SELECT min(relegate_arri_date), max(relegate_arri_date) FROM relegate_arri_lst "
+                                           "WHERE relegate_end_flag < '3'"));
+    const QDate findBegin = QDate::fromString(row.value(0).left(10), Qt::ISODate);
+    const QDate findEnd = QDate::fromString(row.value(1).left(10), Qt::ISODate);
+    // The workstation stands in the allocation list's group: with parameter
+    // 40 on, only the receiving group may list its arrivals.
+    const QString workstation =
+        bareRow(database, QStringLiteral("SELECT min(location) FROM location_lst WHERE location_property = %1").arg(q(findGroup)))
+            .value(0);
+    if (requestGroup.isEmpty() || findGroup.isEmpty() || workstation.isEmpty()) {
+        std::printf("\n-- the allocation desk's lists: the library holds no requests or arrivals of a group\n");
+        return;
+    }
+    gstrWorkerNo = QStringLiteral("ROOT");
+    gstrLocation = workstation;
+    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0 || LoadLocationProperty() != 0)
+        qFatal("the login's tables: %s", qPrintable(LastError.gstrErrDesc));
+    QuietSeam seam;
+    const ui::ScopedMessageSeam installed(seam);
+    auto* desk = new frmFind;
+
+    if (!chooseGroup(*desk->cmbApplyTeam, desk->m_varTeam, requestGroup))
+        qFatal("the request list offers no group %s", qPrintable(requestGroup));
+    chooseEveryGroup(*desk->cmbApplyTeamII);
+    chooseEveryGroup(*desk->cmbApplyLocation);
+    int rows = 0;
+    auto requestSearch = [&] {
+        seam.boxes = 0;
+        desk->cmdApplySearch->click();
+        if (seam.boxes != 0 && seam.last != QStringLiteral("没有任何委托申请数据。"))
+            qFatal("the request list failed: %s", qPrintable(seam.last));
+        rows = desk->spdApplyList->MaxRows();
+    };
+    auto findSearch = [&] {
+        seam.boxes = 0;
+        desk->cmdFindSearch->click();
+        if (seam.boxes != 0 && seam.last != QStringLiteral("没有任何委托到书数据。"))
+            qFatal("the allocation list failed: %s", qPrintable(seam.last));
+        rows = desk->spdFindList->MaxRows();
+    };
+    // Each list as the window opens it (today's dates) and over every date
+    // of its rows.
+    std::printf("\n-- the allocation desk's lists of a desk group, searched by the window's buttons (ms)\n");
+    const auto line = [&](const char* name, QDateEdit& begin, QDateEdit& end, const QDate& from, const QDate& to,
+                          const QString& group, const std::function<void()>& search) {
+        begin.setDate(from);
+        end.setDate(to);
+        const double first = timed(search);
+        const double best = warm(options.runs, search);
+        std::printf("%-44s first %8.2f  warm %8.2f  rows %6d | group %s, %s to %s | 100ms %s\n", name, first, best, rows,
+                    qPrintable(group), qPrintable(from.toString(Qt::ISODate)), qPrintable(to.toString(Qt::ISODate)),
+                    std::max(first, best) < 100 ? "ok" : "SLOW");
+        std::fflush(stdout);
+    };
+    const QDate today = QDate::currentDate();
+    line("request list, today", *desk->dtpApplyBegin, *desk->dtpApplyEnd, today, today, requestGroup, requestSearch);
+    line("request list, every date", *desk->dtpApplyBegin, *desk->dtpApplyEnd, requestBegin, requestEnd, requestGroup,
+         requestSearch);
+
+    if (!chooseGroup(*desk->cmbFindTeam, desk->m_varTeam, findGroup))
+        qFatal("the allocation list offers no group %s", qPrintable(findGroup));
+    chooseEveryGroup(*desk->cmbFindTeamII);
+    desk->optType[0]->setChecked(true);
+    desk->chkSend->setChecked(false);
+    line("allocation list, today", *desk->dtpFindBegin, *desk->dtpFindEnd, today, today, findGroup, findSearch);
+    line("allocation list, every date", *desk->dtpFindBegin, *desk->dtpFindEnd, findBegin, findEnd, findGroup, findSearch);
+    std::fflush(stdout);
+    LIB_UnloadForm(desk);
+}
+
 // Each scan's look-up alone, warm, outside and inside a transaction: the
 // layer's cost per statement, quick to repeat and to profile (--runs sets the
 // repetitions; the bare driver's best comes from as many).
@@ -739,6 +861,13 @@ void measure(const Options& options, const Target& target)
         std::printf("\n== %s\n", qPrintable(target.label));
         measureTitleSearch(options, target, database);
         measureReaderLoading(options, target, database, values.location);
+        disconnectLayer();
+        bench::CloseBareDatabase(database);
+        return;
+    }
+    if (options.only == QLatin1String("lists")) {
+        std::printf("\n== %s\n", qPrintable(target.label));
+        measureDeskLists(options, database);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;
@@ -835,6 +964,7 @@ void measure(const Options& options, const Target& target)
     }
     measureTitleSearch(options, target, database);
     measureReaderLoading(options, target, database, values.location);
+    measureDeskLists(options, database);
     disconnectLayer();
     bench::CloseBareDatabase(database);
 }
