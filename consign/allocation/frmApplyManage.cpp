@@ -2,6 +2,7 @@
 
 #include "consign/allocation/locationgroups.h"
 #include "consign/desk/consignrecords.h"
+#include "consign/desk/deskcontrols.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/dbtransaction.h"
@@ -140,29 +141,10 @@ ui::ImageList toolBarImages()
     return images;
 }
 
-struct Column {
-    const char16_t* title;
-    double width;  // characters; 0 hides the column
-};
-
-ui::Grid* newGrid(QWidget* parent, const char* name, std::initializer_list<Column> columns)
+// A list grid; the window's layout places it.
+ui::Grid* newGrid(QWidget* parent, const char* name, std::initializer_list<desk::GridColumn> columns)
 {
-    auto* grid = new ui::Grid(ui::GridKind::Spread, parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->SetOperationMode(ui::SpreadOperationMode::ReadOnly);
-    grid->SetMaxCols(static_cast<int>(columns.size()));
-    int col = 1;
-    for (const Column& c : columns) {
-        grid->SetTextMatrix(0, col, text(c.title));
-        if (c.width > 0)
-            grid->SetColWidthChars(col, c.width);
-        else
-            grid->SetColHidden(col, true);
-        ++col;
-    }
-    grid->SetColWidthChars(0, 3);
-    grid->SetMaxRows(0);
-    return grid;
+    return desk::NewListGrid(parent, name, QRect(), columns);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "circrules/barreadrule.h"
 #include "consign/desk/consignrecords.h"
+#include "consign/desk/deskcontrols.h"
 #include "consign/desk/frmRedrAuth.h"
 #include "consign/desk/frmRedrDetail.h"
 #include "consign/desk/frmRedrRule.h"
@@ -99,12 +100,6 @@ const ToolItem kToolItems[] = {
 // The items a loaded reader enables.
 const char* const kReaderItems[] = {"Detail", "Auth", "Rule", "ApplyList", "LendDetail"};
 
-// A grid column: its title and width in characters (0 hides it).
-struct Column {
-    const char16_t* title;
-    double width;
-};
-
 void drawPerson(QPainter& p, const QColor& colour)
 {
     p.setPen(Qt::NoPen);
@@ -171,25 +166,10 @@ ui::ImageList photoImages()
     return images;
 }
 
-ui::Grid* newGrid(QWidget* parent, const char* name, std::initializer_list<Column> columns)
+// A list grid at the working area's place.
+ui::Grid* newGrid(QWidget* parent, const char* name, std::initializer_list<desk::GridColumn> columns)
 {
-    auto* grid = new ui::Grid(ui::GridKind::Spread, parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setGeometry(ui::TwipsRect(kGridLeft, kGridTop, kGridWidth, kGridHeight));
-    grid->SetOperationMode(ui::SpreadOperationMode::ReadOnly);
-    grid->SetMaxCols(static_cast<int>(columns.size()));
-    int col = 1;
-    for (const Column& c : columns) {
-        grid->SetTextMatrix(0, col, text(c.title));
-        if (c.width > 0)
-            grid->SetColWidthChars(col, c.width);
-        else
-            grid->SetColHidden(col, true);
-        ++col;
-    }
-    grid->SetColWidthChars(0, 3);
-    grid->SetMaxRows(0);
-    return grid;
+    return desk::NewListGrid(parent, name, ui::TwipsRect(kGridLeft, kGridTop, kGridWidth, kGridHeight), columns);
 }
 
 QLabel* newLabel(QWidget* parent, const QString& caption, double left, double top)
