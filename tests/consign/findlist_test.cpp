@@ -11,6 +11,7 @@
 #include "print/printdata.h"
 #include "shell/mainsettings.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/consign/printhandover.h"
 #include "tests/support/fixtures.h"
 
 #include <QCheckBox>
@@ -141,38 +142,9 @@ public:
         return r.RowCount() == 1 ? Str(r(2, 0).toText()) : std::string("?");
     }
 
-    // What the preview showed of a hand-over: its title and its seven
-    // heading lines; the preview is closed at once.
-    struct Shown {
-        QString app;
-        qint16 simple = -1;
-        QStringList lines;
-    };
-    void expectPreview(Shown& shown)
-    {
-        messages.queueModal(
-            [&shown](QDialog& dialog) {
-                auto& preview = static_cast<frmFlexPrint&>(dialog);
-                shown.app = preview.m_strApp;
-                shown.simple = preview.m_iSimplePrint;
-                for (int i = 0; i <= 6; ++i)
-                    shown.lines << preview.lblInfo(i)->text();
-                dialog.close();
-            },
-            QStringLiteral("frmFlexPrint"));
-    }
-
-    static std::vector<std::vector<std::string>> printed()
-    {
-        std::vector<std::vector<std::string>> table;
-        for (qint32 row = 0; row <= gvarPrintData.UBoundRows(); ++row) {
-            std::vector<std::string> cells;
-            for (qint32 col = 0; col <= gvarPrintData.UBoundCols(); ++col)
-                cells.push_back(Str(gvarPrintData(row, col).toText()));
-            table.push_back(cells);
-        }
-        return table;
-    }
+    using Shown = desktest::ShownPreview;
+    void expectPreview(Shown& shown) { desktest::ExpectPreview(messages, shown); }
+    static std::vector<std::vector<std::string>> printed() { return desktest::PrintedTable(); }
 
     QString li, wang, zhao;
     demo::FixtureBuilder::TitleKeys title;

@@ -13,6 +13,7 @@
 #include "shell/mainsettings.h"
 #include "shell/shelldialogs.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/consign/printhandover.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/fixtures.h"
 
@@ -173,37 +174,9 @@ public:
                "\n";
     }
 
-    // What the preview showed of a hand-over: its title, its seven heading
-    // lines; the preview is closed at once.
-    struct Shown {
-        QString app;
-        QStringList lines;
-    };
-    void expectPreview(Shown& shown)
-    {
-        messages.queueModal(
-            [&shown](QDialog& dialog) {
-                auto& preview = static_cast<frmFlexPrint&>(dialog);
-                shown.app = preview.m_strApp;
-                for (int i = 0; i <= 6; ++i)
-                    shown.lines << preview.lblInfo(i)->text();
-                dialog.close();
-            },
-            QStringLiteral("frmFlexPrint"));
-    }
-
-    // The hand-over array as rows of texts.
-    static std::vector<std::vector<std::string>> printed()
-    {
-        std::vector<std::vector<std::string>> table;
-        for (qint32 row = 0; row <= gvarPrintData.UBoundRows(); ++row) {
-            std::vector<std::string> cells;
-            for (qint32 col = 0; col <= gvarPrintData.UBoundCols(); ++col)
-                cells.push_back(Str(gvarPrintData(row, col).toText()));
-            table.push_back(cells);
-        }
-        return table;
-    }
+    using Shown = desktest::ShownPreview;
+    void expectPreview(Shown& shown) { desktest::ExpectPreview(messages, shown); }
+    static std::vector<std::vector<std::string>> printed() { return desktest::PrintedTable(); }
 
     std::vector<std::string> printRow(const CopyKeys& copy, const char* location) const
     {
