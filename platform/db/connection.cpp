@@ -198,9 +198,14 @@ qint64 Connection::Execute(const QString& sql, const BindList& binds)
 
 QDateTime Connection::ServerTimestamp()
 {
+    if (m_txn == TxnState::Open && m_transactionClock)
+        return *m_transactionClock;
     const Rowset rows = Query(serverTimestampSql());
     const QString text = rows.rowCount > 0 ? rows.value(0, 0).toText() : QString();
-    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (m_txn == TxnState::Open && clockStillInTransaction() && now.isValid())
+        m_transactionClock = now;
+    return now;
 }
 
 Rowset Connection::run(const QString& sql, const BindList& binds, qint64* affected)
@@ -432,6 +437,7 @@ void Connection::Begin()
         runNative(beginStatement());
         m_txn = TxnState::Open;
         m_statementSavepointHeld = false;
+        m_transactionClock.reset();
     } catch (const DbError& error) {
         // The caller goes on as if the transaction were open; nothing may run
         // outside it, so every statement until the rollback fails with this.
@@ -484,6 +490,7 @@ void Connection::Rollback()
     m_txn = TxnState::None;
     m_brokenBy.reset();
     m_statementSavepointHeld = false;
+    m_transactionClock.reset();
     if (m_lost)
         return;
     try {

@@ -133,6 +133,10 @@ protected:
     virtual bool transactionSurvivedFailure() = 0;
     // The server's clock as SQL reads it.
     virtual QString serverTimestampSql() const = 0;
+    // The clock serverTimestampSql reads stands still for the whole of a
+    // transaction (PostgreSQL's localtimestamp is the transaction's start), so
+    // one read serves every later one until the transaction ends.
+    virtual bool clockStillInTransaction() const { return false; }
     // Forgets what the backend caches about the schema after a DDL statement.
     virtual void schemaChanged() {}
     virtual qint64 bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) = 0;
@@ -201,6 +205,8 @@ private:
     // next savepoint, so that a statement that succeeds costs one round trip.
     bool m_statementSavepointHeld = false;
     bool m_lost = false;
+    // The server's clock as read in the open transaction, when it stands still there.
+    std::optional<QDateTime> m_transactionClock;
     // The statement running was asked for through QueryHexDumpsUndone.
     bool m_undoHexDumps = false;
 

@@ -34,6 +34,7 @@ protected:
     std::optional<qint64> runEmulated(const RewrittenStatement&) override { return std::nullopt; }
     bool transactionSurvivedFailure() override;
     QString serverTimestampSql() const override;
+    bool clockStillInTransaction() const override { return true; }
     void commitTransaction() override;
 
     qint64 bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) override;

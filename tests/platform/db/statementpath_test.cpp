@@ -175,6 +175,37 @@ TEST_F(RoundTripsOnPostgres, a_statement_that_succeeds_in_a_transaction_costs_on
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lend_lst WHERE prop_no = 'P9'")), 1);
 }
 
+TEST_F(RoundTripsOnPostgres, the_server_clock_is_read_once_per_transaction)
+{
+    // The server's clock stands at the transaction's start for the whole of
+    // it, so a log row per released hold needs no read of its own.
+    session->Begin();
+    const QString atStart = session->Query(QStringLiteral("SELECT to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS') FROM dual"))
+                                .value(0, 0)
+                                .toText();
+    QDateTime first;
+    QDateTime second;
+    EXPECT_EQ(roundTrips([&] {
+        first = session->ServerTimestamp();
+        second = session->ServerTimestamp();
+    }),
+              1);
+    EXPECT_EQ(first.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), atStart);
+    EXPECT_EQ(second, first);
+    session->Commit();
+
+    // A new transaction reads its own start; outside one every read asks.
+    session->Execute(QStringLiteral("SELECT pg_sleep(1.1) FROM dual"));
+    session->Begin();
+    EXPECT_EQ(roundTrips([&] { EXPECT_GT(session->ServerTimestamp(), first); }), 1);
+    session->Rollback();
+    EXPECT_EQ(roundTrips([&] {
+        session->ServerTimestamp();
+        session->ServerTimestamp();
+    }),
+              2);
+}
+
 class StatementCacheOnSqlite : public ::testing::Test {
 protected:
     void SetUp() override
