@@ -802,6 +802,8 @@ CREATE TABLE relegate_lst (
 ) PCTFREE 30;
 CREATE INDEX relegate_lst_queue_idx ON relegate_lst (call_no, location, relegate_flag);
 CREATE INDEX relegate_lst_reader_idx ON relegate_lst (cert_id);
+-- The request lists choose their rows by the day of the request.
+CREATE INDEX relegate_lst_date_idx ON relegate_lst (substr(relegate_date, 1, 10));
 -- A reader holds one open request for a title.
 CREATE UNIQUE INDEX relegate_lst_open_uk ON relegate_lst (cert_id, call_no) WHERE relegate_flag = '0';
 
@@ -829,6 +831,8 @@ CREATE TABLE relegate_arri_lst (
 );
 CREATE INDEX relegate_arri_lst_copy_idx ON relegate_arri_lst (prop_no, relegate_end_flag);
 CREATE INDEX relegate_arri_lst_reader_idx ON relegate_arri_lst (cert_id);
+-- The allocation lists choose their rows by the day of the allocation.
+CREATE INDEX relegate_arri_lst_date_idx ON relegate_arri_lst (substr(relegate_arri_date, 1, 10));
 -- A copy waits for one reader at a time.
 CREATE UNIQUE INDEX relegate_arri_lst_waiting_uk ON relegate_arri_lst (prop_no) WHERE relegate_end_flag < '3';
 

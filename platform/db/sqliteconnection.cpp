@@ -1009,6 +1009,9 @@ bool onlyAsciiDigits(QStringView text)
 // and GROUP BY (a number is a column's position), after AS (an alias), in a
 // type's arguments, and where it touches the next token. A number that is not
 // a plain integer stays too: only SQLite itself reads it to the same double.
+// So does a number given to a function: substr(relegate_date, ?, ?) no longer
+// matches the index on substr(relegate_date, 1, 10), and such numbers are part
+// of what the statement computes, not values that change between calls.
 bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, QString& key,
                   std::vector<StatementValue>& values)
 {
@@ -1025,6 +1028,7 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
     }
     std::vector<char> orderedBy(1, 0);   // by depth: inside ORDER BY or GROUP BY
     std::vector<char> typeArguments(1, 0);
+    std::vector<char> callArguments(1, 0);
     size_t nextBind = 0;
     qsizetype copied = 0;
     key.clear();
@@ -1045,12 +1049,17 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
         if (orderedBy.size() < d + 2) {
             orderedBy.resize(d + 2, 0);
             typeArguments.resize(d + 2, 0);
+            callArguments.resize(d + 2, 0);
         }
         const SqlToken& token = t.at(i);
         switch (token.kind) {
         case Kind::OpenParen:
             orderedBy[d + 1] = 0;
             typeArguments[d + 1] = i >= 2 && t.at(i - 1).kind == Kind::Word && t.isWord(i - 2, QLatin1String("AS"));
+            // A word before the parenthesis names a function, unless it is
+            // one that opens a list of values.
+            callArguments[d + 1] = i >= 1 && t.at(i - 1).kind == Kind::Word && !t.isWord(i - 1, QLatin1String("IN"))
+                                   && !t.isWord(i - 1, QLatin1String("VALUES"));
             continue;
         case Kind::Word:
             if ((t.isWord(i, QLatin1String("ORDER")) || t.isWord(i, QLatin1String("GROUP"))) && t.isWord(i + 1, QLatin1String("BY")))
@@ -1077,7 +1086,7 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
         default:
             continue;
         }
-        bool keep = i < outerFrom || typeArguments[d] || touchesNext(i)
+        bool keep = i < outerFrom || typeArguments[d] || touchesNext(i) || (token.kind == Kind::Number && callArguments[d])
                     || (i > 0 && t.at(i - 1).kind == Kind::Dot && t.at(i - 1).end() == token.start);
         for (size_t outer = 0; outer <= d && !keep; ++outer)
             keep = orderedBy[outer] != 0;

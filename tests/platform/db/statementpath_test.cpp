@@ -308,6 +308,23 @@ TEST_F(StatementCacheOnSqlite, statements_differing_in_their_values_share_one_en
     }
     EXPECT_EQ(sqlite(*cached).CachedStatementCount(), before + 1);
 
+    // A function's numbers are part of the expression (an index on
+    // substr(name, 1, 2) matches only those very numbers): they stay in the
+    // text, while the values compared with it still share one entry.
+    const int beforeCalls = sqlite(*cached).CachedStatementCount();
+    const struct {
+        int from;
+        const char* value;
+        qsizetype rows;
+    } calls[] = {{1, "An", 1}, {1, "O'", 1}, {2, "Ne", 0}, {2, "'N", 1}};
+    for (const auto& call : calls) {
+        const db::Rowset rows = cached->Query(QStringLiteral("SELECT cert_id FROM reader WHERE substr(name, %1, 2) = %2")
+                                                  .arg(call.from)
+                                                  .arg(QString(QLatin1Char('\'') + QString::fromUtf8(call.value).replace(u'\'', QLatin1String("''")) + QLatin1Char('\''))));
+        EXPECT_EQ(rows.rowCount, call.rows) << call.from << call.value;
+    }
+    EXPECT_EQ(sqlite(*cached).CachedStatementCount(), beforeCalls + 2);
+
     for (int i = 0; i < 3 * db::SqliteConnection::kDefaultStatementCacheSize; ++i)
         cached->Query(QStringLiteral("SELECT visits AS v%1 FROM reader WHERE cert_id = 'R1'").arg(i));
     EXPECT_EQ(sqlite(*cached).CachedStatementCount(), db::SqliteConnection::kDefaultStatementCacheSize);
