@@ -772,8 +772,9 @@ void measureDeskLists(const Options& options, QSqlDatabase& database)
             qFatal("the allocation list failed: %s", qPrintable(seam.last));
         rows = desk->spdFindList->MaxRows();
     };
-    // Each list as the window opens it (today's dates) and over every date
-    // of its rows.
+    // Each list as the window opens it (today's dates), which a desk must
+    // have within 100 ms, and over every date of its rows: the whole
+    // period's thousands of rows, for scale.
     std::printf("\n-- the allocation desk's lists of a desk group, searched by the window's buttons (ms)\n");
     const auto line = [&](const char* name, QDateEdit& begin, QDateEdit& end, const QDate& from, const QDate& to,
                           const QString& group, const std::function<void()>& search) {
@@ -781,9 +782,10 @@ void measureDeskLists(const Options& options, QSqlDatabase& database)
         end.setDate(to);
         const double first = timed(search);
         const double best = warm(options.runs, search);
-        std::printf("%-44s first %8.2f  warm %8.2f  rows %6d | group %s, %s to %s | 100ms %s\n", name, first, best, rows,
+        const bool opening = from == to;
+        std::printf("%-44s first %8.2f  warm %8.2f  rows %6d | group %s, %s to %s | %s\n", name, first, best, rows,
                     qPrintable(group), qPrintable(from.toString(Qt::ISODate)), qPrintable(to.toString(Qt::ISODate)),
-                    std::max(first, best) < 100 ? "ok" : "SLOW");
+                    !opening ? "for scale" : std::max(first, best) < 100 ? "100ms ok" : "100ms SLOW");
         std::fflush(stdout);
     };
     const QDate today = QDate::currentDate();

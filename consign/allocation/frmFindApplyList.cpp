@@ -27,6 +27,8 @@
 #include <QStringList>
 
 #include <map>
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -101,17 +103,26 @@ QStringList distinctColumn(const SelectResult& rows, int column)
 // The reads behind the list's figures (columns 0 call_no, 3 cert_id and
 // 5 holding location of the request rows); false after a failed one (not
 // reported).
+//
+// The shelf numbers are those of the titles' lendable copies in the copy
+// register whose circulation copy is on the shelf. The register's rows are
+// paired with the circulation copies already read by title, so that no
+// statement joins the two tables row by row; a register copy filed under
+// another title in circulation is read by its number.
 bool readListFigures(const SelectResult& requests, ListFigures& figures)
 {
     const QString titles = quotedList(distinctColumn(requests, 0));
     const QString readers = quotedList(distinctColumn(requests, 3));
 
-    gstrSQL = QStringLiteral(" SELECT call_no,location,book_stat_code,book_lend_flag FROM item") +
+    gstrSQL = QStringLiteral(" SELECT call_no,location,book_stat_code,book_lend_flag,prop_no FROM item") +
               QStringLiteral(" WHERE call_no IN (") + titles + u')';
     SelectResult copies;
     if (LIB_DB_Select(gstrSQL, copies, 0) < 0)
         return false;
+    std::unordered_map<QString, bool> onShelf;  // by property number
+    onShelf.reserve(static_cast<size_t>(copies.RowCount()));
     for (qsizetype r = 0; r < copies.RowCount(); ++r) {
+        onShelf.emplace(copies(r + 2, 4).toText(), copies(r + 2, 3).toText() == QStringLiteral("0"));
         if (copies(r + 2, 2).toText() != QStringLiteral("41"))
             continue;
         ListFigures::Copies& c = figures.copies[{copies(r + 2, 0).toText(), copies(r + 2, 1).toText()}];
@@ -128,18 +139,42 @@ bool readListFigures(const SelectResult& requests, ListFigures& figures)
     for (qsizetype r = 0; r < loans.RowCount(); ++r)
         figures.loans[loans(r + 2, 0).toText()] = loans(r + 2, 1).toLong();
 
-    // Sorted, so that the same shelves always read the same on both
-    // databases.
-    gstrSQL = QStringLiteral(" SELECT distinct indi_acct.call_no,indi_acct.dis_location,indi_acct.shelf_no") +
-              QStringLiteral(" FROM indi_acct,item") + QStringLiteral(" WHERE indi_acct.call_no IN (") + titles +
-              u')' + QStringLiteral(" AND indi_acct.book_stat_code='41' ") +
-              QStringLiteral(" AND item.book_lend_flag='0' ") + QStringLiteral(" AND indi_acct.prop_no=item.prop_no ") +
-              QStringLiteral(" ORDER BY indi_acct.call_no,indi_acct.dis_location,indi_acct.shelf_no");
-    SelectResult shelves;
-    if (LIB_DB_Select(gstrSQL, shelves, 0) < 0)
+    gstrSQL = QStringLiteral(" SELECT call_no,dis_location,shelf_no,prop_no FROM indi_acct") +
+              QStringLiteral(" WHERE call_no IN (") + titles + u')' + QStringLiteral(" AND book_stat_code='41' ");
+    SelectResult register_;
+    if (LIB_DB_Select(gstrSQL, register_, 0) < 0)
         return false;
-    for (qsizetype r = 0; r < shelves.RowCount(); ++r)
-        figures.copies[{shelves(r + 2, 0).toText(), shelves(r + 2, 1).toText()}].shelves << shelves(r + 2, 2).toText();
+    QStringList elsewhere;
+    for (qsizetype r = 0; r < register_.RowCount(); ++r) {
+        const QString propNo = register_(r + 2, 3).toText();
+        if (!onShelf.contains(propNo))
+            elsewhere << propNo;
+    }
+    elsewhere.removeDuplicates();
+    if (!elsewhere.isEmpty()) {
+        gstrSQL = QStringLiteral(" SELECT prop_no,book_lend_flag FROM item WHERE prop_no IN (") + quotedList(elsewhere) +
+                  u')';
+        SelectResult others;
+        if (LIB_DB_Select(gstrSQL, others, 0) < 0)
+            return false;
+        for (qsizetype r = 0; r < others.RowCount(); ++r)
+            onShelf.emplace(others(r + 2, 0).toText(), others(r + 2, 1).toText() == QStringLiteral("0"));
+    }
+
+    // Each shelf once per title and location, in the byte order both
+    // databases sort text in, so that the same shelves always read the same.
+    std::map<std::pair<QString, QString>, std::set<QByteArray>> shelves;
+    for (qsizetype r = 0; r < register_.RowCount(); ++r) {
+        const auto copy = onShelf.find(register_(r + 2, 3).toText());
+        if (copy == onShelf.end() || !copy->second)
+            continue;
+        shelves[{register_(r + 2, 0).toText(), register_(r + 2, 1).toText()}].insert(register_(r + 2, 2).toText().toUtf8());
+    }
+    for (const auto& [key, numbers] : shelves) {
+        QStringList& list = figures.copies[key].shelves;
+        for (const QByteArray& number : numbers)
+            list << QString::fromUtf8(number);
+    }
     return true;
 }
 

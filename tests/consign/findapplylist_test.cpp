@@ -239,6 +239,28 @@ TEST_F(RequestList, requests_of_one_title_and_holding_location_list_by_their_que
     EXPECT_EQ(shown(*w.spdApplyList), (Rows{secondRow(), firstRow(), townRow()}));
 }
 
+TEST_F(RequestList, shelves_come_from_the_register_title_once_each_and_only_for_copies_on_the_shelf)
+{
+    // Filed under 围城 in the register but under 边城 in circulation: its
+    // shelf counts for 围城 and its circulation copy is read by its number.
+    const CopyKeys filedElsewhere = library.AddCopy({.title = town, .location = "B01"});
+    const CopyKeys sameShelf = library.AddCopy({.title = fortress, .location = "B01"});
+    const CopyKeys lentElsewhere = library.AddCopy({.title = town, .location = "B01"});
+    library.AddLoan({.reader = second, .copy = lentElsewhere});
+    database.run({"UPDATE indi_acct SET call_no = '" + fortress.callNo + "', shelf_no = 'S-0' WHERE prop_no = '" +
+                      filedElsewhere.propNo + "'",
+                  "UPDATE indi_acct SET shelf_no = 'S-1' WHERE prop_no = '" + sameShelf.propNo + "'",
+                  "UPDATE indi_acct SET call_no = '" + fortress.callNo + "', shelf_no = 'S-7' WHERE prop_no = '" +
+                      lentElsewhere.propNo + "'"});
+    frmFind& w = open();
+    w.cmdApplySearch->click();
+    ASSERT_EQ(w.spdApplyList->MaxRows(), 3);
+    EXPECT_EQ(Str(w.spdApplyList->TextMatrix(1, 15)), "S-0,S-1,S-2");
+    EXPECT_EQ(Str(w.spdApplyList->TextMatrix(2, 15)), "S-0,S-1,S-2");
+    EXPECT_EQ(Str(w.spdApplyList->TextMatrix(1, 9)), "4") << "circulation's own title counts the lendable copies";
+    EXPECT_EQ(Str(w.spdApplyList->TextMatrix(3, 15)), "");
+}
+
 TEST_F(RequestList, a_failed_read_is_reported_and_the_list_stays_as_it_was)
 {
     frmFind& w = open();
