@@ -268,6 +268,39 @@ TEST_F(StatementCacheOnSqlite, results_errors_and_types_are_the_same_with_and_wi
     EXPECT_EQ(sqlite(*uncached).CachedStatementCount(), 0);
 }
 
+// Kept statements read text as UTF-8 when it is valid UTF-8; any other
+// stored bytes read as the driver reads them, code unit for code unit.
+TEST_F(StatementCacheOnSqlite, stored_text_reads_as_the_driver_reads_it_valid_utf8_or_not)
+{
+    const char* stored[] = {
+        "41",            // ASCII
+        "e78e8be4ba94",  // two ideographs
+        "f0a08080",      // a character outside the BMP: a surrogate pair
+        "410042",        // a NUL inside
+        "efbbbf41",      // a byte-order mark first
+        "c0af41",        // an overlong form
+        "eda08041",      // an encoded surrogate
+        "41ff42",        // a byte no UTF-8 has
+        "e78e",          // a character cut short
+    };
+    for (const char* hex : stored) {
+        const QString sql = QStringLiteral("SELECT CAST(x'%1' AS TEXT) AS t, 'x' FROM reader WHERE cert_id = 'R1'").arg(QLatin1String(hex));
+        const db::Rowset expected = uncached->Query(sql);
+        ASSERT_EQ(expected.rowCount, 1) << hex;
+        for (int run = 0; run < 2; ++run) {  // prepared, then kept
+            const db::Rowset got = cached->Query(sql);
+            ASSERT_EQ(got.rowCount, 1) << hex;
+            EXPECT_EQ(got.value(0, 0).kind(), expected.value(0, 0).kind()) << hex;
+            const QString text = got.value(0, 0).isNull() ? QString() : got.value(0, 0).toText();
+            const QString want = expected.value(0, 0).isNull() ? QString() : expected.value(0, 0).toText();
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())),
+                      std::u16string(reinterpret_cast<const char16_t*>(want.utf16()), static_cast<size_t>(want.size())))
+                << hex;
+        }
+    }
+    EXPECT_GT(sqlite(*cached).CachedStatementCount(), 0);
+}
+
 TEST_F(StatementCacheOnSqlite, statements_differing_in_their_values_share_one_entry_and_the_cache_stays_bounded)
 {
     const int before = sqlite(*cached).CachedStatementCount();
