@@ -172,6 +172,12 @@ void PostgresConnection::configureSession()
     // 40 to 23 ms); only the queue manager's title list varied either way
     // (54 to 49 ms, 36 to 40 ms).
     runNative(QStringLiteral("SET random_page_cost = 1.1"));
+    // A kept select is planned for its values each time, as the select as
+    // written is: a plan made once for any value (the server's choice after
+    // a few runs) could serve a location of a few copies and one of 200,000
+    // alike. Keeping the statement still saves reading it each time.
+    if (PGconn* connection = handle(); connection && PQserverVersion(connection) >= 120000)
+        runNative(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
 }
 
 void PostgresConnection::requireHeldSettings()
@@ -682,6 +688,7 @@ void PostgresConnection::SetPreparedSelectCacheSize(int size)
 {
     while (!m_prepared.empty())
         forgetPrepared(m_prepared.back().key, true);
+    freeForgotten(0);
     m_seenSelects.clear();
     m_preparedLimit = size;
 }
@@ -691,14 +698,25 @@ void PostgresConnection::forgetPrepared(const QString& key, bool deallocate)
     const auto found = m_preparedIndex.find(key);
     if (found == m_preparedIndex.end())
         return;
-    const QByteArray name = found.value()->name;
+    if (deallocate)
+        m_forgotten.push_back(found.value()->name);
     m_prepared.erase(found.value());
     m_preparedIndex.erase(found);
+}
+
+void PostgresConnection::freeForgotten(int keep)
+{
+    if (static_cast<int>(m_forgotten.size()) <= keep)
+        return;
+    QByteArray sql;
+    for (const QByteArray& name : m_forgotten)
+        sql += "DEALLOCATE " + name + ';';
+    m_forgotten.clear();
     PGconn* connection = handle();
     // Outside a transaction, where every kept select runs, the server frees
-    // it whatever came before; a connection gone frees it with the session.
-    if (deallocate && connection && PQstatus(connection) == CONNECTION_OK)
-        PQclear(PQexec(connection, QByteArray("DEALLOCATE " + name).constData()));
+    // them whatever came before; a connection gone frees them with the session.
+    if (connection && PQstatus(connection) == CONNECTION_OK)
+        PQclear(PQexec(connection, sql.constData()));
 }
 
 bool PostgresConnection::runPrepared(const RewrittenStatement& statement, Rowset& rows)
@@ -750,6 +768,9 @@ bool PostgresConnection::runPrepared(const RewrittenStatement& statement, Rowset
         m_preparedIndex.insert(key, m_prepared.begin());
         while (static_cast<int>(m_prepared.size()) > m_preparedLimit)
             forgetPrepared(m_prepared.back().key, true);
+        // Freed some at a time, in one message: a session that runs more
+        // kinds of select than it keeps pays one round trip for many.
+        freeForgotten(kFreedTogether - 1);
         found = m_preparedIndex.find(key);
     } else {
         m_prepared.splice(m_prepared.begin(), m_prepared, found.value());

@@ -23,7 +23,9 @@ public:
     // prepared on the server, their literals compared to a column taken out
     // as parameters, so that a load of many records parses and plans its
     // select once; at most this many, 0 for none.
-    static constexpr int kDefaultPreparedSelectCount = 64;
+    static constexpr int kDefaultPreparedSelectCount = 128;
+    // Statements no longer kept are freed on the server this many at a time.
+    static constexpr int kFreedTogether = 16;
     void SetPreparedSelectCacheSize(int size);
     int PreparedSelectCount() const { return static_cast<int>(m_prepared.size()); }
 
@@ -80,7 +82,10 @@ private:
     // prepare, and one whose prepared run failed in a way its literals might
     // not (its text, a value, a table changed since).
     bool runPrepared(const RewrittenStatement& statement, Rowset& rows);
+    // Drops a kept statement, to be freed on the server with the next few.
     void forgetPrepared(const QString& key, bool deallocate);
+    // Frees the dropped statements on the server when more than keep wait.
+    void freeForgotten(int keep);
 
     struct PreparedSelect {
         QString key;      // the text the server prepared, $n for the literals
@@ -92,6 +97,7 @@ private:
     QHash<QString, bool> m_seenSelects;
     int m_preparedLimit = kDefaultPreparedSelectCount;
     int m_preparedNames = 0;
+    std::vector<QByteArray> m_forgotten;
 };
 
 }  // namespace db

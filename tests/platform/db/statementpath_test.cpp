@@ -474,8 +474,9 @@ TEST_F(PreparedSelectsOnPostgres, kept_selects_read_and_fail_as_the_selects_as_w
     // whatever value failed in them.
     EXPECT_GE(postgres(*session).PreparedSelectCount(), 8);
     EXPECT_EQ(postgres(*plain).PreparedSelectCount(), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'vorlex_select_%'")),
-              postgres(*session).PreparedSelectCount());
+    const qint64 onServer = count(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'vorlex_select_%'"));
+    EXPECT_GE(onServer, postgres(*session).PreparedSelectCount());
+    EXPECT_LT(onServer, postgres(*session).PreparedSelectCount() + db::PostgresConnection::kFreedTogether);
 }
 
 TEST_F(PreparedSelectsOnPostgres, a_kept_select_costs_one_round_trip_and_their_number_stays_bounded)
@@ -495,7 +496,9 @@ TEST_F(PreparedSelectsOnPostgres, a_kept_select_costs_one_round_trip_and_their_n
             session->Query(QStringLiteral("SELECT v AS v%1 FROM kinds WHERE k = '%2'").arg(i).arg(run));
     }
     EXPECT_EQ(postgres(*session).PreparedSelectCount(), bound);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'vorlex_select_%'")), bound);
+    const qint64 onServer = count(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'vorlex_select_%'"));
+    EXPECT_GE(onServer, bound);
+    EXPECT_LT(onServer, bound + db::PostgresConnection::kFreedTogether);
     // Inside a transaction every select runs as written, with its savepoint.
     postgres(*session).SetPreparedSelectCacheSize(bound);
     session->Begin();
