@@ -77,13 +77,19 @@ bool readInOneStatement(const QString& quotedNumber, ReadParts& parts)
 {
     if (!gOraDatabase)
         return false;
-    QStringList headerColumns;
-    for (const QString& column : QString::fromLatin1(kHeaderColumns).split(u','))
-        headerColumns << QStringLiteral("m.") + column.trimmed();
-    const QString sql = QStringLiteral(" SELECT ") + headerColumns.join(u',') +
-                        QStringLiteral(", m.marc_rec_no, d.marc01, d.marc02, d.marc03 FROM marc_data d LEFT JOIN marc m "
-                                       "ON m.marc_rec_no = d.marc_rec_no WHERE d.marc_rec_no=") +
-                        quotedNumber + QStringLiteral(" ORDER BY d.data_serial");
+    // The same for every record: made once.
+    static const QString head = [] {
+        QStringList headerColumns;
+        for (const QString& column : QString::fromLatin1(kHeaderColumns).split(u','))
+            headerColumns << QStringLiteral("m.") + column.trimmed();
+        return QStringLiteral(" SELECT ") + headerColumns.join(u',') +
+               QStringLiteral(", m.marc_rec_no, d.marc01, d.marc02, d.marc03 FROM marc_data d LEFT JOIN marc m "
+                              "ON m.marc_rec_no = d.marc_rec_no WHERE d.marc_rec_no=");
+    }();
+    static const QString tail = QStringLiteral(" ORDER BY d.data_serial");
+    QString sql;
+    sql.reserve(head.size() + quotedNumber.size() + tail.size());
+    sql.append(head).append(quotedNumber).append(tail);
     std::shared_ptr<OraDynaset> rows;
     try {
         rows = gOraDatabase->CreateDynaset(sql, 0);
@@ -110,15 +116,19 @@ bool readInOneStatement(const QString& quotedNumber, ReadParts& parts)
 // character is lost to the client's code page on the way.
 QString UnicodePieceDumps()
 {
-    QStringList pieces;
-    for (const char* name : {"marc01", "marc02", "marc03"}) {
-        const QLatin1String column(name);
-        pieces << QStringLiteral("dump(substr(%1,1,500),16)").arg(column)
-               << QStringLiteral("dump(substr(%1,501,500),16)").arg(column)
-               << QStringLiteral("dump(substr(%1,1001,500),16)").arg(column)
-               << QStringLiteral("dump(substr(%1,1501),16)").arg(column);
-    }
-    return pieces.join(u',');
+    // The same for every record: made once.
+    static const QString dumps = [] {
+        QStringList pieces;
+        for (const char* name : {"marc01", "marc02", "marc03"}) {
+            const QLatin1String column(name);
+            pieces << QStringLiteral("dump(substr(%1,1,500),16)").arg(column)
+                   << QStringLiteral("dump(substr(%1,501,500),16)").arg(column)
+                   << QStringLiteral("dump(substr(%1,1001,500),16)").arg(column)
+                   << QStringLiteral("dump(substr(%1,1501),16)").arg(column);
+        }
+        return pieces.join(u',');
+    }();
+    return dumps;
 }
 
 QString recordTextFromUnicode(const QString& quotedNumber)
@@ -138,12 +148,21 @@ QString recordTextFromUnicode(const QString& quotedNumber)
     return text;
 }
 
+// The part of a view QByteArray::mid gives: empty from past the end, cut at the end.
+QByteArrayView slice(QByteArrayView bytes, qsizetype from, qsizetype length)
+{
+    if (from >= bytes.size() || length <= 0)
+        return {};
+    return bytes.sliced(from, std::min(length, bytes.size() - from));
+}
+
 // Leader, directory and data of a record's code-page bytes; throws on a
-// leader it cannot read.
+// leader it cannot read. The pieces are read in place: a record has many
+// directory entries, and copying each out cost more than reading it.
 void parseRecord(const QByteArray& bytes, MarcRec& record)
 {
-    const QByteArray leader = bytes.left(24);
-    const qint64 baseAddress = leadingNumber(leader.mid(12, 5));
+    const QByteArrayView leader = slice(bytes, 0, 24);
+    const qint64 baseAddress = leadingNumber(slice(leader, 12, 5));
     if (leader.size() < 17 || baseAddress > 32767)
         throw RuntimeError(vbErr::Overflow);
     const double entries = rt::BankersRound((static_cast<double>(baseAddress) - 25) / 12);
@@ -151,21 +170,23 @@ void parseRecord(const QByteArray& bytes, MarcRec& record)
         throw RuntimeError(vbErr::InvalidProcedureCall);
     record.FieldCount = static_cast<qint16>(entries);
     record.Data = baseAddress < bytes.size() ? bytes.mid(baseAddress) : QByteArray();
-    const QByteArray directory = bytes.mid(24, 12 * record.FieldCount);
+    const QByteArrayView directory = slice(bytes, 24, 12 * static_cast<qsizetype>(record.FieldCount));
 
     // The stored record length is not relied on; it is recomputed.
     const QByteArray length = QByteArray::number(25 + directory.size() + record.Data.size()).rightJustified(5, '0');
-    record.Leader = text::FromCodePage(length + leader.mid(5));
+    QByteArray leaderBytes = length;
+    leaderBytes.append(slice(leader, 5, leader.size()));
+    record.Leader = text::FromCodePage(leaderBytes);
 
     record.Directory.assign(static_cast<size_t>(record.FieldCount) + 1, MarcDirEntry());
     for (int i = 0; i < record.FieldCount; ++i) {
         // A record cut short has a short directory: its missing entries read
         // as empty, never past the text.
-        const QByteArray entry = directory.mid(12 * i, 12);
+        const QByteArrayView entry = slice(directory, 12 * static_cast<qsizetype>(i), 12);
         MarcDirEntry& e = record.Directory[static_cast<size_t>(i)];
-        e.Tag = text::FromCodePage(entry.left(3));
-        e.Length = static_cast<qint32>(leadingNumber(entry.mid(3, 4)));
-        e.Start = static_cast<qint32>(leadingNumber(entry.mid(7, 5)));
+        e.Tag = text::FromCodePage(slice(entry, 0, 3));
+        e.Length = static_cast<qint32>(leadingNumber(slice(entry, 3, 4)));
+        e.Start = static_cast<qint32>(leadingNumber(slice(entry, 7, 5)));
     }
 }
 
@@ -183,7 +204,12 @@ MarcRec assembleRecord(const QString& marcRecNo, ReadParts& parts)
         QByteArray bytes = text::ToCodePage(text);
         // A line break inside the stored text becomes a blank, byte for byte,
         // so no position moves.
-        bytes.replace('\r', ' ').replace('\n', ' ');
+        if (bytes.contains('\r') || bytes.contains('\n')) {
+            for (char& byte : bytes) {
+                if (byte == '\r' || byte == '\n')
+                    byte = ' ';
+            }
+        }
 
         record.MarcRecNo = marcRecNo;
         auto headerField = [&](int column, int width) { return fixedWidth(parts.header.value(column), width); };
@@ -396,5 +422,5 @@ QString BM_FieldText(const MarcRec& record, int index)
     if (entry.Start < 0 || entry.Length < 1 || entry.Start > record.Data.size() ||
         static_cast<qint64>(entry.Start) + entry.Length - 1 > record.Data.size())
         return QString();
-    return text::FromCodePage(record.Data.mid(entry.Start, entry.Length - 1));
+    return text::FromCodePage(slice(record.Data, entry.Start, entry.Length - 1));
 }

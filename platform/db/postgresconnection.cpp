@@ -172,6 +172,12 @@ void PostgresConnection::configureSession()
     // 40 to 23 ms); only the queue manager's title list varied either way
     // (54 to 49 ms, 36 to 40 ms).
     runNative(QStringLiteral("SET random_page_cost = 1.1"));
+    // A kept select is planned for its values each time, as the select as
+    // written is: a plan made once for any value (the server's choice after
+    // a few runs) could serve a location of a few copies and one of 200,000
+    // alike. Keeping the statement still saves reading it each time.
+    if (PGconn* connection = handle(); connection && PQserverVersion(connection) >= 120000)
+        runNative(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
 }
 
 void PostgresConnection::requireHeldSettings()
@@ -562,6 +568,8 @@ bool PostgresConnection::runDirect(const RewrittenStatement& statement, const QS
     PGconn* connection = handle();
     if (!connection)
         return false;
+    if (leadingCount == 0 && !affected && runPrepared(statement, rows))
+        return true;
     // One message: the savepoint's commands, then the statement; the server
     // answers each in turn and stops at the first that fails.
     const QByteArray text = (leading.isEmpty() ? statement.text : leading + QStringLiteral("; ") + statement.text).toUtf8();
@@ -587,6 +595,12 @@ bool PostgresConnection::runDirect(const RewrittenStatement& statement, const QS
     if (status != PGRES_TUPLES_OK)
         throw resultError(result, statement);
 
+    readRows(result, statement, rows);
+    return true;
+}
+
+void PostgresConnection::readRows(PGresult* result, const RewrittenStatement& statement, Rowset& rows)
+{
     const int columns = PQnfields(result);
     const int tuples = PQntuples(result);
     std::vector<int> types(static_cast<size_t>(columns));
@@ -600,7 +614,208 @@ bool PostgresConnection::runDirect(const RewrittenStatement& statement, const QS
     DumpClientColumns(rows, columns, statement);
     rows.columns = describe(columns, statement, [&](int i) { return serverField(result, i); });
     TypeClientColumns(rows, columns, statement);
+}
+
+namespace {
+
+// The select's text with each literal that is compared by "=" to a column
+// taken out as a parameter ($1, $2, ...), and the literals' values; false for
+// a select the layer does not prepare. Such a parameter takes the column's
+// type exactly as the literal does, so the select means the same. Only the
+// plainest selects qualify: no function call (a failed run is run again
+// as written, which must change nothing), no FOR UPDATE, no BETWEEN (whose
+// AND is no clause's), no "$" outside a literal (a parameter of its own).
+bool preparedForm(const SqlTokens& t, QString& key, std::vector<QByteArray>& values)
+{
+    using Kind = SqlToken::Kind;
+    if (!t.isWord(0, QLatin1String("SELECT")))
+        return false;
+    const QString& sql = t.sql();
+    key.clear();
+    values.clear();
+    qsizetype copied = 0;
+    auto isName = [&](size_t i) {
+        return t.isKind(i, Kind::QuotedName) || (t.isKind(i, Kind::Word) && !IsReservedWord(t.text(i)));
+    };
+    for (size_t i = 0; i < t.count(); ++i) {
+        const SqlToken& token = t.at(i);
+        if (token.kind == Kind::Word) {
+            if (t.isWord(i, QLatin1String("FOR")) || t.isWord(i, QLatin1String("BETWEEN"))
+                || (t.isKind(i + 1, Kind::OpenParen) && !IsReservedWord(t.text(i))))
+                return false;
+            continue;
+        }
+        if (token.kind == Kind::Other || token.kind == Kind::Operator) {
+            if (t.text(i).contains(u'$'))
+                return false;
+            continue;
+        }
+        if (token.kind != Kind::String || i < 2 || !t.isOperator(i - 1, QLatin1String("=")) || !isName(i - 2))
+            continue;
+        // The column, perhaps qualified, must open its comparison, and the
+        // literal close it: nothing binding tighter than "=" on either side.
+        size_t column = i - 2;
+        while (column >= 2 && t.isKind(column - 1, Kind::Dot) && isName(column - 2))
+            column -= 2;
+        if (column == 0)
+            continue;
+        const size_t before = column - 1;
+        if (!(t.isWord(before, QLatin1String("WHERE")) || t.isWord(before, QLatin1String("AND"))
+              || t.isWord(before, QLatin1String("OR")) || t.isWord(before, QLatin1String("ON"))
+              || t.isKind(before, Kind::OpenParen)))
+            continue;
+        const size_t after = i + 1;
+        static const char* const closing[] = {"AND",   "OR",    "ORDER", "GROUP", "HAVING", "LIMIT", "OFFSET", "WHERE",
+                                              "UNION", "INTERSECT", "EXCEPT", "JOIN", "LEFT", "RIGHT", "INNER", "FULL",
+                                              "CROSS"};
+        bool closes = after >= t.count() || t.isKind(after, Kind::CloseParen);
+        for (const char* word : closing)
+            closes = closes || t.isWord(after, QLatin1String(word));
+        if (!closes)
+            continue;
+        key.append(QStringView(sql).mid(copied, token.start - copied));
+        values.push_back(t.text(i).mid(1, token.length - 2).toString().replace(QLatin1String("''"), QLatin1String("'")).toUtf8());
+        key.append(u'$').append(QString::number(values.size()));
+        copied = token.end();
+    }
+    key.append(QStringView(sql).mid(copied));
     return true;
+}
+
+}  // namespace
+
+void PostgresConnection::SetPreparedSelectCacheSize(int size)
+{
+    while (!m_prepared.empty())
+        forgetPrepared(m_prepared.back().key, true);
+    freeForgotten(0);
+    m_seenSelects.clear();
+    m_preparedLimit = size;
+}
+
+void PostgresConnection::forgetPrepared(const QString& key, bool deallocate)
+{
+    const auto found = m_preparedIndex.find(key);
+    if (found == m_preparedIndex.end())
+        return;
+    if (deallocate)
+        m_forgotten.push_back(found.value()->name);
+    m_prepared.erase(found.value());
+    m_preparedIndex.erase(found);
+}
+
+void PostgresConnection::freeForgotten(int keep)
+{
+    if (static_cast<int>(m_forgotten.size()) <= keep)
+        return;
+    QByteArray sql;
+    for (const QByteArray& name : m_forgotten)
+        sql += "DEALLOCATE " + name + ';';
+    m_forgotten.clear();
+    PGconn* connection = handle();
+    // Outside a transaction, where every kept select runs, the server frees
+    // them whatever came before; a connection gone frees them with the session.
+    if (connection && PQstatus(connection) == CONNECTION_OK)
+        PQclear(PQexec(connection, sql.constData()));
+}
+
+bool PostgresConnection::runPrepared(const RewrittenStatement& statement, Rowset& rows)
+{
+    if (m_preparedLimit <= 0 || InTransaction() || statement.kind != RewrittenStatement::Kind::Query
+        || statement.verb != QLatin1String("SELECT") || !statement.bindNames.isEmpty() || statement.callsLayerFunctions)
+        return false;
+    PGconn* connection = handle();
+    if (!connection)
+        return false;
+    std::optional<SqlTokens> ownTokens;
+    const SqlTokens& tokens = statement.originalTokens && statement.text == statement.original
+                                  ? *statement.originalTokens
+                                  : ownTokens.emplace(statement.text);
+    QString key;
+    std::vector<QByteArray> values;
+    if (!preparedForm(tokens, key, values))
+        return false;
+    auto connectionGone = [&] { return PQstatus(connection) == CONNECTION_BAD || (m_wait && m_wait->GaveUp()); };
+
+    auto found = m_preparedIndex.find(key);
+    if (found == m_preparedIndex.end()) {
+        // A select run once is never prepared: only one run again pays for it.
+        const auto seen = m_seenSelects.find(key);
+        if (seen == m_seenSelects.end()) {
+            if (m_seenSelects.size() >= 1024)
+                m_seenSelects.clear();
+            m_seenSelects.insert(key, true);
+            return false;
+        }
+        if (!seen.value())
+            return false;
+        const QByteArray name = "vorlex_select_" + QByteArray::number(++m_preparedNames);
+        PGresult* prepared = PQprepare(connection, name.constData(), key.toUtf8().constData(), static_cast<int>(values.size()),
+                                       nullptr);
+        if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+            if (!prepared || connectionGone()) {
+                const DbError error = resultError(prepared, statement);
+                PQclear(prepared);
+                throw error;
+            }
+            PQclear(prepared);
+            seen.value() = false;
+            return false;
+        }
+        PQclear(prepared);
+        m_seenSelects.erase(seen);
+        m_prepared.push_front({key, name});
+        m_preparedIndex.insert(key, m_prepared.begin());
+        while (static_cast<int>(m_prepared.size()) > m_preparedLimit)
+            forgetPrepared(m_prepared.back().key, true);
+        // Freed some at a time, in one message: a session that runs more
+        // kinds of select than it keeps pays one round trip for many.
+        freeForgotten(kFreedTogether - 1);
+        found = m_preparedIndex.find(key);
+    } else {
+        m_prepared.splice(m_prepared.begin(), m_prepared, found.value());
+    }
+    const QByteArray name = found.value()->name;
+
+    std::vector<const char*> texts;
+    std::vector<int> lengths;
+    for (const QByteArray& value : values) {
+        texts.push_back(value.constData());
+        lengths.push_back(static_cast<int>(value.size()));
+    }
+    if (!PQsendQueryPrepared(connection, name.constData(), static_cast<int>(values.size()), texts.data(), lengths.data(),
+                             nullptr, 0))
+        throw resultError(nullptr, statement);
+    Results results;
+    while (PGresult* result = PQgetResult(connection))
+        results.list.push_back(result);
+    PGresult* result = results.list.empty() ? nullptr : results.list.front();
+    if (result && PQresultStatus(result) == PGRES_TUPLES_OK) {
+        readRows(result, statement, rows);
+        return true;
+    }
+    if (!result || connectionGone())
+        throw resultError(result, statement);
+    // A failure the literals might not have had: the select runs as written,
+    // and its own outcome stands. A value the column's type refuses is that
+    // value's fault, and the statement stays for the next; a table changed
+    // since (or a statement freed) is prepared anew when next seen; a
+    // statement the server no longer takes is not prepared again. Any other
+    // failure (a timeout, a lost connection) is the select's, and running it
+    // again would only wait again.
+    const QByteArray state(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+    if (state.startsWith("22"))
+        return false;
+    if (state == "0A000" || state == "26000") {
+        forgetPrepared(key, state != "26000");
+        return false;
+    }
+    if (state.startsWith("42")) {
+        forgetPrepared(key, true);
+        m_seenSelects.insert(key, false);
+        return false;
+    }
+    throw resultError(result, statement);
 }
 
 }  // namespace db

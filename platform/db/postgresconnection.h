@@ -3,6 +3,11 @@
 #include "platform/db/answerwatch.h"
 #include "platform/db/connection.h"
 
+#include <QByteArray>
+#include <QHash>
+
+#include <list>
+
 struct pg_conn;
 struct pg_result;
 
@@ -13,6 +18,16 @@ class PostgresConnection final : public Connection {
 public:
     explicit PostgresConnection(const ConnectOptions& options);
     ~PostgresConnection() override;
+
+    // Selects outside a transaction that the session runs again are kept
+    // prepared on the server, their literals compared to a column taken out
+    // as parameters, so that a load of many records parses and plans its
+    // select once; at most this many, 0 for none.
+    static constexpr int kDefaultPreparedSelectCount = 128;
+    // Statements no longer kept are freed on the server this many at a time.
+    static constexpr int kFreedTogether = 16;
+    void SetPreparedSelectCacheSize(int size);
+    int PreparedSelectCount() const { return static_cast<int>(m_prepared.size()); }
 
 protected:
     void prepareOpen() override;
@@ -59,6 +74,31 @@ private:
     DbError resultError(pg_result* result, const RewrittenStatement& statement);
     DbError serverError(const QString& state, const QString& message, pg_result* result,
                         const RewrittenStatement& statement);
+
+    // The rows of a select's result, described as the layer describes them.
+    void readRows(pg_result* result, const RewrittenStatement& statement, Rowset& rows);
+    // Runs a select through its kept prepared statement and returns true, or
+    // returns false to leave it to the plain path, which then gives its rows
+    // or its failure: a select seen the first time, one the server would not
+    // prepare, and one whose prepared run failed in a way its literals might
+    // not (its text, a value, a table changed since).
+    bool runPrepared(const RewrittenStatement& statement, Rowset& rows);
+    // Drops a kept statement, to be freed on the server with the next few.
+    void forgetPrepared(const QString& key, bool deallocate);
+    // Frees the dropped statements on the server when more than keep wait.
+    void freeForgotten(int keep);
+
+    struct PreparedSelect {
+        QString key;      // the text the server prepared, $n for the literals
+        QByteArray name;
+    };
+    std::list<PreparedSelect> m_prepared;  // most recently used first
+    QHash<QString, std::list<PreparedSelect>::iterator> m_preparedIndex;
+    // Selects seen once and not yet prepared: false when the server refused.
+    QHash<QString, bool> m_seenSelects;
+    int m_preparedLimit = kDefaultPreparedSelectCount;
+    int m_preparedNames = 0;
+    std::vector<QByteArray> m_forgotten;
 };
 
 }  // namespace db

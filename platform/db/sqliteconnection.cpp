@@ -1062,6 +1062,9 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
                                    && !t.isWord(i - 1, QLatin1String("VALUES"));
             continue;
         case Kind::Word:
+            // Only words of the lengths looked for are compared.
+            if (token.length != 5 && token.length != 6 && token.length != 9)
+                continue;
             if ((t.isWord(i, QLatin1String("ORDER")) || t.isWord(i, QLatin1String("GROUP"))) && t.isWord(i + 1, QLatin1String("BY")))
                 orderedBy[d] = 1;
             else if (t.isWord(i, QLatin1String("HAVING")) || t.isWord(i, QLatin1String("LIMIT")) || t.isWord(i, QLatin1String("OFFSET"))
@@ -1117,14 +1120,14 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
 
 // What the client wrote before the outer FROM: the columns' names and types
 // come from it (the whole text when there is no FROM).
-QString outerSelectList(const RewrittenStatement& statement)
+QStringView outerSelectList(const RewrittenStatement& statement)
 {
     if (!statement.originalTokens)
         return statement.original;
     const SqlTokens& t = *statement.originalTokens;
     for (size_t i = 1; i < t.count(); ++i) {
         if (t.depth()[i] == 0 && t.at(i).length == 4 && t.isWord(i, QLatin1String("FROM")))
-            return statement.original.left(t.at(i).start);
+            return QStringView(statement.original).left(t.at(i).start);
     }
     return statement.original;
 }
@@ -1180,6 +1183,18 @@ Variant columnValue(sqlite3_stmt* statement, int column)
         return Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
                                   sqlite3_column_bytes(statement, column)));
     default: {
+        // The text as SQLite stores it, UTF-8, decoded by Qt: faster than
+        // SQLite's own conversion to UTF-16 and the copy after it, and the
+        // same characters for text that is valid UTF-8 (all the layer
+        // writes). Anything else, and a text that begins with a byte-order
+        // mark, takes SQLite's conversion as before.
+        const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        const int bytes = sqlite3_column_bytes(statement, column);
+        if (bytes == 0)
+            return Variant::Null();
+        const QByteArrayView view(utf8, bytes);
+        if (!view.startsWith("\xEF\xBB\xBF") && view.isValidUtf8())
+            return Variant(QString::fromUtf8(view));
         const auto* text = static_cast<const QChar*>(sqlite3_column_text16(statement, column));
         const int length = sqlite3_column_bytes16(statement, column) / static_cast<int>(sizeof(QChar));
         if (length == 0)
@@ -1309,7 +1324,7 @@ bool SqliteConnection::runOwnWay(const RewrittenStatement& statement, const std:
     columns = sqlite3_column_count(prepared);
     if (columns > 0) {
         DumpClientColumns(rows, columns, statement);
-        const QString selectList = outerSelectList(statement);
+        const QStringView selectList = outerSelectList(statement);
         const int prepares = sqlite3_stmt_status(prepared, SQLITE_STMTSTATUS_REPREPARE, 0);
         if (cached->describedAtPrepare == prepares && static_cast<int>(cached->columns.size()) == columns
             && cached->describedSelectList == selectList) {
@@ -1321,7 +1336,7 @@ bool SqliteConnection::runOwnWay(const RewrittenStatement& statement, const std:
                 [&](int i) { return QString(static_cast<const QChar*>(sqlite3_column_name16(prepared, i))).remove(u'"'); },
                 statement, rows, &typedFromRows);
             cached->describedAtPrepare = typedFromRows ? -1 : prepares;
-            cached->describedSelectList = typedFromRows ? QString() : selectList;
+            cached->describedSelectList = typedFromRows ? QString() : selectList.toString();
             cached->columns = typedFromRows ? std::vector<Column>() : rows.columns;
         }
         TypeClientColumns(rows, columns, statement);

@@ -222,6 +222,13 @@ private:
     // places).
     void findClientDumps(RewrittenStatement& out)
     {
+        // Most selects dump nothing: a column written DUMP( is looked for
+        // before the select list is taken apart.
+        bool dumps = false;
+        for (size_t i = 0; i + 1 < t.count() && !dumps; ++i)
+            dumps = t.depth()[i] == 0 && t.isWord(i, QLatin1String("DUMP")) && t.isKind(i + 1, Kind::OpenParen);
+        if (!dumps)
+            return;
         const auto items = OuterSelectList(t);
         if (!items)
             return;

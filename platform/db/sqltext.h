@@ -38,13 +38,20 @@ public:
     size_t count() const { return m_significant.size(); }
     const SqlToken& at(size_t i) const { return m_tokens[m_significant[i]]; }
     QStringView text(size_t i) const { return QStringView(m_sql).mid(at(i).start, at(i).length); }
-    bool isWord(size_t i, QLatin1String word) const;
+    // The length first: most words asked about are not the one at hand.
+    bool isWord(size_t i, QLatin1String word) const
+    {
+        return i < count() && at(i).kind == SqlToken::Kind::Word && at(i).length == word.size() && sameWord(i, word);
+    }
     bool isOperator(size_t i, QLatin1String op) const;
     bool isKind(size_t i, SqlToken::Kind kind) const { return i < count() && at(i).kind == kind; }
     // The significant index of the parenthesis closing the one at i, or count().
     size_t matchingParen(size_t i) const;
 
 private:
+    // The word at significant index i, of the same length, is this one, case blind.
+    bool sameWord(size_t i, QLatin1String word) const;
+
     QString m_sql;
     std::vector<SqlToken> m_tokens;
     std::vector<size_t> m_significant;

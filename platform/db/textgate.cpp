@@ -114,10 +114,17 @@ void RequireSessionSettingsKept(const SqlTokens& tokens, const BindList& binds)
     // A block of code the server runs (DO, a function's body) is a literal to
     // the tokenizer: one that names a held setting is refused whole.
     const bool serverCode = tokens.isWord(0, QLatin1String("DO")) || tokens.isWord(0, QLatin1String("CREATE"));
-    // Most statements name neither: they are let through without a second look.
-    if (!serverCode && !tokens.sql().contains(QLatin1String("set_config"), Qt::CaseInsensitive)
-        && !tokens.sql().contains(QLatin1String("pg_settings"), Qt::CaseInsensitive))
-        return;
+    // Most statements name neither: the words are looked for among the
+    // tokens, whose lengths turn nearly all of them away at once, rather
+    // than by a case-blind search of the whole text, which cost a short
+    // select a tenth of its time.
+    if (!serverCode) {
+        bool names = false;
+        for (size_t i = 0; i < n && !names; ++i)
+            names = tokens.isWord(i, QLatin1String("set_config")) || tokens.isWord(i, QLatin1String("pg_settings"));
+        if (!names)
+            return;
+    }
     bool changesSettings = false;
     for (size_t i = 0; i < n; ++i) {
         if (tokens.isWord(i, QLatin1String("set_config"))) {

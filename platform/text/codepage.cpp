@@ -80,13 +80,13 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    QByteArray convert(const QByteArray& input)
+    QByteArray convert(QByteArrayView input)
     {
         if (m_cd == reinterpret_cast<iconv_t>(-1) || input.isEmpty())
             return QByteArray();
         iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         QByteArray output(input.size() * 2 + 16, Qt::Uninitialized);
-        char* in = const_cast<char*>(input.constData());
+        char* in = const_cast<char*>(input.data());
         size_t inLeft = static_cast<size_t>(input.size());
         size_t produced = 0;
         while (inLeft > 0) {
@@ -159,15 +159,43 @@ QByteArray Utf8WithDefaultCharacters(const QString& text)
     return mended.toUtf8();
 }
 
+// ASCII is the same one byte a character in the code page: text of ASCII
+// alone (most of a record's directory and tags) needs no converter.
+bool IsAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool IsAscii(QByteArrayView bytes)
+{
+    for (const char byte : bytes) {
+        if (static_cast<uchar>(byte) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QByteArray ToCodePage(const QString& text)
 {
+    if (text.isEmpty())
+        return QByteArray();
+    if (IsAscii(text))
+        return text.toLatin1();
     return toCodePage().convert(Utf8WithDefaultCharacters(text));
 }
 
-QString FromCodePage(const QByteArray& bytes)
+QString FromCodePage(QByteArrayView bytes)
 {
+    if (bytes.isEmpty())
+        return QString();
+    if (IsAscii(bytes))
+        return QString::fromLatin1(bytes);
     return QString::fromUtf8(fromCodePage().convert(bytes));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The workstation's ANSI code page, GB18030 as the installed iconv maps it
@@ -15,7 +16,7 @@ QByteArray ToCodePage(const QString& text);
 // Bytes that are no character (a stray byte, a code cut short, a four-byte
 // code no character has) read as one U+FFFD each, never as nothing and never
 // as the digits inside a broken four-byte code.
-QString FromCodePage(const QByteArray& bytes);
+QString FromCodePage(QByteArrayView bytes);
 // The number of code-page bytes the text takes.
 qsizetype CodePageLength(const QString& text);
 

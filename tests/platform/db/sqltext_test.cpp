@@ -166,4 +166,32 @@ TEST(SqlTokens, knows_the_words_that_are_never_an_alias)
         EXPECT_FALSE(db::IsReservedWord(QString::fromUtf16(word))) << QString::fromUtf16(word).toStdString();
 }
 
+// Words of ASCII letters are compared by hand; a letter outside ASCII whose
+// case folds or upper-cases onto an ASCII one still counts as that letter,
+// exactly as Qt's comparison has it.
+TEST(SqlTokens, words_outside_ascii_match_as_the_unicode_case_rules_say)
+{
+    struct Case {
+        const char16_t* token;
+        const char* word;
+    };
+    const Case cases[] = {
+        {u"SeLeCt", "SELECT"}, {u"select", "select"}, {u"selecx", "SELECT"}, {u"\u017Felect", "SELECT"},  // long s
+        {u"\u212Aey", "KEY"},                                                                                 // Kelvin sign
+        {u"s\u00E9lect", "SELECT"}, {u"\u00C9T\u00C9", "\xC9T\xC9"}, {u"_a1$#", "_A1$#"}, {u"_a1$#", "_A1$X"},
+    };
+    for (const Case& c : cases) {
+        const QString token = QString::fromUtf16(c.token);
+        const QLatin1String word(c.word);
+        const SqlTokens tokens(token);
+        ASSERT_EQ(tokens.count(), 1u) << token.toStdString();
+        EXPECT_EQ(tokens.isWord(0, word), QStringView(token).compare(word, Qt::CaseInsensitive) == 0) << token.toStdString();
+    }
+    // Upper-cased the Unicode way: a dotless i is an I, a long s an S.
+    for (const char16_t* word : {u"\u0131n", u"\u017Fet", u"Intersect", u"iNTERSECT"})
+        EXPECT_TRUE(db::IsReservedWord(QString::fromUtf16(word))) << QString::fromUtf16(word).toStdString();
+    for (const char16_t* word : {u"intersects", u"fr\u00F6m", u"\u0131ntersectx", u"a", u"selec"})
+        EXPECT_FALSE(db::IsReservedWord(QString::fromUtf16(word))) << QString::fromUtf16(word).toStdString();
+}
+
 }  // namespace

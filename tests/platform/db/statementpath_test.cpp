@@ -2,6 +2,7 @@
 // inside a transaction on PostgreSQL, and SQLite's kept prepared statements.
 
 #include "platform/db/connection.h"
+#include "platform/db/postgresconnection.h"
 #include "platform/db/sqliteconnection.h"
 #include "tests/support/testdatabase.h"
 
@@ -299,6 +300,39 @@ TEST_F(StatementCacheOnSqlite, results_errors_and_types_are_the_same_with_and_wi
     EXPECT_EQ(sqlite(*uncached).CachedStatementCount(), 0);
 }
 
+// Kept statements read text as UTF-8 when it is valid UTF-8; any other
+// stored bytes read as the driver reads them, code unit for code unit.
+TEST_F(StatementCacheOnSqlite, stored_text_reads_as_the_driver_reads_it_valid_utf8_or_not)
+{
+    const char* stored[] = {
+        "41",            // ASCII
+        "e78e8be4ba94",  // two ideographs
+        "f0a08080",      // a character outside the BMP: a surrogate pair
+        "410042",        // a NUL inside
+        "efbbbf41",      // a byte-order mark first
+        "c0af41",        // an overlong form
+        "eda08041",      // an encoded surrogate
+        "41ff42",        // a byte no UTF-8 has
+        "e78e",          // a character cut short
+    };
+    for (const char* hex : stored) {
+        const QString sql = QStringLiteral("SELECT CAST(x'%1' AS TEXT) AS t, 'x' FROM reader WHERE cert_id = 'R1'").arg(QLatin1String(hex));
+        const db::Rowset expected = uncached->Query(sql);
+        ASSERT_EQ(expected.rowCount, 1) << hex;
+        for (int run = 0; run < 2; ++run) {  // prepared, then kept
+            const db::Rowset got = cached->Query(sql);
+            ASSERT_EQ(got.rowCount, 1) << hex;
+            EXPECT_EQ(got.value(0, 0).kind(), expected.value(0, 0).kind()) << hex;
+            const QString text = got.value(0, 0).isNull() ? QString() : got.value(0, 0).toText();
+            const QString want = expected.value(0, 0).isNull() ? QString() : expected.value(0, 0).toText();
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())),
+                      std::u16string(reinterpret_cast<const char16_t*>(want.utf16()), static_cast<size_t>(want.size())))
+                << hex;
+        }
+    }
+    EXPECT_GT(sqlite(*cached).CachedStatementCount(), 0);
+}
+
 TEST_F(StatementCacheOnSqlite, statements_differing_in_their_values_share_one_entry_and_the_cache_stays_bounded)
 {
     const int before = sqlite(*cached).CachedStatementCount();
@@ -423,6 +457,118 @@ TEST_F(DirectPathOnPostgres, a_statement_without_bound_values_reads_and_fails_as
               written(failureOf([&] {
                   session->Execute(QStringLiteral("INSERT INTO kinds (k) VALUES (:k)"), {{QStringLiteral("k"), Variant("toolong")}});
               })));
+}
+
+// Selects run again outside a transaction go through statements the server
+// keeps prepared, their literals compared to a column as parameters: the
+// same rows, types, names and failures as the select as written.
+class PreparedSelectsOnPostgres : public RoundTripsOnPostgres {
+protected:
+    void SetUp() override
+    {
+        RoundTripsOnPostgres::SetUp();
+        database.run({
+            QStringLiteral("CREATE TABLE kinds (k varchar(5), v varchar(30), c char(6), t text, n numeric(12,2), i integer, "
+                           "f boolean, dt date)"),
+            QStringLiteral("INSERT INTO kinds VALUES ('a', 'Ann  ', 'ab', 'tail ', 12.5, 7, true, '2026-12-13')"),
+            QStringLiteral("INSERT INTO kinds VALUES ('b', '王五𠀀', NULL, 'O''Neil', -4, 0, false, NULL)"),
+            QStringLiteral("INSERT INTO kinds VALUES ('c', '\\', 'ab    ', '', NULL, NULL, NULL, NULL)"),
+        });
+        plain = database.connect();
+        postgres(*plain).SetPreparedSelectCacheSize(0);
+    }
+
+    static db::PostgresConnection& postgres(db::Connection& connection)
+    {
+        return dynamic_cast<db::PostgresConnection&>(connection);
+    }
+
+    std::shared_ptr<db::Connection> plain;
+};
+
+TEST_F(PreparedSelectsOnPostgres, kept_selects_read_and_fail_as_the_selects_as_written)
+{
+    const QStringList selects = {
+        QStringLiteral("SELECT * FROM kinds WHERE k = %1"),
+        QStringLiteral("SELECT k, v FROM kinds WHERE v = %1 ORDER BY k"),
+        QStringLiteral("SELECT k FROM kinds WHERE c = %1 ORDER BY k"),
+        QStringLiteral("SELECT k, n FROM kinds WHERE i = %1"),
+        QStringLiteral("SELECT k FROM kinds WHERE n = %1 OR t = %1"),
+        QStringLiteral("SELECT k FROM kinds WHERE dt = %1"),
+        QStringLiteral("SELECT k FROM kinds WHERE (f = %1)"),
+        QStringLiteral("SELECT k, nosuch FROM kinds WHERE k = %1"),
+        QStringLiteral("SELECT a.k, b.v FROM kinds a JOIN kinds b ON b.k = %1 WHERE a.k = %1 ORDER BY 1"),
+        QStringLiteral("SELECT k FROM kinds WHERE k = %1 || 'x'"),
+        QStringLiteral("SELECT k = %1, count(*) OVER () FROM kinds WHERE t = %1 ORDER BY k"),
+        QStringLiteral("SELECT k FROM kinds WHERE v = %1 ORDER BY k DESC"),
+    };
+    const QStringList values = {QStringLiteral("'a'"),   QStringLiteral("'Ann  '"),      QStringLiteral("'ab'"),
+                                QStringLiteral("'7'"),   QStringLiteral("'abc'"),        QStringLiteral("'O''Neil'"),
+                                QStringLiteral("'王五𠀀'"), QStringLiteral("'\\'"),         QStringLiteral("'2026-12-13'"),
+                                QStringLiteral("'t'"),   QStringLiteral("'12.50'"),      QStringLiteral("'tail '")};
+    for (const QString& select : selects) {
+        for (int run = 0; run < 3; ++run) {  // seen, prepared, kept
+            for (const QString& value : values) {
+                const QString sql = select.arg(value);
+                db::Rowset expected;
+                db::Rowset got;
+                const std::string expectedError = written(failureOf([&] { expected = plain->Query(sql); }));
+                EXPECT_EQ(written(failureOf([&] { got = session->Query(sql); })), expectedError) << sql.toStdString();
+                EXPECT_EQ(written(got), written(expected)) << sql.toStdString();
+            }
+        }
+    }
+    // Every select but the ones with a function call or an unknown column,
+    // whatever value failed in them.
+    EXPECT_GE(postgres(*session).PreparedSelectCount(), 8);
+    EXPECT_EQ(postgres(*plain).PreparedSelectCount(), 0);
+    const qint64 onServer = count(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'vorlex_select_%'"));
+    EXPECT_GE(onServer, postgres(*session).PreparedSelectCount());
+    EXPECT_LT(onServer, postgres(*session).PreparedSelectCount() + db::PostgresConnection::kFreedTogether);
+}
+
+TEST_F(PreparedSelectsOnPostgres, a_kept_select_costs_one_round_trip_and_their_number_stays_bounded)
+{
+    const QString select = QStringLiteral("SELECT v FROM kinds WHERE k = '%1'");
+    session->Query(select.arg(QLatin1String("a")));
+    session->Query(select.arg(QLatin1String("b")));
+    db::Rowset rows;
+    EXPECT_EQ(roundTrips([&] { rows = session->Query(select.arg(QLatin1String("b"))); }), 1);
+    ASSERT_EQ(rows.rowCount, 1);
+    EXPECT_EQ(rows.value(0, 0), Variant("王五𠀀"));
+    EXPECT_EQ(rows.columns.at(0).name, QStringLiteral("V"));
+
+    const int bound = db::PostgresConnection::kDefaultPreparedSelectCount;
+    for (int i = 0; i < 2 * bound; ++i) {
+        for (int run = 0; run < 2; ++run)
+            session->Query(QStringLiteral("SELECT v AS v%1 FROM kinds WHERE k = '%2'").arg(i).arg(run));
+    }
+    EXPECT_EQ(postgres(*session).PreparedSelectCount(), bound);
+    const qint64 onServer = count(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'vorlex_select_%'"));
+    EXPECT_GE(onServer, bound);
+    EXPECT_LT(onServer, bound + db::PostgresConnection::kFreedTogether);
+    // Inside a transaction every select runs as written, with its savepoint.
+    postgres(*session).SetPreparedSelectCacheSize(bound);
+    session->Begin();
+    for (int run = 0; run < 3; ++run)
+        session->Query(select.arg(QLatin1String("a")));
+    EXPECT_EQ(postgres(*session).PreparedSelectCount(), 0);
+    session->Commit();
+}
+
+TEST_F(PreparedSelectsOnPostgres, a_table_changed_under_a_kept_select_reads_as_it_now_is)
+{
+    const QString select = QStringLiteral("SELECT * FROM kinds WHERE k = 'a'");
+    for (int run = 0; run < 3; ++run)
+        session->Query(select);
+    ASSERT_EQ(postgres(*session).PreparedSelectCount(), 1);
+    // Changed by another session: this one's layer never hears of it.
+    plain->Execute(QStringLiteral("ALTER TABLE kinds ADD COLUMN extra varchar(3) DEFAULT 'x'"));
+    plain->Execute(QStringLiteral("ALTER TABLE kinds ALTER COLUMN i TYPE varchar(9)"));
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(written(session->Query(select)), written(plain->Query(select))) << run;
+    plain->Execute(QStringLiteral("DROP TABLE kinds"));
+    EXPECT_EQ(written(failureOf([&] { session->Query(select); })), written(failureOf([&] { plain->Query(select); })));
 }
 
 // A caller that decodes every hexadecimal dump it selects gets the text the

@@ -93,4 +93,27 @@ TEST(CodePage, bytes_that_are_no_character_read_as_the_replacement_character_nev
     }
 }
 
+// ASCII is the same byte in the code page: it needs no converter, and goes
+// through none, alone or between other characters.
+TEST(CodePage, ascii_is_its_own_byte_both_ways_alone_and_among_other_characters)
+{
+    QString ascii;
+    QByteArray bytes;
+    for (char16_t c = 0; c < 0x80; ++c) {
+        ascii.append(QChar(c));
+        bytes.append(static_cast<char>(c));
+    }
+    EXPECT_EQ(Hex(text::ToCodePage(ascii)), Hex(bytes));
+    EXPECT_EQ(text::FromCodePage(bytes), ascii);
+
+    const QString chinese = QStringLiteral("数据");
+    const QString mixed = ascii + chinese + ascii;
+    EXPECT_EQ(Hex(text::ToCodePage(mixed)), Hex(bytes + text::ToCodePage(chinese) + bytes));
+    EXPECT_EQ(text::FromCodePage(text::ToCodePage(mixed)), mixed);
+    EXPECT_EQ(text::FromCodePage(QByteArray("A\x80")), QStringLiteral("A") + QChar(0xFFFD));
+
+    EXPECT_TRUE(text::ToCodePage(QString()).isEmpty());
+    EXPECT_TRUE(text::FromCodePage(QByteArray()).isEmpty());
+}
+
 }  // namespace
