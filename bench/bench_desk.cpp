@@ -806,7 +806,7 @@ void measureDeskLists(const Options& options, QSqlDatabase& database)
 
 // Each scan's look-up alone, warm, outside and inside a transaction: the
 // layer's cost per statement, quick to repeat and to profile (--runs sets the
-// repetitions; the bare driver's best comes from as many).
+// repetitions; the layer and the bare driver run in turn, as many times each).
 void measureScans(const Options& options, const Target& target, QSqlDatabase& database, const std::vector<Statement>& list)
 {
     const bool sqlite = !target.sqlitePath.isEmpty();
@@ -818,13 +818,13 @@ void measureScans(const Options& options, const Target& target, QSqlDatabase& da
     for (const Statement& s : list) {
         if (s.kind != Kind::Scan)
             continue;
-        const double layerMs = warm(options.runs, [&] { layerRun(s.sql); });
-        const double bareMs = warm(options.runs, [&] { bareRun(query, s.sql, sqlite); });
+        const auto [layerMs, bareMs] =
+            bench::BestOfPaired(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
         LIB_DB_BeginTrans();
-        const double layerTxn = warm(options.runs, [&] { layerRun(s.sql); });
-        LIB_DB_Rollback();
         database.transaction();
-        const double bareTxn = warm(options.runs, [&] { bareRun(query, s.sql, sqlite); });
+        const auto [layerTxn, bareTxn] =
+            bench::BestOfPaired(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
+        LIB_DB_Rollback();
         database.rollback();
         const bool ok = layerMs <= 1.3 * bareMs && layerTxn <= 1.3 * bareTxn;
         std::printf("%-44s | %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | 1.3x %s\n", qPrintable(s.name), layerMs, bareMs,
@@ -891,8 +891,8 @@ void measure(const Options& options, const Target& target)
                        static_cast<long long>(bareRows));
             const double freshLayer = fresh(options, target, QStringLiteral("layer"), s.sql);
             const double freshBare = fresh(options, target, QStringLiteral("bare"), s.sql);
-            const double warmLayer = warm(options.runs, [&] { layerRun(s.sql); });
-            const double warmBare = warm(options.runs, [&] { bareRun(query, s.sql, sqlite); });
+            const auto [warmLayer, warmBare] =
+                bench::BestOfPaired(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
             std::printf("%-44s %7lld | %9.2f %9.2f %6.2f | %9.2f %9.2f %6.2f | %s %s\n", qPrintable(s.name),
                         static_cast<long long>(rows), freshLayer, freshBare, freshLayer / freshBare, warmLayer, warmBare,
                         warmLayer / warmBare, s.kind == Kind::Scan ? "1.3x" : "100ms",
@@ -908,10 +908,10 @@ void measure(const Options& options, const Target& target)
             if (s.kind != Kind::Scan)
                 continue;
             LIB_DB_BeginTrans();
-            const double layerMs = warm(options.runs, [&] { layerRun(s.sql); });
-            LIB_DB_Rollback();
             database.transaction();
-            const double bareMs = warm(options.runs, [&] { bareRun(query, s.sql, sqlite); });
+            const auto [layerMs, bareMs] =
+                bench::BestOfPaired(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
+            LIB_DB_Rollback();
             database.rollback();
             std::printf("%-44s layer %7.2f  bare %7.2f  ratio %5.2f  %s\n", qPrintable(s.name), layerMs, bareMs,
                         layerMs / bareMs, layerMs <= 1.3 * bareMs ? "ok" : "SLOW");

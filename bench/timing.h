@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace bench {
 
@@ -21,6 +22,25 @@ inline double BestOf(int runs, const std::function<void()>& work)
         timer.start();
         work();
         best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+// The best timings of two pieces of work run in turn, runs times each, in
+// milliseconds: each meets the same moments of the machine's other work, so
+// that a statement of a tenth of a millisecond compares fairly with another.
+inline std::pair<double, double> BestOfPaired(int runs, const std::function<void()>& first,
+                                              const std::function<void()>& second)
+{
+    std::pair<double, double> best{1e300, 1e300};
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        first();
+        best.first = std::min(best.first, timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        second();
+        best.second = std::min(best.second, timer.nsecsElapsed() / 1e6);
     }
     return best;
 }
