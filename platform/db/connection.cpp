@@ -255,12 +255,13 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
 {
     const ServerWait wait(*this);
     const bool savepoint = m_txn == TxnState::Open && needsStatementSavepoints();
-    // A statement without bound values goes to the server in one message
-    // with its savepoint (and the release of the one before): the server
-    // answers with the statement's own result, or its error. A bound
-    // statement is prepared by the driver, which takes one statement a message.
-    const bool together = savepoint && statement.bindNames.isEmpty() && !statementNeedsPreparation(statement)
-                          && statement.originalTokens && statement.originalTokens->count() > 0;
+    // A statement goes to the server in one message with its savepoint (and
+    // the release of the one before): the server answers with the
+    // statement's own result, or its error. The driver takes a bound
+    // statement alone, so such a statement's savepoint goes first when the
+    // backend cannot send its values itself.
+    const bool together = savepoint && !statementNeedsPreparation(statement) && statement.originalTokens
+                          && statement.originalTokens->count() > 0;
     if (savepoint && !together) {
         try {
             runNative(statementSavepointSql());
@@ -293,7 +294,7 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
             values.push_back(&findBind(binds, name)->value);
         if (!together && runOwnWay(statement, values, rows, affected))
             return rows;
-        if (statement.bindNames.isEmpty() && !statementNeedsPreparation(statement)
+        if (!statementNeedsPreparation(statement)
             && (statement.kind == RewrittenStatement::Kind::Query || statement.kind == RewrittenStatement::Kind::Dml)
             && statement.originalTokens && statement.originalTokens->count() > 0) {
             const bool held = m_statementSavepointHeld;
@@ -303,7 +304,7 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
                 m_statementSavepointHeld = false;
             bool leadingDone = false;
             try {
-                const bool ran = runDirect(statement, leading, leadingCount, leadingDone, rows, affected);
+                const bool ran = runDirect(statement, values, leading, leadingCount, leadingDone, rows, affected);
                 if (together && leadingDone)
                     savepointSet = m_statementSavepointHeld = true;
                 if (ran)
@@ -316,11 +317,18 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
                 throw;
             }
         }
+        if (together && !statement.bindNames.isEmpty()) {
+            // Left to the driver, which takes one statement a message.
+            const QString sql = statementSavepointSql();
+            m_statementSavepointHeld = false;
+            runNative(sql);
+            savepointSet = m_statementSavepointHeld = true;
+        }
         query.emplace(m_db);
         query->setForwardOnly(forwardOnlyQueries());
         query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         bool ok;
-        if (together) {
+        if (together && statement.bindNames.isEmpty()) {
             // The driver answers with the first result and keeps the rest:
             // the release, the savepoint, then the statement's own. The
             // server stops at the first that fails.

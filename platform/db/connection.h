@@ -108,15 +108,17 @@ protected:
     {
         return false;
     }
-    // Runs a statement without bound values on the backend's client library
-    // itself rather than through the Qt driver, after the commands in leading
-    // (the statement's savepoint, leadingCount of them; none outside a
-    // transaction) sent in the same message: fills rows (a select) or
-    // affected and returns true, or returns false, having sent nothing, to
-    // leave it to the driver. leadingDone is set once every leading command
-    // has succeeded, before the statement's own failure is thrown.
-    virtual bool runDirect(const RewrittenStatement&, const QString& /*leading*/, int /*leadingCount*/,
-                           bool& /*leadingDone*/, Rowset& /*rows*/, qint64* /*affected*/)
+    // Runs a statement on the backend's client library itself rather than
+    // through the Qt driver, after the commands in leading (the statement's
+    // savepoint, leadingCount of them; none outside a transaction) sent in
+    // the same message, with the values bound to its placeholders in order:
+    // fills rows (a select) or affected and returns true, or returns false,
+    // having sent nothing, to leave it to the driver. leadingDone is set once
+    // every leading command has succeeded, before the statement's own
+    // failure is thrown.
+    virtual bool runDirect(const RewrittenStatement&, const std::vector<const Variant*>& /*binds*/,
+                           const QString& /*leading*/, int /*leadingCount*/, bool& /*leadingDone*/, Rowset& /*rows*/,
+                           qint64* /*affected*/)
     {
         return false;
     }

@@ -562,12 +562,146 @@ DbError PostgresConnection::resultError(PGresult* result, const RewrittenStateme
     return serverError(state, message, result, statement);
 }
 
-bool PostgresConnection::runDirect(const RewrittenStatement& statement, const QString& leading, int leadingCount,
-                                   bool& leadingDone, Rowset& rows, qint64* affected)
+namespace {
+
+// A bound value as the server reads it from text, as the Qt driver would
+// have written it into its EXECUTE; false for a value whose text the
+// server could read otherwise than the driver's literal (a fraction where the
+// statement wants an integer, bytes), which is left to the driver.
+bool boundText(const Variant& value, std::optional<QByteArray>& text)
+{
+    switch (value.kind()) {
+    case Variant::Kind::Empty:
+    case Variant::Kind::Null:
+        text.reset();
+        return true;
+    case Variant::Kind::Boolean:
+        text = QByteArray(value.toBool() ? "-1" : "0");
+        return true;
+    case Variant::Kind::Long:
+        text = QByteArray::number(static_cast<qlonglong>(value.toLong()));
+        return true;
+    case Variant::Kind::Text:
+        // The server holds no empty text: bound empty, it is NULL.
+        if (value.textRef().isEmpty())
+            text.reset();
+        else
+            text = value.textRef().toUtf8();
+        return true;
+    case Variant::Kind::Double:
+    case Variant::Kind::Bytes:
+        return false;
+    }
+    return false;
+}
+
+// The statement's "?" placeholders as the server numbers them ($1, $2, ...),
+// and how many there are.
+QByteArray numberedPlaceholders(const QString& text, int& number)
+{
+    const SqlTokens t(text);
+    QString out;
+    out.reserve(text.size() + 8);
+    qsizetype copied = 0;
+    number = 0;
+    for (size_t i = 0; i < t.count(); ++i) {
+        if (t.at(i).kind != SqlToken::Kind::Other || t.text(i) != u"?")
+            continue;
+        out.append(QStringView(text).mid(copied, t.at(i).start - copied));
+        out.append(u'$').append(QString::number(++number));
+        copied = t.at(i).end();
+    }
+    out.append(QStringView(text).mid(copied));
+    return out.toUtf8();
+}
+
+}  // namespace
+
+void PostgresConnection::takeOutcome(PGresult* result, const RewrittenStatement& statement, Rowset& rows, qint64* affected)
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK) {
+        if (affected)
+            *affected = QByteArray(PQcmdTuples(result)).toInt();
+        return;
+    }
+    if (status != PGRES_TUPLES_OK)
+        throw resultError(result, statement);
+    readRows(result, statement, rows);
+}
+
+bool PostgresConnection::runBound(const RewrittenStatement& statement, const std::vector<const Variant*>& binds,
+                                  const QString& leading, int leadingCount, bool& leadingDone, Rowset& rows,
+                                  qint64* affected)
+{
+    PGconn* connection = handle();
+    std::vector<std::optional<QByteArray>> texts(binds.size());
+    for (size_t i = 0; i < binds.size(); ++i) {
+        if (!boundText(*binds[i], texts[i]))
+            return false;
+    }
+    int placeholders = 0;
+    const QByteArray sql = numberedPlaceholders(statement.text, placeholders);
+    const QList<QString> commands = leading.isEmpty() ? QList<QString>() : leading.split(QStringLiteral("; "));
+    if (commands.size() != leadingCount || placeholders != static_cast<int>(binds.size()))
+        return false;
+    std::vector<const char*> values(binds.size());
+    std::vector<int> lengths(binds.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        values[i] = texts[i] ? texts[i]->constData() : nullptr;
+        lengths[i] = texts[i] ? static_cast<int>(texts[i]->size()) : 0;
+    }
+    if (!PQenterPipelineMode(connection))
+        return false;
+    bool sent = true;
+    for (const QString& command : commands)
+        sent = sent && PQsendQueryParams(connection, command.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent && PQsendQueryParams(connection, sql.constData(), static_cast<int>(values.size()), nullptr, values.data(),
+                                     lengths.data(), nullptr, 0);
+    sent = sent && PQpipelineSync(connection);
+    // Each command's results end with a null; the sync's own result ends the
+    // pipeline. A command after a failed one is answered as aborted.
+    std::vector<Results> answers(static_cast<size_t>(leadingCount) + 1);
+    if (sent) {
+        for (Results& answer : answers) {
+            while (PGresult* result = PQgetResult(connection))
+                answer.list.push_back(result);
+        }
+        while (PGresult* result = PQgetResult(connection)) {
+            const bool synced = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+            PQclear(result);
+            if (synced)
+                break;
+        }
+    }
+    // The Qt driver shares the connection and needs it out of the pipeline.
+    for (int tries = 0; tries < 3 && !PQexitPipelineMode(connection); ++tries) {
+        while (PGresult* result = PQgetResult(connection))
+            PQclear(result);
+    }
+    if (!sent)
+        throw resultError(nullptr, statement);
+    for (int i = 0; i < leadingCount; ++i) {
+        const Results& answer = answers[static_cast<size_t>(i)];
+        PGresult* result = answer.list.empty() ? nullptr : answer.list.front();
+        if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
+            throw resultError(result, statement);
+    }
+    leadingDone = true;
+    const Results& own = answers.back();
+    takeOutcome(own.list.empty() ? nullptr : own.list.front(), statement, rows, affected);
+    return true;
+}
+
+bool PostgresConnection::runDirect(const RewrittenStatement& statement, const std::vector<const Variant*>& binds,
+                                   const QString& leading, int leadingCount, bool& leadingDone, Rowset& rows,
+                                   qint64* affected)
 {
     PGconn* connection = handle();
     if (!connection)
         return false;
+    if (!binds.empty() || !statement.bindNames.isEmpty())
+        return runBound(statement, binds, leading, leadingCount, leadingDone, rows, affected);
     if (leadingCount == 0 && !affected && runPrepared(statement, rows))
         return true;
     // One message: the savepoint's commands, then the statement; the server
@@ -585,17 +719,8 @@ bool PostgresConnection::runDirect(const RewrittenStatement& statement, const QS
             throw resultError(result, statement);
     }
     leadingDone = true;
-    PGresult* result = leadingCount < count ? results.list[static_cast<size_t>(leadingCount)] : nullptr;
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COMMAND_OK) {
-        if (affected)
-            *affected = QByteArray(PQcmdTuples(result)).toInt();
-        return true;
-    }
-    if (status != PGRES_TUPLES_OK)
-        throw resultError(result, statement);
-
-    readRows(result, statement, rows);
+    takeOutcome(leadingCount < count ? results.list[static_cast<size_t>(leadingCount)] : nullptr, statement, rows,
+                affected);
     return true;
 }
 

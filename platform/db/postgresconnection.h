@@ -44,8 +44,8 @@ protected:
     {
         return statement.callsLayerFunctions && !m_functionsReady;
     }
-    bool runDirect(const RewrittenStatement& statement, const QString& leading, int leadingCount, bool& leadingDone,
-                   Rowset& rows, qint64* affected) override;
+    bool runDirect(const RewrittenStatement& statement, const std::vector<const Variant*>& binds, const QString& leading,
+                   int leadingCount, bool& leadingDone, Rowset& rows, qint64* affected) override;
     std::optional<qint64> runEmulated(const RewrittenStatement&) override { return std::nullopt; }
     bool transactionSurvivedFailure() override;
     QString serverTimestampSql() const override;
@@ -83,6 +83,12 @@ private:
     // prepare, and one whose prepared run failed in a way its literals might
     // not (its text, a value, a table changed since).
     bool runPrepared(const RewrittenStatement& statement, Rowset& rows);
+    // A bound statement and the commands before it in one pipeline: one
+    // round trip, the values sent apart from the text.
+    bool runBound(const RewrittenStatement& statement, const std::vector<const Variant*>& binds, const QString& leading,
+                  int leadingCount, bool& leadingDone, Rowset& rows, qint64* affected);
+    // What the statement's outcome was: rows or affected filled, or its failure thrown.
+    void takeOutcome(pg_result* result, const RewrittenStatement& statement, Rowset& rows, qint64* affected);
     // Drops a kept statement, to be freed on the server with the next few.
     void forgetPrepared(const QString& key, bool deallocate);
     // Frees the dropped statements on the server when more than keep wait.

@@ -176,6 +176,74 @@ TEST_F(RoundTripsOnPostgres, a_statement_that_succeeds_in_a_transaction_costs_on
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lend_lst WHERE prop_no = 'P9'")), 1);
 }
 
+TEST_F(RoundTripsOnPostgres, a_bound_statement_costs_one_round_trip_and_means_what_the_driver_made_of_it)
+{
+    const auto bind = [](const char* name, const Variant& value) { return db::BindValue{QString::fromLatin1(name), value}; };
+    const QString insert = QStringLiteral("INSERT INTO reader (cert_id, name, debt, visits, barcode) VALUES (:id, :name, :debt, :visits, :code)");
+    session->Begin();
+    session->Execute(QStringLiteral("DELETE FROM lend_lst WHERE prop_no = 'P0'"));
+    // Text with quotes, a backslash and Chinese, a number, the empty text
+    // (the server's NULL) and NULL itself.
+    EXPECT_EQ(roundTrips([&] {
+        session->Execute(insert, {bind("id", Variant("R7")), bind("name", Variant("O'Brien \\ 王")), bind("debt", Variant(qint64(12))),
+                                  bind("visits", Variant(qint64(-3))), bind("code", Variant(""))});
+    }),
+              1);
+    db::Rowset rows;
+    EXPECT_EQ(roundTrips([&] {
+        rows = session->Query(QStringLiteral("SELECT name, debt, visits, barcode FROM reader WHERE cert_id = :id AND visits < :limit"),
+                              {bind("id", Variant("R7")), bind("limit", Variant(true))});
+    }),
+              1);
+    ASSERT_EQ(rows.rowCount, 1);
+    EXPECT_EQ(rows.value(0, 0).toText(), QStringLiteral("O'Brien \\ 王"));
+    EXPECT_EQ(rows.value(0, 1).toLong(), 12);
+    EXPECT_EQ(rows.value(0, 2).toLong(), -3);
+    EXPECT_TRUE(rows.value(0, 3).isNull());
+    EXPECT_EQ(rows.columns.at(0).name, QStringLiteral("NAME"));
+
+    // A failure undoes only itself, as a literal statement's does, and its
+    // number is the server's.
+    std::optional<DbError> failed;
+    EXPECT_EQ(roundTrips([&] {
+        failed = failureOf([&] {
+            session->Execute(insert, {bind("id", Variant("R1")), bind("name", Variant("dup")), bind("debt", Variant()),
+                                      bind("visits", Variant(qint64(0))), bind("code", Variant())});
+        });
+    }),
+              2) << "the statement, then the rollback to its savepoint";
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->oraNumber(), 1);
+    EXPECT_EQ(failureOf([&] {
+                  session->Execute(QStringLiteral("UPDATE reader SET visits = :v WHERE cert_id = :id"),
+                                   {bind("v", Variant("many")), bind("id", Variant("R7"))});
+              })->oraNumber(),
+              1722);
+    qint64 changed = 0;
+    EXPECT_EQ(roundTrips([&] {
+        changed = session->Execute(QStringLiteral("UPDATE reader SET visits = visits + :v WHERE cert_id IN (:a, :b)"),
+                                   {bind("v", Variant(qint64(2))), bind("a", Variant("R7")), bind("b", Variant("R1"))});
+    }),
+              1);
+    EXPECT_EQ(changed, 2);
+    // A fraction is left to the driver, which rounds it into an integer
+    // column as its literal would be.
+    session->Execute(QStringLiteral("UPDATE reader SET visits = :v WHERE cert_id = 'R1'"), {bind("v", Variant(4.6))});
+    session->Commit();
+
+    EXPECT_EQ(count(QStringLiteral("SELECT visits FROM reader WHERE cert_id = 'R7'")), -1);
+    EXPECT_EQ(count(QStringLiteral("SELECT visits FROM reader WHERE cert_id = 'R1'")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE name = 'dup'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lend_lst WHERE prop_no = 'P1'")), 1);
+    // Outside a transaction too, and the session is still the driver's to use.
+    EXPECT_EQ(roundTrips([&] {
+        session->Execute(QStringLiteral("DELETE FROM reader WHERE cert_id = :id"), {bind("id", Variant("R7"))});
+    }),
+              1);
+    EXPECT_EQ(session->Query(QStringLiteral("SELECT count(*) FROM reader WHERE debt > :d"), {bind("d", Variant(0.5))}).value(0, 0).toLong(),
+              1);
+}
+
 TEST_F(RoundTripsOnPostgres, the_server_clock_is_read_once_per_transaction)
 {
     // The server's clock stands at the transaction's start for the whole of
