@@ -111,6 +111,14 @@ void RequireSessionSettingsKept(const SqlTokens& tokens, const BindList& binds)
     if (tokens.isWord(0, QLatin1String("DISCARD")) && tokens.isWord(1, QLatin1String("ALL")))
         refuseSettingChange(HeldSessionSettings().join(QLatin1String(", ")));
 
+    // The function and the view may be named quoted too ("set_config"(...)).
+    const auto names = [&tokens](size_t i, QLatin1String word) {
+        if (tokens.isWord(i, word))
+            return true;
+        if (!tokens.isKind(i, Kind::QuotedName) || tokens.at(i).length != word.size() + 2)
+            return false;
+        return tokens.text(i).mid(1, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    };
     // A block of code the server runs (DO, a function's body) is a literal to
     // the tokenizer: one that names a held setting is refused whole.
     const bool serverCode = tokens.isWord(0, QLatin1String("DO")) || tokens.isWord(0, QLatin1String("CREATE"));
@@ -119,15 +127,15 @@ void RequireSessionSettingsKept(const SqlTokens& tokens, const BindList& binds)
     // than by a case-blind search of the whole text, which cost a short
     // select a tenth of its time.
     if (!serverCode) {
-        bool names = false;
-        for (size_t i = 0; i < n && !names; ++i)
-            names = tokens.isWord(i, QLatin1String("set_config")) || tokens.isWord(i, QLatin1String("pg_settings"));
-        if (!names)
+        bool named = false;
+        for (size_t i = 0; i < n && !named; ++i)
+            named = names(i, QLatin1String("set_config")) || names(i, QLatin1String("pg_settings"));
+        if (!named)
             return;
     }
     bool changesSettings = false;
     for (size_t i = 0; i < n; ++i) {
-        if (tokens.isWord(i, QLatin1String("set_config"))) {
+        if (names(i, QLatin1String("set_config"))) {
             changesSettings = true;
             // The name must be there to be read: a computed one cannot be checked.
             size_t name = i + 1;
@@ -135,7 +143,7 @@ void RequireSessionSettingsKept(const SqlTokens& tokens, const BindList& binds)
                 ++name;
             if (!(tokens.isKind(name, Kind::String) || tokens.isKind(name, Kind::Bind)) || !tokens.isKind(name + 1, Kind::Comma))
                 refuseSettingChange(QStringLiteral("a setting named by an expression"));
-        } else if (tokens.isWord(i, QLatin1String("pg_settings")) && tokens.isWord(0, QLatin1String("UPDATE"))) {
+        } else if (names(i, QLatin1String("pg_settings")) && tokens.isWord(0, QLatin1String("UPDATE"))) {
             refuseSettingChange(QStringLiteral("pg_settings"));
         } else if (serverCode && tokens.isKind(i, Kind::String)) {
             const QString body = tokens.text(i).toString();

@@ -520,6 +520,7 @@ TEST_F(HostileText, a_statement_that_would_change_a_setting_the_quoting_depends_
         QStringLiteral("SELECT pg_catalog.set_config(' Backslash_Quote', 'on', false) FROM dual"),
         QStringLiteral("SELECT set_config('standard_' || 'conforming_strings', 'off', false) FROM dual"),
         QStringLiteral("UPDATE pg_settings SET setting = 'off' WHERE name = 'standard_conforming_strings'"),
+        QStringLiteral("SELECT \"set_config\"('standard_conforming_strings', 'off', false) FROM dual"),
         QStringLiteral("DO 'BEGIN PERFORM set_config(''standard_conforming_strings'', ''off'', false); END'"),
     };
     for (const QString& statement : statements) {
