@@ -531,6 +531,9 @@ Variant directValue(PGresult* result, int row, int column, int type)
 // The results of one message, freed together.
 struct Results {
     std::vector<PGresult*> list;
+    Results() = default;
+    Results(const Results&) = delete;
+    Results& operator=(const Results&) = delete;
     ~Results()
     {
         for (PGresult* result : list)
