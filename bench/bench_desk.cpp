@@ -875,9 +875,14 @@ void measure(const Options& options, const Target& target)
         return;
     }
 
-    std::printf("\n== %s: location %s, copy %s, reader %s (ms; fresh = median of %d new processes, warm = best of %d)\n",
+    // A look-up takes a tenth of a millisecond: a few runs leave it to the
+    // moment's noise, so each is repeated at least this often.
+    const int scanRuns = std::max(options.runs, 200);
+    const auto runsOf = [&](const Statement& s) { return s.kind == Kind::Scan ? scanRuns : options.runs; };
+    std::printf("\n== %s: location %s, copy %s, reader %s (ms; fresh = median of %d new processes, warm = best of %d, "
+                "of %d for a scan's look-up)\n",
                 qPrintable(target.label), qPrintable(values.location), qPrintable(values.propNo), qPrintable(values.certId),
-                options.fresh, options.runs);
+                options.fresh, options.runs, scanRuns);
     std::printf("%-44s %7s | %9s %9s %6s | %9s %9s %6s | %s\n", "statement", "rows", "fresh", "bare", "ratio", "warm",
                 "bare", "ratio", "target");
     std::fflush(stdout);
@@ -892,7 +897,7 @@ void measure(const Options& options, const Target& target)
             const double freshLayer = fresh(options, target, QStringLiteral("layer"), s.sql);
             const double freshBare = fresh(options, target, QStringLiteral("bare"), s.sql);
             const auto [warmLayer, warmBare] =
-                bench::BestOfPaired(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
+                bench::BestOfPaired(runsOf(s), [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
             std::printf("%-44s %7lld | %9.2f %9.2f %6.2f | %9.2f %9.2f %6.2f | %s %s\n", qPrintable(s.name),
                         static_cast<long long>(rows), freshLayer, freshBare, freshLayer / freshBare, warmLayer, warmBare,
                         warmLayer / warmBare, s.kind == Kind::Scan ? "1.3x" : "100ms",
@@ -910,10 +915,10 @@ void measure(const Options& options, const Target& target)
             LIB_DB_BeginTrans();
             database.transaction();
             const auto [layerMs, bareMs] =
-                bench::BestOfPaired(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
+                bench::BestOfPaired(scanRuns, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
             LIB_DB_Rollback();
             database.rollback();
-            std::printf("%-44s layer %7.2f  bare %7.2f  ratio %5.2f  %s\n", qPrintable(s.name), layerMs, bareMs,
+            std::printf("%-44s layer %7.3f  bare %7.3f  ratio %5.2f  %s\n", qPrintable(s.name), layerMs, bareMs,
                         layerMs / bareMs, layerMs <= 1.3 * bareMs ? "ok" : "SLOW");
             std::fflush(stdout);
         }
