@@ -2,6 +2,7 @@
 
 #include "core/lasterror.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/windowplacement.h"
 
 // The resource lives in the core library, which the linker would otherwise
 // leave out of the program. Outside any namespace, as the macro requires.
@@ -14,6 +15,7 @@ VorlexApplication::VorlexApplication(int& argc, char** argv) : QApplication(argc
 {
     setApplicationName(QStringLiteral("vorlex"));
     ui::InstallFonts();
+    ui::InstallShowGuard();
     setWindowIcon(ProgramIcon());
 }
 

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace testsupport {
+bool ChooseXServer(int argc, char** argv);
 void SetBackendFromArguments(int argc, char** argv);
 db::Backend CurrentBackend();
 }
@@ -51,12 +53,44 @@ private:
 
 }  // namespace
 
+// "--x-server=bare" or "--x-server=wm" runs the binary on the X server that
+// scripts/test started for that run (VORLEX_TEST_DISPLAY, or
+// VORLEX_TEST_DISPLAY_WM where a window manager runs) with the real xcb
+// platform. The listing that registers the tests needs no server; a run
+// without one fails at once rather than pass on the offscreen platform.
+bool testsupport::ChooseXServer(int argc, char** argv)
+{
+    const char* variable = nullptr;
+    bool listing = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--x-server=bare")
+            variable = "VORLEX_TEST_DISPLAY";
+        else if (argument == "--x-server=wm")
+            variable = "VORLEX_TEST_DISPLAY_WM";
+        else if (argument.startsWith("--gtest_list_tests"))
+            listing = true;
+    }
+    if (!variable || listing)
+        return true;
+    const QByteArray display = qgetenv(variable);
+    if (display.isEmpty()) {
+        std::fprintf(stderr, "%s is not set: the display tests run on the X server that scripts/test starts\n", variable);
+        return false;
+    }
+    qputenv("DISPLAY", display);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
 // One main for every test binary: the program's headless application object (test discovery runs
 // the binary without the test environment, so the platform falls back to
 // offscreen here), the backend chosen by --backend=, the guard against boxes
 // nobody expected, then GoogleTest.
 int main(int argc, char** argv)
 {
+    if (!testsupport::ChooseXServer(argc, argv))
+        return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Nor the runtime folder of the person running it (where the suite's

@@ -1,0 +1,121 @@
+#include "tests/support/xdisplay.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace testsupport {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_connection_t* connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(strlen(name)), name), nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+QString textProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
+{
+    if (property == XCB_ATOM_NONE)
+        return {};
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
+    if (!reply || reply->format != 8)
+        return {};
+    const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    return QString::fromUtf8(bytes, xcb_get_property_value_length(reply.get()));
+}
+
+}  // namespace
+
+bool OnXServer()
+{
+    return connection() != nullptr;
+}
+
+XWindowState XStateOf(const QWidget& widget)
+{
+    XWindowState state;
+    xcb_connection_t* c = connection();
+    const QWidget* top = widget.window();
+    if (!c || !top->internalWinId())
+        return state;
+    const auto window = static_cast<xcb_window_t>(top->internalWinId());
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    state.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    if (geometry) {
+        const Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, window, geometry->root, 0, 0), nullptr));
+        if (origin)
+            state.rootGeometry = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    }
+    state.title = textProperty(c, window, atom(c, "_NET_WM_NAME"));
+    if (state.title.isEmpty())
+        state.title = textProperty(c, window, XCB_ATOM_WM_NAME);
+    return state;
+}
+
+bool WaitViewable(const QWidget& window, int milliseconds)
+{
+    return QTest::qWaitFor([&] { return XStateOf(window).viewable; }, milliseconds);
+}
+
+QImage GrabFromScreen(const QWidget& window)
+{
+    const QRect place = XStateOf(window).rootGeometry;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || place.isEmpty())
+        return {};
+    // Window 0 is the root: what the server shows there, not what Qt paints.
+    return screen->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage();
+}
+
+bool WaitDrawn(const QWidget& window, int milliseconds)
+{
+    return QTest::qWaitFor([&] { return !SingleColour(GrabFromScreen(window)); }, milliseconds);
+}
+
+bool SingleColour(const QImage& image)
+{
+    if (image.isNull())
+        return true;
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (line[x] != first)
+                return false;
+        }
+    }
+    return true;
+}
+
+QRect ScreenRect()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}
+
+}  // namespace testsupport

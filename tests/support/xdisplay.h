@@ -1,0 +1,48 @@
+#pragma once
+
+// What the X server itself says of a window, for the tests that run on a
+// real X server (the "display" label): the offscreen platform, and Qt's own
+// isVisible(), call a window shown that X never mapped, so these ask the
+// server. Valid only while the application runs on the xcb platform.
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+namespace testsupport {
+
+struct XWindowState {
+    bool viewable = false;    // mapped, and every ancestor up to the root too
+    QRect rootGeometry;       // the client window's place on the screen
+    QString title;            // _NET_WM_NAME, else WM_NAME
+};
+
+// True when the application runs on an X server (the xcb platform).
+bool OnXServer();
+
+// The X server's account of the window's top-level window. The requests are
+// answered after everything Qt sent before them, so the state is current.
+XWindowState XStateOf(const QWidget& window);
+
+// Waits, processing events, until X reports the window viewable, for at most
+// `milliseconds` (a window manager maps a window in its own time).
+bool WaitViewable(const QWidget& window, int milliseconds = 5000);
+
+// The screen's pixels where the window lies, as the X server has them (not
+// what Qt would paint): a window that X never drew shows what lies beneath.
+QImage GrabFromScreen(const QWidget& window);
+
+// Waits, processing events, until the screen where the window lies is not a
+// single colour (the window has drawn itself there), for at most
+// `milliseconds`.
+bool WaitDrawn(const QWidget& window, int milliseconds = 3000);
+
+// True when every pixel of the image has the same colour.
+bool SingleColour(const QImage& image);
+
+// The screen's size as the X server has it.
+QRect ScreenRect();
+
+}  // namespace testsupport
