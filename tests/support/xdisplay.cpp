@@ -96,6 +96,37 @@ bool WaitDrawn(const QWidget& window, int milliseconds)
     return QTest::qWaitFor([&] { return !SingleColour(GrabFromScreen(window)); }, milliseconds);
 }
 
+double SameFraction(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return 0;
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    qint64 alike = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x)
+            alike += (l[x] & 0xFFFFFF) == (r[x] & 0xFFFFFF);
+    }
+    return static_cast<double>(alike) / (static_cast<qint64>(left.width()) * left.height());
+}
+
+bool WaitShowsItself(QWidget& widget, double share, int milliseconds)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const auto shows = [&] {
+        // Where X has the window, not where Qt believes it is.
+        const QWidget* top = widget.window();
+        const QRect place(XStateOf(*top).rootGeometry.topLeft() + widget.mapTo(top, QPoint(0, 0)), widget.size());
+        if (!screen || place.isEmpty())
+            return false;
+        const QImage onScreen = screen->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage();
+        return SameFraction(widget.grab().toImage(), onScreen) >= share;
+    };
+    return QTest::qWaitFor(shows, milliseconds);
+}
+
 bool SingleColour(const QImage& image)
 {
     if (image.isNull())

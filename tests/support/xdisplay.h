@@ -39,6 +39,15 @@ QImage GrabFromScreen(const QWidget& window);
 // `milliseconds`.
 bool WaitDrawn(const QWidget& window, int milliseconds = 3000);
 
+// The share of pixels two images of one size have alike (0 when the sizes
+// differ).
+double SameFraction(const QImage& a, const QImage& b);
+
+// Waits, processing events, until the screen where the widget lies shows
+// what the widget paints (at least `share` of its pixels alike): the widget
+// is drawn and nothing else lies over it. For at most `milliseconds`.
+bool WaitShowsItself(QWidget& widget, double share = 0.9, int milliseconds = 3000);
+
 // True when every pixel of the image has the same colour.
 bool SingleColour(const QImage& image);
 

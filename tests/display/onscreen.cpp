@@ -1,0 +1,147 @@
+#include "tests/display/onscreen.h"
+
+#include "tests/support/xdisplay.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QInputDialog>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace displaytest {
+
+namespace {
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
+// Runs `check` once the dialog's own loop has shown it, then ends the loop.
+void RunShown(QDialog& dialog, const std::function<void()>& check)
+{
+    const QPointer<QDialog> guard(&dialog);
+    // exec() shows the dialog before it enters its loop, where the posted
+    // call is delivered.
+    QMetaObject::invokeMethod(
+        &dialog,
+        [guard, check] {
+            check();
+            if (guard && guard->isVisible())
+                guard->QDialog::done(QDialog::Rejected);
+        },
+        Qt::QueuedConnection);
+    dialog.exec();
+}
+
+}  // namespace
+
+void SaveShot(const QWidget& window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("VORLEX_DISPLAY_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>| ]")), QStringLiteral("_"));
+    const QString server = qEnvironmentVariable("DISPLAY").remove(u':');
+    testsupport::GrabFromScreen(window).save(QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(file, server)));
+}
+
+void ExpectOnScreen(const QWidget& window, const QString& caption)
+{
+    SCOPED_TRACE(Str(caption));
+    ASSERT_TRUE(testsupport::OnXServer()) << "not on an X server";
+    ASSERT_TRUE(window.isWindow()) << "not a top-level window";
+    ASSERT_TRUE(testsupport::WaitViewable(window)) << "the X server never mapped the window";
+    const testsupport::XWindowState state = testsupport::XStateOf(window);
+    EXPECT_GT(state.rootGeometry.width(), 0);
+    EXPECT_GT(state.rootGeometry.height(), 0);
+    const QRect screen = testsupport::ScreenRect();
+    EXPECT_TRUE(screen.contains(state.rootGeometry))
+        << "the window lies at " << state.rootGeometry.x() << "," << state.rootGeometry.y() << " "
+        << state.rootGeometry.width() << "x" << state.rootGeometry.height() << ", outside the screen";
+    EXPECT_EQ(Str(state.title), Str(caption));
+    EXPECT_TRUE(testsupport::WaitDrawn(window)) << "the screen where the window lies is a single colour";
+    EXPECT_TRUE(testsupport::WaitShowsItself(const_cast<QWidget&>(window)))
+        << "the screen does not show what the window paints: it is not drawn, or something lies over it";
+    SaveShot(window, caption);
+}
+
+void ExpectChildOnScreen(const QWidget& child, const QString& caption)
+{
+    SCOPED_TRACE(Str(caption));
+    ASSERT_TRUE(testsupport::OnXServer()) << "not on an X server";
+    const QWidget* top = child.window();
+    ASSERT_NE(top, &child) << "not a child window";
+    ASSERT_TRUE(testsupport::WaitViewable(*top)) << "the X server never mapped the main window";
+    const auto* frame = qobject_cast<const QMdiSubWindow*>(child.parentWidget());
+    ASSERT_NE(frame, nullptr) << "not in a frame of the main window";
+    EXPECT_EQ(Str(frame->windowTitle()), Str(caption));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.isVisible() && frame->isVisible(); }, 3000)) << "not shown";
+    EXPECT_GT(child.width(), 0);
+    EXPECT_GT(child.height(), 0);
+    const QRect place(testsupport::XStateOf(*top).rootGeometry.topLeft() + child.mapTo(top, QPoint(0, 0)), child.size());
+    EXPECT_TRUE(testsupport::ScreenRect().contains(place)) << "the child lies outside the screen";
+    EXPECT_TRUE(testsupport::WaitShowsItself(const_cast<QWidget&>(child)))
+        << "the screen does not show what the child paints: it is not drawn, or something lies over it";
+    SaveShot(*top, caption);
+}
+
+QWidget* ActivateAsWorker(QWidget& window)
+{
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window, 3000)) {
+        ADD_FAILURE() << "the window " << Str(window.windowTitle()) << " could not be activated";
+        return nullptr;
+    }
+    return QApplication::focusWidget();
+}
+
+bool WaitGone(const QPointer<QWidget>& window)
+{
+    return QTest::qWaitFor([&] { return !window || !testsupport::XStateOf(*window).viewable; }, 3000);
+}
+
+ui::MessageAnswer OnScreenMessages::showMessage(const ui::MessageRequest& request)
+{
+    const ui::MessageAnswer answer = m_script.showMessage(request);
+    const std::unique_ptr<QMessageBox> box = ui::buildMessageBox(request);
+    ++m_boxesShown;
+    RunShown(*box, [&] {
+        ExpectOnScreen(*box, request.title);
+        if (QAbstractButton* button = box->button(ui::standardButtonOf(answer)))
+            button->click();
+        else
+            ADD_FAILURE() << "the box \"" << Str(request.text) << "\" has no button for the scripted answer";
+    });
+    EXPECT_EQ(ui::answerOf(*box, request.buttons), answer) << "the box closed with another button";
+    return answer;
+}
+
+ui::InputAnswer OnScreenMessages::inputBox(const ui::InputRequest& request)
+{
+    const ui::InputAnswer answer = m_script.inputBox(request);
+    const std::unique_ptr<QInputDialog> dialog = ui::buildInputDialog(request);
+    ++m_boxesShown;
+    RunShown(*dialog, [&] {
+        ExpectOnScreen(*dialog, request.title);
+        if (answer.cancelled) {
+            dialog->reject();
+        } else {
+            dialog->setTextValue(answer.text);
+            dialog->accept();
+        }
+    });
+    return answer;
+}
+
+}  // namespace displaytest

@@ -1,0 +1,60 @@
+#pragma once
+
+// The checks of the display tests: what the X server shows of a window, as a
+// worker at that screen would see it. Each check records its failures with
+// the window's caption, so one table row's fault does not hide the next.
+
+#include "platform/ui/scriptedmessages.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QDialog;
+
+namespace displaytest {
+
+// A top-level window (a dialog, the main window, an owned tool window):
+// mapped by the server's own account, neither 0 wide nor 0 high, inside the
+// screen, titled exactly `caption`, and drawn (the screen where it lies is
+// not a single colour). With VORLEX_DISPLAY_SHOTS set to a folder, its
+// picture is saved there for a person to look at.
+void ExpectOnScreen(const QWidget& window, const QString& caption);
+
+// A child window of the main window (a desk, a manager): the main window
+// on the screen, the child's frame titled exactly `caption`, the child shown
+// with a size, inside the screen, and drawn there.
+void ExpectChildOnScreen(const QWidget& child, const QString& caption);
+
+// Activates the window as the worker's click on it does (a bare X server
+// activates nothing by itself) and returns the control that has the focus.
+QWidget* ActivateAsWorker(QWidget& window);
+
+// Waits until the top-level window is gone from the screen: destroyed, or
+// no longer viewable by the server's account. The guard is taken while the
+// window lives: it may be destroyed under the wait.
+bool WaitGone(const QPointer<QWidget>& window);
+
+// Saves the screen where the window lies when VORLEX_DISPLAY_SHOTS is set.
+void SaveShot(const QWidget& window, const QString& name);
+
+// The message seam of the display tests: the script answers every box as in
+// the other window tests, and each box and input box is then shown for real
+// on the X server, checked as a window (its title is the box's title) and
+// closed with the button the script chose.
+class OnScreenMessages : public ui::MessageSeam {
+public:
+    explicit OnScreenMessages(ui::ScriptedMessages& script) : m_script(script) {}
+
+    ui::MessageAnswer showMessage(const ui::MessageRequest& request) override;
+    ui::InputAnswer inputBox(const ui::InputRequest& request) override;
+    int runModal(QDialog& dialog) override { return m_script.runModal(dialog); }
+
+    int boxesShown() const { return m_boxesShown; }
+
+private:
+    ui::ScriptedMessages& m_script;
+    int m_boxesShown = 0;
+};
+
+}  // namespace displaytest
