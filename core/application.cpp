@@ -1,6 +1,7 @@
 #include "core/application.h"
 
 #include "core/lasterror.h"
+#include "platform/ui/commondialogs.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/windowplacement.h"
 
@@ -16,6 +17,7 @@ VorlexApplication::VorlexApplication(int& argc, char** argv) : QApplication(argc
     setApplicationName(QStringLiteral("vorlex"));
     ui::InstallFonts();
     ui::InstallShowGuard();
+    ui::InstallDesktopTranslation();
     setWindowIcon(ProgramIcon());
 }
 

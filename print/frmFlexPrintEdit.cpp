@@ -6,6 +6,7 @@
 
 #include "core/texthelpers.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/commondialogs.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/twips.h"
@@ -13,9 +14,7 @@
 #include "print/frmFlexPrtStyle.h"
 
 #include <QAction>
-#include <QColorDialog>
 #include <QCursor>
-#include <QFontDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,11 +78,10 @@ QFont chosenFont(const QFont& chosen)
 // Runs the font dialog through the message seam; false when cancelled.
 bool chooseFont(QWidget* owner, const QFont& current, QFont& chosen)
 {
-    QFontDialog dlgFont(current, owner);
-    dlgFont.setObjectName(QStringLiteral("dlgFont"));
-    if (ui::runModal(dlgFont) != QDialog::Accepted)
+    const std::optional<QFont> font = ui::ChooseFont(owner, current);
+    if (!font)
         return false;
-    chosen = chosenFont(dlgFont.selectedFont());
+    chosen = chosenFont(*font);
     return true;
 }
 
@@ -583,13 +581,8 @@ void frmFlexPrint::mnuTextColor_Click()
     QLabel* box = CurrentBox();
     if (!box)
         return;
-    QColorDialog dlgColor(foreColorOf(*box, QPalette::WindowText), this);
-    dlgColor.setObjectName(QStringLiteral("dlgColor"));
-    if (ui::runModal(dlgColor) != QDialog::Accepted)
-        return;
-    const QColor chosen = dlgColor.selectedColor();
-    if (chosen.isValid())
-        setForeColor(*box, QPalette::WindowText, chosen);
+    if (const std::optional<QColor> chosen = ui::ChooseColor(this, foreColorOf(*box, QPalette::WindowText)))
+        setForeColor(*box, QPalette::WindowText, *chosen);
 }
 
 void frmFlexPrint::mnuTextDelete_Click()

@@ -106,6 +106,8 @@ void frmFlexPrtNode::ShowNote(ui::Grid& grid, int row, int col)
     // Shown with a frame the worker may size, as the pop-up always was.
     setWindowFlags((windowFlags() & ~Qt::FramelessWindowHint) | Qt::Dialog | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint);
+    // The title bar would show the program's name without a caption.
+    setWindowTitle(QStringLiteral("Marc子字段"));
     // Changing the flags hides the window; it is placed after that.
     move(ui::TwipsPoint(left, top));
     txtCN->setFocus(Qt::OtherFocusReason);

@@ -1,12 +1,12 @@
 #include "print/frmFlexPrtStyle.h"
 
 #include "platform/ui/colors.h"
+#include "platform/ui/commondialogs.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/twips.h"
 
-#include <QColorDialog>
 #include <QLabel>
 #include <QPushButton>
 
@@ -112,12 +112,16 @@ void frmFlexPrtStyle::Form_Activate()
 {
     const int rowHeight = grdColor->RowHeight(0);
     int gridHeight = 0;
+    // Named after the menu item that opened it; the window had no caption
+    // of its own, and the desktop would have put the program's name there.
     if (iMode == 1) {
+        setWindowTitle(QStringLiteral("网格线"));
         lblHelp->setText(QStringLiteral("设定网格线风格："));
         for (int row = RowBack; row <= RowBorderColor; ++row)
             grdColor->SetRowHidden(row, true);
         gridHeight = 2 * rowHeight + 160;
     } else {
+        setWindowTitle(QStringLiteral("颜色"));
         lblHelp->setText(QStringLiteral("点击颜色方块重新设定："));
         for (int row = RowBack; row <= RowBorderColor; ++row)
             grdColor->SetRowHidden(row, false);
@@ -178,14 +182,9 @@ void frmFlexPrtStyle::grdColor_CellButtonClick(int row, int col)
 {
     if (col != 1 || row < RowBack || row > RowBorderColor)
         return;
-    QColorDialog dlgColor(ui::ColorFromBgr(grdColor->CellBackColor(row, col)), this);
-    dlgColor.setObjectName(QStringLiteral("dlgColor"));
     // Cancelling the chooser keeps the colour the cell has.
-    if (ui::runModal(dlgColor) != QDialog::Accepted)
-        return;
-    const QColor chosen = dlgColor.selectedColor();
-    if (chosen.isValid())
-        grdColor->SetCellBackColor(row, col, ui::BgrFromColor(chosen));
+    if (const std::optional<QColor> chosen = ui::ChooseColor(this, ui::ColorFromBgr(grdColor->CellBackColor(row, col))))
+        grdColor->SetCellBackColor(row, col, ui::BgrFromColor(*chosen));
 }
 
 void frmFlexPrtStyle::cmdOK_Click()

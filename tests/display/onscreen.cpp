@@ -69,7 +69,10 @@ void ExpectOnScreen(const QWidget& window, const QString& caption)
     EXPECT_TRUE(screen.contains(state.rootGeometry))
         << "the window lies at " << state.rootGeometry.x() << "," << state.rootGeometry.y() << " "
         << state.rootGeometry.width() << "x" << state.rootGeometry.height() << ", outside the screen";
-    EXPECT_EQ(Str(state.title), Str(caption));
+    // A window without a frame shows no title anywhere.
+    if (!window.windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        EXPECT_EQ(Str(state.title), Str(caption));
+    }
     EXPECT_TRUE(testsupport::WaitDrawn(window)) << "the screen where the window lies is a single colour";
     EXPECT_TRUE(testsupport::WaitShowsItself(const_cast<QWidget&>(window)))
         << "the screen does not show what the window paints: it is not drawn, or something lies over it";

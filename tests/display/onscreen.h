@@ -16,7 +16,8 @@ namespace displaytest {
 
 // A top-level window (a dialog, the main window, an owned tool window):
 // mapped by the server's own account, neither 0 wide nor 0 high, inside the
-// screen, titled exactly `caption`, and drawn (the screen where it lies is
+// screen, titled exactly `caption` (unless it has no frame to show a title
+// in), and drawn (the screen where it lies is
 // not a single colour). With VORLEX_DISPLAY_SHOTS set to a folder, its
 // picture is saved there for a person to look at.
 void ExpectOnScreen(const QWidget& window, const QString& caption);
