@@ -10,12 +10,32 @@
 
 namespace ui {
 
+namespace {
+
+// Qt's texts less the font style names: the font chooser finds the style of
+// the font it is given by the translated name, while a font lists its styles
+// under the names the font itself carries ("Bold Italic"), so a bold font
+// would open the chooser on another style and come back not bold.
+class DesktopTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+    {
+        if (qstrcmp(context, "QFontDatabase") == 0)
+            return {};
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
+}  // namespace
+
 void InstallDesktopTranslation()
 {
     static QTranslator* installed = nullptr;
     if (installed || !QCoreApplication::instance())
         return;
-    auto* translator = new QTranslator(QCoreApplication::instance());
+    auto* translator = new DesktopTranslator(QCoreApplication::instance());
     if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return;
