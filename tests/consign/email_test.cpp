@@ -56,6 +56,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -1062,6 +1063,29 @@ TEST_F(EmailAtLogin, the_login_loads_the_options_and_the_main_window_opens_the_d
     }
     EXPECT_EQ(dialogs, 1) << "shown again, not opened twice";
     EXPECT_TRUE(ui::HasFormFactory(QStringLiteral("frmEmail")));
+}
+
+TEST_F(EmailAtLogin, the_dialog_opens_on_the_server_address_and_takes_what_the_worker_types)
+{
+    auto* login = new frmCircLogo;
+    login->subSetMode("登录");
+    login->show();
+    login->cboUser->setEditText("0001");
+    login->txtPwd->setText("1234");
+    login->cmdLogin->click();
+    testsupport::DeleteLaterNow();
+    frmMain* main = MainWindow();
+    ASSERT_NE(main, nullptr);
+
+    main->cmdBar->Item("mnuOptionEmailOption").Click();
+    auto* dialog = qobject_cast<frmEmailOption*>(ui::FindLoadedForm("frmEmailOption"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->txtSmtpAddress) << "not the tab strip";
+    // Typed as the worker types: into the window, wherever its focus is.
+    for (const char key : std::string_view("mail.lib"))
+        QTest::keyClick(dialog->windowHandle(), key);
+    EXPECT_EQ(Str(dialog->txtSmtpAddress->text()), "mail.lib");
 }
 
 }  // namespace
