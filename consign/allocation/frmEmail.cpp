@@ -1,6 +1,7 @@
 #include "consign/allocation/frmEmail.h"
 
 #include "consign/allocation/emailoption.h"
+#include "consign/desk/deskcontrols.h"
 #include "core/appinfo.h"
 #include "core/config.h"
 #include "core/libdb.h"
@@ -24,15 +25,6 @@
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-QDateEdit* newDatePicker(QWidget* parent, const char* name)
-{
-    auto* picker = new QDateEdit(parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setCalendarPopup(true);
-    return picker;
-}
 
 // The count box: a plain box with OK alone, under the program's title.
 void showCount(const QString& text)
@@ -85,15 +77,13 @@ frmEmail::frmEmail(QWidget* parent)
     lblBeginDate = new QLabel(QStringLiteral("委托到书通知起始日期："), this);
     lblBeginDate->setObjectName(QStringLiteral("lblBeginDate"));
     lblBeginDate->setGeometry(ui::TwipsRect(240, 300, 2400, 300));
-    dtpBeginDate = newDatePicker(this, "dtpBeginDate");
-    dtpBeginDate->setGeometry(ui::TwipsRect(2640, 240, 1800, 360));
+    dtpBeginDate = desk::NewDatePicker(this, "dtpBeginDate", ui::TwipsRect(2640, 240, 1800, 360));
     lblBeginDate->setBuddy(dtpBeginDate);
 
     lblEndDate = new QLabel(QStringLiteral("委托到书通知截止日期："), this);
     lblEndDate->setObjectName(QStringLiteral("lblEndDate"));
     lblEndDate->setGeometry(ui::TwipsRect(240, 840, 2400, 300));
-    dtpEndDate = newDatePicker(this, "dtpEndDate");
-    dtpEndDate->setGeometry(ui::TwipsRect(2640, 780, 1800, 360));
+    dtpEndDate = desk::NewDatePicker(this, "dtpEndDate", ui::TwipsRect(2640, 780, 1800, 360));
     lblEndDate->setBuddy(dtpEndDate);
 
     cmdSend = new QPushButton(QStringLiteral("发送(&S)"), this);

@@ -195,6 +195,10 @@ frmEmailOption::frmEmailOption(QWidget* parent)
             ShowSignatureText();
     });
 
+    // The tab strip comes first in the focus chain, and what the worker types
+    // on opening would go to it and be lost.
+    txtSmtpAddress->setFocus(Qt::OtherFocusReason);
+
     Trap([this] { Form_Load(); });
     LIB_CenterForm(*this, 0);
 }

@@ -175,8 +175,8 @@ frmFindManage::frmFindManage(QWidget* parent) : DeskWindow(parent)
     // The location choice sits on the bar, in the holder of its "Search" item.
     imgSearch = new QWidget(this);
     imgSearch->setObjectName(QStringLiteral("imgSearch"));
-    auto* row = new QHBoxLayout(imgSearch);
-    row->setContentsMargins(2, 0, 2, 0);
+    auto* locationRow = new QHBoxLayout(imgSearch);
+    locationRow->setContentsMargins(2, 0, 2, 0);
     lblTitle = new QLabel(QStringLiteral("馆藏地："), imgSearch);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setAttribute(Qt::WA_TranslucentBackground);
@@ -184,8 +184,8 @@ frmFindManage::frmFindManage(QWidget* parent) : DeskWindow(parent)
     cmbLocation->setObjectName(QStringLiteral("cmbLocation"));
     cmbLocation->setEditable(false);
     lblTitle->setBuddy(cmbLocation);
-    row->addWidget(lblTitle);
-    row->addWidget(cmbLocation, 1);
+    locationRow->addWidget(lblTitle);
+    locationRow->addWidget(cmbLocation, 1);
 
     fraBack = new QGroupBox(QStringLiteral("到书调整"), this);
     fraBack->setObjectName(QStringLiteral("fraBack"));
@@ -198,8 +198,7 @@ frmFindManage::frmFindManage(QWidget* parent) : DeskWindow(parent)
                                        kWindowHeight - kFrameHeightMargin - kGridHeightMargin));
     spdBook->SetOperationMode(ui::SpreadOperationMode::ReadOnly);
     spdBook->SetMaxCols(static_cast<int>(std::size(kColumns)));
-    int col = 1;
-    for (const Column& c : kColumns) {
+    for (int col = 1; const Column& c : kColumns) {
         spdBook->SetTextMatrix(0, col, text(c.title));
         spdBook->SetColWidthChars(col, c.width);
         ++col;

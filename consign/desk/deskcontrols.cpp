@@ -1,12 +1,12 @@
 #include "consign/desk/deskcontrols.h"
 
 #include "platform/ui/colors.h"
+#include "platform/ui/datepicker.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/twips.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,7 +83,7 @@ QComboBox* NewList(QWidget* parent, const char* name, const QRect& place)
 
 QDateEdit* NewDatePicker(QWidget* parent, const char* name, const QRect& place)
 {
-    auto* picker = new QDateEdit(parent);
+    auto* picker = new ui::DatePicker(parent);
     picker->setObjectName(QString::fromLatin1(name));
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

@@ -45,7 +45,8 @@ QFrame* NewFrame(QWidget* parent, const char* name, const QRect& place, bool pag
 QLabel* NewLabel(QWidget* parent, const char16_t* caption, double left, double top, QWidget* buddy = nullptr);
 QLineEdit* NewBox(QWidget* parent, const char* name, const QRect& place);
 QComboBox* NewList(QWidget* parent, const char* name, const QRect& place);
-// A date picker showing "yyyy-MM-dd" with its calendar.
+// A date picker showing "yyyy-MM-dd" with its calendar, one stop in the Tab
+// order (ui::DatePicker).
 QDateEdit* NewDatePicker(QWidget* parent, const char* name, const QRect& place);
 // A button that Enter never presses: Enter belongs to the scanner.
 QPushButton* NewButton(QWidget* parent, const char* name, const char16_t* caption, const QRect& place);

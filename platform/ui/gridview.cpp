@@ -694,9 +694,11 @@ void Grid::keyPressEvent(QKeyEvent* event)
         }
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Both controls keep Enter; it does not reach the window's default
-        // button.
-        event->accept();
+        // Outside an edit the grid has no use for Enter, and a list grid
+        // that kept it would leave a dialog's default button out of reach of
+        // the keyboard: it goes on to the window, which presses that button
+        // (a desk window keeps it). The handlers above have seen it already.
+        event->ignore();
         return;
     }
     QTableWidget::keyPressEvent(event);

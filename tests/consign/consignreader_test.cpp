@@ -244,6 +244,47 @@ TEST_F(ConsignReaderLoading, arrivals_waiting_for_pick_up_are_listed_before_the_
     EXPECT_EQ(ui::FindLoadedForm("frmFindList"), nullptr) << "确定 unloads the list";
 }
 
+// The worker scans the card and reads the list with the focus in it: Enter
+// closes it as 确定 does, so the next scan needs no Escape or click first.
+TEST_F(ConsignReaderLoading, enter_in_the_arrivals_list_presses_its_ok)
+{
+    const auto reader = addReader({});
+    const auto title = library.AddTitle({});
+    library.AddArrival({.request = library.AddRequest({.reader = reader.certId, .title = title, .holding = "B01", .pickup = "A01"}),
+                        .copy = library.AddCopy({.title = title, .location = "B01"}),
+                        .stage = demo::FixtureBuilder::ArrivalStage::Received,
+                        .allocatedDaysAgo = 1,
+                        .keepDays = 10});
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+    };
+    openDesk("Lend");
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        int presses = 0;
+        messages.queueModal(
+            [&](QDialog& shown) {
+                auto& list = static_cast<frmFindList&>(shown);
+                QObject::connect(list.cmdOK, &QPushButton::clicked, [&] { ++presses; });
+                list.spdFindList->setFocus();
+                ASSERT_EQ(list.focusWidget(), list.spdFindList);
+                QTest::keyClick(list.spdFindList, k.key, k.modifiers);
+            },
+            "frmFindList");
+        const std::size_t before = messages.dialogs().size();
+        EXPECT_EQ(scan(reader.card), 0);
+        ASSERT_EQ(messages.dialogs().size(), before + 1);
+        EXPECT_EQ(presses, 1);
+        EXPECT_FALSE(messages.dialogs().back().closedByAnswerer) << "the list was left open";
+        EXPECT_EQ(ui::FindLoadedForm("frmFindList"), nullptr) << "确定 unloads the list";
+    }
+}
+
 TEST_F(ConsignReaderLoading, lending_mode_lists_the_loans_with_overdue_ones_red_and_a_resting_copy_grey)
 {
     const auto reader = addReader({.type = "02"});

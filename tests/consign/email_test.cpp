@@ -56,6 +56,8 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -503,6 +505,29 @@ TEST_F(ArrivalNotices, shown_modally_as_the_arrival_manager_shows_it_the_dialog_
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(Str(messages.messages()[0].text), "共有符合条件的读者1个，发送成功1个。");
     EXPECT_EQ(server.mails().size(), 1u);
+}
+
+TEST_F(ArrivalNotices, tab_goes_from_date_to_date_to_send_one_stop_each)
+{
+    auto* dialog = new frmEmail;
+    std::vector<QWidget*> stops;
+    messages.queueModal(
+        [&](QDialog& shown) {
+            auto& notices = static_cast<frmEmail&>(shown);
+            notices.dtpBeginDate->setFocus(Qt::TabFocusReason);
+            stops.push_back(notices.focusWidget());
+            for (int press = 0; press < 2; ++press) {
+                QTest::keyClick(notices.windowHandle(), Qt::Key_Tab);
+                stops.push_back(notices.focusWidget());
+            }
+            EXPECT_EQ(stops, (std::vector<QWidget*>{notices.dtpBeginDate, notices.dtpEndDate, notices.cmdSend}));
+            notices.cmdCancel->click();
+        },
+        "frmEmail");
+    dialog->ShowModal();
+    ASSERT_EQ(stops.size(), 3u);
+    ASSERT_EQ(messages.dialogs().size(), 1u);
+    EXPECT_FALSE(messages.dialogs()[0].closedByAnswerer);
 }
 
 TEST_F(ArrivalNotices, a_server_that_does_not_answer_costs_the_mail_and_no_more_than_the_time_out)
@@ -1062,6 +1087,29 @@ TEST_F(EmailAtLogin, the_login_loads_the_options_and_the_main_window_opens_the_d
     }
     EXPECT_EQ(dialogs, 1) << "shown again, not opened twice";
     EXPECT_TRUE(ui::HasFormFactory(QStringLiteral("frmEmail")));
+}
+
+TEST_F(EmailAtLogin, the_dialog_opens_on_the_server_address_and_takes_what_the_worker_types)
+{
+    auto* login = new frmCircLogo;
+    login->subSetMode("登录");
+    login->show();
+    login->cboUser->setEditText("0001");
+    login->txtPwd->setText("1234");
+    login->cmdLogin->click();
+    testsupport::DeleteLaterNow();
+    frmMain* main = MainWindow();
+    ASSERT_NE(main, nullptr);
+
+    main->cmdBar->Item("mnuOptionEmailOption").Click();
+    auto* dialog = qobject_cast<frmEmailOption*>(ui::FindLoadedForm("frmEmailOption"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->txtSmtpAddress) << "not the tab strip";
+    // Typed as the worker types: into the window, wherever its focus is.
+    for (const char key : std::string_view("mail.lib"))
+        QTest::keyClick(dialog->windowHandle(), key);
+    EXPECT_EQ(Str(dialog->txtSmtpAddress->text()), "mail.lib");
 }
 
 }  // namespace

@@ -387,8 +387,9 @@ TEST_F(ArrivalManager, the_email_button_asks_for_the_settings_it_needs_then_open
         }
         click("Email");
         EXPECT_EQ(messages.dialogs().size(), dialogs + (c.refusal ? 0u : 1u));
-        if (!c.refusal)
+        if (!c.refusal) {
             EXPECT_EQ(Str(location), "C01");
+        }
     }
 }
 

@@ -219,7 +219,7 @@ TEST_F(Receipt, a_received_copy_an_unknown_barcode_and_a_check_digit_are_handled
 
     // Enter on a blank box, or on a text the check digit empties, only
     // empties the panel: no look-up, no message, the focus stays.
-    for (const QString typed : {QStringLiteral("   "), QStringLiteral("7 ")}) {
+    for (const QString& typed : {QStringLiteral("   "), QStringLiteral("7 ")}) {
         gstrSdsd = QStringLiteral("1");
         d.txtBookNameII->setText(QStringLiteral("围城"));
         scan(typed);
@@ -248,7 +248,7 @@ TEST_F(Receipt, parameter_40_refuses_copies_for_another_group_by_barcode_and_in_
         // another group are refused under the parameter, the own one not.
         d.spdFindList->SetMaxRows(1);
         listRow(*d.spdFindList, 1, atA1, zhang);
-        for (const QString group : {QString(), QStringLiteral("07"), QStringLiteral("01")}) {
+        for (const QString& group : {QString(), QStringLiteral("07"), QStringLiteral("01")}) {
             SCOPED_TRACE(Str(group.isEmpty() ? QStringLiteral("all groups") : group));
             chooseGroup(group);
             const bool refused = on && group != QStringLiteral("01");

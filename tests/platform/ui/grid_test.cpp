@@ -6,10 +6,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidgetItem>
 #include <QTemporaryDir>
@@ -773,6 +775,64 @@ TEST_P(GridKinds, typing_chinese_edits_the_cell_and_enter_keeps_it_with_change_e
     QTest::keyClick(editorOf(*grid), Qt::Key_Escape);
     EXPECT_EQ(grid->TextMatrix(2, 2), QStringLiteral("中文书"));
     EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_P(GridKinds, enter_outside_an_edit_presses_the_dialogs_default_button_and_inside_one_ends_the_edit)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool editing;          // a cell is being edited when Enter comes
+        bool handlerKeepsIt;   // a KeyDown handler sets the code to 0
+        int pressesExpected;
+    } const cases[] = {
+        {"Return on the list", Qt::Key_Return, Qt::NoModifier, false, false, 1},
+        {"keypad Enter on the list", Qt::Key_Enter, Qt::KeypadModifier, false, false, 1},
+        {"Return ending an edit", Qt::Key_Return, Qt::NoModifier, true, false, 0},
+        {"Return a handler keeps", Qt::Key_Return, Qt::NoModifier, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog dialog;
+        auto* grid = new Grid(GetParam(), &dialog);
+        if (GetParam() == GridKind::Spread) {
+            grid->SetMaxRows(2);
+            grid->SetMaxCols(2);
+        } else {
+            grid->SetRows(3);
+            grid->SetCols(3);
+            grid->SetEditable(ui::flexEDKbdMouse);
+        }
+        grid->setGeometry(0, 0, 300, 200);
+        auto* ok = new QPushButton(QStringLiteral("确定"), &dialog);
+        ok->setGeometry(0, 210, 80, 24);
+        ok->setDefault(true);
+        int presses = 0;
+        QObject::connect(ok, &QPushButton::clicked, [&] { ++presses; });
+        QObject::connect(grid, &Grid::KeyDown, [&](int* keyCode, int) {
+            if (c.handlerKeepsIt && *keyCode == 13)
+                *keyCode = 0;
+        });
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        grid->setFocus();
+        grid->SetActiveCell(1, 1);
+        QWidget* target = grid;
+        if (c.editing) {
+            type(grid, QStringLiteral("书"));
+            ASSERT_TRUE(grid->Editing());
+            target = editorOf(*grid);
+            ASSERT_NE(target, nullptr);
+        }
+        QTest::keyClick(target, c.key, c.modifiers);
+        EXPECT_EQ(presses, c.pressesExpected);
+        EXPECT_FALSE(grid->Editing());
+        if (c.editing) {
+            EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("书")) << "Enter keeps the edit";
+        }
+    }
 }
 
 TEST(Grid, spreadsheet_multi_select_click_flips_the_row_and_counts_selected_rows)
