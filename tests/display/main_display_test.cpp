@@ -29,6 +29,11 @@ using displaytest::ExpectChildOnScreen;
 using displaytest::ExpectOnScreen;
 using displaytest::WaitGone;
 
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
 const QString kMainCaption = QStringLiteral("澜汐文献信息服务系统Vorlex1.0 - 借阅转办");
 const QString kLoginCaption = QStringLiteral("Vorlex1.0登录 - 借阅转办");
 
@@ -136,16 +141,17 @@ struct ToolCommand {
     const char* key;
     const char* window;
     const char* caption;
+    const char* firstBox;
 };
 
-TEST_F(MainWindowOnScreen, each_tool_window_of_the_menus_is_on_the_screen_with_its_caption_and_closes_by_its_close_box)
+TEST_F(MainWindowOnScreen, each_tool_window_of_the_menus_is_on_the_screen_with_its_caption_takes_keys_in_its_first_box_and_closes_on_escape)
 {
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
     const ToolCommand commands[] = {
-        {"mnuOptionEmailOption", "frmEmailOption", "邮件选项"},
-        {"mnuOptionBarReadRule", "frmBarReadRule", "读者条码读取规则"},
-        {"mnuOptionOption", "frmOption", "系统选项"},
-        {"mnuFindText", "frmFindText", "查找文本"},
+        {"mnuOptionEmailOption", "frmEmailOption", "邮件选项", "txtSmtpAddress"},
+        {"mnuOptionBarReadRule", "frmBarReadRule", "读者条码读取规则", "chkBarReadRule"},
+        {"mnuOptionOption", "frmOption", "系统选项", "chkSdsd"},
+        {"mnuFindText", "frmFindText", "查找文本", "cmbValue"},
     };
     for (const ToolCommand& c : commands) {
         SCOPED_TRACE(c.key);
@@ -153,8 +159,12 @@ TEST_F(MainWindowOnScreen, each_tool_window_of_the_menus_is_on_the_screen_with_i
         QWidget* window = WaitForForm(QString::fromLatin1(c.window));
         ASSERT_NE(window, nullptr);
         ExpectOnScreen(*window, QString::fromUtf8(c.caption));
+        // The worker types into the first box at once.
+        QWidget* focus = displaytest::ActivateAsWorker(*window);
+        EXPECT_EQ(focus ? Str(focus->objectName()) : std::string("nothing"), c.firstBox);
+        // Escape is a dialog's cancel or its close box.
         const QPointer<QWidget> guard(window);
-        window->close();
+        QTest::keyClick(focus ? focus : window, Qt::Key_Escape);
         EXPECT_TRUE(WaitGone(guard));
     }
 }

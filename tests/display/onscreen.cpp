@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QDialog>
 #include <QDir>
 #include <QInputDialog>
@@ -101,11 +103,17 @@ void ExpectChildOnScreen(const QWidget& child, const QString& caption)
 
 QWidget* ActivateAsWorker(QWidget& window)
 {
+    // The pointer goes where the worker clicks: a window manager that gives
+    // the focus to the window under the pointer would take it away again.
+    const QRect place = testsupport::XStateOf(window).rootGeometry;
+    QCursor::setPos(window.screen(), place.center());
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window, 3000)) {
         ADD_FAILURE() << "the window " << Str(window.windowTitle()) << " could not be activated";
         return nullptr;
     }
+    if (!QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000))
+        return nullptr;
     return QApplication::focusWidget();
 }
 
