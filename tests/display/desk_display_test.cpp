@@ -4,15 +4,21 @@
 // path. The rows they need are looked up in the demo library; the one row it
 // lacks, a request for a copy held at this desk, is added.
 
+#include "consign/allocation/frmApplyManage.h"
+#include "consign/allocation/frmEmail.h"
 #include "consign/allocation/frmFind.h"
+#include "consign/allocation/frmFindManage.h"
+#include "consign/allocation/frmKeepDayEdit.h"
 #include "consign/desk/frmAttachment.h"
 #include "consign/desk/frmConsign.h"
 #include "consign/desk/frmFindList.h"
 #include "consign/desk/frmRedrRule.h"
 #include "consign/desk/frmReleKeepDay.h"
 #include "consign/desk/titlesearch.h"
+#include "core/appinfo.h"
 #include "db/fixturebuilder.h"
 #include "platform/db/connection.h"
+#include "platform/runtime/settings.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
@@ -337,6 +343,91 @@ TEST_F(DeskDialogsOnScreen, the_attachment_question_is_on_the_screen_at_a_loan_a
             "frmAttachment", "附件判断", [](QDialog& d) { d.close(); }, [&] { places[i].scanCopy(copies[i]); });
         EXPECT_TRUE(places[i].done()) << "the copy did not go its way after the question";
     }
+}
+
+// A manager of the main window's menu and the keep-days editor its 修改 opens.
+struct ManagerEditor {
+    const char* command;
+    const char* window;
+    // The location whose rows it lists.
+    const char* location;
+    const char* editor;
+};
+
+TEST_F(DeskDialogsOnScreen, the_keep_days_editors_of_the_managers_are_on_the_screen_and_cancel_closes_them)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const ManagerEditor managers[] = {
+        {"mnuConsignApplyManage", "frmApplyManage",
+         "SELECT location_lst.location_name FROM relegate_lst, location_lst "
+         "WHERE location_lst.location = relegate_lst.location AND relegate_lst.relegate_flag = '0' "
+         "ORDER BY relegate_lst.location",
+         "frmApplyEdit"},
+        {"mnuConsignFindManage", "frmFindManage",
+         "SELECT location_lst.location_name FROM relegate_arri_lst, item, location_lst "
+         "WHERE item.prop_no = relegate_arri_lst.prop_no AND location_lst.location = item.location "
+         "AND relegate_arri_lst.relegate_end_flag < '3' ORDER BY item.location",
+         "frmFindEdit"},
+    };
+    for (const ManagerEditor& m : managers) {
+        SCOPED_TRACE(m.window);
+        const QString location = demoValue(QString::fromLatin1(m.location));
+        Click(QStringLiteral("menu"), QString::fromLatin1(m.command));
+        QWidget* window = WaitForForm(QString::fromLatin1(m.window));
+        ASSERT_NE(window, nullptr);
+        auto* queues = qobject_cast<frmApplyManage*>(window);
+        auto* arrivals = qobject_cast<frmFindManage*>(window);
+        QComboBox& locations = queues ? *queues->cmbLocation : *arrivals->cmbLocation;
+        ui::Grid& rows = queues ? *queues->spdBook : *arrivals->spdBook;
+        ui::CommandBar& bar = queues ? *queues->tbFindManage : *arrivals->tbFindManage;
+
+        const int index = locations.findText(location);
+        ASSERT_GE(index, 0) << Str(location) << " is not offered";
+        locations.setCurrentIndex(index);
+        ASSERT_GT(rows.MaxRows(), 0) << "nothing listed at " << Str(location);
+        ClickCell(rows, 1, 1);
+        if (queues) {
+            // The title's queue; 修改 is for the request chosen in it.
+            ASSERT_GT(queues->spdReader->MaxRows(), 0);
+            ClickCell(*queues->spdReader, 1, 1);
+        }
+        expectModal(
+            m.editor, "修改",
+            [&](QDialog& d) {
+                // Both editors bear one caption: a picture of each for the person who looks.
+                displaytest::SaveShot(d, QStringLiteral("修改 %1").arg(QString::fromLatin1(m.editor)));
+                static_cast<KeepDayEditor&>(d).cmdCancel->click();
+            },
+            [&] { bar.Item(QStringLiteral("Modify")).Click(); });
+
+        const QPointer<QWidget> guard(window);
+        window->parentWidget()->close();
+        testsupport::DeleteLaterNow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard; }, 3000)) << "the manager did not unload";
+    }
+}
+
+TEST_F(DeskDialogsOnScreen, the_arrival_notice_mailing_is_on_the_screen_once_a_mail_server_is_set)
+{
+    // The worker's own e-mail options, read at the login.
+    rt::SaveSetting(App::Title(), QStringLiteral("EmailOption"), QStringLiteral("ZI4_strSmtpAddress"),
+                    QStringLiteral("127.0.0.1"));
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const QString location = demoValue(QStringLiteral(
+        "SELECT location_lst.location_name FROM relegate_arri_lst, item, location_lst "
+        "WHERE item.prop_no = relegate_arri_lst.prop_no AND location_lst.location = item.location "
+        "AND relegate_arri_lst.relegate_end_flag < '3' ORDER BY item.location"));
+    Click(QStringLiteral("menu"), QStringLiteral("mnuConsignFindManage"));
+    auto* manager = qobject_cast<frmFindManage*>(WaitForForm(QStringLiteral("frmFindManage")));
+    ASSERT_NE(manager, nullptr);
+    const int index = manager->cmbLocation->findText(location);
+    ASSERT_GE(index, 0) << Str(location) << " is not offered";
+    manager->cmbLocation->setCurrentIndex(index);
+    ASSERT_GT(manager->spdBook->MaxRows(), 0);
+
+    expectModal(
+        "frmEmail", "委托到书通知邮件", [](QDialog& d) { static_cast<frmEmail&>(d).cmdCancel->click(); },
+        [&] { manager->tbFindManage->Item(QStringLiteral("Email")).Click(); });
 }
 
 }  // namespace
