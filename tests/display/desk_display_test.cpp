@@ -16,6 +16,7 @@
 #include "consign/desk/frmReleKeepDay.h"
 #include "consign/desk/titlesearch.h"
 #include "core/appinfo.h"
+#include "core/progresswindow.h"
 #include "db/fixturebuilder.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/settings.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,19 @@ void ClickCell(ui::Grid& grid, int row, int col)
     ASSERT_TRUE(place.isValid()) << "no cell " << row << "," << col;
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, place.center());
 }
+
+// While it lives, a search reads one title per batch: a search of a few
+// titles is then long enough to show its progress.
+class SingleTitleBatches {
+public:
+    SingleTitleBatches() : m_was(consign::TitleBatchSize()) { consign::SetTitleBatchSize(1); }
+    ~SingleTitleBatches() { consign::SetTitleBatchSize(m_was); }
+    SingleTitleBatches(const SingleTitleBatches&) = delete;
+    SingleTitleBatches& operator=(const SingleTitleBatches&) = delete;
+
+private:
+    int m_was;
+};
 
 class DeskDialogsOnScreen : public displaytest::DemoDesktop {
 protected:
@@ -428,6 +443,54 @@ TEST_F(DeskDialogsOnScreen, the_arrival_notice_mailing_is_on_the_screen_once_a_m
     expectModal(
         "frmEmail", "委托到书通知邮件", [](QDialog& d) { static_cast<frmEmail&>(d).cmdCancel->click(); },
         [&] { manager->tbFindManage->Item(QStringLiteral("Email")).Click(); });
+}
+
+TEST_F(DeskDialogsOnScreen, a_long_title_search_shows_its_progress_on_the_screen_until_its_cancel)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const QString card = plainReaderCard();
+    // The call-number class with the fewest titles: more than four batches
+    // of one title each make the search long.
+    const QString prefix = demoValue(QStringLiteral(
+        "SELECT substr(call_no, 1, instr(call_no, '/')) FROM call_no_lst WHERE instr(call_no, '/') > 0 "
+        "GROUP BY substr(call_no, 1, instr(call_no, '/')) HAVING count(*) > 4 ORDER BY count(*), 1"));
+    const SingleTitleBatches longSearch;
+
+    frmConsign* opened = openDesk("mnuConsignApply");
+    ASSERT_NE(opened, nullptr);
+    frmConsign& desk = *opened;
+    scanReader(desk, card);
+    ASSERT_TRUE(desk.fraBack[2]->isEnabled()) << "the reader was not loaded";
+
+    // The window is shown, not run modally: it is looked for while the
+    // search lets events run between its batches.
+    QPointer<QWidget> progress;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* window = ui::FindLoadedForm(QStringLiteral("frmShowRate"));
+        if (!window || !window->isVisible())
+            return;
+        watch.stop();
+        progress = window;
+        ExpectOnScreen(*window, QStringLiteral("查询书刊"));
+        static_cast<frmShowRate*>(window)->cmdCancel->click();
+    });
+    watch.start();
+    scan(*desk.txtApplyBook, prefix);
+    watch.stop();
+
+    ASSERT_TRUE(progress) << "no progress window for " << Str(prefix);
+    EXPECT_TRUE(WaitGone(progress)) << "the progress window stayed on the screen";
+    // Title rows carry their call number; the location rows under them none.
+    int titles = 0;
+    for (int row = 1; row <= desk.spdApplyBook->MaxRows(); ++row)
+        titles += desk.spdApplyBook->TextMatrix(row, consign::kApplyCallNo).isEmpty() ? 0 : 1;
+    const int hits = demoValue(QStringLiteral("SELECT count(DISTINCT marc_rec_no) FROM call_no_lst WHERE call_no LIKE '%1%'")
+                                   .arg(prefix))
+                         .toInt();
+    EXPECT_GE(titles, 1) << "the batches before the cancel stay listed";
+    EXPECT_LT(titles, hits) << "the cancel stopped the search";
 }
 
 }  // namespace
