@@ -1,0 +1,496 @@
+// The modal windows the desks and the managers open, on a real X server,
+// reached from the logged-in main window as a worker reaches them: each is on
+// the screen with its caption and leaves its modal loop by its own close
+// path. The rows they need are looked up in the demo library; the one row it
+// lacks, a request for a copy held at this desk, is added.
+
+#include "consign/allocation/frmApplyManage.h"
+#include "consign/allocation/frmEmail.h"
+#include "consign/allocation/frmFind.h"
+#include "consign/allocation/frmFindManage.h"
+#include "consign/allocation/frmKeepDayEdit.h"
+#include "consign/desk/frmAttachment.h"
+#include "consign/desk/frmConsign.h"
+#include "consign/desk/frmFindList.h"
+#include "consign/desk/frmRedrRule.h"
+#include "consign/desk/frmReleKeepDay.h"
+#include "consign/desk/titlesearch.h"
+#include "core/appinfo.h"
+#include "core/progresswindow.h"
+#include "db/fixturebuilder.h"
+#include "platform/db/connection.h"
+#include "platform/runtime/settings.h"
+#include "platform/ui/commandbar.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/grid.h"
+#include "shell/frmMain.h"
+#include "tests/display/demodesktop.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using displaytest::ExpectOnScreen;
+using displaytest::WaitGone;
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
+// Clicks a cell of a spreadsheet as the worker's mouse does.
+void ClickCell(ui::Grid& grid, int row, int col)
+{
+    // The spreadsheet's row 0 and column 0 are its headers.
+    const QModelIndex index = grid.model()->index(row - 1, col - 1);
+    grid.scrollTo(index);
+    const QRect place = grid.visualRect(index);
+    ASSERT_TRUE(place.isValid()) << "no cell " << row << "," << col;
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, place.center());
+}
+
+// While it lives, a search reads one title per batch: a search of a few
+// titles is then long enough to show its progress.
+class SingleTitleBatches {
+public:
+    SingleTitleBatches() : m_was(consign::TitleBatchSize()) { consign::SetTitleBatchSize(1); }
+    ~SingleTitleBatches() { consign::SetTitleBatchSize(m_was); }
+    SingleTitleBatches(const SingleTitleBatches&) = delete;
+    SingleTitleBatches& operator=(const SingleTitleBatches&) = delete;
+
+private:
+    int m_was;
+};
+
+class DeskDialogsOnScreen : public displaytest::DemoDesktop {
+protected:
+    void TearDown() override
+    {
+        m_demo.reset();
+        DemoDesktop::TearDown();
+    }
+
+    // The first value the demo library gives for the statement, where
+    // ":today" stands for its today and ":desk" for this workstation's desk.
+    QString demoValue(QString sql)
+    {
+        if (!m_demo) {
+            db::ConnectOptions options;
+            options.dsn = db::Dsn::Parse(QStringLiteral("sqlite:demo.db"), clientFolder());
+            m_demo = db::Connection::Open(options);
+        }
+        const QString desk = QStringLiteral("(SELECT location FROM loca_comp_lst WHERE comp_name = '%1')")
+                                 .arg(qEnvironmentVariable("VORLEX_COMPUTER_NAME"));
+        sql.replace(QStringLiteral(":today"), QStringLiteral("'%1'").arg(today().toString(Qt::ISODate)));
+        sql.replace(QStringLiteral(":desk"), desk);
+        const db::Rowset found = m_demo->Query(sql);
+        if (found.rowCount < 1) {
+            ADD_FAILURE() << "the demo library has no row for: " << Str(sql);
+            return {};
+        }
+        return found.value(0, 0).toText();
+    }
+
+    // A card the reader loading takes without a word: a registered reader
+    // of a type that may ask for consignments, the card valid today, no
+    // violation, no debt, no reservation; `more` narrows it further.
+    QString readerCard(const QString& more)
+    {
+        return demoValue(QStringLiteral(
+            "SELECT reader_cert.redr_cert_id FROM reader, reader_cert, reader_type "
+            "WHERE reader_cert.cert_id = reader.cert_id AND reader_type.redr_type_code = reader.redr_type_code "
+            "AND reader.redr_flag = '1' AND reader_cert.cert_flag = '1' "
+            "AND reader_cert.bgn_date <= :today AND reader_cert.end_date >= :today "
+            "AND reader.volt_flag = '0' AND reader.debt_flag = 0 AND reader_type.max_rele_qty > 0 "
+            "AND NOT EXISTS (SELECT 1 FROM preg_lst WHERE preg_lst.cert_id = reader.cert_id) "
+            "AND NOT EXISTS (SELECT 1 FROM preg_arri_lst WHERE preg_arri_lst.cert_id = reader.cert_id) ") +
+                         more + QStringLiteral(" ORDER BY reader.cert_id"));
+    }
+
+    // Nothing lent, asked for or waiting: every request and loan is open to
+    // the reader.
+    QString plainReaderCard()
+    {
+        return readerCard(QStringLiteral(
+            "AND NOT EXISTS (SELECT 1 FROM lend_lst WHERE lend_lst.cert_id = reader.cert_id) "
+            "AND NOT EXISTS (SELECT 1 FROM relegate_lst WHERE relegate_lst.cert_id = reader.cert_id "
+            "AND relegate_lst.relegate_flag = '0') "
+            "AND NOT EXISTS (SELECT 1 FROM relegate_arri_lst WHERE relegate_arri_lst.cert_id = reader.cert_id "
+            "AND relegate_arri_lst.relegate_end_flag < '3')"));
+    }
+
+    // The desk the menu command opens, in front.
+    frmConsign* openDesk(const char* command)
+    {
+        Click(QStringLiteral("menu"), QString::fromLatin1(command));
+        return qobject_cast<frmConsign*>(WaitForForm(QStringLiteral("frmConsign")));
+    }
+
+    // The card scanned into the reader box: its characters and the Enter.
+    static void scanReader(frmConsign& desk, const QString& card)
+    {
+        QTest::keyClicks(desk.txtReader, card);
+        QTest::keyClick(desk.txtReader, Qt::Key_Return);
+    }
+
+    static void scan(QLineEdit& box, const QString& text)
+    {
+        QTest::keyClicks(&box, text);
+        QTest::keyClick(&box, Qt::Key_Return);
+    }
+
+    // The modal window `open` brings up: on the screen under its caption,
+    // then closed by `close` as the worker closes it, which must end its
+    // modal loop and take it off the screen.
+    void expectModal(const char* objectName, const char* caption, const std::function<void(QDialog&)>& close,
+                     const std::function<void()>& open)
+    {
+        SCOPED_TRACE(objectName);
+        const std::size_t before = messages.dialogs().size();
+        QPointer<QWidget> shown;
+        messages.queueModal(
+            [&](QDialog& dialog) {
+                shown = &dialog;
+                ExpectOnScreen(dialog, QString::fromUtf8(caption));
+                close(dialog);
+            },
+            QString::fromLatin1(objectName));
+        open();
+        ASSERT_EQ(messages.dialogs().size(), before + 1) << "the window did not come";
+        EXPECT_FALSE(messages.dialogs().back().closedByAnswerer) << "its close path left it in its loop";
+        EXPECT_TRUE(WaitGone(shown)) << "it stayed on the screen";
+    }
+
+private:
+    std::shared_ptr<db::Connection> m_demo;
+};
+
+// A command of the desk's bar for the reader at the desk.
+struct ReaderDialog {
+    const char* item;
+    const char* window;
+    const char* caption;
+    std::function<void(QDialog&)> close;
+};
+
+TEST_F(DeskDialogsOnScreen, the_reader_dialogs_of_the_desk_bar_are_on_the_screen_and_close_by_their_close_path)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const QString card = plainReaderCard();
+    frmConsign* opened = openDesk("mnuConsignApply");
+    ASSERT_NE(opened, nullptr);
+    frmConsign& desk = *opened;
+    scanReader(desk, card);
+    ASSERT_TRUE(desk.fraBack[2]->isEnabled()) << "the reader was not loaded";
+
+    const ReaderDialog dialogs[] = {
+        {"Detail", "frmRedrDetail", "读者详细信息", [](QDialog& d) { d.close(); }},
+        {"Auth", "frmRedrAuth", "读者基本权限", [](QDialog& d) { d.close(); }},
+        {"Rule", "frmRedrRule", "读者借阅规则", [](QDialog& d) { static_cast<frmRedrRule&>(d).cmdExit->click(); }},
+    };
+    for (const ReaderDialog& d : dialogs) {
+        expectModal(d.window, d.caption, d.close,
+                    [&] { desk.tbConsign->Item(QString::fromLatin1(d.item)).Click(); });
+    }
+}
+
+TEST_F(DeskDialogsOnScreen, a_reader_with_an_arrival_waiting_gets_its_list_on_the_screen_and_enter_closes_it)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    // Waiting at this desk and still kept; nothing the loading refuses
+    // after the list (an overdue loan, a loan out of circulation, the quota).
+    const QString card = readerCard(QStringLiteral(
+        "AND EXISTS (SELECT 1 FROM relegate_arri_lst WHERE relegate_arri_lst.cert_id = reader.cert_id "
+        "AND relegate_arri_lst.relegate_end_flag < '3' AND relegate_arri_lst.relegate_keep_end_date >= :today "
+        "AND relegate_arri_lst.relegate_location = :desk) "
+        "AND NOT EXISTS (SELECT 1 FROM lend_lst, item WHERE lend_lst.cert_id = reader.cert_id "
+        "AND item.prop_no = lend_lst.prop_no AND (substr(lend_lst.norm_ret_date, 1, 10) < :today "
+        "OR item.book_stat_code <> '41')) "
+        "AND (SELECT count(*) FROM lend_lst WHERE lend_lst.cert_id = reader.cert_id) < reader_type.max_lend_qty"));
+    frmConsign* opened = openDesk("mnuConsignApply");
+    ASSERT_NE(opened, nullptr);
+    frmConsign& desk = *opened;
+
+    int rows = 0;
+    expectModal(
+        "frmFindList", "委托到书列表",
+        [&](QDialog& d) {
+            rows = static_cast<frmFindList&>(d).spdFindList->MaxRows();
+            // The list comes up with the focus in its grid, and the worker
+            // closes it with Enter: Enter must press 确定 there too. Until the
+            // grid passes Enter on to the dialog's default button, the list
+            // stays open and the check that it left its loop fails.
+            QWidget* focus = displaytest::ActivateAsWorker(d);
+            QTest::keyClick(focus ? focus : &d, Qt::Key_Return);
+        },
+        [&] { scanReader(desk, card); });
+    EXPECT_GE(rows, 1);
+    EXPECT_TRUE(desk.fraBack[2]->isEnabled()) << "the loading went on after the list";
+}
+
+TEST_F(DeskDialogsOnScreen, the_keep_days_of_a_request_are_asked_on_the_screen_and_cancel_takes_nothing)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const QString card = plainReaderCard();
+    // A title of its own call number, on the shelf at a desk of another
+    // campus, with nobody waiting for it yet.
+    const QString callNo = demoValue(QStringLiteral(
+        "SELECT call_no_lst.call_no FROM call_no_lst, item, location_lst "
+        "WHERE item.call_no = call_no_lst.call_no AND location_lst.location = item.location "
+        "AND item.book_stat_code = '41' AND item.book_lend_flag = '0' AND call_no_lst.lend_grd = '1' "
+        "AND location_lst.location_property <> (SELECT location_property FROM location_lst WHERE location = :desk) "
+        "AND NOT EXISTS (SELECT 1 FROM relegate_lst WHERE relegate_lst.call_no = call_no_lst.call_no "
+        "AND relegate_lst.relegate_flag = '0') "
+        "AND NOT EXISTS (SELECT 1 FROM call_no_lst other WHERE other.call_no <> call_no_lst.call_no "
+        "AND (other.call_no LIKE call_no_lst.call_no || '%' OR other.marc_rec_no = call_no_lst.marc_rec_no)) "
+        "ORDER BY call_no_lst.call_no"));
+    frmConsign* opened = openDesk("mnuConsignApply");
+    ASSERT_NE(opened, nullptr);
+    frmConsign& desk = *opened;
+    scanReader(desk, card);
+    ASSERT_TRUE(desk.fraBack[2]->isEnabled()) << "the reader was not loaded";
+    ASSERT_EQ(desk.cmbQuery->currentIndex(), 0) << "the search is by call number";
+    scan(*desk.txtApplyBook, callNo);
+    ui::Grid& titles = *desk.spdApplyBook;
+    int submit = 0;
+    for (int row = 1; row <= titles.MaxRows() && submit == 0; ++row) {
+        if (titles.CellType(row, consign::kApplySubmit) == ui::GridCellType::Button)
+            submit = row;
+    }
+    ASSERT_GT(submit, 0) << "no location of " << Str(callNo) << " takes a request";
+
+    expectModal(
+        "frmReleKeepDay", "委托保留天数", [](QDialog& d) { static_cast<frmReleKeepDay&>(d).cmdCancel->click(); },
+        [&] { ClickCell(titles, submit, consign::kApplySubmit); });
+    EXPECT_EQ(Str(demoValue(QStringLiteral("SELECT count(*) FROM relegate_lst, reader_cert WHERE relegate_lst.cert_id = "
+                                           "reader_cert.cert_id AND reader_cert.redr_cert_id = '%1'")
+                                .arg(card))),
+              "0")
+        << "取消 took a request";
+}
+
+// Where the attachment question is asked: what brings the copy up there,
+// and what shows the copy went its way afterwards.
+struct AttachmentAsked {
+    const char* where;
+    std::function<void(const QString& barcode)> scanCopy;
+    std::function<bool()> done;
+};
+
+TEST_F(DeskDialogsOnScreen, the_attachment_question_is_on_the_screen_at_a_loan_and_at_an_allocation)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const QString card = plainReaderCard();
+    // A copy with an attachment on the shelf, below the price that is
+    // announced; `more` says where it stands.
+    const auto copyWithAttachment = [&](const QString& more) {
+        return demoValue(QStringLiteral(
+            "SELECT item.bar_code FROM item, call_no_lst, location_lst "
+            "WHERE item.call_no = call_no_lst.call_no AND location_lst.location = item.location "
+            "AND length(trim(item.attachment)) > 0 AND item.book_stat_code = '41' AND item.book_lend_flag = '0' "
+            "AND call_no_lst.lend_grd = '1' "
+            "AND CAST(item.price AS NUMERIC) < (SELECT CAST(sys_para_value AS NUMERIC) FROM sys_comm_para "
+            "WHERE sys_para_code = '6') ") + more + QStringLiteral(" ORDER BY item.prop_no"));
+    };
+    // One its location lets this desk lend.
+    const QString lent = copyWithAttachment(
+        QStringLiteral("AND ',' || location_lst.lend_location || ',' LIKE '%,' || :desk || ',%'"));
+    // One of another title held at this desk, where the reader asks for it to
+    // be sent to another desk: the demo library has no such request, so it
+    // is added.
+    const QString allocated = copyWithAttachment(
+        QStringLiteral("AND item.location = :desk AND item.call_no <> (SELECT call_no FROM item WHERE bar_code = '%1')")
+            .arg(lent));
+    const QString certId = demoValue(QStringLiteral("SELECT cert_id FROM reader_cert WHERE redr_cert_id = '%1'").arg(card));
+    const QString desk = demoValue(QStringLiteral("SELECT DISTINCT location FROM loca_comp_lst WHERE location = :desk"));
+    const QString otherDesk =
+        demoValue(QStringLiteral("SELECT location FROM loca_comp_lst WHERE location <> :desk ORDER BY location"));
+    library().AddRequest(
+        {.reader = certId,
+         .title = {demoValue(QStringLiteral("SELECT marc_rec_no FROM item WHERE bar_code = '%1'").arg(allocated)),
+                   demoValue(QStringLiteral("SELECT call_no FROM item WHERE bar_code = '%1'").arg(allocated))},
+         .holding = desk,
+         .pickup = otherDesk});
+
+    frmConsign* lending = nullptr;
+    frmFind* finding = nullptr;
+    int before = 0;
+    const AttachmentAsked places[] = {
+        {"a loan at the lending desk",
+         [&](const QString& barcode) {
+             // Lending is on the menu bar where the edition has it, else on its key.
+             if (main().cmdBar->HasItem(QStringLiteral("mnuConsignLend")))
+                 Click(QStringLiteral("menu"), QStringLiteral("mnuConsignLend"));
+             else
+                 QTest::keyClick(&main(), Qt::Key_F2);
+             lending = qobject_cast<frmConsign*>(WaitForForm(QStringLiteral("frmConsign")));
+             ASSERT_NE(lending, nullptr);
+             ASSERT_EQ(lending->m_intDeskMode, frmConsign::ModeLend);
+             scanReader(*lending, card);
+             ASSERT_TRUE(lending->fraBack[3]->isEnabled()) << "the reader was not loaded";
+             before = lending->spdLendBook->MaxRows();
+             scan(*lending->txtLendBook, barcode);
+         },
+         [&] { return lending && lending->spdLendBook->MaxRows() == before + 1; }},
+        {"an allocation at 书刊划到",
+         [&](const QString& barcode) {
+             Click(QStringLiteral("menu"), QStringLiteral("mnuConsignFind"));
+             finding = qobject_cast<frmFind*>(WaitForForm(QStringLiteral("frmFind")));
+             ASSERT_NE(finding, nullptr);
+             before = finding->spdFind->MaxRows();
+             scan(*finding->txtFindBook, barcode);
+         },
+         [&] { return finding && finding->spdFind->MaxRows() == before + 1; }},
+    };
+    const QString copies[] = {lent, allocated};
+    for (std::size_t i = 0; i < std::size(places); ++i) {
+        SCOPED_TRACE(places[i].where);
+        expectModal(
+            "frmAttachment", "附件判断", [](QDialog& d) { d.close(); }, [&] { places[i].scanCopy(copies[i]); });
+        EXPECT_TRUE(places[i].done()) << "the copy did not go its way after the question";
+    }
+}
+
+// A manager of the main window's menu and the keep-days editor its 修改 opens.
+struct ManagerEditor {
+    const char* command;
+    const char* window;
+    // The location whose rows it lists.
+    const char* location;
+    const char* editor;
+};
+
+TEST_F(DeskDialogsOnScreen, the_keep_days_editors_of_the_managers_are_on_the_screen_and_cancel_closes_them)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const ManagerEditor managers[] = {
+        {"mnuConsignApplyManage", "frmApplyManage",
+         "SELECT location_lst.location_name FROM relegate_lst, location_lst "
+         "WHERE location_lst.location = relegate_lst.location AND relegate_lst.relegate_flag = '0' "
+         "ORDER BY relegate_lst.location",
+         "frmApplyEdit"},
+        {"mnuConsignFindManage", "frmFindManage",
+         "SELECT location_lst.location_name FROM relegate_arri_lst, item, location_lst "
+         "WHERE item.prop_no = relegate_arri_lst.prop_no AND location_lst.location = item.location "
+         "AND relegate_arri_lst.relegate_end_flag < '3' ORDER BY item.location",
+         "frmFindEdit"},
+    };
+    for (const ManagerEditor& m : managers) {
+        SCOPED_TRACE(m.window);
+        const QString location = demoValue(QString::fromLatin1(m.location));
+        Click(QStringLiteral("menu"), QString::fromLatin1(m.command));
+        QWidget* window = WaitForForm(QString::fromLatin1(m.window));
+        ASSERT_NE(window, nullptr);
+        auto* queues = qobject_cast<frmApplyManage*>(window);
+        auto* arrivals = qobject_cast<frmFindManage*>(window);
+        QComboBox& locations = queues ? *queues->cmbLocation : *arrivals->cmbLocation;
+        ui::Grid& rows = queues ? *queues->spdBook : *arrivals->spdBook;
+        ui::CommandBar& bar = queues ? *queues->tbFindManage : *arrivals->tbFindManage;
+
+        const int index = locations.findText(location);
+        ASSERT_GE(index, 0) << Str(location) << " is not offered";
+        locations.setCurrentIndex(index);
+        ASSERT_GT(rows.MaxRows(), 0) << "nothing listed at " << Str(location);
+        ClickCell(rows, 1, 1);
+        if (queues) {
+            // The title's queue; 修改 is for the request chosen in it.
+            ASSERT_GT(queues->spdReader->MaxRows(), 0);
+            ClickCell(*queues->spdReader, 1, 1);
+        }
+        expectModal(
+            m.editor, "修改",
+            [&](QDialog& d) {
+                // Both editors bear one caption: a picture of each for the person who looks.
+                displaytest::SaveShot(d, QStringLiteral("修改 %1").arg(QString::fromLatin1(m.editor)));
+                static_cast<KeepDayEditor&>(d).cmdCancel->click();
+            },
+            [&] { bar.Item(QStringLiteral("Modify")).Click(); });
+
+        const QPointer<QWidget> guard(window);
+        window->parentWidget()->close();
+        testsupport::DeleteLaterNow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard; }, 3000)) << "the manager did not unload";
+    }
+}
+
+TEST_F(DeskDialogsOnScreen, the_arrival_notice_mailing_is_on_the_screen_once_a_mail_server_is_set)
+{
+    // The worker's own e-mail options, read at the login.
+    rt::SaveSetting(App::Title(), QStringLiteral("EmailOption"), QStringLiteral("ZI4_strSmtpAddress"),
+                    QStringLiteral("127.0.0.1"));
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const QString location = demoValue(QStringLiteral(
+        "SELECT location_lst.location_name FROM relegate_arri_lst, item, location_lst "
+        "WHERE item.prop_no = relegate_arri_lst.prop_no AND location_lst.location = item.location "
+        "AND relegate_arri_lst.relegate_end_flag < '3' ORDER BY item.location"));
+    Click(QStringLiteral("menu"), QStringLiteral("mnuConsignFindManage"));
+    auto* manager = qobject_cast<frmFindManage*>(WaitForForm(QStringLiteral("frmFindManage")));
+    ASSERT_NE(manager, nullptr);
+    const int index = manager->cmbLocation->findText(location);
+    ASSERT_GE(index, 0) << Str(location) << " is not offered";
+    manager->cmbLocation->setCurrentIndex(index);
+    ASSERT_GT(manager->spdBook->MaxRows(), 0);
+
+    expectModal(
+        "frmEmail", "委托到书通知邮件", [](QDialog& d) { static_cast<frmEmail&>(d).cmdCancel->click(); },
+        [&] { manager->tbFindManage->Item(QStringLiteral("Email")).Click(); });
+}
+
+TEST_F(DeskDialogsOnScreen, a_long_title_search_shows_its_progress_on_the_screen_until_its_cancel)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const QString card = plainReaderCard();
+    // The call-number class with the fewest titles: more than four batches
+    // of one title each make the search long.
+    const QString prefix = demoValue(QStringLiteral(
+        "SELECT substr(call_no, 1, instr(call_no, '/')) FROM call_no_lst WHERE instr(call_no, '/') > 0 "
+        "GROUP BY substr(call_no, 1, instr(call_no, '/')) HAVING count(*) > 4 ORDER BY count(*), 1"));
+    const SingleTitleBatches longSearch;
+
+    frmConsign* opened = openDesk("mnuConsignApply");
+    ASSERT_NE(opened, nullptr);
+    frmConsign& desk = *opened;
+    scanReader(desk, card);
+    ASSERT_TRUE(desk.fraBack[2]->isEnabled()) << "the reader was not loaded";
+
+    // The window is shown, not run modally: it is looked for while the
+    // search lets events run between its batches.
+    QPointer<QWidget> progress;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* window = ui::FindLoadedForm(QStringLiteral("frmShowRate"));
+        if (!window || !window->isVisible())
+            return;
+        watch.stop();
+        progress = window;
+        ExpectOnScreen(*window, QStringLiteral("查询书刊"));
+        static_cast<frmShowRate*>(window)->cmdCancel->click();
+    });
+    watch.start();
+    scan(*desk.txtApplyBook, prefix);
+    watch.stop();
+
+    ASSERT_TRUE(progress) << "no progress window for " << Str(prefix);
+    EXPECT_TRUE(WaitGone(progress)) << "the progress window stayed on the screen";
+    // Title rows carry their call number; the location rows under them none.
+    int titles = 0;
+    for (int row = 1; row <= desk.spdApplyBook->MaxRows(); ++row)
+        titles += desk.spdApplyBook->TextMatrix(row, consign::kApplyCallNo).isEmpty() ? 0 : 1;
+    const int hits = demoValue(QStringLiteral("SELECT count(DISTINCT marc_rec_no) FROM call_no_lst WHERE call_no LIKE '%1%'")
+                                   .arg(prefix))
+                         .toInt();
+    EXPECT_GE(titles, 1) << "the batches before the cancel stay listed";
+    EXPECT_LT(titles, hits) << "the cancel stopped the search";
+}
+
+}  // namespace
