@@ -226,10 +226,11 @@ TEST_F(DeskDialogsOnScreen, a_reader_with_an_arrival_waiting_gets_its_list_on_th
         [&](QDialog& d) {
             rows = static_cast<frmFindList&>(d).spdFindList->MaxRows();
             // The list comes up with the focus in its grid, and the worker
-            // closes it with Enter: Enter must press 确定 there too. Until the
-            // grid passes Enter on to the dialog's default button, the list
-            // stays open and the check that it left its loop fails.
+            // closes it with Enter, which presses 确定 there too.
+            auto& list = static_cast<frmFindList&>(d);
             QWidget* focus = displaytest::ActivateAsWorker(d);
+            EXPECT_TRUE(focus && (focus == list.spdFindList || list.spdFindList->isAncestorOf(focus)))
+                << "the focus is not in the list";
             QTest::keyClick(focus ? focus : &d, Qt::Key_Return);
         },
         [&] { scanReader(desk, card); });
