@@ -2,8 +2,9 @@
 
 include(GoogleTest)
 
+# A warning stops the build, so that a newcomer's first build prints none.
 set(VORLEX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-    -Woverloaded-virtual -Wformat=2)
+    -Woverloaded-virtual -Wformat=2 -Werror)
 
 # vorlex_add_library(<name> SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
 # The library's headers are included by their path from the source root

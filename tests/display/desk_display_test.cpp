@@ -25,6 +25,7 @@
 #include "platform/ui/grid.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/support/xdisplay.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -492,6 +493,40 @@ TEST_F(DeskDialogsOnScreen, a_long_title_search_shows_its_progress_on_the_screen
                          .toInt();
     EXPECT_GE(titles, 1) << "the batches before the cancel stay listed";
     EXPECT_LT(titles, hits) << "the cancel stopped the search";
+}
+
+}  // namespace
+
+namespace {
+
+// The request desk's lists for the reader at the desk: the bar's check items
+// bring each in front on the screen, and take it away again.
+TEST_F(DeskDialogsOnScreen, the_readers_request_list_comes_in_front_on_the_screen_and_goes_again)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const QString card = readerCard(QStringLiteral(
+        "AND EXISTS (SELECT 1 FROM relegate_lst WHERE relegate_lst.cert_id = reader.cert_id "
+        "AND relegate_lst.relegate_flag = '0') "
+        "AND NOT EXISTS (SELECT 1 FROM relegate_arri_lst WHERE relegate_arri_lst.cert_id = reader.cert_id "
+        "AND relegate_arri_lst.relegate_end_flag < '3')"));
+    frmConsign* opened = openDesk("mnuConsignApply");
+    ASSERT_NE(opened, nullptr);
+    frmConsign& desk = *opened;
+    scanReader(desk, card);
+    ASSERT_TRUE(desk.fraBack[2]->isEnabled()) << "the reader was not loaded";
+    ui::CommandItem& item = desk.tbConsign->Item(QStringLiteral("ApplyList"));
+    ASSERT_TRUE(item.Enabled());
+    const ui::Grid* titles = desk.RequestGrid();
+
+    item.Click();
+    ASSERT_EQ(desk.RequestGrid(), desk.spdApplyList);
+    EXPECT_GE(desk.spdApplyList->Rows() - desk.spdApplyList->FixedRows(), 1);
+    displaytest::ExpectChildOnScreen(desk, QStringLiteral("委托申请"));
+    EXPECT_TRUE(testsupport::WaitShowsItself(*desk.spdApplyList)) << "the request list is not on the screen";
+
+    item.Click();
+    EXPECT_EQ(desk.RequestGrid(), titles);
+    EXPECT_TRUE(testsupport::WaitShowsItself(*desk.RequestGrid())) << "the title list is not back on the screen";
 }
 
 }  // namespace
