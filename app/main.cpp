@@ -4,17 +4,11 @@
 // Arguments other than the options form the command line: "worker/password"
 // logs in at once, as the suite's other modules start this one.
 
-#include "consign/allocation/emailoption.h"
-#include "consign/allocation/frmApplyManage.h"
-#include "consign/allocation/frmFind.h"
-#include "consign/allocation/frmFindManage.h"
-#include "consign/allocation/frmReturnManage.h"
-#include "consign/desk/frmConsign.h"
+#include "app/programwindows.h"
 #include "core/application.h"
 #include "platform/db/oraclient.h"
 #include "platform/runtime/runtimefolder.h"
 #include "shell/basZI4Main.h"
-#include "shell/shelldialogs.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -39,13 +33,7 @@ int main(int argc, char** argv)
                                     : QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("../demo")));
 
     // Every window opened by name is known before the first window opens.
-    RegisterShellDialogs();
-    RegisterConsignDeskWindows();
-    RegisterEmailOption();
-    RegisterAllocationWindows();
-    RegisterQueueWindows();
-    RegisterReturnManageWindows();
-    RegisterArrivalManagerWindows();
+    RegisterProgramWindows();
     Main(parser.positionalArguments().join(u' '));
 
     // A start that left no window open has nothing to wait for.

@@ -1032,6 +1032,19 @@ protected:
         WindowTest::TearDown();
     }
 
+    // Worker 0001 logs in at the start-up window; the main window it opens.
+    static frmMain* LogIn()
+    {
+        auto* login = new frmCircLogo;
+        login->subSetMode("登录");
+        login->show();
+        login->cboUser->setEditText("0001");
+        login->txtPwd->setText("1234");
+        login->cmdLogin->click();
+        testsupport::DeleteLaterNow();
+        return MainWindow();
+    }
+
     static frmMain* MainWindow()
     {
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -1057,14 +1070,7 @@ TEST_F(EmailAtLogin, the_login_loads_the_options_and_the_main_window_opens_the_d
     ASSERT_TRUE(QDir().mkpath(lt));
     ASSERT_TRUE(text::WriteTextFile(QDir(lt).filePath(QStringLiteral("ZI4_Email_Name.ini")), names, text::TextEncoding::Utf8));
 
-    auto* login = new frmCircLogo;
-    login->subSetMode("登录");
-    login->show();
-    login->cboUser->setEditText("0001");
-    login->txtPwd->setText("1234");
-    login->cmdLogin->click();
-    testsupport::DeleteLaterNow();
-    frmMain* main = MainWindow();
+    frmMain* main = LogIn();
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(exits.empty());
     EXPECT_EQ(Str(gstrSmtpAddress), "mail.library.example");
@@ -1091,14 +1097,7 @@ TEST_F(EmailAtLogin, the_login_loads_the_options_and_the_main_window_opens_the_d
 
 TEST_F(EmailAtLogin, the_dialog_opens_on_the_server_address_and_takes_what_the_worker_types)
 {
-    auto* login = new frmCircLogo;
-    login->subSetMode("登录");
-    login->show();
-    login->cboUser->setEditText("0001");
-    login->txtPwd->setText("1234");
-    login->cmdLogin->click();
-    testsupport::DeleteLaterNow();
-    frmMain* main = MainWindow();
+    frmMain* main = LogIn();
     ASSERT_NE(main, nullptr);
 
     main->cmdBar->Item("mnuOptionEmailOption").Click();

@@ -1,11 +1,7 @@
 #include "tests/display/demodesktop.h"
 
-#include "consign/allocation/emailoption.h"
-#include "consign/allocation/frmApplyManage.h"
-#include "consign/allocation/frmFind.h"
-#include "consign/allocation/frmFindManage.h"
-#include "consign/allocation/frmReturnManage.h"
-#include "consign/desk/frmConsign.h"
+#include "app/programwindows.h"
+
 #include "core/exitservice.h"
 #include "db/clientfolder.h"
 #include "db/demolibrary.h"
@@ -18,7 +14,6 @@
 #include "platform/ui/forms.h"
 #include "shell/basZI4Main.h"
 #include "shell/frmMain.h"
-#include "shell/shelldialogs.h"
 #include "tests/support/fixtures.h"
 
 #include <QDir>
@@ -100,13 +95,7 @@ void DemoDesktop::SetUp()
     qputenv("VORLEX_COMPUTER_NAME", kComputer.toLatin1());
     OraSession::SetClientFolder(folder().path());
     core::SetExitHandler([this](int code) { exits.push_back(code); });
-    RegisterShellDialogs();
-    RegisterConsignDeskWindows();
-    RegisterEmailOption();
-    RegisterAllocationWindows();
-    RegisterQueueWindows();
-    RegisterReturnManageWindows();
-    RegisterArrivalManagerWindows();
+    RegisterProgramWindows();
 }
 
 frmMain* DemoDesktop::Start(const QString& commandLine)

@@ -72,6 +72,12 @@ private:
     int m_was;
 };
 
+// The reader has no consigned copy allocated or waiting: the loading shows
+// no arrival list.
+const QString kNoArrivalWaiting = QStringLiteral(
+    "AND NOT EXISTS (SELECT 1 FROM relegate_arri_lst WHERE relegate_arri_lst.cert_id = reader.cert_id "
+    "AND relegate_arri_lst.relegate_end_flag < '3') ");
+
 class DeskDialogsOnScreen : public displaytest::DemoDesktop {
 protected:
     void TearDown() override
@@ -124,9 +130,8 @@ protected:
         return readerCard(QStringLiteral(
             "AND NOT EXISTS (SELECT 1 FROM lend_lst WHERE lend_lst.cert_id = reader.cert_id) "
             "AND NOT EXISTS (SELECT 1 FROM relegate_lst WHERE relegate_lst.cert_id = reader.cert_id "
-            "AND relegate_lst.relegate_flag = '0') "
-            "AND NOT EXISTS (SELECT 1 FROM relegate_arri_lst WHERE relegate_arri_lst.cert_id = reader.cert_id "
-            "AND relegate_arri_lst.relegate_end_flag < '3')"));
+            "AND relegate_lst.relegate_flag = '0') ") +
+                          kNoArrivalWaiting);
     }
 
     // The desk the menu command opens, in front.
@@ -506,9 +511,7 @@ TEST_F(DeskDialogsOnScreen, the_readers_request_list_comes_in_front_on_the_scree
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
     const QString card = readerCard(QStringLiteral(
         "AND EXISTS (SELECT 1 FROM relegate_lst WHERE relegate_lst.cert_id = reader.cert_id "
-        "AND relegate_lst.relegate_flag = '0') "
-        "AND NOT EXISTS (SELECT 1 FROM relegate_arri_lst WHERE relegate_arri_lst.cert_id = reader.cert_id "
-        "AND relegate_arri_lst.relegate_end_flag < '3')"));
+        "AND relegate_lst.relegate_flag = '0') ") + kNoArrivalWaiting);
     frmConsign* opened = openDesk("mnuConsignApply");
     ASSERT_NE(opened, nullptr);
     frmConsign& desk = *opened;

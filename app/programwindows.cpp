@@ -1,0 +1,20 @@
+#include "app/programwindows.h"
+
+#include "consign/allocation/emailoption.h"
+#include "consign/allocation/frmApplyManage.h"
+#include "consign/allocation/frmFind.h"
+#include "consign/allocation/frmFindManage.h"
+#include "consign/allocation/frmReturnManage.h"
+#include "consign/desk/frmConsign.h"
+#include "shell/shelldialogs.h"
+
+void RegisterProgramWindows()
+{
+    RegisterShellDialogs();
+    RegisterConsignDeskWindows();
+    RegisterEmailOption();
+    RegisterAllocationWindows();
+    RegisterQueueWindows();
+    RegisterReturnManageWindows();
+    RegisterArrivalManagerWindows();
+}
