@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -77,6 +78,20 @@ private:
 const QString kNoArrivalWaiting = QStringLiteral(
     "AND NOT EXISTS (SELECT 1 FROM relegate_arri_lst WHERE relegate_arri_lst.cert_id = reader.cert_id "
     "AND relegate_arri_lst.relegate_end_flag < '3') ");
+
+// Where each dialog puts the focus as it opens.
+std::string firstBoxOf(const char* dialog)
+{
+    static const std::map<std::string, std::string> firstBoxes = {
+        {"frmRedrDetail", "frmRedrDetail"},   {"frmRedrAuth", "frmRedrAuth"},
+        {"frmRedrRule", "lstBookType"},       {"frmFindList", "spdFindList"},
+        {"frmReleKeepDay", "txtKeepDay"},     {"frmAttachment", "txtAttachment"},
+        {"frmApplyEdit", "txtNewKeepDay"},    {"frmFindEdit", "txtNewKeepDay"},
+        {"frmEmail", "dtpBeginDate"},
+    };
+    const auto found = firstBoxes.find(dialog);
+    return found == firstBoxes.end() ? std::string("(no first box listed)") : found->second;
+}
 
 class DeskDialogsOnScreen : public displaytest::DemoDesktop {
 protected:
@@ -167,6 +182,10 @@ protected:
             [&](QDialog& dialog) {
                 shown = &dialog;
                 ExpectOnScreen(dialog, QString::fromUtf8(caption));
+                // The worker's first keys go to the first box (to the window
+                // itself where it has none).
+                const QWidget* focus = displaytest::ActivateAsWorker(dialog);
+                EXPECT_EQ(focus ? Str(focus->objectName()) : std::string("nothing"), firstBoxOf(objectName));
                 close(dialog);
             },
             QString::fromLatin1(objectName));
