@@ -7,13 +7,18 @@
 #include "platform/ui/messageseam.h"
 #include "platform/ui/twips.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kLeft = 90;
 constexpr int kWidth = 1950;
+// Between the grid's columns and its border.
+constexpr int kGridSpare = 60;
 constexpr int kGridTop = 360;
 constexpr int kTitleWidth = 1200;
 constexpr int kButtonWidth = 900;
@@ -51,7 +56,16 @@ frmFlexPrtStyle::frmFlexPrtStyle(ui::Grid& grdOrder, QWidget* parent)
     // Escape answers as 取消 does, and the dialog stays loaded.
     SetCancelButton(cmdCancel);
 
-    resize(ui::TwipsSize(2130, 2895));
+    // Every grid-line style shows whole in the value column, whatever the
+    // font: the window grows by what the column needs beyond its own width.
+    const QFontMetrics metrics(grdColor->font());
+    int widest = 0;
+    for (const QString& style : kStyleList.split(u'|'))
+        widest = std::max(widest, metrics.horizontalAdvance(style));
+    const int valueWidth = std::max(kWidth - kTitleWidth - kGridSpare, ui::ScreenPixelsToTwips(widest + 12));
+    m_width = kTitleWidth + valueWidth + kGridSpare;
+    resize(ui::TwipsSize(m_width + 2 * kLeft, 2895));
+    lblHelp->resize(ui::TwipsSize(m_width, 240));
 
     On(grdColor, &ui::Grid::BeforeEdit, [this](int row, int col, bool* cancel) { grdColor_BeforeEdit(row, col, cancel); });
     On(grdColor, &ui::Grid::ButtonClicked, [this](int row, int col) { grdColor_CellButtonClick(row, col); });
@@ -93,7 +107,7 @@ void frmFlexPrtStyle::Form_Load()
     grdColor->SetFixedRows(0);
     grdColor->SetFixedCols(0);
     grdColor->SetColWidth(0, kTitleWidth);
-    grdColor->SetColWidth(1, kWidth - kTitleWidth - 60);
+    grdColor->SetColWidth(1, m_width - kTitleWidth - kGridSpare);
     const QStringList titles{QStringLiteral("背景颜色"),   QStringLiteral("前景颜色"),   QStringLiteral("网格线颜色"),
                              QStringLiteral("外边框颜色"), QStringLiteral("网格线样式"), QStringLiteral("网格线宽度")};
     for (int row = 0; row < RowCount; ++row)
@@ -128,11 +142,11 @@ void frmFlexPrtStyle::Form_Activate()
         // The style rows stay in the grid, below what it shows.
         gridHeight = 4 * rowHeight + 320;
     }
-    grdColor->resize(ui::TwipsSize(kWidth, gridHeight));
+    grdColor->resize(ui::TwipsSize(m_width, gridHeight));
 
     const int buttonTop = kGridTop + gridHeight + 160;
     cmdOK->setGeometry(ui::TwipsRect(kLeft, buttonTop, kButtonWidth, kButtonHeight));
-    cmdCancel->setGeometry(ui::TwipsRect(kLeft + kWidth - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight));
+    cmdCancel->setGeometry(ui::TwipsRect(kLeft + m_width - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight));
     resize(width(), ui::TwipsToScreenPixels(buttonTop + kButtonHeight + 200));
 
     if (!m_grdOrder)

@@ -52,4 +52,7 @@ private:
     void cmdCancel_Click();
 
     QPointer<ui::Grid> m_grdOrder;
+    // The width of the grid, in twips: the original's, or more where the
+    // font needs more room for the longest grid-line style.
+    int m_width = 0;
 };

@@ -8,6 +8,7 @@
 #include "tests/support/windowtest.h"
 
 #include <QColorDialog>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -105,6 +106,26 @@ TEST_F(FlexPrtStyleTest, GridLineModeShowsOnlyTheStyleRows)
     });
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.IsUnloaded());
+}
+
+TEST_F(FlexPrtStyleTest, EveryGridLineStyleShowsWholeInItsCellAndTheDialogIsTitledAfterItsMenuItem)
+{
+    frmFlexPrtStyle dialog(order);
+    Show(dialog, 1, [](frmFlexPrtStyle& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("网格线"));
+        const QFontMetrics metrics(d.grdColor->font());
+        const int cell = d.grdColor->columnWidth(1);
+        for (const char* style : {"正常显示", "不显示", "只显示水平线", "只显示垂直线"})
+            EXPECT_LT(metrics.horizontalAdvance(QString::fromUtf8(style)), cell) << style;
+        // The grid and the buttons stay inside the window.
+        EXPECT_LE(d.grdColor->geometry().right(), d.width());
+        EXPECT_LE(d.cmdCancel->geometry().right(), d.width());
+        d.cmdCancel->click();
+    });
+    Show(dialog, 0, [](frmFlexPrtStyle& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("颜色"));
+        d.cmdCancel->click();
+    });
 }
 
 TEST_F(FlexPrtStyleTest, StyleAndWidthApplyToTheGridAndItsTitleRows)
