@@ -214,3 +214,18 @@ TEST_F(MainWindowOnScreen, a_command_this_edition_does_not_provide_says_so_in_a_
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowOnScreen, exit_asks_on_the_screen_and_cancel_keeps_the_main_window)
+{
+    frmMain* window = Start(QStringLiteral("0001/1234"));
+    ASSERT_NE(window, nullptr);
+    const int before = onScreen.boxesShown();
+    messages.queueAnswer(ui::MessageAnswer::Cancel, {.code = QStringLiteral("QCM000")});
+    Click(QStringLiteral("menu"), QStringLiteral("mnuExit"));
+    EXPECT_EQ(onScreen.boxesShown(), before + 1);
+    ExpectOnScreen(*window, kMainCaption);
+}
+
+}  // namespace
