@@ -7,6 +7,8 @@
 // loaded at login; the request, lending and hand-over read them by these
 // numbers.
 
+#include <QString>
+
 namespace DeskReader {
 inline constexpr int Row = 2;  // the one data row of the result
 
@@ -32,4 +34,13 @@ inline constexpr int CardFlag = 18;      // reader_cert.cert_flag: "0" refused, 
 inline constexpr int CardFrom = 19;      // reader_cert.bgn_date
 inline constexpr int CardTo = 20;        // reader_cert.end_date
 inline constexpr int MaxKeepDays = 21;   // reader_type.max_rele_days
+
+// Whether a reader's lending grade is below a title's. The request, the
+// lending and the hand-over compare the two codes as the queries return
+// them, as texts, so that the desk and the hand-over refuse the same
+// readers: grade "9" is not below "10".
+inline bool LendGradeBelow(const QString& readerGrade, const QString& titleGrade)
+{
+    return readerGrade < titleGrade;
+}
 }  // namespace DeskReader

@@ -53,17 +53,6 @@ qint64 WholeNumber(const QString& text)
     return static_cast<qint64>(rt::BankersRound(rt::Val(text)));
 }
 
-// Lending grades compare as numbers where both are numbers ("10" above
-// "9"), else as texts.
-bool GradeAbove(const QString& grade, const QString& other)
-{
-    const auto a = rt::ParseNumber(grade);
-    const auto b = rt::ParseNumber(other);
-    if (a && b)
-        return *a > *b;
-    return grade > other;
-}
-
 }  // namespace
 
 qint16 frmConsign::SubmitConsignApply()
@@ -132,7 +121,7 @@ qint16 frmConsign::SubmitConsignApply()
             return -1;
         }
         const QString titleGrade = grade(2, 0).toText();
-        if (GradeAbove(titleGrade, m_varCurRedr(Row, LendGrade).toText())) {
+        if (LendGradeBelow(m_varCurRedr(Row, LendGrade).toText(), titleGrade)) {
             LIB_ShowMsg(QStringLiteral("ELT164") + titleGrade, 0);
             return -1;
         }

@@ -97,17 +97,6 @@ void plainErrorBox(const QString& text)
                      .defaultButton = ui::MessageAnswer::Ok});
 }
 
-// Lending grades compare as numbers where both are numbers ("10" above "9"),
-// else as texts: the request's check compares them the same way.
-bool GradeBelow(const QString& grade, const QString& other)
-{
-    const auto a = rt::ParseNumber(grade);
-    const auto b = rt::ParseNumber(other);
-    if (a && b)
-        return *a < *b;
-    return grade < other;
-}
-
 // The due date of a loan made now under a rule: a day rule counts days from
 // today and moves the date off the days the copy's location is shut; an hour
 // rule counts hours from now and writes the time straight after the date.
@@ -369,7 +358,7 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
             return -1;
         }
         const QString titleGrade = field(Copy::TitleGrade);
-        if (GradeBelow(m_varCurRedr(Row, LendGrade).toText(), titleGrade)) {
+        if (LendGradeBelow(m_varCurRedr(Row, LendGrade).toText(), titleGrade)) {
             LIB_ShowMsg(QStringLiteral("ELT115") + titleGrade, 0);
             return -1;
         }

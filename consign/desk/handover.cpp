@@ -449,7 +449,7 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         refuse(QStringLiteral("ELT114") + GetBookStateText(copy.bookState));
         return 1;
     }
-    if (m_varApplicant(Row, LendGrade).toText() < item(2, Copy::TitleGrade).toText())
+    if (LendGradeBelow(m_varApplicant(Row, LendGrade).toText(), item(2, Copy::TitleGrade).toText()))
         return -1;
     if (copy.lendFlag == BookLendFlag::HeldForReservation) {
         SelectResult arrived;

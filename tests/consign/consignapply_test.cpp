@@ -255,6 +255,39 @@ TEST_F(ConsignRequest, a_stored_request_goes_last_in_its_queue_with_its_dates_ke
     EXPECT_EQ(rows("SELECT count(*) FROM relegate_lst WHERE cert_id = '" + reader.certId + "'"), "1\n");
 }
 
+TEST_F(ConsignRequest, lending_grades_compare_as_texts_as_the_hand_over_compares_them)
+{
+    const struct {
+        const char* reader;
+        const char* title;
+        bool stored;
+    } cases[] = {
+        {"9", "10", true},  // as texts "10" comes before "9"
+        {"10", "9", false},
+        {"2", "2", true},
+        {"1", "3", false},
+    };
+    setSystemParameters({{8, "2"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.reader) + " / " + c.title);
+        const auto reader = addReader({.lendGrade = c.reader});
+        const auto title = library.AddTitle({.lendGrade = c.title});
+        library.AddCopy({.title = title, .location = "B01"});
+        loadReader(reader.card);
+        offer(title.callNo, {});
+        if (c.stored)
+            whenAskedForKeepDays([](frmReleKeepDay& shown) { shown.cmdOK->click(); });
+        else
+            messages.queueAnswer(ui::MessageAnswer::Ok,
+                                 {.code = "ELT164", .text = QStringLiteral("该书的借阅等级高于读者的借阅等级，书刊等级：") + c.title});
+
+        EXPECT_EQ(desk->SubmitConsignApply(), c.stored ? 0 : -1);
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(rows("SELECT count(*) FROM relegate_lst WHERE cert_id = '" + reader.certId + "'"), c.stored ? "1\n" : "0\n");
+    }
+}
+
 TEST_F(ConsignRequest, cancel_in_the_keep_days_dialog_writes_nothing)
 {
     const auto reader = addReader({});

@@ -501,6 +501,36 @@ TEST_F(ConsignLending, each_refusal_shows_its_message_in_order_and_leaves_the_da
     }
 }
 
+TEST_F(ConsignLending, lending_grades_compare_as_texts_as_the_hand_over_compares_them)
+{
+    const struct {
+        const char* reader;
+        const char* title;
+        bool lent;
+    } cases[] = {
+        {"9", "10", true},  // as texts "10" comes before "9"
+        {"10", "9", false},
+        {"2", "2", true},
+        {"1", "3", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.reader) + " / " + c.title);
+        const auto reader = addReader({.lendGrade = c.reader});
+        const auto graded = library.AddTitle({.lendGrade = c.title});
+        const auto copy = library.AddCopy({.title = graded, .location = "B01"});
+        startLending(reader);
+        if (!c.lent)
+            messages.queueAnswer(MessageAnswer::Ok,
+                                 {.code = "ELT115", .text = QStringLiteral("读者的借阅等级低于该书的借阅等级：") + c.title});
+
+        scanBook(copy.barcode);
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(rows("SELECT cert_id FROM lend_lst WHERE prop_no = '" + copy.propNo + "'"),
+                  c.lent ? Str(reader.certId) + "\n" : "");
+    }
+}
+
 TEST_F(ConsignLending, a_loan_is_stored_through_the_procedure_counted_and_shown_first_in_the_grid)
 {
     setSystemParameters({{6, "25"}});
