@@ -42,6 +42,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 qint16 gintQuerySelect = 0;
 double gdblRedrDebt = 0;
@@ -329,13 +330,16 @@ void frmConsign::buildRequestFrame()
 
     On(cmbQuery, &QComboBox::currentIndexChanged, [this](int) { cmbQuery_Click(); });
     On(txtApplyBook, &QLineEdit::returnPressed, [this] { txtApplyBook_Enter(); });
-    On(spdApplyBook, &ui::Grid::Click, [this](int row, int) { spdApplyBook_RowChosen(row); });
+    On(spdApplyBook, &ui::Grid::Click, [this](int row, int) {
+        if (!spdApplyBook_EndsSubmit(row))
+            spdApplyBook_RowChosen(row);
+    });
     On(spdApplyBook, &ui::Grid::ComboCloseUp, [this](int row, int, bool) { spdApplyBook_RowChosen(row); });
     On(spdApplyBook, &ui::Grid::KeyUp, [this](int*, int) {
-        if (spdApplyBook->MaxRows() > 0)
+        if (!spdApplyBook_EndsSubmit(spdApplyBook->ActiveRow()) && spdApplyBook->MaxRows() > 0)
             spdApplyBook_RowChosen(spdApplyBook->ActiveRow());
     });
-    On(spdApplyBook, &ui::Grid::ButtonClicked, [this](int, int) { SubmitConsignApply(); });
+    On(spdApplyBook, &ui::Grid::ButtonClicked, [this](int row, int) { m_intSubmittedRow = SubmitConsignApply() == 0 ? row : 0; });
     On(spdApplyBook, &ui::Grid::LeaveCell,
        [this](int row, int, int newRow, int, bool*) { spdApplyBook_LeaveCell(row, newRow); });
     On(spdApplyList, &ui::Grid::ButtonClicked, [this](int row, int col) { spdApplyList_ButtonClicked(row, col); });
@@ -786,6 +790,12 @@ void frmConsign::spdApplyBook_RowChosen(int row)
         grid.SetMaxRows(grid.MaxRows() - 1);
     }
     LoadTitleLocations();
+}
+
+bool frmConsign::spdApplyBook_EndsSubmit(int row)
+{
+    const int submitted = std::exchange(m_intSubmittedRow, 0);
+    return submitted > 0 && submitted == row;
 }
 
 void frmConsign::spdApplyBook_LeaveCell(int row, int newRow)

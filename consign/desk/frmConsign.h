@@ -219,6 +219,13 @@ private:
     void txtLendBook_Enter();
     void txtReturnBook_Enter();
     void spdApplyBook_LeaveCell(int row, int newRow);
+    // Whether the click or key release is the end of the press of the
+    // submit button of that row whose request was stored. The grid reports
+    // the click or release after the button, and the row handler would list
+    // a title row's locations again: its button would read "提交" again and
+    // its counts would change, both of which a stored request keeps. The
+    // first click or release after the button ends the press, on any row.
+    bool spdApplyBook_EndsSubmit(int row);
     void spdApplyList_ButtonClicked(int row, int col);
 
     // The item of the bar with that key, or nullptr when the bar holds none.
@@ -230,6 +237,10 @@ private:
     // The reader of the previous return ("" when the desk opens): a new
     // reader empties the returns grid while ReturnClear is on.
     QString m_strPrevRetRedr;
+
+    // The title grid's row whose submit button has just stored a request, 0
+    // when none: spdApplyBook_EndsSubmit reads it.
+    int m_intSubmittedRow = 0;
 
     // How far a band taller than the design pushes the frames down, in pixels.
     int m_bandShift = 0;

@@ -4,12 +4,15 @@
 
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
+#include "shell/mainsettings.h"
 #include "tests/consign/deskreaderfixture.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -285,6 +288,57 @@ TEST_F(ConsignRequest, lending_grades_compare_as_texts_as_the_hand_over_compares
 
         EXPECT_EQ(messages.stepsLeft(), 0u);
         EXPECT_EQ(rows("SELECT count(*) FROM relegate_lst WHERE cert_id = '" + reader.certId + "'"), c.stored ? "1\n" : "0\n");
+    }
+}
+
+TEST_F(ConsignRequest, the_pressed_button_of_a_title_row_reads_submitted_after_the_workers_click_or_key)
+{
+    // The title's one holding location stands in the title row itself, the
+    // row that the grid's row handler lists again when it is chosen.
+    const struct {
+        const char* how;
+        std::function<void(ui::Grid&)> press;
+    } cases[] = {
+        {"a click on the button", [](ui::Grid& grid) { desktest::ClickCell(grid, 1, 9); }},
+        {"the space bar on the button",
+         [](ui::Grid& grid) {
+             grid.SetActiveCell(1, 9);
+             grid.setFocus();
+             QTest::keyClick(&grid, Qt::Key_Space);
+         }},
+    };
+    setSystemParameters({{8, "2"}});
+    // The title search lists a location only against the campus of the
+    // workstation, which the main window reads at its start.
+    ASSERT_EQ(LoadLocationProperty(), 0);
+    const auto forgetCampus = qScopeGuard([] { gvarLocationProperty = SelectResult(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const auto reader = addReader({});
+        const auto title = library.AddTitle({});
+        library.AddCopy({.title = title, .location = "B01"});
+        scanAtTheDesk(reader.card);
+        desk->cmbQuery->setCurrentIndex(0);
+        desk->txtApplyBook->setText(title.callNo);
+        QTest::keyClick(desk->txtApplyBook, Qt::Key_Return);
+        ui::Grid& grid = *desk->spdApplyBook;
+        ASSERT_EQ(grid.MaxRows(), 1);
+        ASSERT_EQ(Str(grid.TextMatrix(1, 9)), "提交");
+        ASSERT_EQ(Str(grid.TextMatrix(1, 8)), "0");
+
+        whenAskedForKeepDays([](frmReleKeepDay& shown) { shown.cmdOK->click(); });
+        c.press(grid);
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(rows("SELECT count(*) FROM relegate_lst WHERE cert_id = '" + reader.certId + "'"), "1\n");
+        EXPECT_EQ(grid.CellType(1, 9), ui::GridCellType::Button);
+        EXPECT_EQ(Str(grid.TextMatrix(1, 9)), "提交成功");
+        EXPECT_EQ(Str(grid.TextMatrix(1, 8)), "0") << "the counts are not recomputed";
+
+        // Choosing the title row again lists its location anew.
+        desktest::ClickCell(grid, 1, 2);
+        EXPECT_EQ(Str(grid.TextMatrix(1, 9)), "提交");
+        EXPECT_EQ(Str(grid.TextMatrix(1, 8)), "1");
     }
 }
 
