@@ -221,9 +221,10 @@ void frmExp2Table::cmdOK_Click()
     const bool newTable = NewTableChosen();
     const QString target = TargetTable();
 
-    QStringList fields;
+    QStringList titles;
     for (qint32 i = 0; i < gintExpColCount; ++i)
-        fields << ExpFieldName(gtypExpCols[static_cast<std::size_t>(i)].Title);
+        titles << gtypExpCols[static_cast<std::size_t>(i)].Title;
+    const QStringList fields = ExpFieldNames(titles);
 
     try {
         // The table and every row go in one transaction: a failure leaves the

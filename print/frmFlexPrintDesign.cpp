@@ -86,11 +86,23 @@ void frmFlexPrint::menuExp_Click(int index)
 
 void frmFlexPrint::menuCustom1_Click()
 {
+    // Only the title is told: the save's other failures stay silent, as the
+    // command always was.
+    const QString problem = PrintTemplateTitleProblem(m_strApp);
+    if (!problem.isEmpty()) {
+        ShowPrintTemplateError(problem + QStringLiteral("，不能用作模板的文件名，模板没有保存。"));
+        return;
+    }
     SaveUserTemplate(*this);
 }
 
 void frmFlexPrint::menuCustom2_Click()
 {
+    const QString problem = PrintTemplateTitleProblem(m_strApp);
+    if (!problem.isEmpty()) {
+        ShowPrintTemplateError(problem + QStringLiteral("，不能用作模板的文件名，没有按用户模板打印。"));
+        return;
+    }
     CustomPrint(*this);
 }
 

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -141,6 +142,38 @@ QString ExpFieldName(const QString& title)
     field.replace(QLatin1Char('/'), QLatin1Char('_'));
     field.remove(QLatin1Char(' '));
     return field;
+}
+
+QStringList ExpFieldNames(const QStringList& titles)
+{
+    // The desktop database, as the one it stands for, tells field names
+    // apart without regard to case.
+    const auto key = [](const QString& name) { return name.toCaseFolded(); };
+    QStringList fields;
+    QSet<QString> taken;
+    for (const QString& title : titles) {
+        fields << ExpFieldName(title);
+        taken.insert(key(fields.constLast()));
+    }
+    // A suffix never takes a name another column has of its own, so that a
+    // column keeps its field from one export to the next whatever the
+    // columns before it are called.
+    QSet<QString> used;
+    for (QString& field : fields) {
+        if (!used.contains(key(field))) {
+            used.insert(key(field));
+            continue;
+        }
+        QString candidate;
+        for (int suffix = 2;; ++suffix) {
+            candidate = QStringLiteral("%1_%2").arg(field).arg(suffix);
+            if (!taken.contains(key(candidate)) && !used.contains(key(candidate)))
+                break;
+        }
+        field = candidate;
+        used.insert(key(field));
+    }
+    return fields;
 }
 
 void CollectExpColumns(const ui::Grid& grid)

@@ -16,6 +16,7 @@
 // grid without inserting rows into it.
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -65,6 +66,13 @@ public:
 
 // The field name a title gives: every "/" becomes "_", every blank is removed.
 QString ExpFieldName(const QString& title);
+
+// The fields of a list's titles, in their order: each title's field name,
+// and where two of them meet (letter case aside) the later ones take the
+// suffix "_2", "_3", ..., the first that no other field is named. The same
+// titles always give the same fields, so a list goes into the table an
+// earlier export of it made.
+QStringList ExpFieldNames(const QStringList& titles);
 
 // Collects the grid's visible columns from column 1 on into gtypExpCols and
 // gintExpColCount. More than 51 raise run-time error 9, with the entries

@@ -16,6 +16,7 @@
 #include "print/printdata.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -24,6 +25,9 @@ namespace {
 constexpr int kStyleRows = 7;  // heading boxes 0 to 6
 const QString kHide = QStringLiteral("Hide");
 const QString kLineEnd = QStringLiteral("\r\n");
+const QString kTextSuffix = QStringLiteral(".txt");
+// Bytes in one file name, as the file systems the client runs on allow.
+constexpr qsizetype kLongestFileName = 255;
 
 QString withSlash(const QString& folder)
 {
@@ -84,6 +88,24 @@ QString PrintTemplateName(const QString& reportTitle)
     name.replace(u'/', u'_');
     name.replace(u'\\', u'_');
     return name;
+}
+
+QString PrintTemplateTitleProblem(const QString& reportTitle)
+{
+    // The file system ends a name at a NUL: the title would write over the
+    // files of the report named by what stands before it.
+    if (reportTitle.contains(QChar(u'\0')))
+        return QStringLiteral("报表标题含有空字符");
+    const QString name = PrintTemplateName(reportTitle);
+    if (name.isEmpty())
+        return QStringLiteral("报表标题为空");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("报表标题“%1”是文件夹的名字").arg(name);
+    // The text copy's name is the longest; a longer name than the file
+    // system takes would fail halfway through the save.
+    if (QFile::encodeName(name + kTextSuffix).size() > kLongestFileName)
+        return QStringLiteral("报表标题过长");
+    return {};
 }
 
 bool CreatePrintConfigDir(const QString& path)
@@ -180,7 +202,7 @@ void SaveGridText(const ui::Grid& grid, const QString& file)
         }
         text += line + kLineEnd;
     }
-    const QString path = file + QStringLiteral(".txt");
+    const QString path = file + kTextSuffix;
     QString reason;
     if (!text::WriteTextFile(path, text, text::TextEncoding::CodePage, &reason))
         throw RuntimeError(vbErr::PathFileAccessError, reason);
@@ -188,7 +210,7 @@ void SaveGridText(const ui::Grid& grid, const QString& file)
 
 void LoadGridText(ui::Grid& grid, const QString& file)
 {
-    const QString path = file + QStringLiteral(".txt");
+    const QString path = file + kTextSuffix;
     const std::optional<text::TextFile> read = text::ReadTextFile(path);
     if (!read)
         throw RuntimeError(vbErr::FileNotFound, path);
@@ -213,9 +235,21 @@ void LoadGridText(ui::Grid& grid, const QString& file)
 // ---------------------------------------------------------------------------
 // The two commands
 
+void ShowPrintTemplateError(const QString& text)
+{
+    ui::showMessage({.code = {},
+                     .title = App::Title(),
+                     .text = text,
+                     .icon = ui::MessageIcon::Error,
+                     .buttons = ui::MessageButtons::Ok,
+                     .defaultButton = ui::MessageAnswer::Ok});
+}
+
 bool SaveUserTemplate(frmFlexPrint& preview)
 {
     try {
+        if (!PrintTemplateTitleProblem(preview.m_strApp).isEmpty())
+            return false;
         const QString name = PrintTemplateName(preview.m_strApp);
         const QString f1 = PrintTemplateFolder1();
         const QString f2 = PrintTemplateFolder2();
@@ -241,6 +275,8 @@ bool CustomPrint(frmFlexPrint& preview)
 {
     Screen.SetMousePointer(vbHourglass);
     try {
+        if (!PrintTemplateTitleProblem(preview.m_strApp).isEmpty())
+            damaged(QStringLiteral("report title names no file"));
         const QString name = PrintTemplateName(preview.m_strApp);
         ui::Grid& grid = preview.grdOrder();
         grid.LoadGrid(PrintTemplateFolder1() + name, ui::flexFileFormat);
@@ -260,12 +296,7 @@ bool CustomPrint(frmFlexPrint& preview)
             grid.AutoSize(1, grid.Cols() - 1);
     } catch (const RuntimeError&) {
         Screen.SetMousePointer(vbDefault);
-        ui::showMessage({.code = {},
-                         .title = App::Title(),
-                         .text = QStringLiteral("配置文件不存在或被破坏"),
-                         .icon = ui::MessageIcon::Error,
-                         .buttons = ui::MessageButtons::Ok,
-                         .defaultButton = ui::MessageAnswer::Ok});
+        ShowPrintTemplateError(QStringLiteral("配置文件不存在或被破坏"));
         return false;
     }
     Screen.SetMousePointer(vbDefault);

@@ -8,7 +8,8 @@
 // runs SaveUserTemplate (保存用户设定) and CustomPrint (按用户模板打印).
 //
 // Files, for the report title T (path separators in T become "_"), under the
-// configuration folder CFG (LIB_GetEnv 14):
+// configuration folder CFG (LIB_GetEnv 14); a title that cannot be a file
+// name (see PrintTemplateTitleProblem) has none:
 //   CFG/打印配置1/T      the print grid's own look, without rows: ui::Grid's
 //                        file (JSON, see platform/ui/GRID.md) in its
 //                        format-only mode: colours, fonts, grid lines.
@@ -61,15 +62,26 @@ QString PrintTemplateFolder1();
 QString PrintTemplateFolder2();
 QString PrintTemplateName(const QString& reportTitle);
 
+// Why a report title cannot name template files, or "" when it can: it is
+// empty, "." or "..", holds a NUL, or gives a file name longer than the file
+// system takes. Such a title has no template; the menu reports it.
+QString PrintTemplateTitleProblem(const QString& reportTitle);
+
+// The box the template commands report a failure in: the program's title and
+// the error icon.
+void ShowPrintTemplateError(const QString& text);
+
 // 保存用户设定: saves the preview's layout under its report title. Nothing is
-// shown; a folder that cannot be made or a file that cannot be written ends
-// the save silently (what was written before stays). True when all is saved.
+// shown; a title that names no file writes nothing, and a folder that cannot
+// be made or a file that cannot be written ends the save silently (what was
+// written before stays). True when all is saved.
 bool SaveUserTemplate(frmFlexPrint& preview);
 
 // 按用户模板打印: applies the saved layout to the preview. Any failure (no
-// template yet, a damaged file, a source column the current list does not
-// have, a page setting that is no number) shows "配置文件不存在或被破坏" with the
-// error icon; what the steps before it changed stays. True when applied.
+// template yet, a title that names no file, a damaged file, a source column
+// the current list does not have, a page setting that is no number) shows
+// "配置文件不存在或被破坏" with the error icon; what the steps before it
+// changed stays. True when applied.
 bool CustomPrint(frmFlexPrint& preview);
 
 // The parts, on the designer's settings grid.

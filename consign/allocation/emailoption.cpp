@@ -176,7 +176,9 @@ void saveSetting(const QString& key, const QString& value)
 bool writeFile(const QString& path, const QString& text, QString* error)
 {
     QString reason;
-    if (text::WriteTextFile(path, text, text::TextEncoding::Utf8, &reason))
+    // In the workstation's code page, as the other workstations' clients
+    // read these shared files.
+    if (text::WriteTextFile(path, text, text::TextEncoding::CodePage, &reason))
         return true;
     if (error)
         *error = QStringLiteral("邮件设置文件%1无法写入：%2").arg(fileName(path), reason);
@@ -290,20 +292,6 @@ QString EmailSignatureFileText(const std::vector<EmailSignature>& signatures)
 bool SaveEmailOptions(const EmailServerOptions& options, const std::vector<EmailSignature>& signatures,
                       const QString& body, QString* error)
 {
-    const QString signaturePath = EmailSignatureFilePath();
-    const QString folder = QFileInfo(signaturePath).path();
-    // Only the Lt folder is made: a configuration folder that is missing
-    // means a broken installation, not a first save.
-    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
-        if (error)
-            *error = QStringLiteral("无法建立文件夹%1。").arg(QDir::toNativeSeparators(folder));
-        return false;
-    }
-    if (!writeFile(signaturePath, EmailSignatureFileText(signatures), error))
-        return false;
-    if (!writeFile(EmailBodyFilePath(), rt::Trim(body) + kCrLf, error))
-        return false;
-
     EmailServerOptions stored = options;
     stored.smtpAddress = rt::Trim(options.smtpAddress);
     stored.emailAddress = rt::Trim(options.emailAddress);
@@ -321,13 +309,27 @@ bool SaveEmailOptions(const EmailServerOptions& options, const std::vector<Email
             *error = QStringLiteral("邮件选项无法保存到%1。").arg(QDir::toNativeSeparators(rt::SettingsFolder()));
         return false;
     }
+    // Stored, so in force: the mails go with what the next login would read
+    // even when a file below cannot be written.
     gstrSmtpAddress = stored.smtpAddress;
     gstrEmailAddress = stored.emailAddress;
     gintSmtpAuth = stored.smtpAuth;
     gstrSmtpUser = stored.smtpUser;
     gstrSmtpPassWord = stored.smtpPassword;
     gintEmailBak = stored.emailBak;
-    return true;
+
+    const QString signaturePath = EmailSignatureFilePath();
+    const QString folder = QFileInfo(signaturePath).path();
+    // Only the Lt folder is made: a configuration folder that is missing
+    // means a broken installation, not a first save.
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
+        if (error)
+            *error = QStringLiteral("无法建立文件夹%1。").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    if (!writeFile(signaturePath, EmailSignatureFileText(signatures), error))
+        return false;
+    return writeFile(EmailBodyFilePath(), rt::Trim(body) + kCrLf, error);
 }
 
 int EmailSmtpTimeOutSeconds()

@@ -9,7 +9,8 @@
 // The signature file holds, per signature, a header line "[name]" (or
 // "[name]*" for the default), the text's lines, and a line "*" that closes
 // the text. The body file is the body followed by CR LF. Both are written
-// with CR LF line ends.
+// in the workstation's code page (GB18030) with CR LF line ends, and read in
+// the code page or in UTF-8, whichever the bytes are.
 //
 // The password is kept in the per-user store, whose file only its owner can
 // read; nothing here writes it to a log or a message.
@@ -87,12 +88,13 @@ EmailBodyText ReadEmailBody();
 // The signature file's text for a list, as it is written.
 QString EmailSignatureFileText(const std::vector<EmailSignature>& signatures);
 
-// Stores what the dialog's OK stores: the two files (the "Lt" folder made
-// when missing, each written whole or not at all), then the six per-user
-// values; the six values then take effect at once. The default signature
-// and the body in memory stay as the login read them. False with the
-// reason in error when something could not be written; what was written
-// before it stays.
+// Stores what the dialog's OK stores, in the order the dialog always did:
+// the six per-user values, which then take effect at once, then the
+// signature file and the body file (the "Lt" folder made when missing, each
+// file written whole or not at all). The default signature and the body in
+// memory stay as the login read them. False with the reason in error when
+// something could not be written; what was written before it stays, the
+// per-user values in force too.
 bool SaveEmailOptions(const EmailServerOptions& options, const std::vector<EmailSignature>& signatures,
                       const QString& body, QString* error = nullptr);
 

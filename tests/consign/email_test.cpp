@@ -991,6 +991,90 @@ TEST_F(EmailOptions, a_signature_text_round_trips_through_the_file_as_the_dialog
     EXPECT_EQ(Str(read.signatures[2].text), "before\r\nafter");
 }
 
+TEST_F(EmailOptions, ok_writes_both_files_in_the_code_page_and_they_are_read_back_whole)
+{
+    frmEmailOption& shown = open();
+    shown.cmdNew->click();
+    shown.spdName->SetTextMatrix(1, 1, "流通部");
+    shown.txtName->setPlainText("图书馆流通部\n电话 1234 €");
+    shown.txtBody->setPlainText("您预约的图书已到，\n请在七天内取书。");
+    shown.cmdOk->click();
+
+    const QString names = QStringLiteral("[流通部]*\r\n图书馆流通部\r\n电话 1234 €\r\n*\r\n");
+    const QString body = QStringLiteral("您预约的图书已到，\r\n请在七天内取书。\r\n");
+    EXPECT_EQ(readFile("ZI4_Email_Name.ini").toHex().toStdString(),
+              text::EncodeText(names, text::TextEncoding::CodePage).toHex().toStdString());
+    EXPECT_EQ(readFile("ZI4_Email_Body.ini").toHex().toStdString(),
+              text::EncodeText(body, text::TextEncoding::CodePage).toHex().toStdString());
+    EXPECT_EQ(text::DetectTextEncoding(readFile("ZI4_Email_Name.ini")), text::TextEncoding::CodePage);
+
+    ZI4_LoadEmailOption();
+    EXPECT_EQ(Str(gstrEmailSign), "图书馆流通部\r\n电话 1234 €");
+    EXPECT_EQ(Str(gstrEmailBody), "您预约的图书已到，\r\n请在七天内取书。");
+    frmEmailOption& again = open();
+    ASSERT_EQ(again.spdName->MaxRows(), 1);
+    EXPECT_EQ(Str(again.spdName->TextMatrix(1, 1)), "流通部");
+    EXPECT_EQ(Str(again.txtBody->toPlainText()), "您预约的图书已到，\n请在七天内取书。");
+    again.cmdCancel->click();
+}
+
+TEST_F(EmailOptions, the_per_user_values_are_stored_first_so_a_file_that_cannot_be_written_leaves_them_in_force)
+{
+    const struct {
+        const char* blocked;  // made a folder, or a file where the folder goes
+        bool isFolder;
+        const char* reason;
+        bool signaturesWritten;
+    } cases[] = {
+        {"", false, "无法建立文件夹", false},
+        {"ZI4_Email_Name.ini", true, "邮件设置文件ZI4_Email_Name.ini无法写入", false},
+        {"ZI4_Email_Body.ini", true, "邮件设置文件ZI4_Email_Body.ini无法写入", true},
+    };
+    const QString lt = folder.filePath(QStringLiteral("CFG/Lt"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ResetEmailOptions();
+        ASSERT_TRUE(QDir(lt).removeRecursively());
+        QFile::remove(lt);
+        for (const char* key : {"ZI4_strSmtpAddress", "ZI4_strSmtp", "ZI4_strPassWord"})
+            StoreOption(key, "old");
+
+        frmEmailOption& shown = open();
+        shown.txtSmtpAddress->setText("mail.library.example");
+        shown.chkSmtp->click();
+        shown.txtPassWord->setText(" s3cret ");
+        shown.cmdNew->click();
+        shown.txtName->setPlainText("签名");
+        shown.txtBody->setPlainText("正文");
+        if (!c.isFolder) {
+            QFile file(lt);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(QDir(lt).filePath(QString::fromUtf8(c.blocked))));
+        }
+        messages.queueAnswer(ui::MessageAnswer::Ok);
+        shown.cmdOk->click();
+
+        ASSERT_FALSE(messages.messages().empty());
+        EXPECT_TRUE(messages.messages().back().text.contains(QString::fromUtf8(c.reason)))
+            << Str(messages.messages().back().text);
+        EXPECT_EQ(Str(StoredOption("ZI4_strSmtpAddress")), "mail.library.example");
+        EXPECT_EQ(Str(StoredOption("ZI4_strSmtp")), "1");
+        EXPECT_EQ(Str(StoredOption("ZI4_strPassWord")), "s3cret");
+        EXPECT_EQ(Str(gstrSmtpAddress), "mail.library.example");
+        EXPECT_EQ(gintSmtpAuth, 1);
+        EXPECT_EQ(Str(gstrSmtpPassWord), "s3cret");
+        EXPECT_EQ(QFileInfo(QDir(lt).filePath(QStringLiteral("ZI4_Email_Name.ini"))).isFile(), c.signaturesWritten);
+        EXPECT_FALSE(QFileInfo(QDir(lt).filePath(QStringLiteral("ZI4_Email_Body.ini"))).isFile());
+        // The dialog stays open with what was typed, to try again.
+        testsupport::DeleteLaterNow();
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_EQ(Str(shown.txtBody->toPlainText()), "正文");
+        shown.cmdCancel->click();
+        testsupport::DeleteLaterNow();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The program as it starts: the login runs the loader, and the main window's
 // 邮件选项 opens the dialog.

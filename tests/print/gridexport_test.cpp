@@ -308,6 +308,48 @@ TEST_F(GridExport, AccessExportWritesTheVisibleColumnsOfEveryRowIntoANewTable)
     EXPECT_EQ(Str(rows.at(1).at(2)), "x");
 }
 
+TEST_F(GridExport, TitlesThatGiveTheSameFieldExportEveryColumnUnderItsOwnField)
+{
+    const struct {
+        QStringList titles;
+        QStringList fields;
+    } cases[] = {
+        {Strs({"题 名", "题名"}), Strs({"题名", "题名_2"})},
+        {Strs({"已借/最大", "已借_最大"}), Strs({"已借_最大", "已借_最大_2"})},
+        {Strs({"x", "x", "x"}), Strs({"x", "x_2", "x_3"})},
+        // Letter case aside, as the database compares; a suffix passes over a
+        // name that another column has of its own.
+        {Strs({"a", "A", "a_2"}), Strs({"a", "A_3", "a_2"})},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Str(c.titles.join(u'|')));
+        QStringList values;
+        for (qsizetype i = 0; i < c.titles.size(); ++i)
+            values << QStringLiteral("v%1").arg(i + 1);
+        grid.SetCols(0);
+        FillPreviewGrid(grid, c.titles, {values});
+        const QString path = Path(QStringLiteral("same%1.mdb").arg(++n).toUtf8().constData());
+        ExportToNewTable(path, QStringLiteral("list"));
+        ASSERT_TRUE(QFileInfo::exists(path));
+        db::DesktopDatabase database(path);
+        EXPECT_EQ(database.Fields(QStringLiteral("LIST")), c.fields);
+        EXPECT_EQ(database.Rows(QStringLiteral("LIST")), QList<QStringList>{values});
+    }
+
+    // The same list again into the table it made: the same fields take the
+    // rows.
+    AnswerFileDialog(Path("same4.mdb"));
+    AnswerTableWindow([](frmExp2Table& window) {
+        emit window.lstTable->itemClicked(window.lstTable->item(0));
+        window.cmdOK->click();
+    });
+    messages.queueAnswer(MessageAnswer::Ok, {.text = QStringLiteral("数据导出完毕!")});
+    ExportGridToAccess(grid, 2, dlgFile);
+    db::DesktopDatabase database(Path("same4.mdb"));
+    EXPECT_EQ(database.Rows(QStringLiteral("LIST")), (QList<QStringList>{Strs({"v1", "v2", "v3"}), Strs({"v1", "v2", "v3"})}));
+}
+
 TEST_F(GridExport, AccessExportIntoAnExistingTableAddsTheRowsAgain)
 {
     FillPreviewGrid(grid, Strs({"书名", "作者"}), {Strs({"红楼梦", "曹雪芹"})});
@@ -381,13 +423,13 @@ TEST_F(GridExport, AFailingInsertLeavesNoRowAndAFailingNewTableLeavesNoFile)
     }
     EXPECT_TRUE(client.logLines().join('\n').contains(QStringLiteral("作者"))) << Str(client.logLines().join('\n'));
 
-    // Two titles that give the same field: the new table is refused, and the
-    // file this export made goes with it.
-    FillPreviewGrid(grid, Strs({"a/b", "a_b"}), {Strs({"1", "2"})});
+    // A table name the database keeps for itself: the new table is refused,
+    // and the file this export made goes with it.
+    FillPreviewGrid(grid, Strs({"a/b", "c"}), {Strs({"1", "2"})});
     const QString fresh = Path("fresh.mdb");
     AnswerFileDialog(fresh);
     AnswerTableWindow([](frmExp2Table& window) {
-        window.txtTable->setText(QStringLiteral("new"));
+        window.txtTable->setText(QStringLiteral("sqlite_new"));
         window.cmdOK->click();
     });
     messages.queueAnswer(MessageAnswer::Ok, {.code = QStringLiteral("ECM206")});

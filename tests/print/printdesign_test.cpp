@@ -10,6 +10,7 @@
 #include "print/printdata.h"
 #include "print/printtemplate.h"
 
+#include "core/config.h"
 #include "db/demomarc.h"
 #include "marc/marcrecord.h"
 #include "platform/text/codepage.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -34,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -630,6 +633,100 @@ TEST_F(PrintDesignTest, applying_without_a_template_or_with_a_list_too_narrow_re
     frmFlexPrint* narrow = Preview(QStringLiteral("窄"));
     messages.queueAnswer(MessageAnswer::Ok, {.text = QStringLiteral("配置文件不存在或被破坏")});
     EXPECT_FALSE(CustomPrint(*narrow));
+}
+
+// Every file under a folder with its bytes, by its path below the folder.
+std::map<QString, QByteArray> FilesUnder(const QString& root)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files[QDir(root).relativeFilePath(path)] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+    return files;
+}
+
+QString WithNul(const QString& before, const QString& after)
+{
+    return before + QChar(u'\0') + after;
+}
+
+TEST_F(PrintDesignTest, a_report_title_that_names_no_file_is_reported_by_save_and_apply_and_writes_nothing)
+{
+    const struct {
+        QString title;
+        const char* reason;
+    } cases[] = {
+        {QString(), "报表标题为空"},
+        {QStringLiteral("."), "报表标题“.”是文件夹的名字"},
+        {QStringLiteral(".."), "报表标题“..”是文件夹的名字"},
+        {WithNul(QStringLiteral("借阅"), QStringLiteral("清单")), "报表标题含有空字符"},
+        {WithNul(QString(), QStringLiteral("清单")), "报表标题含有空字符"},
+        // 84 characters of three bytes each and ".txt": 256 bytes, one too many.
+        {QString(84, u'题'), "报表标题过长"},
+    };
+    const QString config = LIB_GetEnv(14).toText();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        HandOver(2, {QStringLiteral("题名"), QStringLiteral("作者")});
+        frmFlexPrint* window = Preview(c.title);
+        const std::map<QString, QByteArray> before = FilesUnder(config);
+        const std::size_t shown = messages.messages().size();
+
+        messages.queueAnswer(MessageAnswer::Ok,
+                             {.text = QString::fromUtf8(c.reason) + QStringLiteral("，不能用作模板的文件名，模板没有保存。")});
+        window->menuCustom1_Click();
+        ASSERT_EQ(messages.messages().size(), shown + 1);
+        EXPECT_EQ(messages.messages().back().icon, ui::MessageIcon::Error);
+        EXPECT_EQ(FilesUnder(config), before);
+        EXPECT_FALSE(SaveUserTemplate(*window)) << "the save refuses the title also when called alone";
+        EXPECT_EQ(FilesUnder(config), before);
+
+        messages.queueAnswer(MessageAnswer::Ok,
+                             {.text = QString::fromUtf8(c.reason) + QStringLiteral("，不能用作模板的文件名，没有按用户模板打印。")});
+        window->menuCustom2_Click();
+        ASSERT_EQ(messages.messages().size(), shown + 2);
+        EXPECT_EQ(messages.messages().back().icon, ui::MessageIcon::Error);
+        EXPECT_EQ(window->grdOrder().Cols(), 3);
+        window->Unload();
+    }
+
+    // One character less fits, and saves and applies as any other title.
+    HandOver(2, {QStringLiteral("题名"), QStringLiteral("作者")});
+    frmFlexPrint* longest = Preview(QString(83, u'题'));
+    longest->menuCustom1_Click();
+    EXPECT_TRUE(QFile::exists(PrintTemplateFolder2() + QString(83, u'题') + QStringLiteral(".txt")));
+    longest->menuCustom2_Click();
+    EXPECT_EQ(longest->grdOrder().Cols(), 3);
+}
+
+TEST_F(PrintDesignTest, a_title_with_a_nul_never_touches_the_template_of_the_title_before_it)
+{
+    HandOver(2, {QStringLiteral("题名"), QStringLiteral("作者")});
+    frmFlexPrint* saved = Preview(QStringLiteral("借阅清单"));
+    saved->grdOrder().SetBackColor(0x00FFEEDD);
+    saved->menuCustom1_Click();
+    saved->Unload();
+    const QString config = LIB_GetEnv(14).toText();
+    const std::map<QString, QByteArray> before = FilesUnder(config);
+    ASSERT_EQ(before.size(), 3u);
+
+    HandOver(2, {QStringLiteral("题名"), QStringLiteral("作者")});
+    frmFlexPrint* other = Preview(WithNul(QStringLiteral("借阅清单"), QStringLiteral("副本")));
+    other->grdOrder().SetBackColor(0x000000FF);
+    other->lblInfo(0)->setText(QStringLiteral("副本"));
+    messages.queueAnswer(MessageAnswer::Ok);
+    other->menuCustom1_Click();
+    EXPECT_EQ(FilesUnder(config), before);
+
+    // Nor is the other report's layout applied under it.
+    messages.queueAnswer(MessageAnswer::Ok);
+    other->menuCustom2_Click();
+    EXPECT_EQ(other->grdOrder().BackColor(), 0x000000FF);
+    EXPECT_EQ(S(other->lblInfo(0)->text()), "副本");
+    EXPECT_EQ(messages.messages().size(), 2u);
 }
 
 // ---------------------------------------------------------------------------
