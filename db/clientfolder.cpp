@@ -483,12 +483,17 @@ text::IniFile NewsSettingsIni()
 
 }  // namespace
 
-void WriteDemoClientFolder(const QString& folder, const ClientFolderOptions& options)
+void CheckClientFolderOptions(const ClientFolderOptions& options)
 {
     CheckIniValue("the DSN", options.dsn);
     CheckIniValue("the user", options.user);
     if (const QString refusal = LIB_DbPwdRefusal(options.password); !refusal.isEmpty())
         throw std::invalid_argument(refusal.toStdString());
+}
+
+void WriteDemoClientFolder(const QString& folder, const ClientFolderOptions& options)
+{
+    CheckClientFolderOptions(options);
 
     const ClientFolder client(folder);
     for (const QString& name : kFolders)
