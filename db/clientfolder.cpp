@@ -179,11 +179,14 @@ text::IniFile ReaderCaptionsIni()
 
 text::IniFile BookSettingsIni()
 {
-    // The last field of a lending column is the MARC display element that fills it.
+    // The last field of a lending column is the MARC display element that
+    // fills it. The desk puts the first in the title column and the others
+    // from column 8 on, where the grid's titles are 责任者 and 出版社; a
+    // fourth would write over column 10, the copy's state.
     return BuildIni({
         {QStringLiteral("LEND"), NumberedEntries(QString(), 1,
                                                  {QStringLiteral("题名;2400;0"), QStringLiteral("责任者;1200;1"),
-                                                  QStringLiteral("出版社;1500;3"), QStringLiteral("出版年;600;5")})},
+                                                  QStringLiteral("出版社;1500;3")})},
         {QStringLiteral("INDEX FIELD"),
          NumberedEntries(QString(), 1,
                          {QStringLiteral("题名:02"), QStringLiteral("责任者:03"), QStringLiteral("主题词:04"),
@@ -480,12 +483,17 @@ text::IniFile NewsSettingsIni()
 
 }  // namespace
 
-void WriteDemoClientFolder(const QString& folder, const ClientFolderOptions& options)
+void CheckClientFolderOptions(const ClientFolderOptions& options)
 {
     CheckIniValue("the DSN", options.dsn);
     CheckIniValue("the user", options.user);
     if (const QString refusal = LIB_DbPwdRefusal(options.password); !refusal.isEmpty())
         throw std::invalid_argument(refusal.toStdString());
+}
+
+void WriteDemoClientFolder(const QString& folder, const ClientFolderOptions& options)
+{
+    CheckClientFolderOptions(options);
 
     const ClientFolder client(folder);
     for (const QString& name : kFolders)

@@ -20,4 +20,8 @@ struct ClientFolderOptions {
 // std::runtime_error when a folder or file cannot be written.
 void WriteDemoClientFolder(const QString& folder, const ClientFolderOptions& options);
 
+// The option checks of WriteDemoClientFolder alone, with its exceptions, so
+// that a tool can refuse its arguments before it builds anything.
+void CheckClientFolderOptions(const ClientFolderOptions& options);
+
 }  // namespace demo

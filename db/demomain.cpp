@@ -56,12 +56,17 @@ QString checkedSchemaName(const QString& name)
     return name;
 }
 
-void writeClientFolder(const QString& folder, const db::ConnectOptions& connect, const QString& dsn)
+demo::ClientFolderOptions clientFolderOptions(const db::ConnectOptions& connect, const QString& dsn)
 {
     demo::ClientFolderOptions options;
     options.dsn = dsn;
     options.user = connect.user;
     options.password = connect.password;
+    return options;
+}
+
+void writeClientFolder(const QString& folder, const demo::ClientFolderOptions& options)
+{
     demo::WriteDemoClientFolder(folder, options);
     out() << "Client folder: " << folder << '\n';
 }
@@ -129,6 +134,10 @@ int main(int argc, char** argv)
         connect.user = parser.value(QStringLiteral("user"));
         connect.password = qEnvironmentVariable("PGPASSWORD");
         connect.createIfMissing = true;
+        // Refused here, before a schema or a library exists: the client
+        // folder is written last, and a library without it opens nowhere.
+        const demo::ClientFolderOptions clientOptions = clientFolderOptions(connect, dsnText);
+        demo::CheckClientFolderOptions(clientOptions);
 
         demo::DemoOptions options;
         if (parser.isSet(QStringLiteral("seed")))
@@ -168,7 +177,7 @@ int main(int argc, char** argv)
             for (const QString& name : options.workstations)
                 demo::RegisterWorkstation(*session, name);
             if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("vorlex.ini"))))
-                writeClientFolder(folder, connect, dsnText);
+                writeClientFolder(folder, clientOptions);
             printLogins();
             return 0;
         }
@@ -193,7 +202,7 @@ int main(int argc, char** argv)
                      .arg(report.seconds, 0, 'f', 1)
                      .arg(static_cast<qint64>(report.totalRows() / std::max(report.seconds, 1e-9)));
 
-        writeClientFolder(folder, connect, dsnText);
+        writeClientFolder(folder, clientOptions);
         printLogins();
         return 0;
     } catch (const std::exception& error) {

@@ -47,7 +47,9 @@ void loadMessagesAndParameters(TableLoader& loader, const DemoContext& context)
         {T("9"), T(u"罚款取整方式"), T("2")},
         {T("16"), T(u"最终用户许可协议"), Variant(agreement)},
         {T("22"), T(u"命令条码"), T("CMD99999")},
-        {T("23"), T(u"允许当天借还"), T("0")},
+        // -1 lets a copy lent today come back today, so that a worker trying
+        // the demo walks a consignment's whole road in one day.
+        {T("23"), T(u"允许当天借还"), T("-1")},
         {T("34"), T(u"委托到书未取违章处理"), T("3;0;30")},
         {T("39"), T(u"接收时重新计算保留期"), T("1")},
         {T("40"), T(u"只能在委托地所在校区接收"), T("1")},

@@ -50,8 +50,8 @@ struct ConsignPage {
 
 const ConsignPage kConsignPages[] = {
     {"mnuConsignApply", "Apply", "4026", kConsignDesk, false},
-    // No item carries the lending and taking-back keys; the desk reaches
-    // those modes itself.
+    // The toolbar has no button for these two; the menu and F2 and F3 reach
+    // them.
     {"mnuConsignLend", "Lend", "4027", kConsignDesk, false},
     {"mnuConsignReturn", "Return", "4028", kConsignDesk, false},
     {"mnuConsignFind", "Find", "4029", kAllocationDesk, false},

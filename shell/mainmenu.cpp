@@ -52,6 +52,10 @@ const std::vector<Menu>& mainMenus()
     static const std::vector<Menu> menus = {
         {"mnuConsign", u"委托借阅(&C)",
          {{"mnuConsignApply", u"委托申请", CommandStyle::Normal, true, kF1, 0},
+          // The desk's two other modes would otherwise be reachable only by
+          // keys nothing shows; here the worker sees them with their keys.
+          {"mnuConsignLend", u"委托借书", CommandStyle::Normal, true, kF2, 0},
+          {"mnuConsignReturn", u"委托还书", CommandStyle::Normal, true, kF3, 0},
           separator("mnuBar11"),
           {"mnuConsignFind", u"书刊划到"},
           {"mnuConsignApplyList", u"申请清单"},
@@ -109,18 +113,6 @@ const std::vector<MenuEntry>& unplacedToolItems()
         untipped("mnuToolFeedback", u"信息反馈(&F)"),
         separator("mnuToolSeparator3"),
         untipped("mnuToolUpgrade", u"在线智能升级(&U)"),
-    };
-    return items;
-}
-
-// The consignment desk's lending and taking-back modes: in the pool on no
-// bar, so that only their keys reach them, F2 and F3 beside the Apply
-// command's F1. While the desk has the focus it takes the three keys itself.
-const std::vector<MenuEntry>& unplacedConsignItems()
-{
-    static const std::vector<MenuEntry> items = {
-        {"mnuConsignLend", u"委托借书", CommandStyle::Normal, true, kF2, 0},
-        {"mnuConsignReturn", u"委托还书", CommandStyle::Normal, true, kF3, 0},
     };
     return items;
 }
@@ -190,10 +182,6 @@ void frmMain::BuildMainMenu()
             // The two check items start as the toolbar and the status bar start: shown.
             if (e.style == CommandStyle::Check)
                 cmdBar->Item(QString::fromLatin1(e.key)).SetChecked(true);
-        }
-        if (qstrcmp(menu.key, "mnuConsign") == 0) {
-            for (const MenuEntry& e : unplacedConsignItems())
-                addEntry(*cmdBar, e);
         }
         if (qstrcmp(menu.key, "mnuTool") == 0) {
             for (const MenuEntry& e : unplacedToolItems())

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -239,6 +241,30 @@ TEST_F(ClientFolderTest, lending_columns_and_index_fields_split_as_the_start_up_
         EXPECT_TRUE(groups.contains(value.section(u':', 1))) << Str(value);
     }
     EXPECT_EQ(Str(book.value(QStringLiteral("阅览类型"), QStringLiteral("Type"))), "0");
+}
+
+TEST_F(ClientFolderTest, each_lending_column_lands_under_the_grid_title_it_names_and_the_copys_state_stays_its_own)
+{
+    // The desk fills its lending grid's title column from the first entry and
+    // column 7 + i from entry i; column 10, 书刊状态, it fills itself.
+    struct Column {
+        int gridColumn;
+        const char* title;
+        const char* element;  // the MARC display element of that title
+    };
+    const Column columns[] = {{2, "题名", "0"}, {8, "责任者", "1"}, {9, "出版社", "3"}};
+    const IniEntries lend = ini(QStringLiteral("CFG/LT/LT_book.ini")).section(QStringLiteral("LEND"));
+    ASSERT_FALSE(lend.isEmpty());
+    for (qsizetype i = 0; i < lend.size(); ++i) {
+        const int gridColumn = i == 0 ? 2 : 7 + static_cast<int>(i);
+        const QStringList fields = lend[i].second.split(u';');
+        ASSERT_EQ(fields.size(), 3) << Str(lend[i].first);
+        const auto column = std::find_if(std::begin(columns), std::end(columns),
+                                         [gridColumn](const Column& c) { return c.gridColumn == gridColumn; });
+        ASSERT_NE(column, std::end(columns)) << Str(lend[i].second) << " would fill grid column " << gridColumn;
+        EXPECT_EQ(Str(fields[0]), column->title) << "column " << gridColumn;
+        EXPECT_EQ(Str(fields[2]), column->element) << "column " << gridColumn;
+    }
 }
 
 TEST_F(ClientFolderTest, card_layout_entries_hold_a_caption_and_a_field_layout_the_card_can_compose)

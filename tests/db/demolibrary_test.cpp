@@ -170,6 +170,16 @@ TEST_F(DemoLibraryTest, a_machine_is_registered_once_however_often_it_is_let_in)
     session->Rollback();
 }
 
+// A worker trying the demo lends a copy and takes it back the same day; the
+// return desk allows that only while parameter 23 is the number -1.
+TEST_F(DemoLibraryTest, a_copy_lent_today_may_be_returned_today)
+{
+    const db::Rowset rows =
+        session->Query(QStringLiteral("SELECT sys_para_value FROM sys_comm_para WHERE sys_para_code = '23'"));
+    ASSERT_EQ(rows.rowCount, 1);
+    EXPECT_EQ(Str(rows.value(0, 0).toText().trimmed()), "-1");
+}
+
 TEST_F(DemoLibraryTest, the_open_states_are_unique_where_the_client_counts_on_it)
 {
     const QString openLoan = session->Query(QStringLiteral("SELECT prop_no FROM lend_lst WHERE rownum = 1")).value(0, 0).toText();

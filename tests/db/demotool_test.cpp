@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,10 +16,13 @@ struct ToolRun {
     QString output;
 };
 
-ToolRun RunTool(const QStringList& arguments)
+ToolRun RunTool(const QStringList& arguments, const QString& databasePassword = QString())
 {
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSWORD"), databasePassword);
+    tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral(VORLEX_DEMO_TOOL), arguments);
     if (!tool.waitForFinished(120000))
         return {};
@@ -63,6 +67,37 @@ TEST(DemoTool, refuses_a_size_that_is_not_a_number_and_builds_nothing)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.output.contains(QStringLiteral("--items takes a whole number"))) << run.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(client).filePath(QStringLiteral("demo.db"))));
+}
+
+// An account the configuration file cannot hold is refused before the tool
+// creates a schema or loads a row, not after the whole library is in.
+TEST(DemoTool, refuses_an_account_the_configuration_file_cannot_hold_before_it_builds_anything)
+{
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        QString password;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"a password of 128 bytes", {}, QString(128, u'p'), "at most 127"},
+        {"a user of 256 bytes", {"--user", QString(256, u'u')}, QString(), "the user is longer than the client reads"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString client = folder.filePath(QStringLiteral("demo"));
+        const ToolRun run = RunTool(QStringList{"--client-folder", client, "--items", "300", "--titles", "150", "--readers",
+                                                "80", "--requests", "20", "--today", "2026-12-01"} +
+                                        c.arguments,
+                                    c.password);
+        EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QString::fromUtf8(c.refusal))) << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains(QStringLiteral("Creating the schema"))) << run.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QDir(client).filePath(QStringLiteral("demo.db"))));
+        EXPECT_FALSE(QFileInfo::exists(QDir(client).filePath(QStringLiteral("vorlex.ini"))));
+    }
 }
 
 }  // namespace

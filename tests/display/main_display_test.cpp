@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using displaytest::ExpectChildOnScreen;
@@ -114,13 +116,14 @@ TEST_F(MainWindowOnScreen, each_desk_and_manager_command_shows_its_window_at_its
         SCOPED_TRACE(std::string(c.bar) + " " + c.key);
         const QString bar = QString::fromLatin1(c.bar);
         const QString key = QString::fromLatin1(c.key);
-        const bool onBar = bar == QLatin1String("menu") ? main().cmdBar->HasItem(key) : main().tbToolBar->HasItem(key);
-        if (onBar) {
-            Click(bar, key);
-        } else {
-            // On no bar: the worker reaches it by its key (F2, F3).
-            QTest::keyClick(&main(), key == QLatin1String("mnuConsignLend") ? Qt::Key_F2 : Qt::Key_F3);
-        }
+        // Every command of the table stands where the worker sees it.
+        const ui::CommandBar& control = bar == QLatin1String("menu") ? *main().cmdBar : *main().tbToolBar;
+        ASSERT_TRUE(control.HasItem(key));
+        const ui::CommandItem& item = control.Item(key);
+        EXPECT_TRUE(std::any_of(control.Bars().begin(), control.Bars().end(),
+                                [&item](const ui::CommandBand* band) { return band->Contains(item); }))
+            << "on no bar";
+        Click(bar, key);
         QWidget* window = WaitForForm(QString::fromLatin1(c.window));
         ASSERT_NE(window, nullptr);
         ExpectChildOnScreen(*window, QString::fromUtf8(c.caption));

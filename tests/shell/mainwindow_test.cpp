@@ -170,6 +170,8 @@ const std::vector<Menu>& MainMenus()
     static const std::vector<Menu> menus = {
         {"mnuConsign", u"委托借阅(&C)",
          {{"mnuConsignApply", u"委托申请", CommandStyle::Normal, true, "F1"},
+          {"mnuConsignLend", u"委托借书", CommandStyle::Normal, true, "F2"},
+          {"mnuConsignReturn", u"委托还书", CommandStyle::Normal, true, "F3"},
           Separator("mnuBar11"),
           {"mnuConsignFind", u"书刊划到"},
           {"mnuConsignApplyList", u"申请清单"},
