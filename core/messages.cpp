@@ -1,5 +1,6 @@
 #include "core/messages.h"
 
+#include "core/appinfo.h"
 #include "core/config.h"
 #include "core/sysparams.h"
 #include "platform/runtime/beep.h"
@@ -62,4 +63,14 @@ qint16 LIB_ShowMsg(const QString& message, qint16 option)
     } catch (const std::exception&) {
         return 2;
     }
+}
+
+void LIB_ShowPlainBox(const QString& text, ui::MessageIcon icon)
+{
+    ui::showMessage({.code = {},
+                     .title = App::Title(),
+                     .text = text,
+                     .icon = icon,
+                     .buttons = ui::MessageButtons::Ok,
+                     .defaultButton = ui::MessageAnswer::Ok});
 }

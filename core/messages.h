@@ -5,6 +5,8 @@
 // ("E该记录已经被锁定!"). Type letters: E error, I information, W warning,
 // Q question, S question whose default is OK.
 
+#include "platform/ui/messageseam.h"
+
 #include <QString>
 
 // The text for a code: the first row of gvarMessages whose code equals the
@@ -18,3 +20,7 @@ QString LIB_GetMsgText(const QString& message);
 // box with only OK), 2 for Cancel or when the box could not be shown. The
 // option is not used; callers pass 0.
 qint16 LIB_ShowMsg(const QString& message, qint16 option);
+
+// A box of the program's own title with OK alone, showing the text as it
+// stands (no message code is looked up).
+void LIB_ShowPlainBox(const QString& text, ui::MessageIcon icon);

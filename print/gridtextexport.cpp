@@ -1,6 +1,5 @@
 #include "print/gridtextexport.h"
 
-#include "core/appinfo.h"
 #include "core/config.h"
 #include "core/messages.h"
 #include "platform/runtime/runtimeerror.h"
@@ -38,23 +37,13 @@ QString escapeHtml(const QString& text)
 
 void exportDone()
 {
-    ui::showMessage({.code = {},
-                     .title = App::Title(),
-                     .text = QStringLiteral("文件导出完毕！"),
-                     .icon = ui::MessageIcon::None,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
+    LIB_ShowPlainBox(QStringLiteral("文件导出完毕！"), ui::MessageIcon::None);
 }
 
 // A file that could not be written: the reason, in an error box.
 void exportFailed(const RuntimeError& error)
 {
-    ui::showMessage({.code = {},
-                     .title = App::Title(),
-                     .text = error.description(),
-                     .icon = ui::MessageIcon::Error,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
+    LIB_ShowPlainBox(error.description(), ui::MessageIcon::Error);
 }
 
 // Prepares and shows the dialog; the chosen path, or "" for a cancel.

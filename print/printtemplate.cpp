@@ -1,7 +1,7 @@
 #include "print/printtemplate.h"
 
-#include "core/appinfo.h"
 #include "core/config.h"
+#include "core/messages.h"
 #include "core/texthelpers.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/runtime/variant.h"
@@ -237,12 +237,7 @@ void LoadGridText(ui::Grid& grid, const QString& file)
 
 void ShowPrintTemplateError(const QString& text)
 {
-    ui::showMessage({.code = {},
-                     .title = App::Title(),
-                     .text = text,
-                     .icon = ui::MessageIcon::Error,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
+    LIB_ShowPlainBox(text, ui::MessageIcon::Error);
 }
 
 bool SaveUserTemplate(frmFlexPrint& preview)

@@ -2,10 +2,10 @@
 
 #include "consign/allocation/emailoption.h"
 #include "consign/desk/deskcontrols.h"
-#include "core/appinfo.h"
 #include "core/config.h"
 #include "core/libdb.h"
 #include "core/logfile.h"
+#include "core/messages.h"
 #include "core/sysparams.h"
 #include "marc/marcfields.h"
 #include "marc/marcrecord.h"
@@ -29,12 +29,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 // The count box: a plain box with OK alone, under the program's title.
 void showCount(const QString& text)
 {
-    ui::showMessage({.code = {},
-                     .title = App::Title(),
-                     .text = text,
-                     .icon = ui::MessageIcon::None,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
+    LIB_ShowPlainBox(text, ui::MessageIcon::None);
 }
 
 // The box shows only the counts; why a mail did not go out is kept in the

@@ -5,9 +5,9 @@
 // through the print preview. The page only reads.
 
 #include "consign/allocation/frmFind.h"
+#include "core/messages.h"
 
 #include "consign/allocation/locationgroups.h"
-#include "core/appinfo.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/lasterror.h"
@@ -48,12 +48,7 @@ const QString& noRequestsText()
 
 void informNoRequests()
 {
-    ui::showMessage({.code = {},
-                     .title = App::Title(),
-                     .text = noRequestsText(),
-                     .icon = ui::MessageIcon::Information,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
+    LIB_ShowPlainBox(noRequestsText(), ui::MessageIcon::Information);
 }
 
 QString dateText(const QDateEdit& picker)

@@ -5,7 +5,6 @@
 
 #include "consign/allocation/locationgroups.h"
 #include "consign/desk/consignrecords.h"
-#include "core/appinfo.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/lasterror.h"
@@ -63,12 +62,7 @@ constexpr qint32 kExpiredHoldColor = 0xFF;
 // The plain boxes of the lists: information icon, OK, the program's title.
 void Inform(const QString& message)
 {
-    ui::showMessage({.code = {},
-                     .title = App::Title(),
-                     .text = message,
-                     .icon = ui::MessageIcon::Information,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
+    LIB_ShowPlainBox(message, ui::MessageIcon::Information);
 }
 
 // This workstation's location group; empty when the workstation's location

@@ -3,7 +3,6 @@
 #include "consign/allocation/emailoption.h"
 #include "consign/allocation/frmEmail.h"
 #include "consign/allocation/locationgroups.h"
-#include "core/appinfo.h"
 #include "core/config.h"
 #include "core/dbtransaction.h"
 #include "core/libdb.h"
@@ -131,12 +130,7 @@ const Column kColumns[] = {
 // The plain boxes of the e-mail guard: OK alone, the program's title.
 void Inform(const QString& message)
 {
-    ui::showMessage({.code = {},
-                     .title = App::Title(),
-                     .text = message,
-                     .icon = ui::MessageIcon::None,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
+    LIB_ShowPlainBox(message, ui::MessageIcon::None);
 }
 
 // The arrivals of one location that wait for their reader and expired

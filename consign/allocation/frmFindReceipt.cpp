@@ -7,7 +7,6 @@
 #include "consign/allocation/frmFind.h"
 
 #include "consign/allocation/locationgroups.h"
-#include "core/appinfo.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/dbtransaction.h"
@@ -60,12 +59,7 @@ QString ownGroup()
 
 void inform(const QString& message)
 {
-    ui::showMessage({.code = {},
-                     .title = App::Title(),
-                     .text = message,
-                     .icon = ui::MessageIcon::Information,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
+    LIB_ShowPlainBox(message, ui::MessageIcon::Information);
 }
 
 // The dates a receipt under parameter 39 writes.

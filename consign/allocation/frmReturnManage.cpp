@@ -4,7 +4,6 @@
 #include "consign/allocation/locationgroups.h"
 #include "consign/desk/consignrecords.h"
 #include "consign/desk/deskcontrols.h"
-#include "core/appinfo.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/gridfill.h"
@@ -127,12 +126,7 @@ QString dateText(const QDateEdit& picker)
 // The plain boxes of the lists: information icon, OK, the program's title.
 void Inform(const QString& message)
 {
-    ui::showMessage({.code = {},
-                     .title = App::Title(),
-                     .text = message,
-                     .icon = ui::MessageIcon::Information,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
+    LIB_ShowPlainBox(message, ui::MessageIcon::Information);
 }
 
 // This workstation's location group; empty when the workstation's location

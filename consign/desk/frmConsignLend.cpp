@@ -11,7 +11,6 @@
 
 #include "circrules/calendar.h"
 #include "circrules/circrules.h"
-#include "core/appinfo.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/dbtransaction.h"
@@ -89,12 +88,7 @@ const QString kConsignmentHold = QStringLiteral("E该书处于委托借出状态
 
 void plainErrorBox(const QString& text)
 {
-    ui::showMessage({.code = {},
-                     .title = App::Title(),
-                     .text = text,
-                     .icon = ui::MessageIcon::Error,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
+    LIB_ShowPlainBox(text, ui::MessageIcon::Error);
 }
 
 // The due date of a loan made now under a rule: a day rule counts days from

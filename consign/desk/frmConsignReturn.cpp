@@ -10,7 +10,6 @@
 
 #include "circrules/circrules.h"
 #include "core/codetables.h"
-#include "core/appinfo.h"
 #include "core/config.h"
 #include "core/dbtransaction.h"
 #include "core/lasterror.h"
@@ -74,12 +73,7 @@ QString Money(double yuan)
 // The plain boxes of the hand-over: information icon, OK, the program's title.
 void Inform(const QString& text)
 {
-    ui::showMessage({.code = {},
-                     .title = App::Title(),
-                     .text = text,
-                     .icon = ui::MessageIcon::Information,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
+    LIB_ShowPlainBox(text, ui::MessageIcon::Information);
 }
 
 }  // namespace

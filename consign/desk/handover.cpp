@@ -7,7 +7,6 @@
 #include "consign/desk/duedate.h"
 #include "consign/desk/frmConsign.h"
 #include "consign/desk/loanlimits.h"
-#include "core/appinfo.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/dbtransaction.h"
@@ -89,12 +88,7 @@ bool RowStayedLocked()
 
 void InformationBox(const QString& text)
 {
-    ui::showMessage({.code = {},
-                     .title = App::Title(),
-                     .text = text,
-                     .icon = ui::MessageIcon::Information,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
+    LIB_ShowPlainBox(text, ui::MessageIcon::Information);
 }
 
 // What the checks of the copy found.
