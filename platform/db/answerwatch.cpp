@@ -22,9 +22,10 @@ qint64 steadyNow()
 
 // The one watching thread. A wait's deadline is set and cleared by its session
 // without a lock (a statement costs two atomic stores); the thread looks at
-// every deadline a few times per bound and gives up, under its lock, on those
-// that passed. A session that finds its wait given up takes the lock once, so
-// that the socket is shut down before it goes on.
+// every deadline a few times per bound, wakes at the nearest one, and gives
+// up, under its lock, on those that passed. A session that finds its wait
+// given up takes the lock once, so that the socket is shut down before it
+// goes on.
 class AnswerWatcher {
 public:
     static AnswerWatcher& Instance()
@@ -71,7 +72,8 @@ private:
                 continue;
             }
             const qint64 now = steadyNow();
-            auto tick = std::chrono::milliseconds(1000);
+            std::vector<AnswerWatch::Watched> watched;
+            watched.reserve(m_waits.size());
             for (AnswerWatch::Wait* wait : m_waits) {
                 qint64 deadline = wait->m_deadline.load();
                 if (deadline > 0 && now >= deadline
@@ -81,9 +83,9 @@ private:
                     // traffic ends, and with it the driver's wait.
                     ::shutdown(wait->m_socket, SHUT_RDWR);
                 }
-                tick = std::min(tick, wait->m_bound / 4);
+                watched.push_back({deadline, wait->m_bound});
             }
-            m_changed.wait_for(lock, std::max(tick, std::chrono::milliseconds(20)));
+            m_changed.wait_for(lock, AnswerWatch::SleepFor(now, watched));
         }
     }
 
@@ -91,6 +93,17 @@ private:
     std::condition_variable m_changed;
     std::vector<AnswerWatch::Wait*> m_waits;
 };
+
+std::chrono::nanoseconds AnswerWatch::SleepFor(qint64 now, const std::vector<Watched>& waits)
+{
+    std::chrono::nanoseconds sleep = std::chrono::milliseconds(1000);
+    for (const Watched& wait : waits) {
+        sleep = std::min<std::chrono::nanoseconds>(sleep, wait.bound / 4);
+        if (wait.deadline > now)
+            sleep = std::min(sleep, std::chrono::nanoseconds(wait.deadline - now));
+    }
+    return std::max<std::chrono::nanoseconds>(sleep, std::chrono::milliseconds(1));
+}
 
 std::unique_ptr<AnswerWatch::Wait> AnswerWatch::Watch(int socket, std::chrono::milliseconds bound)
 {

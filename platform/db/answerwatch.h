@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace db {
 
@@ -50,6 +51,17 @@ public:
 
     // Watches a connected socket; a wait on it is given up after bound.
     static std::unique_ptr<Wait> Watch(int socket, std::chrono::milliseconds bound);
+
+    // How long the watching thread sleeps, at `now` (steady clock,
+    // nanoseconds), over waits of the given deadlines (0: not waiting) and
+    // bounds: until the nearest deadline, so that a wait is given up at its
+    // bound and not a tick later; a session that starts waiting meanwhile is
+    // looked at within a quarter of its bound. Never under 1 ms.
+    struct Watched {
+        qint64 deadline = 0;
+        std::chrono::milliseconds bound{0};
+    };
+    static std::chrono::nanoseconds SleepFor(qint64 now, const std::vector<Watched>& waits);
 };
 
 }  // namespace db
