@@ -39,6 +39,7 @@
 #include <QPalette>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 
 #include <functional>
 #include <initializer_list>
@@ -339,7 +340,14 @@ void frmConsign::buildRequestFrame()
         if (!spdApplyBook_EndsSubmit(spdApplyBook->ActiveRow()) && spdApplyBook->MaxRows() > 0)
             spdApplyBook_RowChosen(spdApplyBook->ActiveRow());
     });
-    On(spdApplyBook, &ui::Grid::ButtonClicked, [this](int row, int) { m_intSubmittedRow = SubmitConsignApply() == 0 ? row : 0; });
+    On(spdApplyBook, &ui::Grid::ButtonClicked, [this](int row, int) {
+        m_intSubmittedRow = SubmitConsignApply() == 0 ? row : 0;
+        // The click's own Click follows at once, and the space bar's release
+        // reaches the grid only when no window came between; any later event
+        // on the row is the worker's next choice and must list it again.
+        if (m_intSubmittedRow != 0)
+            QTimer::singleShot(0, this, [this] { m_intSubmittedRow = 0; });
+    });
     On(spdApplyBook, &ui::Grid::LeaveCell,
        [this](int row, int, int newRow, int, bool*) { spdApplyBook_LeaveCell(row, newRow); });
     On(spdApplyList, &ui::Grid::ButtonClicked, [this](int row, int col) { spdApplyList_ButtonClicked(row, col); });
@@ -775,9 +783,7 @@ void frmConsign::spdApplyBook_RowChosen(int row)
     ui::Grid& grid = *spdApplyBook;
     if (row <= 0 || row > grid.MaxRows())
         return;
-    int titleRow = row;
-    while (titleRow > 1 && grid.TextMatrix(titleRow, 1).isEmpty())
-        --titleRow;
+    const int titleRow = spdApplyBook_TitleRowOf(row);
     m_varCallNo = Variant(grid.TextMatrix(titleRow, 1));
     if (titleRow != row)
         return;  // a location row: only the current call number changes
@@ -790,6 +796,14 @@ void frmConsign::spdApplyBook_RowChosen(int row)
         grid.SetMaxRows(grid.MaxRows() - 1);
     }
     LoadTitleLocations();
+}
+
+int frmConsign::spdApplyBook_TitleRowOf(int row) const
+{
+    int titleRow = row;
+    while (titleRow > 1 && spdApplyBook->TextMatrix(titleRow, 1).isEmpty())
+        --titleRow;
+    return titleRow;
 }
 
 bool frmConsign::spdApplyBook_EndsSubmit(int row)

@@ -226,6 +226,8 @@ private:
     // its counts would change, both of which a stored request keeps. The
     // first click or release after the button ends the press, on any row.
     bool spdApplyBook_EndsSubmit(int row);
+    // The title row a row of the title grid belongs to (itself for a title row).
+    int spdApplyBook_TitleRowOf(int row) const;
     void spdApplyList_ButtonClicked(int row, int col);
 
     // The item of the bar with that key, or nullptr when the bar holds none.

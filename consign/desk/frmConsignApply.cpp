@@ -92,6 +92,9 @@ qint16 frmConsign::SubmitConsignApply()
             return -1;
         }
 
+        // The title is the one the pressed button stands under: the grid's
+        // row handler, which chooses it, runs only after the button.
+        m_varCallNo = Variant(spdApplyBook->TextMatrix(spdApplyBook_TitleRowOf(row), 1));
         const QString callNo = m_varCallNo.toText();
         const QString certId = gstrCurCertId;
 

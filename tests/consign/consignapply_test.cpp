@@ -342,6 +342,42 @@ TEST_F(ConsignRequest, the_pressed_button_of_a_title_row_reads_submitted_after_t
     }
 }
 
+TEST_F(ConsignRequest, the_request_is_filed_under_the_title_of_the_pressed_button_and_its_row_lists_again_on_the_next_choice)
+{
+    setSystemParameters({{8, "2"}});
+    ASSERT_EQ(LoadLocationProperty(), 0);
+    const auto forgetCampus = qScopeGuard([] { gvarLocationProperty = SelectResult(); });
+    const auto reader = addReader({});
+    const auto title = library.AddTitle({});
+    const auto chosenBefore = library.AddTitle({});
+    library.AddCopy({.title = title, .location = "B01"});
+    scanAtTheDesk(reader.card);
+    desk->cmbQuery->setCurrentIndex(0);
+    desk->txtApplyBook->setText(title.callNo);
+    QTest::keyClick(desk->txtApplyBook, Qt::Key_Return);
+    ui::Grid& grid = *desk->spdApplyBook;
+    ASSERT_EQ(grid.MaxRows(), 1);
+    // The title chosen last is another one: the grid's row handler, which
+    // would choose this one, runs only after the button.
+    desk->m_varCallNo = chosenBefore.callNo;
+
+    // The space bar's press opens the keep-days dialog, which takes its
+    // release: the grid never hears it.
+    whenAskedForKeepDays([](frmReleKeepDay& shown) { shown.cmdOK->click(); });
+    grid.SetActiveCell(1, 9);
+    grid.setFocus();
+    QTest::keyPress(&grid, Qt::Key_Space);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(rows("SELECT call_no FROM relegate_lst WHERE cert_id = '" + reader.certId + "'"), Str(title.callNo) + "\n");
+    EXPECT_EQ(Str(grid.TextMatrix(1, 9)), "提交成功");
+    QCoreApplication::processEvents();
+
+    // The worker's next click on the row chooses it: it is listed anew.
+    desktest::ClickCell(grid, 1, 2);
+    EXPECT_EQ(Str(grid.TextMatrix(1, 9)), "提交");
+    EXPECT_EQ(Str(grid.TextMatrix(1, 8)), "1");
+}
+
 TEST_F(ConsignRequest, cancel_in_the_keep_days_dialog_writes_nothing)
 {
     const auto reader = addReader({});
