@@ -320,8 +320,10 @@ void frmConsign::buildRequestFrame()
                            {{u"索书号", 14}, {u"题名", 30}, {u"责任者", 16}, {u"出版社", 16}, {u"馆藏地", 14},
                             {u"可借", 5}, {u"在馆", 5}, {u"已委托", 7}, {u"提交申请", 9}, {u"code", 0},
                             {u"flag", 0}});
+    // A request's date, as a loan's, is the server's date and time run
+    // together: its column takes the whole text.
     spdApplyList = newGrid(frame, "spdApplyList",
-                           {{u"删除申请", 9}, {u"索书号", 14}, {u"馆藏地", 14}, {u"委托日期", 11},
+                           {{u"删除申请", 9}, {u"索书号", 14}, {u"馆藏地", 14}, {u"委托日期", 18},
                             {u"委托截止日期", 13}, {u"优先序号", 9}, {u"题名", 30}, {u"责任者", 16},
                             {u"出版社", 16}, {u"code", 0}});
     spdApplyList->SetCellTypeButton(-1, 1, QStringLiteral("删除"));
@@ -384,9 +386,10 @@ void frmConsign::buildReturnFrame()
 void frmConsign::buildViolationFrame()
 {
     fraBack[5] = newFrame(this, 5, ui::TwipsRect(90, kWorkingTop, kWorkingWidth, kWorkingHeight));
+    // The punishment and payment dates carry the time of day too.
     spdVolt = newGrid(fraBack[5], "spdVolt",
-                      {{u"处理状态", 10}, {u"处罚日期", 11}, {u"违章类型", 12}, {u"财产号", 12}, {u"馆藏地", 14},
-                       {u"实际罚款额", 11}, {u"交款时间", 11}, {u"票据号", 10}, {u"停借截至日期", 13},
+                      {{u"处理状态", 10}, {u"处罚日期", 18}, {u"违章类型", 12}, {u"财产号", 12}, {u"馆藏地", 14},
+                       {u"实际罚款额", 11}, {u"交款时间", 18}, {u"票据号", 10}, {u"停借截至日期", 13},
                        {u"经手人", 8}, {u"说明", 20}});
 }
 

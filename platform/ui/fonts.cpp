@@ -1,6 +1,10 @@
 #include "platform/ui/fonts.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -53,6 +57,17 @@ QFont SongFont(FontStyle style)
 QFont FixedPitchFont(qreal points)
 {
     return WindowFont(kNewSongTi, points);
+}
+
+double WindowsTextScale(const QFont& font)
+{
+    const double em = QFontInfo(font).pixelSize();
+    if (em <= 0)
+        return 1;
+    const QFontMetricsF metrics(font);
+    const double digit = metrics.horizontalAdvance(QStringLiteral("0123456789")) / 10;
+    const double ideograph = metrics.horizontalAdvance(QStringLiteral("中"));
+    return std::max(digit / (em / 2), ideograph / em);
 }
 
 }  // namespace ui

@@ -57,4 +57,14 @@ QFont SongFont(FontStyle style = {});
 // characters are all one width.
 QFont FixedPitchFont(qreal points = 9);
 
+// How much more room the font takes here than the Windows font of its name
+// and size took: widths measured on Windows for text in that font (a grid's
+// column widths) are multiplied by it so that what fitted there fits here.
+// 宋体 drew a Latin character or digit half an em wide and an ideograph a
+// whole em; the mapped font is measured for its digits (the dates, numbers
+// and call numbers of the lists are mostly made of them) and for an
+// ideograph, and the larger of the two ratios is taken, so that neither
+// kind of text is cut. 1 where the font is drawn as narrow as on Windows.
+double WindowsTextScale(const QFont& font);
+
 }  // namespace ui

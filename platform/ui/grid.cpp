@@ -3,6 +3,7 @@
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/grid_p.h"
 #include "platform/ui/twips.h"
 
@@ -21,6 +22,19 @@ namespace {
 
 constexpr int kDefaultColumnPixels = 64;
 constexpr int kTextPadding = 3;
+
+// The spreadsheet's widths in characters count characters of the Windows
+// system fixed font, 8 pixels wide, whatever the grid's own font; the widths
+// the windows give were chosen on Windows for text in the grid's Windows
+// font. Here a character is that width grown as much as the grid's font is
+// drawn wider than there, so a column holds the text it held there. Only
+// these widths change: widths and heights in twips are the screen's.
+constexpr double kColumnUnitWindowsPixels = 8;
+
+double columnUnitPixels(const QFont& font)
+{
+    return kColumnUnitWindowsPixels * WindowsTextScale(font);
+}
 
 }  // namespace
 
@@ -2022,14 +2036,13 @@ void Grid::SetRowHeight(int row, int twips)
 
 double Grid::TwipsToColWidth(int twips) const
 {
-    const double unit = QFontMetricsF(font()).averageCharWidth();
+    const double unit = columnUnitPixels(font());
     return unit > 0 ? (twips / static_cast<double>(kTwipsPerScreenPixel)) / unit : 0;
 }
 
 int Grid::ColWidthToTwips(double characters) const
 {
-    const double unit = QFontMetricsF(font()).averageCharWidth();
-    return ScreenPixelsToTwips(static_cast<int>(std::lround(characters * unit)));
+    return ScreenPixelsToTwips(static_cast<int>(std::lround(characters * columnUnitPixels(font()))));
 }
 
 double Grid::ColWidthChars(int col) const
@@ -2057,7 +2070,7 @@ double Grid::MaxTextColWidth(int col) const
         for (const QString& line : text.split(QLatin1Char('\n')))
             widest = std::max(widest, metrics.horizontalAdvance(line));
     }
-    const double unit = QFontMetricsF(font()).averageCharWidth();
+    const double unit = columnUnitPixels(font());
     return unit > 0 ? widest / unit : 0;
 }
 

@@ -435,8 +435,10 @@ public:
     void SetColWidth(int col, int twips);
     int RowHeight(int row) const;  // twips
     void SetRowHeight(int row, int twips);
-    // The spreadsheet's column-width unit: the width of an average character
-    // of the grid's font.
+    // The spreadsheet's column-width unit: a character of the Windows system
+    // fixed font (8 pixels there), grown by WindowsTextScale of the grid's
+    // font (fonts.h), so that a width chosen on Windows holds here the text
+    // it held there.
     double ColWidthChars(int col) const;
     void SetColWidthChars(int col, double characters);
     double TwipsToColWidth(int twips) const;

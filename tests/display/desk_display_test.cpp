@@ -9,6 +9,7 @@
 #include "consign/allocation/frmFind.h"
 #include "consign/allocation/frmFindManage.h"
 #include "consign/allocation/frmKeepDayEdit.h"
+#include "consign/allocation/frmReturnManage.h"
 #include "consign/desk/frmAttachment.h"
 #include "consign/desk/frmConsign.h"
 #include "consign/desk/frmFindList.h"
@@ -25,9 +26,11 @@
 #include "platform/ui/grid.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/support/columnroom.h"
 #include "tests/support/xdisplay.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -552,3 +555,115 @@ TEST_F(DeskDialogsOnScreen, the_readers_request_list_comes_in_front_on_the_scree
 }
 
 }  // namespace
+
+namespace {
+
+// Every cell of the list's shown columns whose text the column showed whole
+// on Windows shows it whole here; the count of the cells looked at.
+int expectValuesWhole(const ui::Grid& grid)
+{
+    SCOPED_TRACE(Str(grid.objectName()));
+    int looked = 0;
+    for (int col = 1; col <= grid.MaxCols(); ++col) {
+        if (grid.ColHidden(col))
+            continue;
+        const double characters = grid.ColWidthChars(col);
+        for (int row = 1; row <= grid.MaxRows(); ++row) {
+            const QString text = grid.TextMatrix(row, col);
+            if (text.isEmpty() || !testsupport::ShowedWholeOnWindows(grid.font(), text, characters))
+                continue;
+            ++looked;
+            EXPECT_GE(testsupport::ColumnPixels(grid, col), testsupport::PixelsToShowWhole(grid.font(), text))
+                << "row " << row << " column " << Str(grid.TextMatrix(0, col)) << ": " << Str(text) << " is cut";
+        }
+    }
+    return looked;
+}
+
+}  // namespace
+
+TEST_F(DeskDialogsOnScreen, the_lists_of_the_desk_and_the_managers_show_their_values_whole_on_the_screen)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    // A reader with open requests and loans whose loading asks nothing: no
+    // arrival, no overdue loan, no loan out of circulation, under the quota.
+    const QString card = readerCard(
+        QStringLiteral("AND EXISTS (SELECT 1 FROM relegate_lst WHERE relegate_lst.cert_id = reader.cert_id "
+                       "AND relegate_lst.relegate_flag = '0') "
+                       "AND EXISTS (SELECT 1 FROM lend_lst WHERE lend_lst.cert_id = reader.cert_id) "
+                       "AND NOT EXISTS (SELECT 1 FROM lend_lst, item WHERE lend_lst.cert_id = reader.cert_id "
+                       "AND item.prop_no = lend_lst.prop_no AND (substr(lend_lst.norm_ret_date, 1, 10) < :today "
+                       "OR item.book_stat_code <> '41')) "
+                       "AND (SELECT count(*) FROM lend_lst WHERE lend_lst.cert_id = reader.cert_id) < "
+                       "reader_type.max_lend_qty ") +
+        kNoArrivalWaiting);
+
+    // The desk: the reader's own requests, then the loans at lending.
+    frmConsign* opened = openDesk("mnuConsignApply");
+    ASSERT_NE(opened, nullptr);
+    frmConsign& desk = *opened;
+    scanReader(desk, card);
+    ASSERT_TRUE(desk.fraBack[2]->isEnabled()) << "the reader was not loaded";
+    desk.tbConsign->Item(QStringLiteral("ApplyList")).Click();
+    ASSERT_TRUE(desk.spdApplyList->isVisible());
+    ASSERT_GT(desk.spdApplyList->MaxRows(), 0);
+    QTest::qWait(50);
+    displaytest::SaveShot(main(), QStringLiteral("columns 委托申请 own requests"));
+    EXPECT_GT(expectValuesWhole(*desk.spdApplyList), 0);
+    desk.tbConsign->Item(QStringLiteral("ApplyList")).Click();
+
+    if (main().cmdBar->HasItem(QStringLiteral("mnuConsignLend")))
+        Click(QStringLiteral("menu"), QStringLiteral("mnuConsignLend"));
+    else
+        QTest::keyClick(&main(), Qt::Key_F2);
+    ASSERT_EQ(desk.m_intDeskMode, frmConsign::ModeLend);
+    scanReader(desk, card);
+    ASSERT_TRUE(desk.fraBack[3]->isEnabled()) << "the reader was not loaded";
+    ASSERT_GT(desk.spdLendBook->MaxRows(), 0);
+    QTest::qWait(50);
+    displaytest::SaveShot(main(), QStringLiteral("columns 委托借书 loans"));
+    EXPECT_GT(expectValuesWhole(*desk.spdLendBook), 0);
+
+    // The arrival manager at a location with arrivals.
+    const QString location = demoValue(QStringLiteral(
+        "SELECT location_lst.location_name FROM relegate_arri_lst, item, location_lst "
+        "WHERE item.prop_no = relegate_arri_lst.prop_no AND location_lst.location = item.location "
+        "AND relegate_arri_lst.relegate_end_flag < '3' ORDER BY item.location"));
+    Click(QStringLiteral("menu"), QStringLiteral("mnuConsignFindManage"));
+    auto* arrivals = qobject_cast<frmFindManage*>(WaitForForm(QStringLiteral("frmFindManage")));
+    ASSERT_NE(arrivals, nullptr);
+    const int index = arrivals->cmbLocation->findText(location);
+    ASSERT_GE(index, 0) << Str(location) << " is not offered";
+    arrivals->cmbLocation->setCurrentIndex(index);
+    ASSERT_GT(arrivals->spdBook->MaxRows(), 0);
+    QTest::qWait(50);
+    displaytest::SaveShot(main(), QStringLiteral("columns 委托划到管理 arrivals"));
+    EXPECT_GT(expectValuesWhole(*arrivals->spdBook), 0);
+
+    // The returns at this desk's group of the last two years, of the
+    // location group whose copies came home the latest, at all its desks.
+    const QString returnedGroup = demoValue(QStringLiteral(
+        "SELECT home.location_property FROM relegate_arri_lst, item, location_lst home "
+        "WHERE item.prop_no = relegate_arri_lst.prop_no AND home.location = item.location "
+        "AND relegate_arri_lst.relegate_end_flag = '4' AND item.book_lend_flag = '0' "
+        "AND relegate_arri_lst.relegate_ret_location IN (SELECT location FROM location_lst WHERE location_property = "
+        "(SELECT location_property FROM location_lst WHERE location = :desk)) "
+        "ORDER BY relegate_arri_lst.relegate_ret_date DESC"));
+    // The groups are listed in the order of their codes.
+    const int team = demoValue(QStringLiteral("SELECT count(DISTINCT location_property) FROM location_lst "
+                                              "WHERE location_property < '%1'")
+                                   .arg(returnedGroup))
+                         .toInt();
+    Click(QStringLiteral("menu"), QStringLiteral("mnuConsignReturnList"));
+    auto* returns = qobject_cast<frmReturnManage*>(WaitForForm(QStringLiteral("frmReturnManage")));
+    ASSERT_NE(returns, nullptr);
+    returns->dtpReturnBegin->setDate(today().addYears(-2));
+    returns->dtpReturnEnd->setDate(today());
+    returns->cmbReturnTeam->setCurrentIndex(team);
+    returns->cmbReturnLocation->setCurrentIndex(returns->cmbReturnLocation->count() - 1);
+    returns->cmdReturnSearch->click();
+    ASSERT_GT(returns->spdReturnList->MaxRows(), 0);
+    QTest::qWait(50);
+    displaytest::SaveShot(main(), QStringLiteral("columns 委托回库 returns"));
+    EXPECT_GT(expectValuesWhole(*returns->spdReturnList), 0);
+}

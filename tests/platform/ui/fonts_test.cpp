@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 std::string Str(const QString& text)
@@ -76,6 +78,29 @@ TEST(WindowsFonts, the_fixed_pitch_font_lays_text_out_in_columns)
     EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QStringLiteral("W")), one);
     EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QStringLiteral("0")), one);
     EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QStringLiteral("条")), metrics.horizontalAdvance(QStringLiteral("码")));
+}
+
+// Widths measured on Windows grow by the larger of the two ratios: a digit of
+// the mapped font to half an em (宋体's Latin characters and digits), an
+// ideograph to a whole em. Scaled so, the room of a Windows width holds here
+// the digits and the ideographs it held there, and no more than it needs for
+// one of the two.
+TEST(WindowsFonts, the_text_scale_is_the_larger_of_the_digit_and_ideograph_ratios_to_the_windows_font)
+{
+    const QFont fonts[] = {ui::SongFont(), ui::SongFont({.bold = true}), ui::WindowFont(ui::kSongTi, 10.5),
+                           ui::WindowFont(ui::kSongTi, 12), ui::WindowFont(ui::kHeiTi, 18), ui::FixedPitchFont()};
+    for (const QFont& font : fonts) {
+        SCOPED_TRACE(Str(font.family()) + " " + std::to_string(font.pointSizeF()));
+        const double em = QFontInfo(font).pixelSize();
+        const QFontMetricsF metrics(font);
+        const double digit = metrics.horizontalAdvance(QStringLiteral("0123456789")) / 10;
+        const double ideograph = metrics.horizontalAdvance(QStringLiteral("书"));
+        const double scale = ui::WindowsTextScale(font);
+        EXPECT_DOUBLE_EQ(em, std::round(font.pointSizeF() * 96 / 72)) << "the em as Windows drew it at 96 dots an inch";
+        EXPECT_LE(digit, scale * em / 2 + 1e-9);
+        EXPECT_LE(ideograph, scale * em + 1e-9);
+        EXPECT_TRUE(std::abs(digit - scale * em / 2) < 1e-9 || std::abs(ideograph - scale * em) < 1e-9);
+    }
 }
 
 // A window that fixes no font shows the windows' default: 宋体 9 point, so

@@ -1,13 +1,16 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/grid.h"
+#include "tests/support/columnroom.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -549,6 +552,98 @@ TEST(Grid, auto_size_fits_widths_to_the_widest_text_or_heights_to_wrapped_text)
     grid->SetAutoSizeMode(ui::flexAutoSizeRowHeight);
     grid->AutoSize(1, 2);
     EXPECT_GT(grid->RowHeight(2), 2 * grid->RowHeight(1));
+}
+
+// ---- Column widths --------------------------------------------------------
+
+// The fonts the windows give their grids, drawn here in the fonts mapped to
+// them.
+std::vector<QFont> gridFonts()
+{
+    return {ui::SongFont(), ui::WindowFont(ui::kSongTi, 10.5), ui::WindowFont(ui::kSongTi, 12),
+            ui::WindowFont(ui::kHeiTi, 9), ui::FixedPitchFont()};
+}
+
+// A spreadsheet width in characters was measured on Windows: what a column
+// showed whole there, it shows whole here, whether digits (a date, a
+// call number, a reader id) or ideographs (a title).
+TEST(GridColumnWidths, a_width_in_characters_holds_as_many_digits_and_ideographs_as_it_held_on_windows)
+{
+    const double widths[] = {6.75, 8.58, 9.25, 11, 12.75, 17.5, 22.25, 30};
+    for (const QFont& font : gridFonts()) {
+        const double em = QFontInfo(font).pixelSize();
+        const int padding = testsupport::PixelsToShowWhole(font, QString());
+        for (const double characters : widths) {
+            SCOPED_TRACE(font.family().toStdString() + " " + std::to_string(font.pointSizeF()) + " pt, " +
+                         std::to_string(characters) + " characters");
+            Grid grid(GridKind::Spread);
+            grid.setFont(font);
+            grid.SetMaxRows(1);
+            grid.SetMaxCols(1);
+            grid.SetColWidthChars(1, characters);
+            const double windows = characters * testsupport::kWindowsColumnUnitPixels - padding;
+            const QString digits(static_cast<qsizetype>(windows / (em / 2)), u'8');
+            const QString ideographs(static_cast<qsizetype>(windows / em), u'书');
+            ASSERT_TRUE(testsupport::ShowedWholeOnWindows(font, digits, characters));
+            ASSERT_TRUE(testsupport::ShowedWholeOnWindows(font, ideographs, characters));
+            EXPECT_GE(testsupport::ColumnPixels(grid, 1), testsupport::PixelsToShowWhole(font, digits))
+                << digits.size() << " digits";
+            EXPECT_GE(testsupport::ColumnPixels(grid, 1), testsupport::PixelsToShowWhole(font, ideographs))
+                << ideographs.size() << " ideographs";
+            // And no more than that: one more digit and one more ideograph
+            // do not both fit.
+            EXPECT_FALSE(testsupport::ColumnPixels(grid, 1) >= testsupport::PixelsToShowWhole(font, digits + u'8') + 2 &&
+                         testsupport::ColumnPixels(grid, 1) >= testsupport::PixelsToShowWhole(font, ideographs + u'书') + 2)
+                << "the column is wider than what it held on Windows";
+            // The width reads back in the characters it was given.
+            EXPECT_NEAR(grid.ColWidthChars(1), characters, 0.1);
+            EXPECT_NEAR(grid.TwipsToColWidth(grid.ColWidthToTwips(characters)), characters, 0.1);
+        }
+    }
+}
+
+// The widest text of a column in characters, plus one, as the windows size a
+// column to its texts, shows that text whole.
+TEST(GridColumnWidths, the_widest_text_in_characters_gives_a_column_that_shows_it)
+{
+    for (const QFont& font : gridFonts()) {
+        SCOPED_TRACE(font.family().toStdString() + " " + std::to_string(font.pointSizeF()) + " pt");
+        Grid grid(GridKind::Spread);
+        grid.setFont(font);
+        grid.SetMaxRows(2);
+        grid.SetMaxCols(1);
+        grid.SetTextMatrix(1, 1, QStringLiteral("2026-12-1305:59:15"));
+        grid.SetTextMatrix(2, 1, QStringLiteral("数据库系统概论"));
+        grid.SetColWidthChars(1, grid.MaxTextColWidth(1) + 1);
+        EXPECT_GE(testsupport::ColumnPixels(grid, 1),
+                  testsupport::PixelsToShowWhole(font, QStringLiteral("2026-12-1305:59:15")));
+        EXPECT_GE(testsupport::ColumnPixels(grid, 1), testsupport::PixelsToShowWhole(font, QStringLiteral("数据库系统概论")));
+    }
+}
+
+// Only widths in characters change with the font: widths and heights in
+// twips are the screen's, 15 to the pixel, as the windows' other places and
+// sizes are.
+TEST(GridColumnWidths, widths_and_heights_in_twips_stay_fifteen_to_the_pixel_in_every_font)
+{
+    for (const QFont& font : gridFonts()) {
+        for (const GridKind kind : {GridKind::Spread, GridKind::Flex}) {
+            SCOPED_TRACE(font.family().toStdString() + " " + std::to_string(font.pointSizeF()) + " pt, " + kindName(kind));
+            auto grid = makeGrid(kind, 2, 2);
+            grid->setFont(font);
+            grid->SetColWidth(1, 1500);
+            grid->SetColWidth(2, 315);
+            grid->SetRowHeight(1, 300);
+            EXPECT_EQ(grid->ColWidth(1), 1500);
+            EXPECT_EQ(grid->columnWidth(0), 100);
+            EXPECT_EQ(grid->columnWidth(1), 21);
+            EXPECT_EQ(grid->RowHeight(1), 300);
+            EXPECT_EQ(grid->rowHeight(0), 20);
+            // Read and given back, a width stays what it was.
+            grid->SetColWidth(2, grid->ColWidth(2));
+            EXPECT_EQ(grid->ColWidth(2), 315);
+        }
+    }
 }
 
 TEST(Grid, scrolling_reports_the_new_top_row)
