@@ -146,33 +146,40 @@ qint16 frmConsign::LendArrivedConsignment()
         const QString certId = gstrCurCertId;
 
         const QString today = LIB_GetEnv(1).toText();
-        SelectResult anyReader;
-        gstrSQL = QStringLiteral("SELECT relegate_keep_end_date FROM relegate_arri_lst WHERE prop_no=") +
-                  LIB_SqlQuote(propNo) + QStringLiteral(" AND relegate_end_flag<") +
-                  LIB_SqlQuote(ArrivalFlag::Collected) + QStringLiteral(" AND relegate_keep_end_date>=") +
-                  LIB_SqlQuote(today);
-        gintRet = LIB_DB_Select(gstrSQL, anyReader, 0);
+        // Every waiting arrival of the copy with its hold loan, in one
+        // reading: a release or a collection at another desk is seen whole or
+        // not at all, so the refusal below names what really stands.
+        SelectResult waiting;
+        gstrSQL = QStringLiteral("SELECT relegate_arri_lst.cert_id, relegate_arri_lst.relegate_keep_end_date, "
+                                 "lend_lst.rule_no_f, lend_lst.prop_no FROM relegate_arri_lst LEFT JOIN lend_lst "
+                                 "ON lend_lst.prop_no=relegate_arri_lst.prop_no AND lend_lst.cert_id=relegate_arri_lst.cert_id "
+                                 "WHERE relegate_arri_lst.prop_no=") +
+                  LIB_SqlQuote(propNo) + QStringLiteral(" AND relegate_arri_lst.relegate_end_flag<") +
+                  LIB_SqlQuote(ArrivalFlag::Collected);
+        gintRet = LIB_DB_Select(gstrSQL, waiting, 0);
         if (gintRet != 0) {
             LIB_ErrorHandle();
             return -1;
         }
-        SelectResult thisReader;
-        gstrSQL = QStringLiteral("SELECT relegate_keep_end_date FROM relegate_arri_lst WHERE cert_id=") +
-                  LIB_SqlQuote(certId) + QStringLiteral(" AND prop_no=") + LIB_SqlQuote(propNo) +
-                  QStringLiteral(" AND relegate_end_flag<") + LIB_SqlQuote(ArrivalFlag::Collected);
-        gintRet = LIB_DB_Select(gstrSQL, thisReader, 0);
-        if (gintRet != 0) {
-            LIB_ErrorHandle();
-            return -1;
+        // Within their keep period, any reader's; and this reader's, whatever
+        // their keep period (the first of them decides the refusal).
+        qsizetype withinKeep = 0;
+        qsizetype mine = 0;
+        qsizetype firstMine = 0;
+        for (qsizetype r = 2; r <= waiting.RowCount() + 1; ++r) {
+            if (waiting(r, 1).toText() >= today)
+                ++withinKeep;
+            if (waiting(r, 0).toText() == certId && mine++ == 0)
+                firstMine = r;
         }
 
-        if (anyReader.RowCount() == 0 && thisReader.RowCount() == 0)
+        if (withinKeep == 0 && mine == 0)
             return LendAtConsignDesk(barcode);
-        if (thisReader.RowCount() == 0) {
+        if (mine == 0) {
             plainErrorBox(kNotThisReadersArrival);
             return -1;
         }
-        if (anyReader.RowCount() == 0 && thisReader(2, 0).toText() < today) {
+        if (withinKeep == 0 && waiting(firstMine, 1).toText() < today) {
             // The hold stays: releasing it is the arrival manager's work.
             plainErrorBox(kKeepPeriodOver);
             return -1;
@@ -203,26 +210,13 @@ qint16 frmConsign::LendArrivedConsignment()
         const QString theCopy = LIB_SqlQuote(propNo);
         const QString theReader = LIB_SqlQuote(certId);
 
-        DbTransaction transaction;
-        const auto fail = [&transaction] {
-            transaction.Rollback();
-            LIB_ErrorHandle();
-            return qint16(-1);
-        };
-        // The hold loan is the reader's: an arrival released meanwhile has
-        // lost it, and then nothing may be written.
-        SelectResult holdLoan;
-        gstrSQL = QStringLiteral("SELECT rule_no_f FROM lend_lst WHERE prop_no=") + theCopy +
-                  QStringLiteral(" AND cert_id=") + theReader;
-        gintRet = LIB_DB_Select(gstrSQL, holdLoan, 0);
-        if (gintRet != 0)
-            return fail();
-        if (holdLoan.RowCount() == 0) {
-            transaction.Rollback();
+        // The hold loan is the reader's: an arrival whose loan is gone has
+        // been released, and then nothing may be written.
+        if (waiting(firstMine, 3).toText().isEmpty()) {
             LIB_ShowMsg(kArrivalChangedMeanwhile, 0);
             return -1;
         }
-        const QString ruleNo = holdLoan(2, 0).toText();
+        const QString ruleNo = waiting(firstMine, 2).toText();
         qsizetype ruleRow = -1;
         for (qsizetype r = 2; r <= gvarCircRule.RowCount() + 1; ++r) {
             if (gvarCircRule(r, kRuleNo).toText() == ruleNo) {
@@ -236,13 +230,27 @@ qint16 frmConsign::LendArrivedConsignment()
             ruleRow = gvarCircRule.RowCount() + 2;
         const DueDate due = LoanDueDate(ruleRow, now, location);
         if (due.noOpenDay) {
-            transaction.Rollback();
             LIB_ShowMsg(NoOpenDayMessage(location), 0);
             return -1;
         }
 
+        DbTransaction transaction;
+        const auto fail = [&transaction] {
+            transaction.Rollback();
+            LIB_ErrorHandle();
+            return qint16(-1);
+        };
+        // The arrival first, then its loan and the copy: the arrival
+        // manager's release takes them in the same order, so a pick-up and a
+        // release of one hold wait for each other instead of deadlocking.
         // Each write names the state it was checked in; one that finds its
         // row moved on by another desk (released, collected) undoes them all.
+        gstrSQL = QStringLiteral("UPDATE relegate_arri_lst SET relegate_end_flag=") +
+                  LIB_SqlQuote(ArrivalFlag::Collected) + QStringLiteral(",relegate_lend_date=") + LIB_SqlQuote(today) +
+                  QStringLiteral(" WHERE cert_id=") + theReader + QStringLiteral(" AND prop_no=") + theCopy +
+                  QStringLiteral(" AND relegate_end_flag<") + LIB_SqlQuote(ArrivalFlag::Collected);
+        if (LIB_DB_ExecuteExpect(gstrSQL, mine, kArrivalChangedMeanwhile) != 0)
+            return fail();
         gstrSQL = QStringLiteral("UPDATE lend_lst SET lend_date=") + LIB_SqlQuote(now) +
                   QStringLiteral(",norm_ret_date=") + LIB_SqlQuote(due.text) + QStringLiteral(",resp_wkr=") +
                   LIB_SqlQuote(worker) + QStringLiteral(" WHERE prop_no=") + theCopy + QStringLiteral(" AND cert_id=") +
@@ -253,12 +261,6 @@ qint16 frmConsign::LendArrivedConsignment()
                   QStringLiteral(" WHERE prop_no=") + theCopy + QStringLiteral(" AND book_lend_flag=") +
                   LIB_SqlQuote(BookLendFlag::HeldForConsignment);
         if (LIB_DB_ExecuteExpect(gstrSQL, 1, kArrivalChangedMeanwhile) != 0)
-            return fail();
-        gstrSQL = QStringLiteral("UPDATE relegate_arri_lst SET relegate_end_flag=") +
-                  LIB_SqlQuote(ArrivalFlag::Collected) + QStringLiteral(",relegate_lend_date=") + LIB_SqlQuote(today) +
-                  QStringLiteral(" WHERE cert_id=") + theReader + QStringLiteral(" AND prop_no=") + theCopy +
-                  QStringLiteral(" AND relegate_end_flag<") + LIB_SqlQuote(ArrivalFlag::Collected);
-        if (LIB_DB_ExecuteExpect(gstrSQL, thisReader.RowCount(), kArrivalChangedMeanwhile) != 0)
             return fail();
         if (transaction.Commit() != 0) {
             LIB_ErrorHandle();

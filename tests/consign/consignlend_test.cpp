@@ -10,6 +10,7 @@
 #include "platform/ui/grid.h"
 #include "shell/mainsettings.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/consign/otherworkstation.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -724,6 +725,54 @@ TEST_F(ConsignLending, a_second_copy_of_a_title_on_loan_is_lent_only_when_parame
         LIB_UnloadForm(desk);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Two workstations at once
+
+namespace {
+
+class ConsignLendingOnPostgres : public ConsignLending {};
+
+// The arrival manager releases the hold while the reader collects it here:
+// the release has changed the arrival and not yet its loan when the pick-up
+// goes to write. The pick-up waits for the arrival, finds it released, writes
+// nothing and says so; the release goes through. (The two once took the
+// arrival and the loan in opposite orders and deadlocked.)
+TEST_F(ConsignLendingOnPostgres, a_pick_up_meeting_a_release_under_way_waits_for_it_and_says_the_hold_was_released)
+{
+    const auto reader = addReader({});
+    const QString certId = reader.certId;
+    const auto copy = arrivalFor(certId, 1);
+    startLending(reader);
+    const QString pair = " WHERE prop_no = '" + copy.propNo + "' AND cert_id = '" + certId + "'";
+
+    desktest::OtherWorkstation manager(
+        database,
+        [&](db::Connection& release) {
+            release.Execute("UPDATE relegate_arri_lst SET relegate_end_flag = '4', relegate_lend_date = '2026-12-01', "
+                            "relegate_ret_date = '2026-12-01', relegate_ret_location = 'A01'" + pair +
+                            " AND relegate_end_flag < '3'");
+        },
+        [&](db::Connection& release) {
+            release.Execute("DELETE FROM lend_lst" + pair);
+            release.Execute("DELETE FROM lend_hist WHERE prop_no_f = '" + copy.propNo + "' AND cert_id_f = '" + certId +
+                            "' AND ret_date IS NULL");
+            release.Execute("UPDATE item SET book_lend_flag = '0' WHERE prop_no = '" + copy.propNo + "'");
+        });
+    manager.start();
+    messages.queueAnswer(MessageAnswer::Ok,
+                         {.code = {}, .text = QStringLiteral("该委托到书已被其他工作站释放或借出，本次借出未作任何修改，请重新读取读者。")});
+    scanBook(copy.barcode);
+
+    EXPECT_EQ(manager.finish(), "") << "the release went through";
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(rows("SELECT relegate_end_flag FROM relegate_arri_lst" + pair), "4\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM lend_lst WHERE prop_no = '" + copy.propNo + "'"), "0\n");
+    EXPECT_EQ(rows("SELECT book_lend_flag FROM item WHERE prop_no = '" + copy.propNo + "'"), "0\n");
+    EXPECT_NE(Str(desk->spdLendBook->TextMatrix(1, 7)), "借出") << "the grid shows no pick-up";
 }
 
 }  // namespace
