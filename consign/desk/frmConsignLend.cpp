@@ -331,26 +331,71 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
             }
         }
 
-        if (lendFlag == BookLendFlag::Lent) {
-            SelectResult loan;
-            gstrSQL = QStringLiteral("SELECT cert_id FROM lend_lst WHERE prop_no=") + LIB_SqlQuote(propNo);
-            gintRet = LIB_DB_Select(gstrSQL, loan, 0);
-            if (gintRet != 0) {
+        // The checks that hang on the copy's lending flag. 0 when the copy may
+        // be lent, 1 with the refusal's message, -1 after a failed query.
+        bool heldReservation = false;
+        const auto checkLendFlag = [&](const QString& flag, QString& refusal) -> qint16 {
+            heldReservation = false;
+            if (flag == BookLendFlag::Lent) {
+                SelectResult loan;
+                gstrSQL = QStringLiteral("SELECT cert_id FROM lend_lst WHERE prop_no=") + LIB_SqlQuote(propNo);
+                gintRet = LIB_DB_Select(gstrSQL, loan, 0);
+                if (gintRet != 0)
+                    return -1;
+                // Flagged lent without a loan row: lent like a copy on the shelf.
+                if (loan.RowCount() > 0) {
+                    refusal = loan(2, 0).toText() == certId ? QStringLiteral("ELT112") : QStringLiteral("ELT113");
+                    return 1;
+                }
+            }
+            if (flag == BookLendFlag::HeldForConsignment) {
+                refusal = kConsignmentHold;
+                return 1;
+            }
+            if (flag == BookLendFlag::HeldForReservation) {
+                // Only the reservations still waiting for the reader: a closed
+                // arrival of the same copy from an earlier reservation holds
+                // nothing for the reader any more.
+                SelectResult held;
+                gstrSQL = QStringLiteral("SELECT prop_no, call_no_f FROM preg_arri_lst WHERE cert_id=") + theReader +
+                          QStringLiteral(" AND pregarri_deal_flag=") + LIB_SqlQuote(QStringLiteral("0"));
+                gintRet = LIB_DB_Select(gstrSQL, held, 0);
+                if (gintRet != 0)
+                    return -1;
+                bool titleHeld = false;
+                for (qsizetype r = 2; r <= held.RowCount() + 1; ++r) {
+                    if (held(r, 0).toText() == propNo)
+                        heldReservation = true;
+                    if (held(r, 1).toText() == callNo)
+                        titleHeld = true;
+                }
+                if (!heldReservation) {
+                    refusal = titleHeld ? QStringLiteral("ELT116") : QStringLiteral("ELT117");
+                    return 1;
+                }
+            }
+            return 0;
+        };
+        const auto stateRefusal = [](const QString& state) {
+            return state == kLendableBookState ? QString() : QStringLiteral("ELT114") + GetBookStateText(state);
+        };
+
+        QString refusal;
+        // A held reservation is looked at after the state and the grade.
+        if (lendFlag != BookLendFlag::HeldForReservation) {
+            const qint16 checked = checkLendFlag(lendFlag, refusal);
+            if (checked < 0) {
                 LIB_ErrorHandle();
                 return -1;
             }
-            // Flagged lent without a loan row: lent like a copy on the shelf.
-            if (loan.RowCount() > 0) {
-                LIB_ShowMsg(loan(2, 0).toText() == certId ? QStringLiteral("ELT112") : QStringLiteral("ELT113"), 0);
+            if (checked > 0) {
+                LIB_ShowMsg(refusal, 0);
                 return -1;
             }
         }
-        if (lendFlag == BookLendFlag::HeldForConsignment) {
-            LIB_ShowMsg(kConsignmentHold, 0);
-            return -1;
-        }
-        if (field(Copy::BookState) != kLendableBookState) {
-            LIB_ShowMsg(QStringLiteral("ELT114") + GetBookStateText(field(Copy::BookState)), 0);
+        refusal = stateRefusal(field(Copy::BookState));
+        if (!refusal.isEmpty()) {
+            LIB_ShowMsg(refusal, 0);
             return -1;
         }
         const QString titleGrade = field(Copy::TitleGrade);
@@ -358,37 +403,18 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
             LIB_ShowMsg(QStringLiteral("ELT115") + titleGrade, 0);
             return -1;
         }
-
-        bool heldReservation = false;
         if (lendFlag == BookLendFlag::HeldForReservation) {
-            // Only the reservations still waiting for the reader: a closed
-            // arrival of the same copy from an earlier reservation holds
-            // nothing for the reader any more.
-            SelectResult held;
-            gstrSQL = QStringLiteral("SELECT prop_no, call_no_f FROM preg_arri_lst WHERE cert_id=") + theReader +
-                      QStringLiteral(" AND pregarri_deal_flag=") + LIB_SqlQuote(QStringLiteral("0"));
-            gintRet = LIB_DB_Select(gstrSQL, held, 0);
-            if (gintRet != 0) {
+            const qint16 checked = checkLendFlag(lendFlag, refusal);
+            if (checked < 0) {
                 LIB_ErrorHandle();
                 return -1;
             }
-            bool titleHeld = false;
-            for (qsizetype r = 2; r <= held.RowCount() + 1; ++r) {
-                if (held(r, 0).toText() == propNo)
-                    heldReservation = true;
-                if (held(r, 1).toText() == callNo)
-                    titleHeld = true;
-            }
-            if (!heldReservation) {
-                LIB_ShowMsg(titleHeld ? QStringLiteral("ELT116") : QStringLiteral("ELT117"), 0);
+            if (checked > 0) {
+                LIB_ShowMsg(refusal, 0);
                 return -1;
             }
         }
 
-        // The reader's loans stay locked from the counts to the loan, also
-        // while the attachment question and the price notice wait: another
-        // desk lending to the same reader meanwhile would make the counts
-        // wrong. That desk waits at this lock.
         DbTransaction transaction;
         const auto failedQuery = [&transaction] {
             transaction.Rollback();
@@ -402,6 +428,36 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
             LIB_ShowMsg(message, 0);
             return qint16(-1);
         };
+        // The copy first, as the hand-over takes it before its requester's
+        // loans, and checked again under its lock: another desk may have lent
+        // or allocated it since it was read, and then this desk refuses it as
+        // it refuses a copy found so.
+        SelectResult copyNow;
+        gstrSQL = QStringLiteral("SELECT book_lend_flag, book_stat_code FROM item WHERE prop_no=") + LIB_SqlQuote(propNo) +
+                  QStringLiteral(" FOR UPDATE");
+        gintRet = LIB_DB_Select(gstrSQL, copyNow, 0);
+        if (gintRet != 0)
+            return failedQuery();
+        if (copyNow.RowCount() == 0) {
+            transaction.Commit();
+            plainErrorBox(kNoSuchBarcode);
+            return -1;
+        }
+        const QString lockedFlag = copyNow(2, 0).toText();
+        if (lockedFlag != lendFlag) {
+            const qint16 checked = checkLendFlag(lockedFlag, refusal);
+            if (checked < 0)
+                return failedQuery();
+            if (checked > 0)
+                return refuse(refusal);
+        }
+        refusal = stateRefusal(copyNow(2, 1).toText());
+        if (!refusal.isEmpty())
+            return refuse(refusal);
+        // The reader's loans stay locked from the counts to the loan, also
+        // while the attachment question and the price notice wait: another
+        // desk lending to the same reader meanwhile would make the counts
+        // wrong. That desk waits at this lock.
         SelectResult locked;
         gstrSQL = QStringLiteral("SELECT cert_id FROM lend_lst WHERE cert_id=") + theReader + QStringLiteral(" FOR UPDATE");
         gintRet = LIB_DB_Select(gstrSQL, locked, 0);

@@ -775,4 +775,57 @@ TEST_F(ConsignLendingOnPostgres, a_pick_up_meeting_a_release_under_way_waits_for
     EXPECT_NE(Str(desk->spdLendBook->TextMatrix(1, 7)), "借出") << "the grid shows no pick-up";
 }
 
+// Another desk lends or allocates the copy while this desk checks it: the
+// other desk's loan is written and not yet committed when this one goes to
+// lend. This desk waits for the copy, finds it gone and refuses it as it
+// refuses a copy it finds so, writing nothing.
+TEST_F(ConsignLendingOnPostgres, a_copy_another_desk_lends_meanwhile_is_refused_as_a_copy_found_lent)
+{
+    const struct {
+        const char* what;
+        bool sameReader;
+        const char* flag;
+        const char* code;
+        const char* text;
+    } cases[] = {
+        {"lent to another reader", false, "1", "ELT113", "该书已经借给其他读者！"},
+        {"lent to this reader at another desk", true, "1", "ELT112", "该书已经借给该读者！"},
+        {"allocated to a requester on hold", false, "3", "", "该书处于委托借出状态，请在委托借阅模块中处理。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto reader = addReader({});
+        const QString borrower = c.sameReader ? reader.certId : addReader({}).certId;
+        const auto copy = copyAt("B01");
+        copyAt("B01");  // a second copy on the shelf, so that the last one kept in the library is not this
+        startLending(reader);
+
+        desktest::OtherWorkstation other(
+            database,
+            [&](db::Connection& lend) {
+                lend.Query("SELECT book_lend_flag FROM item WHERE prop_no = '" + copy.propNo + "' FOR UPDATE");
+                lend.Execute("INSERT INTO lend_lst (cert_id, prop_no, lend_date, norm_ret_date, rule_no_f) VALUES ('" +
+                             borrower + "', '" + copy.propNo + "', '2026-12-0109:29:00', '2026-12-31', '0000000001')");
+                lend.Execute(QStringLiteral("UPDATE item SET book_lend_flag = '%1' WHERE prop_no = '%2'")
+                                 .arg(QString::fromLatin1(c.flag), copy.propNo));
+            },
+            [](db::Connection&) {});
+        other.start();
+        messages.queueAnswer(MessageAnswer::Ok, {.code = QString::fromLatin1(c.code), .text = QString::fromUtf8(c.text)});
+        scanBook(copy.barcode);
+
+        EXPECT_EQ(other.finish(), "");
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(rows("SELECT cert_id FROM lend_lst WHERE prop_no = '" + copy.propNo + "'"), Str(borrower) + "\n")
+            << "the other desk's loan alone";
+        EXPECT_EQ(rows("SELECT book_lend_flag FROM item WHERE prop_no = '" + copy.propNo + "'"), std::string(c.flag) + "\n");
+        EXPECT_EQ(rows("SELECT count(*) FROM wkr_job_qty"), "0\n") << "no loan counted here";
+        EXPECT_EQ(desk->spdLendBook->MaxRows(), 0);
+        // The refusal has ended this desk's transaction.
+        session->Execute("UPDATE item SET book_lend_flag = book_lend_flag WHERE prop_no = '" + copy.propNo + "'");
+        LIB_UnloadForm(desk);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 }  // namespace
