@@ -131,7 +131,7 @@ qint16 frmConsign::LendArrivedConsignment()
     try {
         const QString barcode = txtLendBook->text();
         SelectResult copy;
-        gstrSQL = QStringLiteral("SELECT prop_no, location FROM item WHERE bar_code=") + LIB_SqlQuote(barcode);
+        gstrSQL = QStringLiteral("SELECT prop_no, location FROM item WHERE bar_code=") + LIB_SqlQuoteLookup(barcode);
         gintRet = LIB_DB_Select(gstrSQL, copy, 0);
         if (gintRet != 0) {
             LIB_ErrorHandle();
@@ -295,7 +295,7 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
                                  "item.book_stat_code, item.book_lend_flag, item.attachment, call_no_lst.lend_grd, "
                                  "call_no_lst.circ_type_code, item.price, item.in_date FROM item, call_no_lst "
                                  "WHERE item.bar_code=") +
-                  LIB_SqlQuote(barcode) + QStringLiteral(" AND call_no_lst.call_no=item.call_no");
+                  LIB_SqlQuoteLookup(barcode) + QStringLiteral(" AND call_no_lst.call_no=item.call_no");
         gintRet = LIB_DB_Select(gstrSQL, copy, 0);
         if (gintRet != 0) {
             LIB_ErrorHandle();

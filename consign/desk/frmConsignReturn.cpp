@@ -87,7 +87,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
 
         SelectResult copy;
         gstrSQL = QStringLiteral(" SELECT item.location,") + QStringLiteral("        marc.marc_use_flag") +
-                  QStringLiteral("   FROM item,marc") + QStringLiteral("  WHERE item.bar_code = ") + Quote(barcode) +
+                  QStringLiteral("   FROM item,marc") + QStringLiteral("  WHERE item.bar_code = ") + LIB_SqlQuoteLookup(barcode) +
                   QStringLiteral("    AND item.marc_rec_no = marc.marc_rec_no");
         gintRet = LIB_DB_Select(gstrSQL, copy, 0);
         if (gintRet != 0) {
@@ -139,7 +139,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
                   QStringLiteral("        reader_cert.cert_flag, reader_cert.bgn_date, reader_cert.end_date, ") +
                   QStringLiteral("        item.price, reader_cert.redr_cert_id, lend_lst.lend_date ") +
                   QStringLiteral("   FROM lend_lst,item, reader, reader_cert") +
-                  QStringLiteral("  WHERE item.bar_code = ") + Quote(barcode) +
+                  QStringLiteral("  WHERE item.bar_code = ") + LIB_SqlQuoteLookup(barcode) +
                   QStringLiteral("    AND item.prop_no = lend_lst.prop_no") +
                   QStringLiteral("    AND lend_lst.cert_id = reader.cert_id") +
                   QStringLiteral("    AND reader_cert.cert_id = reader.cert_id") + QStringLiteral(" FOR UPDATE");
