@@ -740,9 +740,12 @@ class ConsignLendingOnPostgres : public ConsignLending {};
 // the release has changed the arrival and not yet its loan when the pick-up
 // goes to write. The pick-up waits for the arrival, finds it released, writes
 // nothing and says so; the release goes through. (The two once took the
-// arrival and the loan in opposite orders and deadlocked.)
+// arrival and the loan in opposite orders and deadlocked: "ECM012".)
 TEST_F(ConsignLendingOnPostgres, a_pick_up_meeting_a_release_under_way_waits_for_it_and_says_the_hold_was_released)
 {
+    // A lock wait longer than the server's deadlock check: two desks taking
+    // the rows in opposite orders would be told of a deadlock.
+    database.connectClient(10000);
     const auto reader = addReader({});
     const QString certId = reader.certId;
     const auto copy = arrivalFor(certId, 1);

@@ -431,6 +431,9 @@ class ArrivalManagerOnPostgres : public ArrivalManager {};
 // and the arrivals last, the opposite order, and the two deadlocked.)
 TEST_F(ArrivalManagerOnPostgres, the_batch_meeting_a_single_release_under_way_waits_for_it_and_releases_the_rest)
 {
+    // A lock wait longer than the server's deadlock check: two managers
+    // taking the rows in opposite orders would be told of a deadlock.
+    database.connectClient(10000);
     const Waiting single = addArrival(20, 10);
     const Waiting rest = addArrival(15, 10);
     open();
