@@ -4,6 +4,7 @@
 #include "core/logfile.h"
 #include "core/unicodemarc.h"
 #include "platform/db/servernotice.h"
+#include "platform/db/textgate.h"
 #include "platform/runtime/beep.h"
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/strings.h"
@@ -393,6 +394,16 @@ QString LIB_SqlQuote(const Variant& value)
     QString text = value.toText();
     text.replace(u'\'', QLatin1String("''"));
     return u'\'' + text + u'\'';
+}
+
+QString LIB_SqlQuoteLookup(const QString& text)
+{
+    try {
+        db::RequireSendableText(text, u"the text looked up");
+    } catch (const db::DbError&) {
+        return QStringLiteral("''");
+    }
+    return LIB_SqlQuote(text);
 }
 
 QString LIB_GetServerDate()

@@ -105,6 +105,13 @@ inline QString LIB_SqlQuote(const char* value)
 {
     return LIB_SqlQuote(Variant(value));
 }
+// The SQL literal of a text that a look-up compares with stored values (a
+// scanned barcode, a reader's card, a search pattern, a worker number). A
+// text no stored value can hold, because the layer refuses to send it (a
+// NUL, half of a surrogate pair), gives the empty literal instead, which the
+// server takes as NULL and which equals and matches nothing: the look-up
+// finds nothing, and the window says so as for any text that is not stored.
+QString LIB_SqlQuoteLookup(const QString& text);
 
 // The database server's major version, set at connect; nothing reads it.
 extern qint16 gintOraVersion;

@@ -19,7 +19,7 @@ WorkerCheckResult CheckWorkerAdmission(const WorkerCheckRequest& request, Worker
     candidate.workerNo = request.workerNo;
 
     gstrSQL = QStringLiteral("SELECT password, wkr_flag, code2,wkr_email, wkr_tele FROM LIB_WORKER WHERE wkr_no=") +
-              LIB_SqlQuote(request.lookupNo);
+              LIB_SqlQuoteLookup(request.lookupNo);
     SelectResult row;
     if (LIB_DB_Select(gstrSQL, row, 0) < 0)
         return WorkerCheckResult::QueryFailed;

@@ -30,7 +30,7 @@ qint16 ReadCheckInCopy(const QString& barcode, SelectResult& copy)
               QStringLiteral("        location_lst.location_property,item.cur_loca ") +
               QStringLiteral("   FROM item,location_lst ") +
               QStringLiteral("  WHERE item.location=location_lst.location ") +
-              QStringLiteral("    AND item.bar_code=") + LIB_SqlQuote(barcode);
+              QStringLiteral("    AND item.bar_code=") + LIB_SqlQuoteLookup(barcode);
     gintRet = LIB_DB_Select(gstrSQL, copy, 0);
     if (gintRet < 0)
         return -1;

@@ -473,7 +473,9 @@ qint16 frmFindManage::ReleaseArrival()
             return qint16(-1);
         };
 
-        // The arrival first: only one still waiting for its reader is
+        // The arrival first, then its loan and its copy, the order in which a
+        // pick-up at the desk takes them: the two wait for each other rather
+        // than deadlock. Only an arrival still waiting for its reader is
         // released. A copy collected (or released) meanwhile changes no row,
         // and then its loan and its lending flag are left alone.
         gstrSQL = QStringLiteral(" UPDATE relegate_arri_lst SET ") + QStringLiteral(" relegate_lend_date=") +
@@ -567,6 +569,18 @@ qint16 frmFindManage::ReleaseExpiredArrivals()
             LIB_ErrorHandle();
             return qint16(-1);
         };
+
+        // The arrivals first, then their loans and copies, in the order a
+        // pick-up at the desk and the release of one hold take them: a desk
+        // collecting one of them meanwhile is waited for (its arrival is then
+        // no longer expired and waiting, and stays out of the batch), and
+        // none of them can be collected until the batch is done.
+        gstrSQL = QStringLiteral(" SELECT relegate_arri_lst.prop_no FROM relegate_arri_lst ") + condition +
+                  QStringLiteral(" FOR UPDATE");
+        SelectResult locked;
+        gintRet = LIB_DB_Select(gstrSQL, locked, 0);
+        if (gintRet < 0)
+            return fail();
 
         // The arrivals released are the ones the database holds now, not the
         // rows the list showed when it was loaded.

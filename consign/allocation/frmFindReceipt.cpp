@@ -148,7 +148,7 @@ qint16 frmFind::ReceiveByBarcode(const QString& barcode)
                   QStringLiteral("        call_no_lst.lend_grd,") + QStringLiteral("        call_no_lst.circ_type_code,") +
                   QStringLiteral("        item.price,") + QStringLiteral("        item.in_date ") +
                   QStringLiteral("   FROM item,call_no_lst ") + QStringLiteral("  WHERE item.bar_code=") +
-                  LIB_SqlQuote(barcode) + QStringLiteral("    AND call_no_lst.call_no=item.call_no ");
+                  LIB_SqlQuoteLookup(barcode) + QStringLiteral("    AND call_no_lst.call_no=item.call_no ");
         gintRet = LIB_DB_Select(gstrSQL, item, 0);
         if (gintRet == -1) {
             LIB_ErrorHandle();

@@ -131,7 +131,7 @@ qint16 frmConsign::LendArrivedConsignment()
     try {
         const QString barcode = txtLendBook->text();
         SelectResult copy;
-        gstrSQL = QStringLiteral("SELECT prop_no, location FROM item WHERE bar_code=") + LIB_SqlQuote(barcode);
+        gstrSQL = QStringLiteral("SELECT prop_no, location FROM item WHERE bar_code=") + LIB_SqlQuoteLookup(barcode);
         gintRet = LIB_DB_Select(gstrSQL, copy, 0);
         if (gintRet != 0) {
             LIB_ErrorHandle();
@@ -146,33 +146,40 @@ qint16 frmConsign::LendArrivedConsignment()
         const QString certId = gstrCurCertId;
 
         const QString today = LIB_GetEnv(1).toText();
-        SelectResult anyReader;
-        gstrSQL = QStringLiteral("SELECT relegate_keep_end_date FROM relegate_arri_lst WHERE prop_no=") +
-                  LIB_SqlQuote(propNo) + QStringLiteral(" AND relegate_end_flag<") +
-                  LIB_SqlQuote(ArrivalFlag::Collected) + QStringLiteral(" AND relegate_keep_end_date>=") +
-                  LIB_SqlQuote(today);
-        gintRet = LIB_DB_Select(gstrSQL, anyReader, 0);
+        // Every waiting arrival of the copy with its hold loan, in one
+        // reading: a release or a collection at another desk is seen whole or
+        // not at all, so the refusal below names what really stands.
+        SelectResult waiting;
+        gstrSQL = QStringLiteral("SELECT relegate_arri_lst.cert_id, relegate_arri_lst.relegate_keep_end_date, "
+                                 "lend_lst.rule_no_f, lend_lst.prop_no FROM relegate_arri_lst LEFT JOIN lend_lst "
+                                 "ON lend_lst.prop_no=relegate_arri_lst.prop_no AND lend_lst.cert_id=relegate_arri_lst.cert_id "
+                                 "WHERE relegate_arri_lst.prop_no=") +
+                  LIB_SqlQuote(propNo) + QStringLiteral(" AND relegate_arri_lst.relegate_end_flag<") +
+                  LIB_SqlQuote(ArrivalFlag::Collected);
+        gintRet = LIB_DB_Select(gstrSQL, waiting, 0);
         if (gintRet != 0) {
             LIB_ErrorHandle();
             return -1;
         }
-        SelectResult thisReader;
-        gstrSQL = QStringLiteral("SELECT relegate_keep_end_date FROM relegate_arri_lst WHERE cert_id=") +
-                  LIB_SqlQuote(certId) + QStringLiteral(" AND prop_no=") + LIB_SqlQuote(propNo) +
-                  QStringLiteral(" AND relegate_end_flag<") + LIB_SqlQuote(ArrivalFlag::Collected);
-        gintRet = LIB_DB_Select(gstrSQL, thisReader, 0);
-        if (gintRet != 0) {
-            LIB_ErrorHandle();
-            return -1;
+        // Within their keep period, any reader's; and this reader's, whatever
+        // their keep period (the first of them decides the refusal).
+        qsizetype withinKeep = 0;
+        qsizetype mine = 0;
+        qsizetype firstMine = 0;
+        for (qsizetype r = 2; r <= waiting.RowCount() + 1; ++r) {
+            if (waiting(r, 1).toText() >= today)
+                ++withinKeep;
+            if (waiting(r, 0).toText() == certId && mine++ == 0)
+                firstMine = r;
         }
 
-        if (anyReader.RowCount() == 0 && thisReader.RowCount() == 0)
+        if (withinKeep == 0 && mine == 0)
             return LendAtConsignDesk(barcode);
-        if (thisReader.RowCount() == 0) {
+        if (mine == 0) {
             plainErrorBox(kNotThisReadersArrival);
             return -1;
         }
-        if (anyReader.RowCount() == 0 && thisReader(2, 0).toText() < today) {
+        if (withinKeep == 0 && waiting(firstMine, 1).toText() < today) {
             // The hold stays: releasing it is the arrival manager's work.
             plainErrorBox(kKeepPeriodOver);
             return -1;
@@ -203,26 +210,13 @@ qint16 frmConsign::LendArrivedConsignment()
         const QString theCopy = LIB_SqlQuote(propNo);
         const QString theReader = LIB_SqlQuote(certId);
 
-        DbTransaction transaction;
-        const auto fail = [&transaction] {
-            transaction.Rollback();
-            LIB_ErrorHandle();
-            return qint16(-1);
-        };
-        // The hold loan is the reader's: an arrival released meanwhile has
-        // lost it, and then nothing may be written.
-        SelectResult holdLoan;
-        gstrSQL = QStringLiteral("SELECT rule_no_f FROM lend_lst WHERE prop_no=") + theCopy +
-                  QStringLiteral(" AND cert_id=") + theReader;
-        gintRet = LIB_DB_Select(gstrSQL, holdLoan, 0);
-        if (gintRet != 0)
-            return fail();
-        if (holdLoan.RowCount() == 0) {
-            transaction.Rollback();
+        // The hold loan is the reader's: an arrival whose loan is gone has
+        // been released, and then nothing may be written.
+        if (waiting(firstMine, 3).toText().isEmpty()) {
             LIB_ShowMsg(kArrivalChangedMeanwhile, 0);
             return -1;
         }
-        const QString ruleNo = holdLoan(2, 0).toText();
+        const QString ruleNo = waiting(firstMine, 2).toText();
         qsizetype ruleRow = -1;
         for (qsizetype r = 2; r <= gvarCircRule.RowCount() + 1; ++r) {
             if (gvarCircRule(r, kRuleNo).toText() == ruleNo) {
@@ -236,13 +230,27 @@ qint16 frmConsign::LendArrivedConsignment()
             ruleRow = gvarCircRule.RowCount() + 2;
         const DueDate due = LoanDueDate(ruleRow, now, location);
         if (due.noOpenDay) {
-            transaction.Rollback();
             LIB_ShowMsg(NoOpenDayMessage(location), 0);
             return -1;
         }
 
+        DbTransaction transaction;
+        const auto fail = [&transaction] {
+            transaction.Rollback();
+            LIB_ErrorHandle();
+            return qint16(-1);
+        };
+        // The arrival first, then its loan and the copy: the arrival
+        // manager's release takes them in the same order, so a pick-up and a
+        // release of one hold wait for each other instead of deadlocking.
         // Each write names the state it was checked in; one that finds its
         // row moved on by another desk (released, collected) undoes them all.
+        gstrSQL = QStringLiteral("UPDATE relegate_arri_lst SET relegate_end_flag=") +
+                  LIB_SqlQuote(ArrivalFlag::Collected) + QStringLiteral(",relegate_lend_date=") + LIB_SqlQuote(today) +
+                  QStringLiteral(" WHERE cert_id=") + theReader + QStringLiteral(" AND prop_no=") + theCopy +
+                  QStringLiteral(" AND relegate_end_flag<") + LIB_SqlQuote(ArrivalFlag::Collected);
+        if (LIB_DB_ExecuteExpect(gstrSQL, mine, kArrivalChangedMeanwhile) != 0)
+            return fail();
         gstrSQL = QStringLiteral("UPDATE lend_lst SET lend_date=") + LIB_SqlQuote(now) +
                   QStringLiteral(",norm_ret_date=") + LIB_SqlQuote(due.text) + QStringLiteral(",resp_wkr=") +
                   LIB_SqlQuote(worker) + QStringLiteral(" WHERE prop_no=") + theCopy + QStringLiteral(" AND cert_id=") +
@@ -253,12 +261,6 @@ qint16 frmConsign::LendArrivedConsignment()
                   QStringLiteral(" WHERE prop_no=") + theCopy + QStringLiteral(" AND book_lend_flag=") +
                   LIB_SqlQuote(BookLendFlag::HeldForConsignment);
         if (LIB_DB_ExecuteExpect(gstrSQL, 1, kArrivalChangedMeanwhile) != 0)
-            return fail();
-        gstrSQL = QStringLiteral("UPDATE relegate_arri_lst SET relegate_end_flag=") +
-                  LIB_SqlQuote(ArrivalFlag::Collected) + QStringLiteral(",relegate_lend_date=") + LIB_SqlQuote(today) +
-                  QStringLiteral(" WHERE cert_id=") + theReader + QStringLiteral(" AND prop_no=") + theCopy +
-                  QStringLiteral(" AND relegate_end_flag<") + LIB_SqlQuote(ArrivalFlag::Collected);
-        if (LIB_DB_ExecuteExpect(gstrSQL, thisReader.RowCount(), kArrivalChangedMeanwhile) != 0)
             return fail();
         if (transaction.Commit() != 0) {
             LIB_ErrorHandle();
@@ -293,7 +295,7 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
                                  "item.book_stat_code, item.book_lend_flag, item.attachment, call_no_lst.lend_grd, "
                                  "call_no_lst.circ_type_code, item.price, item.in_date FROM item, call_no_lst "
                                  "WHERE item.bar_code=") +
-                  LIB_SqlQuote(barcode) + QStringLiteral(" AND call_no_lst.call_no=item.call_no");
+                  LIB_SqlQuoteLookup(barcode) + QStringLiteral(" AND call_no_lst.call_no=item.call_no");
         gintRet = LIB_DB_Select(gstrSQL, copy, 0);
         if (gintRet != 0) {
             LIB_ErrorHandle();
@@ -329,26 +331,71 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
             }
         }
 
-        if (lendFlag == BookLendFlag::Lent) {
-            SelectResult loan;
-            gstrSQL = QStringLiteral("SELECT cert_id FROM lend_lst WHERE prop_no=") + LIB_SqlQuote(propNo);
-            gintRet = LIB_DB_Select(gstrSQL, loan, 0);
-            if (gintRet != 0) {
+        // The checks that hang on the copy's lending flag. 0 when the copy may
+        // be lent, 1 with the refusal's message, -1 after a failed query.
+        bool heldReservation = false;
+        const auto checkLendFlag = [&](const QString& flag, QString& refusal) -> qint16 {
+            heldReservation = false;
+            if (flag == BookLendFlag::Lent) {
+                SelectResult loan;
+                gstrSQL = QStringLiteral("SELECT cert_id FROM lend_lst WHERE prop_no=") + LIB_SqlQuote(propNo);
+                gintRet = LIB_DB_Select(gstrSQL, loan, 0);
+                if (gintRet != 0)
+                    return -1;
+                // Flagged lent without a loan row: lent like a copy on the shelf.
+                if (loan.RowCount() > 0) {
+                    refusal = loan(2, 0).toText() == certId ? QStringLiteral("ELT112") : QStringLiteral("ELT113");
+                    return 1;
+                }
+            }
+            if (flag == BookLendFlag::HeldForConsignment) {
+                refusal = kConsignmentHold;
+                return 1;
+            }
+            if (flag == BookLendFlag::HeldForReservation) {
+                // Only the reservations still waiting for the reader: a closed
+                // arrival of the same copy from an earlier reservation holds
+                // nothing for the reader any more.
+                SelectResult held;
+                gstrSQL = QStringLiteral("SELECT prop_no, call_no_f FROM preg_arri_lst WHERE cert_id=") + theReader +
+                          QStringLiteral(" AND pregarri_deal_flag=") + LIB_SqlQuote(QStringLiteral("0"));
+                gintRet = LIB_DB_Select(gstrSQL, held, 0);
+                if (gintRet != 0)
+                    return -1;
+                bool titleHeld = false;
+                for (qsizetype r = 2; r <= held.RowCount() + 1; ++r) {
+                    if (held(r, 0).toText() == propNo)
+                        heldReservation = true;
+                    if (held(r, 1).toText() == callNo)
+                        titleHeld = true;
+                }
+                if (!heldReservation) {
+                    refusal = titleHeld ? QStringLiteral("ELT116") : QStringLiteral("ELT117");
+                    return 1;
+                }
+            }
+            return 0;
+        };
+        const auto stateRefusal = [](const QString& state) {
+            return state == kLendableBookState ? QString() : QStringLiteral("ELT114") + GetBookStateText(state);
+        };
+
+        QString refusal;
+        // A held reservation is looked at after the state and the grade.
+        if (lendFlag != BookLendFlag::HeldForReservation) {
+            const qint16 checked = checkLendFlag(lendFlag, refusal);
+            if (checked < 0) {
                 LIB_ErrorHandle();
                 return -1;
             }
-            // Flagged lent without a loan row: lent like a copy on the shelf.
-            if (loan.RowCount() > 0) {
-                LIB_ShowMsg(loan(2, 0).toText() == certId ? QStringLiteral("ELT112") : QStringLiteral("ELT113"), 0);
+            if (checked > 0) {
+                LIB_ShowMsg(refusal, 0);
                 return -1;
             }
         }
-        if (lendFlag == BookLendFlag::HeldForConsignment) {
-            LIB_ShowMsg(kConsignmentHold, 0);
-            return -1;
-        }
-        if (field(Copy::BookState) != kLendableBookState) {
-            LIB_ShowMsg(QStringLiteral("ELT114") + GetBookStateText(field(Copy::BookState)), 0);
+        refusal = stateRefusal(field(Copy::BookState));
+        if (!refusal.isEmpty()) {
+            LIB_ShowMsg(refusal, 0);
             return -1;
         }
         const QString titleGrade = field(Copy::TitleGrade);
@@ -356,37 +403,18 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
             LIB_ShowMsg(QStringLiteral("ELT115") + titleGrade, 0);
             return -1;
         }
-
-        bool heldReservation = false;
         if (lendFlag == BookLendFlag::HeldForReservation) {
-            // Only the reservations still waiting for the reader: a closed
-            // arrival of the same copy from an earlier reservation holds
-            // nothing for the reader any more.
-            SelectResult held;
-            gstrSQL = QStringLiteral("SELECT prop_no, call_no_f FROM preg_arri_lst WHERE cert_id=") + theReader +
-                      QStringLiteral(" AND pregarri_deal_flag=") + LIB_SqlQuote(QStringLiteral("0"));
-            gintRet = LIB_DB_Select(gstrSQL, held, 0);
-            if (gintRet != 0) {
+            const qint16 checked = checkLendFlag(lendFlag, refusal);
+            if (checked < 0) {
                 LIB_ErrorHandle();
                 return -1;
             }
-            bool titleHeld = false;
-            for (qsizetype r = 2; r <= held.RowCount() + 1; ++r) {
-                if (held(r, 0).toText() == propNo)
-                    heldReservation = true;
-                if (held(r, 1).toText() == callNo)
-                    titleHeld = true;
-            }
-            if (!heldReservation) {
-                LIB_ShowMsg(titleHeld ? QStringLiteral("ELT116") : QStringLiteral("ELT117"), 0);
+            if (checked > 0) {
+                LIB_ShowMsg(refusal, 0);
                 return -1;
             }
         }
 
-        // The reader's loans stay locked from the counts to the loan, also
-        // while the attachment question and the price notice wait: another
-        // desk lending to the same reader meanwhile would make the counts
-        // wrong. That desk waits at this lock.
         DbTransaction transaction;
         const auto failedQuery = [&transaction] {
             transaction.Rollback();
@@ -400,6 +428,36 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
             LIB_ShowMsg(message, 0);
             return qint16(-1);
         };
+        // The copy first, as the hand-over takes it before its requester's
+        // loans, and checked again under its lock: another desk may have lent
+        // or allocated it since it was read, and then this desk refuses it as
+        // it refuses a copy found so.
+        SelectResult copyNow;
+        gstrSQL = QStringLiteral("SELECT book_lend_flag, book_stat_code FROM item WHERE prop_no=") + LIB_SqlQuote(propNo) +
+                  QStringLiteral(" FOR UPDATE");
+        gintRet = LIB_DB_Select(gstrSQL, copyNow, 0);
+        if (gintRet != 0)
+            return failedQuery();
+        if (copyNow.RowCount() == 0) {
+            transaction.Commit();
+            plainErrorBox(kNoSuchBarcode);
+            return -1;
+        }
+        const QString lockedFlag = copyNow(2, 0).toText();
+        if (lockedFlag != lendFlag) {
+            const qint16 checked = checkLendFlag(lockedFlag, refusal);
+            if (checked < 0)
+                return failedQuery();
+            if (checked > 0)
+                return refuse(refusal);
+        }
+        refusal = stateRefusal(copyNow(2, 1).toText());
+        if (!refusal.isEmpty())
+            return refuse(refusal);
+        // The reader's loans stay locked from the counts to the loan, also
+        // while the attachment question and the price notice wait: another
+        // desk lending to the same reader meanwhile would make the counts
+        // wrong. That desk waits at this lock.
         SelectResult locked;
         gstrSQL = QStringLiteral("SELECT cert_id FROM lend_lst WHERE cert_id=") + theReader + QStringLiteral(" FOR UPDATE");
         gintRet = LIB_DB_Select(gstrSQL, locked, 0);

@@ -192,7 +192,7 @@ qint16 frmConsign::LoadConsignReader()
                   QStringLiteral("        reader.redr_del_day, ") + QStringLiteral("        reader.sex, ").repeated(5) +
                   QStringLiteral("        reader_cert.cert_flag, reader_cert.bgn_date, ") +
                   QStringLiteral("        reader_cert.end_date, reader.sex ") + QStringLiteral("   FROM reader_cert, reader") +
-                  QStringLiteral("  WHERE reader_cert.redr_cert_id = ") + LIB_SqlQuote(card) +
+                  QStringLiteral("  WHERE reader_cert.redr_cert_id = ") + LIB_SqlQuoteLookup(card) +
                   QStringLiteral("    AND reader_cert.cert_id = reader.cert_id") + QStringLiteral("    FOR UPDATE");
         gintRet = LIB_DB_Select(gstrSQL, m_varCurRedr, 0);
         // A failed read has written nothing: the rollback ends the

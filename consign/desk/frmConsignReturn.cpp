@@ -87,7 +87,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
 
         SelectResult copy;
         gstrSQL = QStringLiteral(" SELECT item.location,") + QStringLiteral("        marc.marc_use_flag") +
-                  QStringLiteral("   FROM item,marc") + QStringLiteral("  WHERE item.bar_code = ") + Quote(barcode) +
+                  QStringLiteral("   FROM item,marc") + QStringLiteral("  WHERE item.bar_code = ") + LIB_SqlQuoteLookup(barcode) +
                   QStringLiteral("    AND item.marc_rec_no = marc.marc_rec_no");
         gintRet = LIB_DB_Select(gstrSQL, copy, 0);
         if (gintRet != 0) {
@@ -125,9 +125,9 @@ qint16 frmConsign::ReturnAtConsignDesk()
         }
 
         // The loan with its copy, reader and card stays locked until the
-        // return is sure to go ahead (also while the attachment question
+        // return is written or refused (also while the attachment question
         // waits): another desk that wants one of them waits.
-        DbTransaction checks;
+        DbTransaction transaction;
         SelectResult loan;
         gstrSQL = QStringLiteral(" SELECT lend_lst.norm_ret_date, ") +
                   QStringLiteral("        lend_lst.rule_no_f, item.prop_no, item.marc_rec_no, item.location, ") +
@@ -139,24 +139,24 @@ qint16 frmConsign::ReturnAtConsignDesk()
                   QStringLiteral("        reader_cert.cert_flag, reader_cert.bgn_date, reader_cert.end_date, ") +
                   QStringLiteral("        item.price, reader_cert.redr_cert_id, lend_lst.lend_date ") +
                   QStringLiteral("   FROM lend_lst,item, reader, reader_cert") +
-                  QStringLiteral("  WHERE item.bar_code = ") + Quote(barcode) +
+                  QStringLiteral("  WHERE item.bar_code = ") + LIB_SqlQuoteLookup(barcode) +
                   QStringLiteral("    AND item.prop_no = lend_lst.prop_no") +
                   QStringLiteral("    AND lend_lst.cert_id = reader.cert_id") +
                   QStringLiteral("    AND reader_cert.cert_id = reader.cert_id") + QStringLiteral(" FOR UPDATE");
         gintRet = LIB_DB_Select(gstrSQL, loan, 0);
         if (gintRet != 0) {
-            checks.Rollback();
+            transaction.Rollback();
             LIB_ErrorHandle();
             return -1;
         }
         if (loan.RowCount() < 1) {
-            checks.Commit();
+            transaction.Commit();
             LIB_ShowMsg(QStringLiteral("ELT132"), 0);
             return -1;
         }
         constexpr qsizetype Row = 2;
         if (loan(Row, Loan::LendFlag).toText() == BookLendFlag::HeldForConsignment) {
-            checks.Commit();
+            transaction.Commit();
             LIB_ShowMsg(QStringLiteral("E该书处于委托借出状态，请在委托借阅模块中处理。"), 0);
             return -1;
         }
@@ -190,7 +190,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
         const QString attachment = loan(Row, Loan::Attachment).toText();
         if (!attachment.isEmpty()) {
             if (LIB_ShowMsg(QStringLiteral("QLT102") + attachment, 0) == 2) {
-                checks.Commit();
+                transaction.Commit();
                 return -1;
             }
         }
@@ -199,7 +199,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
         const QString today = LIB_GetEnv(1).toText();
         const std::optional<double> sameDay = rt::ParseNumber(LIB_GetSysPara(23).toText());
         if (!(sameDay && *sameDay == -1) && loan(Row, Loan::LendDate).toText().left(10) == today) {
-            checks.Commit();
+            transaction.Commit();
             LIB_ShowMsg(QStringLiteral("ELT171"), 0);
             return -1;
         }
@@ -207,16 +207,13 @@ qint16 frmConsign::ReturnAtConsignDesk()
         const OverdueFine fine =
             CalcOverdueFine(loan(Row, Loan::DueDate).toText(), loan(Row, Loan::RuleNo).toText(), copyLocation);
 
-        if (checks.Commit() != 0) {
-            LIB_ErrorHandle();
-            return -1;
-        }
-
         // The return, its workload count and the close of a consigned loan
-        // are stored together or not at all.
+        // are stored together or not at all, in the transaction of the checks:
+        // the rows they read stay locked until the return is written, so a
+        // desk that takes the copy back meanwhile waits, and then finds it
+        // no longer on loan.
         qsizetype consigned = 0;
         {
-            DbTransaction giveBack;
             const QString worker = LIB_GetEnv(4).toText();
             gstrSQL = QStringLiteral("LT_retbook_new ") +
                       QStringList{Quote(propNo),
@@ -230,7 +227,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
                           .join(u',');
             gintRet = LIB_DB_CallProc(gstrSQL, 0);
             if (gintRet != 0) {
-                giveBack.Rollback();
+                transaction.Rollback();
                 LIB_ErrorHandle();
                 return -1;
             }
@@ -244,7 +241,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
             gstrSQL = QStringLiteral(" SELECT cert_id ") + QStringLiteral(" FROM relegate_arri_lst ") + consignedLoan;
             gintRet = LIB_DB_Select(gstrSQL, arrivals, 0);
             if (gintRet != 0) {
-                giveBack.Rollback();
+                transaction.Rollback();
                 LIB_ErrorHandle();
                 return -1;
             }
@@ -254,12 +251,12 @@ qint16 frmConsign::ReturnAtConsignDesk()
                           Quote(ArrivalFlag::Returned) + QStringLiteral(", relegate_ret_date=") + Quote(today) +
                           QStringLiteral(", relegate_ret_location=") + Quote(deskLocation) + consignedLoan;
                 if (LIB_DB_ExecuteExpect(gstrSQL, 1, kArrivalChanged) != 0) {
-                    giveBack.Rollback();
+                    transaction.Rollback();
                     LIB_ErrorHandle();
                     return -1;
                 }
             }
-            if (giveBack.Commit() != 0) {
+            if (transaction.Commit() != 0) {
                 LIB_ErrorHandle();
                 return -1;
             }

@@ -71,7 +71,7 @@ void fillTexts(TitleHit& hit, const MarcRec& record)
 
 QString TitleSearchStatement(int queryIndex, const QString& text)
 {
-    const QString pattern = LIB_SqlQuote(text + u'%');
+    const QString pattern = LIB_SqlQuoteLookup(text + u'%');
     if (queryIndex == 0)
         return QStringLiteral("SELECT DISTINCT marc_rec_no FROM call_no_lst WHERE call_no LIKE ") + pattern;
     QString group;

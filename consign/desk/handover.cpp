@@ -203,7 +203,7 @@ qint16 HandOver::AllocateToNextApplicant(const QString& copy)
                                : QString()) +
                   QStringLiteral(" FROM relegate_lst,item ") +
                   (byBarcode ? QStringLiteral(" WHERE item.bar_code=") : QStringLiteral(" WHERE item.prop_no=")) +
-                  Quote(copy) + QStringLiteral(" AND relegate_lst.relegate_end_date>=") +
+                  LIB_SqlQuoteLookup(copy) + QStringLiteral(" AND relegate_lst.relegate_end_date>=") +
                   Quote(LIB_GetEnv(1).toText()) + QStringLiteral(" AND relegate_lst.relegate_flag=") +
                   Quote(RequestFlag::Open) + QStringLiteral(" AND relegate_lst.call_no=item.call_no ") +
                   QStringLiteral(" AND relegate_lst.location=item.location ") +

@@ -10,6 +10,7 @@
 #include "platform/ui/grid.h"
 #include "shell/mainsettings.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/consign/otherworkstation.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -721,6 +722,110 @@ TEST_F(ConsignLending, a_second_copy_of_a_title_on_loan_is_lent_only_when_parame
             messages.queueAnswer(MessageAnswer::Ok, {.code = "ELT118"});
         scanBook(second.barcode);
         EXPECT_EQ(rows("SELECT count(*) FROM lend_lst WHERE cert_id = '" + reader.certId + "'"), c.lent ? "2\n" : "1\n");
+        LIB_UnloadForm(desk);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Two workstations at once
+
+namespace {
+
+class ConsignLendingOnPostgres : public ConsignLending {};
+
+// The arrival manager releases the hold while the reader collects it here:
+// the release has changed the arrival and not yet its loan when the pick-up
+// goes to write. The pick-up waits for the arrival, finds it released, writes
+// nothing and says so; the release goes through. (The two once took the
+// arrival and the loan in opposite orders and deadlocked: "ECM012".)
+TEST_F(ConsignLendingOnPostgres, a_pick_up_meeting_a_release_under_way_waits_for_it_and_says_the_hold_was_released)
+{
+    // A lock wait longer than the server's deadlock check: two desks taking
+    // the rows in opposite orders would be told of a deadlock.
+    database.connectClient(10000);
+    const auto reader = addReader({});
+    const QString certId = reader.certId;
+    const auto copy = arrivalFor(certId, 1);
+    startLending(reader);
+    const QString pair = " WHERE prop_no = '" + copy.propNo + "' AND cert_id = '" + certId + "'";
+
+    desktest::OtherWorkstation manager(
+        database,
+        [&](db::Connection& release) {
+            release.Execute("UPDATE relegate_arri_lst SET relegate_end_flag = '4', relegate_lend_date = '2026-12-01', "
+                            "relegate_ret_date = '2026-12-01', relegate_ret_location = 'A01'" + pair +
+                            " AND relegate_end_flag < '3'");
+        },
+        [&](db::Connection& release) {
+            release.Execute("DELETE FROM lend_lst" + pair);
+            release.Execute("DELETE FROM lend_hist WHERE prop_no_f = '" + copy.propNo + "' AND cert_id_f = '" + certId +
+                            "' AND ret_date IS NULL");
+            release.Execute("UPDATE item SET book_lend_flag = '0' WHERE prop_no = '" + copy.propNo + "'");
+        });
+    manager.start();
+    messages.queueAnswer(MessageAnswer::Ok,
+                         {.code = {}, .text = QStringLiteral("该委托到书已被其他工作站释放或借出，本次借出未作任何修改，请重新读取读者。")});
+    scanBook(copy.barcode);
+
+    EXPECT_EQ(manager.finish(), "") << "the release went through";
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(rows("SELECT relegate_end_flag FROM relegate_arri_lst" + pair), "4\n");
+    EXPECT_EQ(rows("SELECT count(*) FROM lend_lst WHERE prop_no = '" + copy.propNo + "'"), "0\n");
+    EXPECT_EQ(rows("SELECT book_lend_flag FROM item WHERE prop_no = '" + copy.propNo + "'"), "0\n");
+    EXPECT_NE(Str(desk->spdLendBook->TextMatrix(1, 7)), "借出") << "the grid shows no pick-up";
+}
+
+// Another desk lends or allocates the copy while this desk checks it: the
+// other desk's loan is written and not yet committed when this one goes to
+// lend. This desk waits for the copy, finds it gone and refuses it as it
+// refuses a copy it finds so, writing nothing.
+TEST_F(ConsignLendingOnPostgres, a_copy_another_desk_lends_meanwhile_is_refused_as_a_copy_found_lent)
+{
+    const struct {
+        const char* what;
+        bool sameReader;
+        const char* flag;
+        const char* code;
+        const char* text;
+    } cases[] = {
+        {"lent to another reader", false, "1", "ELT113", "该书已经借给其他读者！"},
+        {"lent to this reader at another desk", true, "1", "ELT112", "该书已经借给该读者！"},
+        {"allocated to a requester on hold", false, "3", "", "该书处于委托借出状态，请在委托借阅模块中处理。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto reader = addReader({});
+        const QString borrower = c.sameReader ? reader.certId : addReader({}).certId;
+        const auto copy = copyAt("B01");
+        copyAt("B01");  // a second copy on the shelf, so that the last one kept in the library is not this
+        startLending(reader);
+
+        desktest::OtherWorkstation other(
+            database,
+            [&](db::Connection& lend) {
+                lend.Query("SELECT book_lend_flag FROM item WHERE prop_no = '" + copy.propNo + "' FOR UPDATE");
+                lend.Execute("INSERT INTO lend_lst (cert_id, prop_no, lend_date, norm_ret_date, rule_no_f) VALUES ('" +
+                             borrower + "', '" + copy.propNo + "', '2026-12-0109:29:00', '2026-12-31', '0000000001')");
+                lend.Execute(QStringLiteral("UPDATE item SET book_lend_flag = '%1' WHERE prop_no = '%2'")
+                                 .arg(QString::fromLatin1(c.flag), copy.propNo));
+            },
+            [](db::Connection&) {});
+        other.start();
+        messages.queueAnswer(MessageAnswer::Ok, {.code = QString::fromLatin1(c.code), .text = QString::fromUtf8(c.text)});
+        scanBook(copy.barcode);
+
+        EXPECT_EQ(other.finish(), "");
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(rows("SELECT cert_id FROM lend_lst WHERE prop_no = '" + copy.propNo + "'"), Str(borrower) + "\n")
+            << "the other desk's loan alone";
+        EXPECT_EQ(rows("SELECT book_lend_flag FROM item WHERE prop_no = '" + copy.propNo + "'"), std::string(c.flag) + "\n");
+        EXPECT_EQ(rows("SELECT count(*) FROM wkr_job_qty"), "0\n") << "no loan counted here";
+        EXPECT_EQ(desk->spdLendBook->MaxRows(), 0);
+        // The refusal has ended this desk's transaction.
+        session->Execute("UPDATE item SET book_lend_flag = book_lend_flag WHERE prop_no = '" + copy.propNo + "'");
         LIB_UnloadForm(desk);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -7,14 +7,19 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "shell/mainsettings.h"
+#include "platform/db/procedures/registry.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/consign/otherworkstation.h"
 
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -442,6 +447,114 @@ TEST_F(ConsignReturn, refusals_before_the_return_leave_the_loan)
     desk->txtReturnBook->setText(withAttachment.copy.barcode);
     EXPECT_EQ(desk->ReturnAtConsignDesk(), 0);
     EXPECT_EQ(Str(desk->m_strAttachment), "光盘1张");
+}
+
+
+// ---------------------------------------------------------------------------
+// Two desks taking back one copy
+
+class ConsignReturnOnPostgres : public ConsignReturn {
+public:
+    // Another desk's return of the copy as this desk makes it: the loan read
+    // and locked, then taken back through the procedure. Whether it found
+    // the loan is in found.
+    static void takeBack(db::Connection& otherDesk, const CopyKeys& copy, bool& found)
+    {
+        const db::Rowset loan = otherDesk.Query(
+            "SELECT lend_lst.cert_id, lend_lst.norm_ret_date FROM lend_lst, item, reader, reader_cert "
+            "WHERE item.bar_code = '" + copy.barcode + "' AND item.prop_no = lend_lst.prop_no "
+            "AND lend_lst.cert_id = reader.cert_id AND reader_cert.cert_id = reader.cert_id FOR UPDATE");
+        found = loan.rowCount > 0;
+        if (found) {
+            desktest::CallProcedure(otherDesk, QStringLiteral("Begin LT_retbook_new('%1','%2','%3',0,0,'','','0002'); end;")
+                                  .arg(copy.propNo, loan.value(0, 0).toText(), loan.value(0, 1).toText()));
+        }
+    }
+
+    std::string returnsStored(const CopyKeys& copy)
+    {
+        return rows("SELECT count(*) FROM lend_hist WHERE prop_no_f = '" + copy.propNo + "' AND ret_date IS NOT NULL");
+    }
+};
+
+// Another desk is taking the copy back when this desk scans it: this desk
+// waits for it and then finds the copy no longer on loan.
+TEST_F(ConsignReturnOnPostgres, a_copy_another_desk_is_taking_back_is_not_on_loan_once_it_is_back)
+{
+    const Lent lent = lend("A01", false);
+    bool found = false;
+    desktest::OtherWorkstation other(
+        database, [&](db::Connection& otherDesk) { takeBack(otherDesk, lent.copy, found); }, [](db::Connection&) {});
+    other.start();
+    ASSERT_TRUE(found);
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT132", .text = "该书没有借出！"});
+
+    scanBack(lent.copy.barcode);
+
+    EXPECT_EQ(other.finish(), "");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(loanOf(lent.copy), "");
+    EXPECT_EQ(returnsStored(lent.copy), "1\n") << "taken back once";
+    EXPECT_EQ(returnsCounted(), "") << "by the other desk";
+    EXPECT_EQ(desk->spdReturnBook->MaxRows(), 0);
+}
+
+// Another desk scans the copy while this desk, its checks done, goes to take
+// it back: the other desk waits for this desk's return, and then finds the
+// copy no longer on loan. The copy is taken back once, by this desk, and no
+// desk is told of a failed database operation. (Once this desk let its locks
+// go between its checks and its return: the other desk took the copy back in
+// between, and this desk's return failed with "ECM012".)
+TEST_F(ConsignReturnOnPostgres, a_copy_another_desk_scans_while_this_desk_takes_it_back_is_not_on_loan_there)
+{
+    const Lent lent = lend("A01", false);
+    const std::thread::id deskThread = std::this_thread::get_id();
+    std::atomic<bool> otherDone{false};
+    std::atomic<bool> otherFound{true};
+    std::string otherFailure;
+    std::thread other;
+    const db::Procedure giveBack = *db::FindProcedure(QStringLiteral("LT_retbook_new"));
+    db::RegisterProcedure(QStringLiteral("LT_retbook_new"), [&](db::ProcedureContext& call) {
+        if (std::this_thread::get_id() == deskThread && !other.joinable()) {
+            std::promise<QString> pid;
+            std::future<QString> otherPid = pid.get_future();
+            other = std::thread([&] {
+                bool told = false;
+                try {
+                    auto otherDesk = database.connect(30000);
+                    pid.set_value(otherDesk->Query("SELECT pg_backend_pid()").value(0, 0).toText());
+                    told = true;
+                    otherDesk->Begin();
+                    bool found = false;
+                    takeBack(*otherDesk, lent.copy, found);
+                    otherFound = found;
+                    otherDesk->Commit();
+                } catch (const std::exception& error) {
+                    otherFailure = error.what();
+                    if (!told)
+                        pid.set_value(QString());
+                }
+                otherDone = true;
+            });
+            const QString waiting = otherPid.get();
+            while (!otherDone && !(!waiting.isEmpty() && desktest::BackendWaits(*session, waiting)))
+                std::this_thread::yield();
+        }
+        giveBack(call);
+    });
+
+    scanBack(lent.copy.barcode);
+    if (other.joinable())
+        other.join();
+    db::RegisterProcedure(QStringLiteral("LT_retbook_new"), giveBack);
+
+    EXPECT_EQ(otherFailure, "");
+    EXPECT_FALSE(otherFound) << "the other desk finds the copy back";
+    EXPECT_TRUE(messages.messages().empty()) << "no box at this desk";
+    EXPECT_EQ(loanOf(lent.copy), "");
+    EXPECT_EQ(returnsStored(lent.copy), "1\n") << "taken back once";
+    EXPECT_EQ(returnsCounted(), "402|1\n");
+    EXPECT_EQ(Str(desk->spdReturnBook->TextMatrix(1, 1)), Str(lent.copy.barcode));
 }
 
 }  // namespace

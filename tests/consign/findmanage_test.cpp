@@ -8,6 +8,7 @@
 #include "platform/ui/commandbar.h"
 #include "platform/ui/grid.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/consign/otherworkstation.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -416,6 +417,56 @@ TEST_F(ArrivalManager, system_parameter_34_gives_count_type_and_value)
         EXPECT_EQ(Str(rule.type), c.type);
         EXPECT_EQ(Str(rule.value), c.value);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Two arrival managers at once
+
+class ArrivalManagerOnPostgres : public ArrivalManager {};
+
+// Another workstation releases one expired hold while this one releases them
+// all: the other has changed the arrival and not yet its loan when the batch
+// begins. The batch waits for that arrival, leaves it to the other, and
+// releases the rest; both go through. (The batch once took the loans first
+// and the arrivals last, the opposite order, and the two deadlocked.)
+TEST_F(ArrivalManagerOnPostgres, the_batch_meeting_a_single_release_under_way_waits_for_it_and_releases_the_rest)
+{
+    // A lock wait longer than the server's deadlock check: two managers
+    // taking the rows in opposite orders would be told of a deadlock.
+    database.connectClient(10000);
+    const Waiting single = addArrival(20, 10);
+    const Waiting rest = addArrival(15, 10);
+    open();
+    ASSERT_EQ(manager->spdBook->MaxRows(), 2);
+    const QString pair = " WHERE prop_no = '" + single.propNo + "' AND cert_id = '" + single.certId + "'";
+
+    desktest::OtherWorkstation other(
+        database,
+        [&](db::Connection& release) {
+            release.Execute("UPDATE relegate_arri_lst SET relegate_end_flag = '4', relegate_lend_date = '2026-12-01', "
+                            "relegate_ret_date = '2026-12-01', relegate_ret_location = 'A01'" + pair +
+                            " AND relegate_end_flag < '3'");
+        },
+        [&](db::Connection& release) {
+            release.Execute("DELETE FROM lend_lst" + pair);
+            release.Execute("DELETE FROM lend_hist WHERE prop_no_f = '" + single.propNo + "' AND cert_id_f = '" +
+                            single.certId + "' AND ret_date IS NULL");
+            release.Execute("UPDATE item SET book_lend_flag = '0' WHERE prop_no = '" + single.propNo + "'");
+        });
+    other.start();
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM003"});
+    click("DeleteOld");
+
+    EXPECT_EQ(other.finish(), "") << "the single release went through";
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    for (const Waiting* w : {&single, &rest}) {
+        EXPECT_EQ(loans(*w), "0\n0\n0\n");
+        EXPECT_EQ(arrival(*w), "4|2026-12-01|2026-12-01|A01\n");
+    }
+    EXPECT_EQ(releaseLog(), "44008|" + Str(title.marcNo) + "|" + Str(rest.propNo) + "|" + Str(rest.certId) +
+                                "|东校区书库|" + Str(title.callNo) + "\n")
+        << "the batch logs the hold it released";
+    EXPECT_EQ(manager->spdBook->MaxRows(), 0);
 }
 
 }  // namespace

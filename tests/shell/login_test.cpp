@@ -17,6 +17,7 @@
 #include "platform/ui/screen.h"
 #include "shell/frmMain.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/hostiletext.h"
 #include "tests/shell/loginlibrary.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
@@ -257,6 +258,29 @@ TEST_F(LoginFixture, each_refused_login_shows_its_message_and_lets_nobody_in)
         EXPECT_TRUE(gvarWorkerLocations.IsEmpty());
         EXPECT_EQ(MainWindow(), nullptr);
         exits.clear();
+        testsupport::DestroyLoadedForms();
+    }
+}
+
+// A worker number no stored number can hold (a NUL, half of a surrogate
+// pair) is an unknown worker, as any number not stored.
+TEST_F(LoginFixture, a_worker_number_no_stored_number_can_hold_is_an_unknown_worker)
+{
+    qputenv("VORLEX_COMPUTER_NAME", "TESTBOX");
+    for (const testsupport::HostileText& hostile : testsupport::HostileTexts()) {
+        if (hostile.refusedWith == 0)
+            continue;
+        SCOPED_TRACE(hostile.label);
+        QPointer<frmCircLogo> window = openLogin();
+        messages.queueAnswer(MessageAnswer::Ok, {.code = "ECM500"});
+        typeLogin(*window, hostile.text, QStringLiteral("1234"));
+        QTest::mouseClick(window->cmdLogin, Qt::LeftButton);
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        ASSERT_TRUE(window && !window->IsUnloaded()) << "the window stays for another attempt";
+        EXPECT_EQ(Str(window->focusWidget() ? window->focusWidget()->objectName() : QString()), "cboUser");
+        EXPECT_TRUE(exits.empty());
+        EXPECT_EQ(MainWindow(), nullptr);
         testsupport::DestroyLoadedForms();
     }
 }

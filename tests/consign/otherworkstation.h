@@ -1,0 +1,111 @@
+#pragma once
+
+// Another workstation working on the same PostgreSQL database as the client
+// under test, on a session of its own in a thread of its own, so that the two
+// can meet at a row lock. Its work is in two parts: the first runs at once
+// and takes the locks it takes; the second, and the commit, wait until the
+// client's session waits for a lock (or until finish() is called, when the
+// client never came to wait). No sleeping: the wait asks pg_locks.
+
+#include "core/libdb.h"
+#include "platform/db/procedures/blockparser.h"
+#include "platform/db/procedures/procedurecontext.h"
+#include "platform/db/procedures/registry.h"
+#include "tests/support/testdatabase.h"
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+namespace desktest {
+
+// The server process of the client's own session.
+inline QString ClientBackendPid()
+{
+    SelectResult backend;
+    if (LIB_DB_Select(QStringLiteral("SELECT pg_backend_pid()"), backend, 0) != 0)
+        return QString();
+    return backend(2, 0).toText();
+}
+
+// True once the server process pid waits for a lock.
+inline bool BackendWaits(db::Connection& asking, const QString& pid)
+{
+    return asking.Query(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = ") + pid)
+               .value(0, 0)
+               .toLong() > 0;
+}
+
+// Runs a server procedure block ("Begin P(args); end;") on a session, as
+// the client's database runs it.
+inline void CallProcedure(db::Connection& session, const QString& block)
+{
+    const db::ParsedCall call = db::ParseProcedureBlock(block);
+    const db::Procedure* procedure = db::FindProcedure(call.name);
+    if (!procedure)
+        throw db::DbError(db::ora::PlsqlCompilationError, call.name);
+    db::ProcedureContext context(session, call, nullptr);
+    session.RunAtomically([&] { (*procedure)(context); });
+}
+
+class OtherWorkstation {
+public:
+    using Work = std::function<void(db::Connection&)>;
+
+    OtherWorkstation(const testsupport::TestDatabase& database, Work first, Work then)
+        : m_database(database), m_first(std::move(first)), m_then(std::move(then))
+    {
+    }
+    ~OtherWorkstation() { finish(); }
+    OtherWorkstation(const OtherWorkstation&) = delete;
+    OtherWorkstation& operator=(const OtherWorkstation&) = delete;
+
+    // Runs the first part; returns once it is done (or has failed).
+    void start()
+    {
+        const QString client = ClientBackendPid();
+        std::promise<void> started;
+        std::future<void> firstDone = started.get_future();
+        m_thread = std::thread([this, client, &started] {
+            bool signalled = false;
+            try {
+                auto session = m_database.connect(30000);
+                session->Begin();
+                m_first(*session);
+                started.set_value();
+                signalled = true;
+                while (!m_stop && !BackendWaits(*session, client))
+                    std::this_thread::yield();
+                m_then(*session);
+                session->Commit();
+            } catch (const std::exception& error) {
+                m_failure = error.what();
+                if (!signalled)
+                    started.set_value();
+            }
+        });
+        firstDone.wait();
+    }
+
+    // Lets a workstation whose client never waited go on, waits for it and
+    // gives what made it fail ("" when it committed).
+    std::string finish()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_failure;
+    }
+
+private:
+    const testsupport::TestDatabase& m_database;
+    Work m_first;
+    Work m_then;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::string m_failure;
+};
+
+}  // namespace desktest
