@@ -96,8 +96,10 @@ public:
     // the same database lost. Never Committed unless the server says so: no
     // id, an id the server no longer knows, or a failure to ask give Unknown.
     // A transaction the server still runs (its old process waiting for the
-    // COMMIT the network lost, or still committing) is ended first: its
-    // process is stopped when it can be, so that the answer is final.
+    // COMMIT the network lost, or still committing) is ended first, so that
+    // the answer is final and its rows are free again: its old process is
+    // ended where the server lets this account do so and waits for the end
+    // (PostgreSQL 14 on), else the answer is Unknown.
     CommitOutcome OutcomeOf(const CommitInDoubt& commit);
     // The server's id of the open transaction once a write gave it one, as
     // the answers to its statements told it: the layer asks in the message
