@@ -20,9 +20,13 @@ public:
     DbTransaction(const DbTransaction&) = delete;
     DbTransaction& operator=(const DbTransaction&) = delete;
 
-    // Commits: 0, or -1 with the failure recorded as LIB_DB_CommitTrans
-    // records it (the transaction's work is then gone). The transaction has
-    // ended either way; a second call does nothing and returns 0.
+    // Commits: 0 when the transaction committed, or -1 with the failure
+    // recorded as LIB_DB_CommitTrans records it (the transaction's work is
+    // then gone, or, after a connection lost under the commit, not known to
+    // be kept). A commit whose answer the lost connection took, and which the
+    // server says after the reconnect that it committed, is 0 like any other:
+    // the caller shows its success. The transaction has ended either way; a
+    // second call does nothing and returns 0.
     qint16 Commit();
     // Rolls back now; a second call, or one after Commit, does nothing.
     void Rollback();

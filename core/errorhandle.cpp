@@ -70,25 +70,24 @@ void writeLog(const QString& text)
         LastError = reported;
 }
 
-// Offers to reconnect until the worker gives up or the connect succeeds. The
-// failed statement is not repeated and an open transaction is gone; a failed
-// attempt leaves its own record, which is what gets logged.
-void reconnect()
+}  // namespace
+
+// The failed statement is not repeated and an open transaction is gone; a
+// failed attempt leaves its own record, which is what the reporter logs.
+bool LIB_OfferReconnect()
 {
     if (LIB_ShowMsg(QStringLiteral("S网络非正常中断，重新连接数据库？"), 0) != 1)
-        return;
+        return false;
     for (;;) {
         gintRet = LIB_DB_Connect();
         if (gintRet == 0) {
             LIB_ShowMsg(QStringLiteral("I数据库连接成功！"), 0);
-            return;
+            return true;
         }
         if (LIB_ShowMsg(QStringLiteral("S数据库连接失败，重新连接数据库？"), 0) != 1)
-            return;
+            return false;
     }
 }
-
-}  // namespace
 
 qint16 LIB_ErrorHandle()
 {
@@ -127,7 +126,7 @@ qint16 LIB_ErrorHandle()
         case db::ora::HostdefExtensionMissing:
         case db::ora::EndOfFileOnChannel:
         case db::ora::NotConnected:
-            reconnect();
+            LIB_OfferReconnect();
             // A failed attempt leaves the hourglass up.
             Screen.SetMousePointer(vbDefault);
             break;
@@ -139,6 +138,13 @@ qint16 LIB_ErrorHandle()
         writeLog(gstrSQL);
         break;
     }
+    case ERR_KIND_COMMIT_LOST:
+        // The commit offered the reconnect itself and found out what it could
+        // of the work; the message says which.
+        LIB_ShowMsg(LastError.gstrErrMsgID, 0);
+        writeLog(LastError.gstrErrDesc);
+        writeLog(gstrSQL);
+        break;
     case ERR_KIND_ROWS_CHANGED:
         // Another workstation changed the rows between the caller's reading
         // and its checked statement; the statement shows what was expected.

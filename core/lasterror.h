@@ -7,7 +7,8 @@
 // all but glngOraErr.
 struct LastErrorRecord {
     qint32 gintErrKind = 0;  // 0 nothing recorded, 1001 connect, 1003 select, 1005 statement or call, 1007 log file,
-                             // 1009 a checked statement changed other rows than expected
+                             // 1009 a checked statement changed other rows than expected,
+                             // 1011 a commit whose answer the lost connection took, settled after the reconnect
     qint32 glngOraErr = 0;   // ORA number of the failure; the run-time error number for connect and log failures
     QString gstrErrMsgID;    // a message code a caller may leave for the reporter; kind 1009 shows it
     QString gstrErrDesc;
@@ -22,6 +23,11 @@ inline constexpr qint32 ERR_KIND_SELECT = 1003;
 inline constexpr qint32 ERR_KIND_EXECUTE = 1005;
 inline constexpr qint32 ERR_KIND_LOGFILE = 1007;
 inline constexpr qint32 ERR_KIND_ROWS_CHANGED = 1009;
+// The commit lost its connection after the COMMIT went out, and the worker
+// has already been offered the reconnect: the reporter shows the message in
+// gstrErrMsgID (what became of the work) and offers no second reconnect.
+// glngOraErr keeps the lost connection's number.
+inline constexpr qint32 ERR_KIND_COMMIT_LOST = 1011;
 
 // What kind 1009 shows when the caller left no message of its own.
 inline constexpr char16_t kRowsChangedMessage[] = u"E该记录已被其他工作站修改，请重新读取后再试。";
@@ -30,6 +36,12 @@ inline constexpr char16_t kRowsChangedMessage[] = u"E该记录已被其他工作
 // Err when nothing is recorded) and clears both. Returns -1 only for run-time
 // error 364, telling the calling window to unload itself.
 qint16 LIB_ErrorHandle();
+
+// The reporter's reconnect after a lost connection: asks whether to
+// reconnect, and after a failed attempt whether to try again, until the
+// worker cancels or the connect succeeds, which it announces. True when
+// connected. A failed attempt leaves its own record (kind 1001).
+bool LIB_OfferReconnect();
 
 // Inside a catch block: makes the exception in flight the pending run-time
 // error (Err) for the reporter. A database failure no helper caught is the

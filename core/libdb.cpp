@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/logfile.h"
+#include "core/messages.h"
 #include "core/unicodemarc.h"
 #include "platform/db/servernotice.h"
 #include "platform/db/textgate.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <optional>
 
 std::shared_ptr<OraSession> gOraSession;
 std::shared_ptr<OraDatabase> gOraDatabase;
@@ -173,6 +175,41 @@ qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bo
     }
 }
 
+// A commit whose answer the lost connection took: the reconnect, then the
+// new session's server, decide what the worker is told and what the caller
+// gets. The record holds the commit's failure.
+qint16 settleLostCommit(const db::CommitInDoubt& commit, const LastErrorRecord& before)
+{
+    const LastErrorRecord failure = LastError;
+    // The connect reads the server's version through the shared globals;
+    // the caller's statement and result are still the caller's after its
+    // commit, and its report logs that statement.
+    const QString statement = gstrSQL;
+    const SelectResult result = gvarResult;
+    // A transaction that changed no row kept nothing either way; the
+    // reconnect is offered all the same, as for any lost connection.
+    const bool reconnected = LIB_OfferReconnect();
+    gstrSQL = statement;
+    gvarResult = result;
+    db::CommitOutcome outcome = commit.wroteNothing ? db::CommitOutcome::NotCommitted : db::CommitOutcome::Unknown;
+    if (reconnected && gOraDatabase)
+        outcome = gOraDatabase->connection().OutcomeOf(commit);
+    if (outcome == db::CommitOutcome::Committed) {
+        // As a commit that succeeded: the record as it was before.
+        LastError = before;
+        LIB_ShowMsg(QString::fromUtf16(kCommitKeptMessage), 0);
+        return 0;
+    }
+    LastError = failure;
+    LastError.gintErrKind = ERR_KIND_COMMIT_LOST;
+    const bool notCommitted = outcome == db::CommitOutcome::NotCommitted;
+    LastError.gstrErrMsgID = QString::fromUtf16(notCommitted ? kCommitLostMessage : kCommitUnknownMessage);
+    const QString id = commit.transactionId ? QString::number(*commit.transactionId) : QStringLiteral("unknown");
+    LastError.gstrErrDesc += notCommitted ? QStringLiteral("; the transaction (id %1) did not commit").arg(id)
+                                  : QStringLiteral("; whether the transaction (id %1) committed is not known").arg(id);
+    return -1;
+}
+
 }  // namespace
 
 qint16 LIB_DB_Connect()
@@ -275,6 +312,7 @@ qint16 LIB_DB_BeginTrans()
 qint16 LIB_DB_CommitTrans()
 {
     ++serverCalls;
+    const LastErrorRecord before = LastError;
     try {
         if (!gOraSession)
             throw OraServerError(db::DbError(db::ora::NotConnected, QStringLiteral("not connected to ORACLE")));
@@ -282,7 +320,12 @@ qint16 LIB_DB_CommitTrans()
         return 0;
     } catch (const RuntimeError& error) {
         recordFailure(ERR_KIND_EXECUTE, "LIB_DB_CommitTrans", error);
-        return -1;
+        std::optional<db::CommitInDoubt> lost;
+        if (gOraDatabase)
+            lost = gOraDatabase->connection().LostCommit();
+        if (!lost)
+            return -1;
+        return settleLostCommit(*lost, before);
     }
 }
 

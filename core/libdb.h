@@ -43,10 +43,29 @@ void LIB_DB_KeepAlive();
 // A routine holds its transaction in a DbTransaction (core/dbtransaction.h),
 // which rolls back on every way out that does not commit.
 qint16 LIB_DB_BeginTrans();
-// 0, or -1 with kind 1005 recorded when the commit failed: the transaction's
-// work is then gone, and the caller must not report success. Without a
-// connection (none opened, or the one there lost) it fails with ORA-03114.
+// 0 when the transaction committed; -1 with kind 1005 recorded when the
+// commit failed: the transaction's work is then gone, and the caller must not
+// report success. Without a connection (none opened, or the one there lost
+// before the commit) it fails with ORA-03114.
+//
+// A connection lost after the COMMIT went to the server (PostgreSQL) leaves
+// the outcome to the server, which may have committed. The commit then
+// offers the reconnect itself (LIB_OfferReconnect) and asks the new session's
+// server what became of the transaction, by the id its first write learned:
+//  - committed: it tells the worker (kCommitKeptMessage) and returns 0, and
+//    the caller shows its success as after any commit;
+//  - not committed: -1 with kind 1011 recorded (ORA-03113), whose report says
+//    that nothing was written (kCommitLostMessage);
+//  - not known (the reconnect declined, the server unable to say): -1 with
+//    kind 1011, whose report says so (kCommitUnknownMessage); never 0.
+// The caller reports -1 as any failed commit; the reporter offers no second
+// reconnect for kind 1011.
 qint16 LIB_DB_CommitTrans();
+
+// What a commit whose answer the lost connection took tells the worker.
+inline constexpr char16_t kCommitKeptMessage[] = u"I本次操作在网络中断前已经提交，数据已保存！";
+inline constexpr char16_t kCommitLostMessage[] = u"E本次操作在网络中断时没有提交，数据未作任何修改，请重新操作！";
+inline constexpr char16_t kCommitUnknownMessage[] = u"E网络中断，无法确认本次操作是否已经提交，请查看数据后再操作！";
 qint16 LIB_DB_Rollback();
 
 // Runs a query into a SelectResult. On failure the caller's result is left

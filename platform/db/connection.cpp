@@ -97,6 +97,13 @@ const BindValue* findBind(const BindList& binds, const QString& name)
     return nullptr;
 }
 
+// Whether a statement may change rows: anything but a plain select (a WITH
+// may hold an INSERT, an unknown verb anything).
+bool changesRows(const RewrittenStatement& statement)
+{
+    return statement.kind != RewrittenStatement::Kind::Query || statement.verb != QLatin1String("SELECT");
+}
+
 }  // namespace
 
 std::shared_ptr<Connection> Connection::Open(const ConnectOptions& options)
@@ -219,8 +226,15 @@ Rowset Connection::run(const QString& sql, const BindList& binds, qint64* affect
             throw DbError(ora::NotAllVariablesBound, QStringLiteral("not all variables bound"));
     }
 
-    if (statement.kind != RewrittenStatement::Kind::Ddl)
-        return runRewritten(statement, binds, affected);
+    if (statement.kind != RewrittenStatement::Kind::Ddl) {
+        const quint64 answers = m_transactionIdAnswers;
+        Rowset rows = runRewritten(statement, binds, affected);
+        // A write whose message did not ask leaves the transaction's id to
+        // be asked later: it may have changed rows.
+        if (m_txn == TxnState::Open && changesRows(statement) && m_transactionIdAnswers == answers && !m_transactionId)
+            m_writeUnasked = true;
+        return rows;
+    }
 
     // The server commits the open transaction before and after every DDL
     // statement; the session then goes on in a new transaction.
@@ -442,6 +456,8 @@ void Connection::Begin()
         return;
     try {
         ensureUsable();
+        m_transactionId.reset();
+        m_writeUnasked = false;
         runNative(beginStatement());
         m_txn = TxnState::Open;
         m_statementSavepointHeld = false;
@@ -459,8 +475,51 @@ void Connection::commitTransaction()
     runNative(QStringLiteral("COMMIT"));
 }
 
+bool Connection::asksTransactionIdWith(const RewrittenStatement& statement) const
+{
+    return m_txn == TxnState::Open && !m_transactionId && tracksTransactionId()
+           && (m_writeUnasked || changesRows(statement));
+}
+
+void Connection::transactionIdAnswered(std::optional<qint64> id)
+{
+    ++m_transactionIdAnswers;
+    // The answer covers every write before it: none means none changed a row.
+    m_writeUnasked = false;
+    if (id)
+        m_transactionId = id;
+}
+
+std::optional<qint64> Connection::TransactionId() const
+{
+    return m_txn == TxnState::Open ? m_transactionId : std::nullopt;
+}
+
+void Connection::commitAnswerLost(qint64 serverProcess)
+{
+    CommitInDoubt commit;
+    commit.transactionId = m_transactionId;
+    commit.wroteNothing = !m_transactionId && !m_writeUnasked;
+    commit.serverProcess = serverProcess;
+    m_lostCommit = commit;
+}
+
+CommitOutcome Connection::OutcomeOf(const CommitInDoubt& commit)
+{
+    if (commit.wroteNothing)
+        return CommitOutcome::NotCommitted;
+    if (!commit.transactionId || m_lost)
+        return CommitOutcome::Unknown;
+    try {
+        return transactionOutcome(commit);
+    } catch (const DbError&) {
+        return CommitOutcome::Unknown;
+    }
+}
+
 void Connection::Commit()
 {
+    m_lostCommit.reset();
     // Without a connection no commit succeeds, inside a transaction or not:
     // the work the caller means to keep may have gone with the connection.
     if (m_lost) {
@@ -529,6 +588,9 @@ qint64 Connection::BulkInsert(const QString& table, const QStringList& columns, 
     };
     qint64 rows = 0;
     RunAtomically([&] { rows = bulkInsert(table, columns, checked); });
+    // The rows went without a statement's message to ask in.
+    if (m_txn == TxnState::Open && rows > 0 && !m_transactionId)
+        m_writeUnasked = true;
     return rows;
 }
 

@@ -16,6 +16,28 @@ class QSqlQuery;
 
 namespace db {
 
+// A transaction whose COMMIT went to the server and whose answer went with
+// the connection: the server may have committed it or not, and only the
+// server can say which.
+struct CommitInDoubt {
+    // The server's id of the transaction, learned from the answer to its
+    // first write; none where the server gives no id or the layer could not
+    // learn it.
+    std::optional<qint64> transactionId;
+    // No statement of the transaction changed a row, as the server's answers
+    // showed: whatever became of the commit, nothing of it is kept.
+    bool wroteNothing = false;
+    // The server process that ran it.
+    qint64 serverProcess = 0;
+};
+
+// What became of a commit in doubt.
+enum class CommitOutcome {
+    Committed,     // the server kept the transaction's work
+    NotCommitted,  // nothing of it is kept
+    Unknown,       // the server cannot say, or could not be asked
+};
+
 struct ConnectOptions {
     Dsn dsn;
     QString user;
@@ -31,6 +53,9 @@ struct ConnectOptions {
 //  - inside one, a failing statement undoes only itself and the transaction
 //    goes on;
 //  - a commit that fails is reported, and what it would have committed is gone;
+//    a commit whose answer the lost connection took is reported as the lost
+//    connection, and LostCommit keeps what a new session needs to ask the
+//    server whether it committed (OutcomeOf);
 //  - no statement waits longer than the lock timeout for a row another session
 //    holds (ORA-00054);
 //  - every failure is a DbError with the server's ORA number.
@@ -60,7 +85,32 @@ public:
     // Commits; without a transaction does nothing. A failed commit rolls the
     // transaction back and throws: ORA-02091 with the cause, or the lost
     // connection. On a lost connection it throws ORA-03114 also without one.
+    // When the connection was lost after the COMMIT went to the server, the
+    // throw is the lost connection (ORA-03113) and LostCommit is set.
     void Commit();
+    // Set by the last Commit when it threw the lost connection after its
+    // COMMIT had gone to the server; none after any other Commit (a commit
+    // never sent, or one the server refused, kept nothing).
+    const std::optional<CommitInDoubt>& LostCommit() const { return m_lostCommit; }
+    // Asks this session's server what became of a commit another session of
+    // the same database lost. Never Committed unless the server says so: no
+    // id, an id the server no longer knows, or a failure to ask give Unknown.
+    // A transaction the server still runs (its old process waiting for the
+    // COMMIT the network lost, or still committing) is ended first, so that
+    // the answer is final and its rows are free again: its old process is
+    // ended where the server lets this account do so and waits for the end
+    // (PostgreSQL 14 on), else the answer is Unknown.
+    CommitOutcome OutcomeOf(const CommitInDoubt& commit);
+    // The server's id of the open transaction once a write gave it one, as
+    // the answers to its statements told it: the layer asks in the message
+    // of the write itself, so that knowing costs no round trip. None outside
+    // a transaction and on a backend without ids (SQLite commits locally).
+    std::optional<qint64> TransactionId() const;
+
+    // For tests: runs once a COMMIT has gone to the server, before its answer
+    // is read, with the socket of the server connection; a test cuts the
+    // connection there. Empty: nothing runs.
+    void SetCommitSentHook(std::function<void(int socket)> hook) { m_commitSentHook = std::move(hook); }
     // Rolls back; without a transaction does nothing. Never throws.
     void Rollback();
     bool InTransaction() const { return m_txn != TxnState::None; }
@@ -162,6 +212,25 @@ protected:
 
     // Sets the driver up before it connects (file, host, account, options).
     virtual void prepareOpen() = 0;
+
+    // The transaction's id. A backend whose server gives transactions ids
+    // says so, asks for the id in the message of each write of the open
+    // transaction until it is known (asksTransactionIdWith), and passes the
+    // answer on (transactionIdAnswered: none while no write has changed a
+    // row). A write whose message could not ask leaves the id to be asked
+    // before the commit.
+    virtual bool tracksTransactionId() const { return false; }
+    bool asksTransactionIdWith(const RewrittenStatement& statement) const;
+    void transactionIdAnswered(std::optional<qint64> id);
+    // A write ran and no answer since has told the transaction's id.
+    bool transactionIdPending() const { return m_txn == TxnState::Open && m_writeUnasked && !m_transactionId; }
+    // The backend lost the connection after sending COMMIT: LostCommit is set
+    // from what is known of the transaction.
+    void commitAnswerLost(qint64 serverProcess);
+    const std::function<void(int)>& commitSentHook() const { return m_commitSentHook; }
+    // What the server says of a transaction id (OutcomeOf without the
+    // cases every backend decides alike).
+    virtual CommitOutcome transactionOutcome(const CommitInDoubt&) { return CommitOutcome::Unknown; }
     // Commits natively; a backend that can commit "successfully" by rolling
     // back checks for that.
     virtual void commitTransaction();
@@ -211,6 +280,14 @@ private:
     std::optional<QDateTime> m_transactionClock;
     // The statement running was asked for through QueryHexDumpsUndone.
     bool m_undoHexDumps = false;
+    // The open transaction's id, once an answer told it; a write ran since
+    // the last answer without asking; answers so far (a statement's message
+    // asked when the count moved).
+    std::optional<qint64> m_transactionId;
+    bool m_writeUnasked = false;
+    quint64 m_transactionIdAnswers = 0;
+    std::optional<CommitInDoubt> m_lostCommit;
+    std::function<void(int)> m_commitSentHook;
 
     friend class SqliteConnection;
     friend class PostgresConnection;

@@ -18,6 +18,8 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
+
 #include <cstdlib>
 
 namespace db {
@@ -61,6 +63,19 @@ constexpr HeldSetting kHeldValues[] = {
     {"backslash_quote", "off"},
     {"client_encoding", "UTF8"},
     {"DateStyle", "ISO"},
+};
+
+// The results of one message, freed together.
+struct Results {
+    std::vector<PGresult*> list;
+    Results() = default;
+    Results(const Results&) = delete;
+    Results& operator=(const Results&) = delete;
+    ~Results()
+    {
+        for (PGresult* result : list)
+            PQclear(result);
+    }
 };
 
 void forwardNotice(void*, const char* message)
@@ -176,7 +191,9 @@ void PostgresConnection::configureSession()
     // written is: a plan made once for any value (the server's choice after
     // a few runs) could serve a location of a few copies and one of 200,000
     // alike. Keeping the statement still saves reading it each time.
-    if (PGconn* connection = handle(); connection && PQserverVersion(connection) >= 120000)
+    if (PGconn* connection = handle())
+        m_serverVersion = PQserverVersion(connection);
+    if (m_serverVersion >= 120000)
         runNative(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
 }
 
@@ -343,18 +360,135 @@ bool PostgresConnection::transactionSurvivedFailure()
 
 void PostgresConnection::commitTransaction()
 {
-    // The server answers COMMIT of a failed transaction with ROLLBACK and no
-    // error; that is a failed commit all the same.
     const ServerWait wait(*this);
-    QSqlQuery query(database());
     RewrittenStatement statement;
     statement.text = QStringLiteral("COMMIT");
     statement.verb = statement.text;
-    if (!query.exec(statement.text))
-        throw statementError(query, query.lastError(), statement);
-    PGresult* result = NativeHandle<PGresult*>(query.result()->handle(), "pg_result*");
-    if (result && qstrcmp(PQcmdStatus(result), "ROLLBACK") == 0)
+    PGconn* connection = handle();
+    if (!connection)
+        throw lostConnection(QString());
+    // A write that could not ask for the transaction's id has it asked now,
+    // while a lost answer still leaves no doubt: nothing was committed.
+    if (transactionIdPending()) {
+        PGresult* result = PQexec(connection, transactionIdSql().constData());
+        if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+            const DbError error = resultError(result, statement);
+            PQclear(result);
+            throw error;
+        }
+        takeTransactionId(result);
+        PQclear(result);
+    }
+    // Known while the connection is: libpq forgets it once it is lost.
+    const qint64 serverProcess = PQbackendPID(connection);
+    // Not sent, it commits nothing.
+    if (!PQsendQuery(connection, "COMMIT"))
+        throw resultError(nullptr, statement);
+    if (commitSentHook())
+        commitSentHook()(PQsocket(connection));
+    Results results;
+    while (PGresult* result = PQgetResult(connection))
+        results.list.push_back(result);
+    PGresult* result = results.list.empty() ? nullptr : results.list.front();
+    if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+        const DbError error = resultError(result, statement);
+        // The COMMIT went out and its answer did not come back: the server
+        // may have committed.
+        if (error.isConnectionLost())
+            commitAnswerLost(serverProcess);
+        throw error;
+    }
+    // The server answers COMMIT of a failed transaction with ROLLBACK and no
+    // error; that is a failed commit all the same.
+    if (qstrcmp(PQcmdStatus(result), "ROLLBACK") == 0)
         throw DbError(ora::TransactionRolledBack, QStringLiteral("transaction rolled back"));
+}
+
+QByteArray PostgresConnection::transactionIdSql() const
+{
+    return m_serverVersion >= 130000 ? QByteArrayLiteral("SELECT pg_current_xact_id_if_assigned()")
+                                     : QByteArrayLiteral("SELECT txid_current_if_assigned()");
+}
+
+void PostgresConnection::takeTransactionId(PGresult* result)
+{
+    if (PQresultStatus(result) != PGRES_TUPLES_OK || PQntuples(result) != 1 || PQnfields(result) != 1)
+        return;
+    if (PQgetisnull(result, 0, 0)) {
+        transactionIdAnswered(std::nullopt);
+        return;
+    }
+    bool ok = false;
+    const qint64 id = QByteArray(PQgetvalue(result, 0, 0)).toLongLong(&ok);
+    if (ok)
+        transactionIdAnswered(id);
+}
+
+std::optional<QByteArray> PostgresConnection::selectValue(const char* sql, const std::vector<QByteArray>& parameters)
+{
+    const ServerWait wait(*this);
+    PGconn* connection = handle();
+    RewrittenStatement statement;
+    statement.text = QString::fromLatin1(sql);
+    statement.verb = QStringLiteral("SELECT");
+    if (!connection)
+        throw lostConnection(QString());
+    std::vector<const char*> values;
+    for (const QByteArray& parameter : parameters)
+        values.push_back(parameter.constData());
+    PGresult* result = PQexecParams(connection, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                    nullptr, 0);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        const DbError error = resultError(result, statement);
+        PQclear(result);
+        throw error;
+    }
+    std::optional<QByteArray> value;
+    if (PQntuples(result) > 0 && PQnfields(result) > 0 && !PQgetisnull(result, 0, 0))
+        value = QByteArray(PQgetvalue(result, 0, 0));
+    PQclear(result);
+    return value;
+}
+
+std::optional<QString> PostgresConnection::transactionStatus(qint64 id)
+{
+    const std::optional<QByteArray> status =
+        selectValue(m_serverVersion >= 130000 ? "SELECT pg_xact_status($1::xid8)" : "SELECT txid_status($1::bigint)",
+                    {QByteArray::number(id)});
+    if (!status)
+        return std::nullopt;
+    return QString::fromLatin1(*status);
+}
+
+CommitOutcome PostgresConnection::transactionOutcome(const CommitInDoubt& commit)
+{
+    const auto outcome = [](const std::optional<QString>& status) {
+        if (status == QLatin1String("committed"))
+            return CommitOutcome::Committed;
+        if (status == QLatin1String("aborted"))
+            return CommitOutcome::NotCommitted;
+        return CommitOutcome::Unknown;
+    };
+    const qint64 id = *commit.transactionId;
+    const std::optional<QString> status = transactionStatus(id);
+    if (status != QLatin1String("in progress"))
+        return outcome(status);
+    // The old server process still runs the transaction: the COMMIT the
+    // network lost has not reached it, or it is committing now, or it is
+    // stopped. Ended, it either finishes its commit or rolls back, and
+    // releases the rows it holds for the other workstations. Only while it
+    // still runs this very transaction: its number may have gone to
+    // another session since. The server waits for its end (version 14 on),
+    // within the session's own statement timeout.
+    if (m_serverVersion < 140000 || commit.serverProcess <= 0)
+        return CommitOutcome::Unknown;
+    const int statementTimeout = dsn().statementTimeoutMs;
+    const int bound = statementTimeout > 0 ? std::min(dsn().tcpUserTimeoutMs, statementTimeout / 2) : dsn().tcpUserTimeoutMs;
+    selectValue("SELECT pg_terminate_backend(pid, $3::bigint) FROM pg_stat_activity "
+                "WHERE pid = $1::integer AND backend_xid = $2::xid",
+                {QByteArray::number(commit.serverProcess), QByteArray::number(static_cast<quint64>(id) & 0xffffffffu),
+                 QByteArray::number(std::max(bound, 1))});
+    return outcome(transactionStatus(id));
 }
 
 QString PostgresConnection::serverTimestampSql() const
@@ -528,19 +662,6 @@ Variant directValue(PGresult* result, int row, int column, int type)
     }
 }
 
-// The results of one message, freed together.
-struct Results {
-    std::vector<PGresult*> list;
-    Results() = default;
-    Results(const Results&) = delete;
-    Results& operator=(const Results&) = delete;
-    ~Results()
-    {
-        for (PGresult* result : list)
-            PQclear(result);
-    }
-};
-
 }  // namespace
 
 std::vector<Column> PostgresConnection::describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
@@ -656,15 +777,19 @@ bool PostgresConnection::runBound(const RewrittenStatement& statement, const std
     }
     if (!PQenterPipelineMode(connection))
         return false;
+    // A write asks for the transaction's id after it, in the same pipeline.
+    const bool askId = asksTransactionIdWith(statement);
     bool sent = true;
     for (const QString& command : commands)
         sent = sent && PQsendQueryParams(connection, command.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     sent = sent && PQsendQueryParams(connection, sql.constData(), static_cast<int>(values.size()), nullptr, values.data(),
                                      lengths.data(), nullptr, 0);
+    if (askId)
+        sent = sent && PQsendQueryParams(connection, transactionIdSql().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     sent = sent && PQpipelineSync(connection);
     // Each command's results end with a null; the sync's own result ends the
     // pipeline. A command after a failed one is answered as aborted.
-    std::vector<Results> answers(static_cast<size_t>(leadingCount) + 1);
+    std::vector<Results> answers(static_cast<size_t>(leadingCount) + (askId ? 2 : 1));
     if (sent) {
         for (Results& answer : answers) {
             while (PGresult* result = PQgetResult(connection))
@@ -691,8 +816,10 @@ bool PostgresConnection::runBound(const RewrittenStatement& statement, const std
             throw resultError(result, statement);
     }
     leadingDone = true;
-    const Results& own = answers.back();
+    const Results& own = answers[static_cast<size_t>(leadingCount)];
     takeOutcome(own.list.empty() ? nullptr : own.list.front(), statement, rows, affected);
+    if (askId && !answers.back().list.empty())
+        takeTransactionId(answers.back().list.front());
     return true;
 }
 
@@ -707,9 +834,14 @@ bool PostgresConnection::runDirect(const RewrittenStatement& statement, const st
         return runBound(statement, binds, leading, leadingCount, leadingDone, rows, affected);
     if (leadingCount == 0 && !affected && runPrepared(statement, rows))
         return true;
-    // One message: the savepoint's commands, then the statement; the server
-    // answers each in turn and stops at the first that fails.
-    const QByteArray text = (leading.isEmpty() ? statement.text : leading + QStringLiteral("; ") + statement.text).toUtf8();
+    // One message: the savepoint's commands, then the statement, then for a
+    // write the transaction's id; the server answers each in turn and stops
+    // at the first that fails. The id's select goes on a line of its own, so
+    // that a comment closing the statement cannot swallow it.
+    const bool askId = asksTransactionIdWith(statement);
+    QByteArray text = (leading.isEmpty() ? statement.text : leading + QStringLiteral("; ") + statement.text).toUtf8();
+    if (askId)
+        text += "\n; " + transactionIdSql();
     if (!PQsendQuery(connection, text.constData()))
         throw resultError(nullptr, statement);
     Results results;
@@ -724,6 +856,8 @@ bool PostgresConnection::runDirect(const RewrittenStatement& statement, const st
     leadingDone = true;
     takeOutcome(leadingCount < count ? results.list[static_cast<size_t>(leadingCount)] : nullptr, statement, rows,
                 affected);
+    if (askId && leadingCount + 1 < count)
+        takeTransactionId(results.list[static_cast<size_t>(leadingCount) + 1]);
     return true;
 }
 

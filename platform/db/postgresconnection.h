@@ -51,6 +51,8 @@ protected:
     QString serverTimestampSql() const override;
     bool clockStillInTransaction() const override { return true; }
     void commitTransaction() override;
+    bool tracksTransactionId() const override { return m_serverVersion >= 100000; }
+    CommitOutcome transactionOutcome(const CommitInDoubt& commit) override;
 
     qint64 bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) override;
 
@@ -70,6 +72,18 @@ private:
     int m_waitDepth = 0;
     // The layer's DUMP and UNISTR exist in the session's temporary schema.
     bool m_functionsReady = false;
+    // The server's version number (150004 for 15.4).
+    int m_serverVersion = 0;
+    // The select that gives the open transaction's id, NULL before it has one.
+    QByteArray transactionIdSql() const;
+    // Passes on the answer to that select; nothing when the answer is missing.
+    void takeTransactionId(pg_result* result);
+    // The server's word on a transaction id ("committed", "aborted", "in
+    // progress"); none for an id it no longer knows. Throws the failure.
+    std::optional<QString> transactionStatus(qint64 id);
+    // One value (or NULL: none) of a select of the layer's own, with its
+    // parameters, bounded as any statement; throws the failure.
+    std::optional<QByteArray> selectValue(const char* sql, const std::vector<QByteArray>& parameters);
     // The failure a result of libpq's own stands for (none: the connection's).
     DbError resultError(pg_result* result, const RewrittenStatement& statement);
     DbError serverError(const QString& state, const QString& message, pg_result* result,

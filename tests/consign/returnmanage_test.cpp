@@ -16,6 +16,7 @@
 #include "tests/consign/printhandover.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/pgwire.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -360,6 +361,51 @@ TEST_F(ReturnManage, a_copy_of_another_group_is_refused_and_nothing_changes)
     // The panel shows the copy; the box is ready for the next.
     EXPECT_EQ(Str(w.txtPropno->text()), Str(visitor.propNo));
     EXPECT_EQ(Str(w.txtCheckBook->text()), "");
+}
+
+// The check-in's COMMIT reaches the server and the answer is lost on its way
+// back. With the reconnect the server tells that the check-in was kept, and
+// the window shows it checked in as after any check-in; without it nobody
+// can tell, and the window shows nothing checked in while the worker is told
+// to look, not that it failed.
+class ReturnManageCommitLostOnPostgres : public ReturnManage {};
+
+TEST_F(ReturnManageCommitLostOnPostgres, a_check_in_the_server_kept_is_shown_as_checked_in)
+{
+    struct Case {
+        const char* name;
+        MessageAnswer reconnect;
+        const CopyKeys ReturnManage::*copy;
+        QString told;   // the outcome, without its type letter
+        int listedAfter;
+    };
+    const Case cases[] = {
+        {"reconnected", MessageAnswer::Ok, &ReturnManage::twice, QString::fromUtf16(kCommitKeptMessage).mid(1), 1},
+        {"the reconnect declined", MessageAnswer::Cancel, &ReturnManage::old,
+         QString::fromUtf16(kCommitUnknownMessage).mid(1), 1},
+    };
+    frmReturnManage& w = open();
+    setRange(*w.dtpBegin, *w.dtpEnd, "2026-11-01", "2026-12-01");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CopyKeys& copy = this->*c.copy;
+        gOraDatabase->connection().SetCommitSentHook(&testsupport::LoseTheAnswer);
+        messages.queueAnswer(c.reconnect, {.code = "", .text = "网络非正常中断，重新连接数据库？"});
+        if (c.reconnect == MessageAnswer::Ok)
+            messages.queueAnswer(MessageAnswer::Ok, {.code = "", .text = "数据库连接成功！"});
+        messages.queueAnswer(MessageAnswer::Ok, {.code = "", .text = c.told});
+        scan(copy.barcode);
+        ASSERT_EQ(messages.stepsLeft(), 0u);
+        // The server kept the check-in either way.
+        EXPECT_EQ(rows("SELECT relegate_end_flag FROM relegate_arri_lst WHERE prop_no = '" + copy.propNo + "'"),
+                  copy.propNo == twice.propNo ? "5\n5\n" : "5\n");
+        ASSERT_EQ(w.spdCheck->MaxRows(), c.listedAfter);
+        EXPECT_EQ(Str(w.spdCheck->TextMatrix(1, 2)), Str(twice.propNo)) << "listed as a check-in is";
+        EXPECT_EQ(w.spdCheck->RowForeColor(1), 0);
+        EXPECT_EQ(Str(w.txtCheckBook->text()), "");
+    }
+    // The worker reconnects at the next failure; the test does so now.
+    ASSERT_EQ(LIB_DB_Connect(), 0);
 }
 
 TEST_F(ReturnManage, an_unknown_barcode_or_an_empty_box_checks_nothing_in)

@@ -304,6 +304,47 @@ TEST_F(ReconnectOnPostgres, a_server_process_that_stops_answering_is_given_up_as
     EXPECT_NE(static_cast<pid_t>(gvarResult(2, 0).toDouble()), backend) << "a new session";
 }
 
+// The server process stops with the COMMIT on its way (a stopped process
+// still looks alive to the network): the client gives it up as a lost
+// connection. After the reconnect the server says the transaction still
+// runs, and the stopped process cannot be ended: whether the work will be
+// kept is not known, and the worker is told so, never that it failed.
+TEST_F(ReconnectOnPostgres, a_commit_whose_server_process_stopped_is_reported_as_not_known)
+{
+    ASSERT_TRUE(cluster.started()) << Str(cluster.failure());
+    gstrDbName = cluster.dsn() + QStringLiteral("?statement_timeout=300&tcp_user_timeout=300");
+    gstrDbUser = cluster.user();
+    gstrDbPassword = cluster.password();
+    ASSERT_EQ(LIB_DB_Connect(), 0) << Str(LastError.gstrErrDesc);
+    ASSERT_EQ(LIB_DB_Execute(QStringLiteral("CREATE TABLE t (a varchar(5))"), 0), 0);
+    ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT pg_backend_pid() FROM dual"), gvarResult, 0), 0);
+    const auto backend = static_cast<pid_t>(gvarResult(2, 0).toDouble());
+    ASSERT_GT(backend, 0);
+    LIB_DB_BeginTrans();
+    gstrSQL = QStringLiteral("INSERT INTO t VALUES ('x')");
+    ASSERT_EQ(LIB_DB_Execute(gstrSQL, 0), 0);
+    const QString unknown = QString::fromUtf16(kCommitUnknownMessage);
+    {
+        const StoppedProcess stopped(backend);
+        messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = "网络非正常中断，重新连接数据库？"});
+        messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = "数据库连接成功！"});
+        EXPECT_EQ(LIB_DB_CommitTrans(), -1);
+        EXPECT_EQ(LastError.gintErrKind, ERR_KIND_COMMIT_LOST);
+        EXPECT_EQ(LastError.glngOraErr, 3113) << Str(LastError.gstrErrDesc);
+        EXPECT_EQ(Str(LastError.gstrErrMsgID), Str(unknown));
+        messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = unknown.mid(1)});
+        EXPECT_EQ(LIB_ErrorHandle(), 0);
+        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+    }
+    // The server's warning that the stopped process did not end is logged too.
+    QStringList logged = LoggedTexts(folder.logLines());
+    logged.removeIf([](const QString& line) { return line.startsWith(QLatin1String("Server notice: ")); });
+    ASSERT_EQ(logged.size(), 2) << Str(logged.join(u'\n'));
+    EXPECT_TRUE(logged[0].startsWith(QLatin1String("ORA-03113"))) << Str(logged[0]);
+    EXPECT_TRUE(logged[0].contains(QLatin1String("committed is not known"))) << Str(logged[0]);
+    EXPECT_EQ(Str(logged[1]), "INSERT INTO t VALUES ('x')");
+}
+
 TEST_F(ReconnectOnPostgres, failed_attempts_ask_again_until_cancel_and_the_last_failure_is_logged)
 {
     ASSERT_TRUE(cluster.started()) << Str(cluster.failure());

@@ -1,4 +1,5 @@
 #include "core/basLibCommon.h"
+#include "core/dbtransaction.h"
 #include "platform/db/procedures/registry.h"
 #include "platform/db/procedures/serverclock.h"
 #include "platform/runtime/beep.h"
@@ -6,6 +7,7 @@
 #include "platform/ui/screen.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostiletext.h"
+#include "tests/support/pgwire.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -536,6 +538,107 @@ TEST_F(LibDbTest, reconnect_replaces_the_session)
     EXPECT_EQ(Screen.MousePointer(), vbDefault);
     insertReader(QStringLiteral("R1"));
     EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 1);
+}
+
+// A desk's write transaction: its begin, each statement and its commit are
+// one call to the server each, and on PostgreSQL one round trip each:
+// learning the transaction's id, which a commit whose answer is lost needs,
+// costs none.
+TEST_F(LibDbTest, a_write_transaction_costs_one_server_call_and_one_round_trip_per_helper)
+{
+    insertReader(QStringLiteral("R1"));
+    pg_conn* pg = testsupport::PostgresConnectionOf(gOraDatabase->connection());
+    const qint64 calls = LIB_DB_ServerCalls();
+    const auto transaction = [&] {
+        DbTransaction write;
+        SelectResult rows;
+        EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = 'R1' FOR UPDATE NOWAIT"), rows, 0), 0);
+        EXPECT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO reader (cert_id, name, reader_type) VALUES ('R2', 'Bob', '01')"), 0),
+                  0);
+        EXPECT_EQ(LIB_DB_ExecuteExpect(QStringLiteral("UPDATE reader SET debt = 1 WHERE cert_id = 'R1' AND debt IS NULL"), 1), 0);
+        EXPECT_EQ(write.Commit(), 0) << LastError.gstrErrDesc.toStdString();
+    };
+    if (pg)
+        EXPECT_EQ(testsupport::RoundTrips(pg, transaction), 5);
+    else
+        transaction();
+    EXPECT_EQ(LIB_DB_ServerCalls() - calls, 5);
+    EXPECT_EQ(countRows(QStringLiteral("debt = 1")), 1);
+    EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 2);
+}
+
+// The COMMIT reached the server and the connection was lost before its
+// answer. The commit offers the reconnect, asks the server what became of
+// the transaction, and tells the worker: the work stands (and the commit is
+// a success to its caller), nothing was written, or nobody can say yet.
+class CommitAnswerLostOnPostgres : public LibDbTest {};
+
+TEST_F(CommitAnswerLostOnPostgres, the_worker_is_told_whether_the_work_stands_and_work_that_stands_is_a_success)
+{
+    using ui::MessageAnswer;
+    struct Case {
+        const char* name;
+        QString write;
+        bool processEndsFirst;   // the server process ends before the COMMIT; else the answer is lost
+        MessageAnswer reconnect;  // to the question whether to reconnect
+        qint16 returned;
+        const char16_t* told;
+        bool kept;
+    };
+    const QString insert = QStringLiteral("INSERT INTO reader (cert_id, name, reader_type) VALUES ('R1', 'Ann', '01')");
+    const Case cases[] = {
+        {"the server committed", insert, false, MessageAnswer::Ok, 0, kCommitKeptMessage, true},
+        {"the server process ended first", insert, true, MessageAnswer::Ok, -1, kCommitLostMessage, false},
+        // The worker would not reconnect: nobody asked the server.
+        {"the server committed, no reconnect", insert, false, MessageAnswer::Cancel, -1, kCommitUnknownMessage, true},
+        {"the server process ended first, no reconnect", insert, true, MessageAnswer::Cancel, -1, kCommitUnknownMessage,
+         false},
+        // A transaction that changed no row kept nothing, whatever the server did.
+        {"nothing changed, no reconnect", QStringLiteral("UPDATE reader SET debt = 1 WHERE cert_id = 'R9'"), false,
+         MessageAnswer::Cancel, -1, kCommitLostMessage, false},
+    };
+    auto other = database->connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->Execute(QStringLiteral("DELETE FROM reader"));
+        database->connectClient();
+        ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT pg_backend_pid() FROM dual"), gvarResult, 0), 0);
+        const qint64 process = static_cast<qint64>(gvarResult(2, 0).toDouble());
+        LIB_DB_BeginTrans();
+        gstrSQL = c.write;
+        ASSERT_EQ(LIB_DB_Execute(gstrSQL, 0), 0) << LastError.gstrErrDesc.toStdString();
+        if (c.processEndsFirst)
+            other->Query(QStringLiteral("SELECT pg_terminate_backend(%1, 30000) FROM dual").arg(process));
+        else
+            gOraDatabase->connection().SetCommitSentHook(&testsupport::LoseTheAnswer);
+
+        messages.queueAnswer(c.reconnect, {.code = {}, .text = QStringLiteral("网络非正常中断，重新连接数据库？")});
+        if (c.reconnect == MessageAnswer::Ok)
+            messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = QStringLiteral("数据库连接成功！")});
+        const QString told = QString::fromUtf16(c.told);
+        if (c.returned == 0)
+            messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = told.mid(1)});
+        EXPECT_EQ(LIB_DB_CommitTrans(), c.returned);
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        if (c.returned == 0) {
+            EXPECT_EQ(LastError.gintErrKind, 0) << "as after any commit that succeeded";
+        } else {
+            EXPECT_EQ(LastError.gintErrKind, ERR_KIND_COMMIT_LOST);
+            EXPECT_EQ(LastError.glngOraErr, 3113) << LastError.gstrErrDesc.toStdString();
+            EXPECT_EQ(LastError.gstrErrProc, QStringLiteral("LIB_DB_CommitTrans"));
+            EXPECT_EQ(LastError.gstrErrMsgID, told);
+            // The caller's report: the message alone, no second reconnect.
+            messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = told.mid(1)});
+            LIB_ErrorHandle();
+            EXPECT_EQ(messages.stepsLeft(), 0u);
+            EXPECT_EQ(LastError.gintErrKind, 0);
+        }
+        EXPECT_EQ(other->Query(QStringLiteral("SELECT count(*) FROM reader")).value(0, 0).toLong(), c.kept ? 1 : 0);
+        if (c.reconnect == MessageAnswer::Ok) {
+            EXPECT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE reader SET debt = 2"), 0), 0) << "the new session works";
+        }
+        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+    }
 }
 
 }  // namespace

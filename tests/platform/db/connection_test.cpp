@@ -3,6 +3,7 @@
 #include "platform/db/servernotice.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostiletext.h"
+#include "tests/support/pgwire.h"
 #include "tests/support/privatecluster.h"
 #include "tests/support/testdatabase.h"
 
@@ -699,6 +700,114 @@ TEST_F(LocksOnPostgres, a_bad_account_or_address_is_refused_at_connect)
     }
 }
 
+// --- PostgreSQL: a commit whose answer is lost -----------------------------
+
+class CommitAnswerLostOnPostgres : public ConnectionTest {
+protected:
+    static qint64 serverProcessOf(db::Connection& connection)
+    {
+        return connection.Query(QStringLiteral("SELECT pg_backend_pid() FROM dual")).value(0, 0).toLong();
+    }
+};
+
+// The COMMIT goes out and its answer never comes back: the session cannot
+// know what the server did, and says so by the lost connection and what it
+// knows of the transaction. A new session asks the server, and the server's
+// word always agrees with what another session sees.
+TEST_F(CommitAnswerLostOnPostgres, a_new_session_learns_from_the_server_whether_the_lost_commit_committed)
+{
+    using db::CommitOutcome;
+    // A pledge's reader is checked at the commit: a COMMIT whose reader
+    // another session holds waits for it.
+    database.run({QStringLiteral("CREATE TABLE pledge (cert_id varchar(20) CONSTRAINT fk_pledge_ref_reader "
+                                 "REFERENCES reader (cert_id) DEFERRABLE INITIALLY DEFERRED)")});
+    auto holder = database.connect();
+    const auto terminate = [&](qint64 process) {
+        EXPECT_EQ(session->Query(QStringLiteral("SELECT pg_terminate_backend(%1, 30000) FROM dual").arg(process)).value(0, 0),
+                  Variant(true));
+    };
+    const auto holdTheReader = [&](qint64) {
+        holder->Begin();
+        holder->Query(QStringLiteral("SELECT * FROM reader WHERE cert_id = 'R1' FOR UPDATE"));
+    };
+    struct Case {
+        const char* name;
+        QString write;  // the transaction's one statement
+        std::function<void(qint64 process)> beforeCommit;
+        std::function<void(int socket)> afterSent;
+        std::optional<CommitOutcome> expected;  // none: either, as the server has it
+    };
+    const Case cases[] = {
+        {"the server committed and its answer was lost", QStringLiteral("INSERT INTO pledge VALUES ('R2')"), {},
+         &testsupport::LoseTheAnswer, CommitOutcome::Committed},
+        {"the server process ended before the COMMIT", QStringLiteral("INSERT INTO pledge VALUES ('R2')"), terminate, {},
+         CommitOutcome::NotCommitted},
+        // The old process still runs the transaction when the new session
+        // asks: it is ended, and so rolls back and lets the reader go.
+        {"the COMMIT waits for a row another session holds", QStringLiteral("INSERT INTO pledge VALUES ('R1')"),
+         holdTheReader, &testsupport::CutAtOnce, CommitOutcome::NotCommitted},
+        {"the connection was cut as the COMMIT went out", QStringLiteral("INSERT INTO pledge VALUES ('R2')"), {},
+         &testsupport::CutAtOnce, std::nullopt},
+        {"nothing changed and the answer was lost", QStringLiteral("DELETE FROM pledge WHERE cert_id = 'R9'"), {},
+         &testsupport::LoseTheAnswer, CommitOutcome::NotCommitted},
+    };
+    for (const Case& c : cases) {
+        session->Execute(QStringLiteral("DELETE FROM pledge"));
+        // A lock timeout longer than anything here: a COMMIT that waits
+        // still runs when the new session asks.
+        auto lost = database.connect(60000);
+        const qint64 process = serverProcessOf(*lost);
+        lost->Begin();
+        lost->Execute(c.write);
+        const std::optional<qint64> id = lost->TransactionId();
+        if (c.beforeCommit)
+            c.beforeCommit(process);
+        lost->SetCommitSentHook(c.afterSent);
+        const DbError error = failureOf([&] { lost->Commit(); });
+        if (error.oraNumber() == 0 && !c.expected) {
+            // The answer came before the cut reached the client.
+            EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM pledge")), 1) << c.name;
+            continue;
+        }
+        EXPECT_EQ(error.oraNumber(), 3113) << c.name << ": " << error.text().toStdString();
+        ASSERT_TRUE(lost->LostCommit()) << c.name;
+        EXPECT_EQ(lost->LostCommit()->transactionId, id) << c.name;
+        EXPECT_EQ(lost->LostCommit()->wroteNothing, !id) << c.name;
+        EXPECT_EQ(lost->LostCommit()->serverProcess, process) << c.name;
+        const CommitOutcome outcome = session->OutcomeOf(*lost->LostCommit());
+        // Only now: the old process must not have gone on meanwhile.
+        holder->Rollback();
+        const bool kept = count(QStringLiteral("SELECT count(*) FROM pledge")) == 1;
+        if (c.expected) {
+            EXPECT_EQ(outcome, *c.expected) << c.name;
+        }
+        EXPECT_NE(outcome, CommitOutcome::Unknown) << c.name;
+        EXPECT_EQ(outcome == CommitOutcome::Committed, kept) << c.name << ": the server's word is what another session sees";
+
+        EXPECT_EQ(failureOf([&] { lost->Commit(); }).oraNumber(), 3114) << c.name;
+        EXPECT_FALSE(lost->LostCommit()) << c.name << ": a commit never sent is not in doubt";
+    }
+}
+
+// An id the server never gave, or no id at all where rows may have changed:
+// the server cannot say, and nothing is taken for committed.
+TEST_F(CommitAnswerLostOnPostgres, an_id_the_server_cannot_place_gives_an_unknown_outcome)
+{
+    const qint64 next = session->Query(QStringLiteral("SELECT txid_current() FROM dual")).value(0, 0).toLong();
+    struct Case {
+        const char* name;
+        db::CommitInDoubt commit;
+    };
+    const Case cases[] = {
+        {"an id still to come", {.transactionId = next + 1000000, .wroteNothing = false, .serverProcess = 0}},
+        {"no id", {.transactionId = std::nullopt, .wroteNothing = false, .serverProcess = 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(session->OutcomeOf(c.commit), db::CommitOutcome::Unknown) << c.name;
+    EXPECT_FALSE(session->IsLost()) << "asking is harmless to the session";
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader")), 2);
+}
+
 class ServerStopOnPostgres : public ::testing::Test {};
 
 db::ConnectOptions ClusterOptions(const testsupport::PrivateCluster& cluster)
@@ -775,11 +884,14 @@ TEST_F(LocksOnSqlite, a_second_writer_waits_for_the_lock_timeout_then_gets_ora_5
     other->Begin();
     EXPECT_EQ(failureOf([&] { other->Execute(QStringLiteral("UPDATE reader SET debt = 2 WHERE cert_id = 'R2'")); }).oraNumber(), 54);
     EXPECT_EQ(failureOf([&] { other->Commit(); }).oraNumber(), 54);
+    EXPECT_FALSE(other->LostCommit()) << "a local commit is refused, never in doubt";
     EXPECT_FALSE(other->InTransaction());
     EXPECT_EQ(failureOf([&] { other->Execute(QStringLiteral("UPDATE reader SET debt = 2 WHERE cert_id = 'R2'")); }).oraNumber(), 54)
         << "outside a transaction too";
 
+    EXPECT_FALSE(session->TransactionId()) << "SQLite gives its transactions no id";
     session->Commit();
+    EXPECT_FALSE(session->LostCommit());
     other->Begin();
     other->Execute(QStringLiteral("UPDATE reader SET debt = 2 WHERE cert_id = 'R2'"));
     other->Commit();

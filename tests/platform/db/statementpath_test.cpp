@@ -4,16 +4,12 @@
 #include "platform/db/connection.h"
 #include "platform/db/postgresconnection.h"
 #include "platform/db/sqliteconnection.h"
+#include "tests/support/pgwire.h"
 #include "tests/support/testdatabase.h"
-
-#include <QSqlDatabase>
-#include <QSqlDriver>
 
 #include <libpq-fe.h>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 using db::DbError;
 using testsupport::TestDatabase;
@@ -71,49 +67,14 @@ protected:
     }
 
     // The session's own libpq connection, found by its server process.
-    PGconn* connectionOf(db::Connection& connection)
-    {
-        const qint64 pid = connection.Query(QStringLiteral("SELECT pg_backend_pid() FROM dual")).value(0, 0).toLong();
-        for (const QString& name : QSqlDatabase::connectionNames()) {
-            const QVariant handle = QSqlDatabase::database(name, false).driver()->handle();
-            if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
-                continue;
-            auto* pg = *static_cast<PGconn* const*>(handle.constData());
-            if (pg && PQbackendPID(pg) == pid)
-                return pg;
-        }
-        return nullptr;
-    }
+    PGconn* connectionOf(db::Connection& connection) { return testsupport::PostgresConnectionOf(connection); }
 
-    // The round trips work makes: the messages that end with the client
-    // waiting for the server's answer (a simple query, or the Sync that ends
-    // an extended-protocol exchange), as libpq's own trace of the protocol shows them.
+    // The round trips work makes on the session's connection.
     int roundTrips(const std::function<void()>& work)
     {
         PGconn* pg = connectionOf(*session);
         EXPECT_NE(pg, nullptr);
-        if (!pg)
-            return -1;
-        FILE* trace = std::tmpfile();
-        PQtrace(pg, trace);
-        PQsetTraceFlags(pg, PQTRACE_SUPPRESS_TIMESTAMPS);
-        work();
-        PQuntrace(pg);
-        std::rewind(trace);
-        int count = 0;
-        char line[4096];
-        bool lineStart = true;
-        while (std::fgets(line, sizeof line, trace)) {
-            const QByteArray text(line);
-            if (lineStart && text.startsWith("F\t")) {
-                const QList<QByteArray> fields = text.split('\t');
-                if (fields.size() > 2 && (fields[2].startsWith("Query") || fields[2].startsWith("Sync")))
-                    ++count;
-            }
-            lineStart = text.endsWith('\n');
-        }
-        std::fclose(trace);
-        return count;
+        return testsupport::RoundTrips(pg, work);
     }
 
     qint64 count(const QString& sql) { return session->Query(sql).value(0, 0).toLong(); }
@@ -273,6 +234,91 @@ TEST_F(RoundTripsOnPostgres, the_server_clock_is_read_once_per_transaction)
         session->ServerTimestamp();
     }),
               2);
+}
+
+// A transaction that writes learns its id from the answer to its first
+// write (what a commit whose answer is lost needs to ask the server about it
+// afterwards), and learning it costs no round trip: a transaction costs its
+// begin, one per statement and its commit.
+TEST_F(RoundTripsOnPostgres, a_write_transaction_learns_its_id_without_a_round_trip_of_its_own)
+{
+    PGconn* pg = connectionOf(*session);
+    ASSERT_NE(pg, nullptr);
+    const auto id = [](const char* name) { return db::BindList{{QStringLiteral("id"), Variant(name)}}; };
+    struct Case {
+        const char* name;
+        std::function<void()> statements;
+        int statementCount;
+        bool changesRows;  // the server gives the transaction an id
+    };
+    const Case cases[] = {
+        {"reads and writes, plain and bound",
+         [&] {
+             session->Query(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = 'R1'"));
+             session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('P4', 'R2')"));
+             session->Execute(QStringLiteral("UPDATE reader SET visits = visits + 1 WHERE cert_id = :id"), id("R1"));
+             session->Query(QStringLiteral("SELECT count(*) FROM lend_lst"));
+             session->Execute(QStringLiteral("DELETE FROM lend_lst WHERE prop_no = 'P4'"));
+         },
+         5, true},
+        {"a bound write first",
+         [&] { session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('P5', :id)"), id("R3")); }, 1, true},
+        {"a write that changes a row after one that changes none",
+         [&] {
+             session->Execute(QStringLiteral("UPDATE reader SET visits = 0 WHERE cert_id = 'R9'"));
+             session->Execute(QStringLiteral("DELETE FROM lend_lst WHERE prop_no = 'P5'"));
+         },
+         2, true},
+        {"writes that change no row",
+         [&] {
+             session->Execute(QStringLiteral("UPDATE reader SET visits = 0 WHERE cert_id = 'R9'"));
+             session->Execute(QStringLiteral("DELETE FROM lend_lst WHERE prop_no = :id"), id("P9"));
+         },
+         2, false},
+        {"reads only",
+         [&] {
+             session->Query(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = 'R2'"));
+             session->Query(QStringLiteral("SELECT count(*) FROM reader"));
+         },
+         2, false},
+    };
+    for (const Case& c : cases) {
+        std::optional<qint64> known;
+        EXPECT_EQ(testsupport::RoundTrips(pg, [&] {
+                      session->Begin();
+                      c.statements();
+                      known = session->TransactionId();
+                  }),
+                  c.statementCount + 1)
+            << c.name;
+        const Variant server = session->Query(QStringLiteral("SELECT txid_current_if_assigned() FROM dual")).value(0, 0);
+        if (c.changesRows) {
+            EXPECT_TRUE(known) << c.name;
+            EXPECT_EQ(known.value_or(-1), server.toLong()) << c.name;
+        } else {
+            EXPECT_FALSE(known) << c.name << ": " << known.value_or(-1);
+            EXPECT_TRUE(server.isNull()) << c.name;
+        }
+        EXPECT_EQ(testsupport::RoundTrips(pg, [&] { session->Commit(); }), 1) << c.name;
+        EXPECT_FALSE(session->TransactionId()) << c.name << ": none outside a transaction";
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lend_lst")), 3) << "every transaction committed its work";
+    EXPECT_EQ(count(QStringLiteral("SELECT visits FROM reader WHERE cert_id = 'R1'")), 4);
+
+    // A write the driver sends (a value only the driver formats) cannot ask
+    // in its message: the next statement's message asks, or else the commit
+    // asks before the COMMIT goes, while losing the answer leaves no doubt.
+    const db::BindList debt = {{QStringLiteral("debt"), Variant(2.5)}};
+    const QString update = QStringLiteral("UPDATE reader SET debt = :debt WHERE cert_id = 'R1'");
+    session->Begin();
+    session->Execute(update, debt);
+    EXPECT_FALSE(session->TransactionId());
+    session->Query(QStringLiteral("SELECT count(*) FROM reader"));
+    EXPECT_TRUE(session->TransactionId());
+    EXPECT_EQ(testsupport::RoundTrips(pg, [&] { session->Commit(); }), 1);
+    session->Begin();
+    session->Execute(update, debt);
+    EXPECT_EQ(testsupport::RoundTrips(pg, [&] { session->Commit(); }), 2);
 }
 
 class StatementCacheOnSqlite : public ::testing::Test {
