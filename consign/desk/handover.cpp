@@ -517,22 +517,20 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
     if (LockRequestQueue(callNo) != 0)
         return fail();
     // The request is still open and in the queue the walk read (another desk
-    // may have cancelled it or given the requester a copy), and its place is
-    // read under the lock.
-    const QString openRequest = QStringLiteral(" WHERE cert_id=") + Quote(requester) + QStringLiteral(" AND call_no=") +
-                                Quote(callNo) + QStringLiteral(" AND location=") + Quote(copy.storedLocation) +
-                                QStringLiteral(" AND relegate_flag=") + Quote(RequestFlag::Open);
-    SelectResult place;
-    gstrSQL = QStringLiteral(" SELECT relegate_no FROM relegate_lst ") + openRequest + QStringLiteral(" FOR UPDATE");
-    gintRet = LIB_DB_Select(gstrSQL, place, 0);
-    if (gintRet != 0)
+    // may have cancelled it or given the requester a copy). His open requests
+    // for the title at every holding location are read and locked with it:
+    // the allocation takes him out of every queue he waits in.
+    SelectResult requests;
+    if (SelectReaderRequests(requester, callNo, requests) != 0)
         return fail();
-    if (place.RowCount() < 1) {
+    bool queued = false;
+    for (qsizetype r = 2; r <= requests.RowCount() + 1; ++r)
+        queued = queued || requests(r, 0).toText() == copy.storedLocation;
+    if (!queued) {
         transaction.Rollback();
         LIB_ShowMsg(kHandOverRequestGone, 0);
         return -1;
     }
-    const qint32 position = static_cast<qint32>(place(2, 0).toLong());
     // The copy as its checks saw it: another desk may have allocated or lent
     // it since.
     SelectResult state;
@@ -636,26 +634,13 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
     if (ChangeBookLendFlag(propNo, BookLendFlag::Lent, BookLendFlag::HeldForConsignment) != 0)
         return fail();
 
-    // The request leaves the queue it was read from, the one locked above.
-    if (m_rules.requestClose == HandOverRules::RequestClose::Delete) {
-        gstrSQL = QStringLiteral(" DELETE FROM relegate_lst ") + openRequest;
-        if (LIB_DB_ExecuteExpect(gstrSQL, 1, kHandOverRequestGone) != 0)
-            return fail();
-        // Every other row of the requester for the title goes too, whatever
-        // its state and holding location.
-        gstrSQL = QStringLiteral(" DELETE FROM relegate_lst ") + QStringLiteral(" WHERE cert_id=") + Quote(requester) +
-                  QStringLiteral(" AND call_no=") + Quote(callNo);
-        gintRet = LIB_DB_Execute(gstrSQL, 0);
-        if (gintRet != 0)
-            return fail();
-    } else {
-        gstrSQL = QStringLiteral(" UPDATE relegate_lst SET ") + QStringLiteral(" relegate_flag=") +
-                  Quote(RequestFlag::Allocated) + QStringLiteral(", relegate_no=0 ") + openRequest;
-        if (LIB_DB_ExecuteExpect(gstrSQL, 1, kHandOverRequestGone) != 0)
-            return fail();
-    }
-    if (ShiftRequestQueue(callNo, copy.storedLocation, position,
-                          m_rules.requestClose == HandOverRules::RequestClose::MarkAllocated) != 0)
+    // The requester leaves every queue of the title he waits in, the ones
+    // read and locked above, and each closes up behind him.
+    const qint16 closed = m_rules.requestClose == HandOverRules::RequestClose::Delete
+                              ? DeleteReaderRequests(requester, callNo, requests, kHandOverRequestGone)
+                              : CloseReaderRequests(requester, callNo, requests, RequestFlag::Allocated,
+                                                    kHandOverRequestGone);
+    if (closed != 0)
         return fail();
     // The log is written with the allocation; a failed write does not hold
     // it back.

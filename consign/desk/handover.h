@@ -40,10 +40,11 @@ struct HandOverRules {
     // rele_keep_days (allocation desk).
     int keepDaysColumn = 12;
 
-    // What becomes of the requester's request: every row of the requester for
-    // the title deleted, whatever its state (consignment desk), or the open
-    // one marked allocated ('1', place 0) (allocation desk). The requests
-    // behind it move up either way; the allocation desk moves only open ones.
+    // What becomes of the requester's requests for the title: every row of
+    // his deleted, whatever its state (consignment desk), or every open one
+    // marked allocated ('1', place 0) (allocation desk), at whichever holding
+    // location it waits. The requests behind each open one move up either
+    // way; the allocation desk moves only open ones.
     enum class RequestClose { Delete, MarkAllocated };
     RequestClose requestClose = RequestClose::Delete;
 
@@ -119,13 +120,14 @@ public:
     // this requester (the walk goes on).
     //
     // The copy, the requester and the rules are checked first without locks.
-    // Then, in one transaction, the title's queue is locked, the request is
-    // read again (one another desk cancelled or allocated meanwhile is
-    // reported and the next requester tried, nothing written), the copy is
-    // locked and must still be as its checks saw it (else it is read and
-    // checked again), the requester's loans are locked and the rules checked
-    // again on them; every conditional write must change the rows it means
-    // to, or all of it rolls back.
+    // Then, in one transaction, the title's queues are locked, the
+    // requester's open requests for the title are read and locked, one of
+    // them in the queue the walk read (else, another desk having cancelled or
+    // allocated it meanwhile, that is reported and the next requester tried,
+    // nothing written), the copy is locked and must still be as its checks
+    // saw it (else it is read and checked again), the requester's loans are
+    // locked and the rules checked again on them; every conditional write
+    // must change the rows it means to, or all of it rolls back.
     qint16 AllocateAndLend(const QString& copy);
 
     // The queue: cert_id, relegate_no, relegate_location (and, for

@@ -383,6 +383,38 @@ TEST_F(CopyAllocationTest, a_requester_the_rules_do_not_let_have_the_copy_is_pas
     }
 }
 
+// The suite's other modules write requests without the key this database
+// keeps (one open request per reader and title): the second waits at C01 as
+// well, with a reader behind him there. The allocation takes him out of both
+// queues and both close up, so that a copy at C01 goes to the reader who was
+// behind him.
+TEST_F(CopyAllocationTest, the_requester_leaves_every_queue_of_the_title_and_each_closes_up)
+{
+    database.run({"DROP INDEX relegate_lst_open_uk"});
+    const QString behind = addReader({}).certId;
+    library.AddRequest({.reader = second, .title = title, .holding = "C01", .pickup = "A01"});
+    library.AddRequest({.reader = behind, .title = title, .holding = "C01", .pickup = "A01"});
+    const auto queues = [&] {
+        return rows("SELECT cert_id, location, relegate_no, relegate_flag FROM relegate_lst WHERE call_no = '" +
+                    title.callNo + "' ORDER BY rele_key_no");
+    };
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+
+    ASSERT_EQ(allocate(copy), 0);
+
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(loanOf(copy), Str(second + "\n"));
+    EXPECT_EQ(queues(), Str(first + "|B01|1|0\n" + second + "|B01|0|1\n" + third + "|B01|2|0\n" + second +
+                            "|C01|0|1\n" + behind + "|C01|1|0\n"));
+
+    const CopyKeys atC01 = addCopy("C01");
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+    ASSERT_EQ(allocate(atC01), 0);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(loanOf(atC01), Str(behind + "\n"));
+    EXPECT_EQ(rows("SELECT relegate_no, relegate_flag FROM relegate_lst WHERE cert_id = '" + behind + "'"), "0|1\n");
+}
+
 TEST_F(CopyAllocationTest, a_copy_nobody_asked_for_is_answered_with_the_box_and_nothing_else)
 {
     const CopyKeys elsewhere = addCopy("C01");
