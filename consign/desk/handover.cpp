@@ -79,11 +79,21 @@ QString DayText(const QDateTime& value)
     return rt::Format(value, QStringLiteral("yyyy-mm-dd"));
 }
 
-// A statement that waited for another session's row lock until the layer's
-// lock timeout.
-bool RowStayedLocked()
+// Reports the failure just recorded and tells the walk whether it must stop
+// there (1) or may try the next requester (-1). It stops at a row another
+// desk held past the layer's lock timeout: the requester keeps his place
+// rather than be passed over. It stops at a lost connection too, which the
+// report offers to make anew: what this requester was being given is gone
+// with the old session, and on the new one the walk would give the copy to
+// the requester behind him while he kept his place.
+qint16 ReportFailure()
 {
-    return LastError.glngOraErr == db::ora::ResourceBusy;
+    const qint32 error = LastError.glngOraErr;
+    const bool stop = error == db::ora::ResourceBusy || error == db::ora::SessionKilled ||
+                      error == db::ora::HostdefExtensionMissing || error == db::ora::EndOfFileOnChannel ||
+                      error == db::ora::NotConnected;
+    LIB_ErrorHandle();
+    return stop ? 1 : -1;
 }
 
 void InformationBox(const QString& text)
@@ -261,9 +271,7 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
         gintRet = LIB_DB_Select(gstrSQL, m_varApplicant, 0);
         if (gintRet != 0) {
             transaction.Rollback();
-            const bool locked = RowStayedLocked();
-            LIB_ErrorHandle();
-            return locked ? 1 : -1;
+            return ReportFailure();
         }
         if (m_varApplicant.RowCount() < 1) {
             transaction.Commit();
@@ -305,19 +313,15 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
             gintRet = LIB_DB_Select(gstrSQL, violations, 0);
             if (gintRet != 0) {
                 transaction.Rollback();
-                const bool locked = RowStayedLocked();
-                LIB_ErrorHandle();
-                return locked ? 1 : -1;
+                return ReportFailure();
             }
             if (violations.RowCount() > 0) {
                 transaction.Commit();
                 return -1;
             }
         }
-        if (transaction.Commit() != 0) {
-            LIB_ErrorHandle();
-            return -1;
-        }
+        if (transaction.Commit() != 0)
+            return ReportFailure();
 
         const double debt = m_varApplicant(Row, Debt).toDouble();
         const double maxDebt = m_varApplicant(Row, MaxDebt).toDouble();
@@ -337,10 +341,8 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
                   QStringLiteral("    AND lend_lst.prop_no = item.prop_no") +
                   QStringLiteral("  ORDER BY lend_lst.lend_date ");
         gintRet = LIB_DB_Select(gstrSQL, loans, 0);
-        if (gintRet != 0) {
-            LIB_ErrorHandle();
-            return -1;
-        }
+        if (gintRet != 0)
+            return ReportFailure();
         for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
             if (m_rules.debtAndOverdueRefuse && loans(r, 3).toText() < today)
                 return -1;
@@ -391,10 +393,8 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
               (byBarcode ? QStringLiteral("  WHERE item.bar_code = ") : QStringLiteral("  WHERE item.prop_no = ")) +
               Quote(copyKey) + QStringLiteral("    AND call_no_lst.call_no = item.call_no");
     gintRet = LIB_DB_Select(gstrSQL, item, 0);
-    if (gintRet != 0) {
-        LIB_ErrorHandle();
-        return -1;
-    }
+    if (gintRet != 0)
+        return ReportFailure();
     if (item.RowCount() < 1) {
         refuse(QStringLiteral("ELT130"));
         return 1;
@@ -423,10 +423,8 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         SelectResult loan;
         gstrSQL = QStringLiteral(" SELECT lend_lst.cert_id FROM lend_lst WHERE prop_no = ") + Quote(propNo);
         gintRet = LIB_DB_Select(gstrSQL, loan, 0);
-        if (gintRet != 0) {
-            LIB_ErrorHandle();
-            return -1;
-        }
+        if (gintRet != 0)
+            return ReportFailure();
         // Flagged lent without a loan row: allocated like a copy on the shelf.
         if (loan.RowCount() > 0) {
             if (loan(2, 0).toText() == requester)
@@ -449,10 +447,8 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         SelectResult arrived;
         gstrSQL = QStringLiteral(" SELECT prop_no, call_no_f FROM preg_arri_lst WHERE cert_id = ") + Quote(requester);
         gintRet = LIB_DB_Select(gstrSQL, arrived, 0);
-        if (gintRet != 0) {
-            LIB_ErrorHandle();
-            return -1;
-        }
+        if (gintRet != 0)
+            return ReportFailure();
         bool titleArrived = false;
         for (qsizetype r = 2; r <= arrived.RowCount() + 1; ++r) {
             copy.ownReservation = copy.ownReservation || arrived(r, 0).toText() == propNo;
@@ -475,16 +471,12 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         const bool priceNotice = m_rules.priceNotice && rt::Val(price) >= LIB_GetSysPara(6).toDouble();
         if (askAttachment || priceNotice) {
             SelectResult loans;
-            if (SelectLoans(requester, loans) != 0) {
-                LIB_ErrorHandle();
-                return -1;
-            }
+            if (SelectLoans(requester, loans) != 0)
+                return ReportFailure();
             qsizetype rule = 0;
             const RuleCheck checked = CheckRule(loans, copy, m_varApplicant(Row, TypeCode).toText(), rule);
-            if (checked == RuleCheck::Failed) {
-                LIB_ErrorHandle();
-                return -1;
-            }
+            if (checked == RuleCheck::Failed)
+                return ReportFailure();
             if (checked == RuleCheck::Skip)
                 return -1;
         }
@@ -502,13 +494,12 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         transaction.Rollback();
         return qint16(-1);
     };
-    // A row another desk held past the lock timeout stops the walk; any
-    // other failure is this requester's, and the next one is tried.
+    // A row another desk held past the lock timeout, or a lost connection,
+    // stops the walk; any other failure is this requester's, and the next
+    // one is tried.
     const auto fail = [&transaction] {
         transaction.Rollback();
-        const bool locked = RowStayedLocked();
-        LIB_ErrorHandle();
-        return qint16(locked ? 1 : -1);
+        return ReportFailure();
     };
 
     // The title's queue first: two desks allocating copies of one title take

@@ -620,6 +620,96 @@ QString BackendPid()
     return backend(2, 0).toText();
 }
 
+// The connection is lost while the second is checked or in the middle of
+// the allocation's writes (the server ends the session while a statement
+// waits for a lock another session holds), and the worker connects anew: the
+// walk ends there, with nothing written and the queue as it was, rather than
+// give the copy to the third on the new session while the second keeps his
+// place. Scanning the copy again allocates it to the second.
+TEST_F(CopyAllocationOnPostgres, a_connection_lost_in_the_walk_ends_it_and_the_next_scan_allocates_the_copy)
+{
+    // The statements wait for the other session's lock, never past it.
+    database.connectClient(60000);
+    const struct {
+        const char* step;  // the statement whose lock the other session holds
+        std::function<QString()> lock;
+        bool priceNotice = true;  // shown before the statement
+    } cases[] = {
+        {"the requester's check",
+         [&] { return "SELECT cert_id FROM reader WHERE cert_id = '" + second + "' FOR UPDATE"; }, false},
+        {"the hold loan", [] { return QStringLiteral("LOCK TABLE lend_lst IN SHARE MODE"); }},
+        {"the arrival", [] { return QStringLiteral("LOCK TABLE relegate_arri_lst IN SHARE MODE"); }},
+        {"the request allocated", [] { return QStringLiteral("LOCK TABLE relegate_lst IN SHARE MODE"); }},
+        {"the queue moved up",
+         [&] { return "SELECT cert_id FROM relegate_lst WHERE cert_id = '" + third + "' FOR UPDATE"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        newQueue();
+        const std::string queue = requests();
+        const QString pid = BackendPid();
+        // The other session takes its lock, waits until this desk's session
+        // waits for it, has the server end that session, and lets go.
+        std::promise<void> locked;
+        std::atomic<bool> done{false};
+        std::string failure;
+        bool ended = false;
+        std::thread holder([&] {
+            bool signalled = false;
+            try {
+                auto other = database.connect();
+                other->Begin();
+                const QString lock = c.lock();
+                if (lock.startsWith(QLatin1String("SELECT")))
+                    other->Query(lock);
+                else
+                    other->Execute(lock);
+                locked.set_value();
+                signalled = true;
+                const QString waiting = "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + pid;
+                while (!done && other->Query(waiting).value(0, 0).toLong() == 0)
+                    std::this_thread::yield();
+                if (!done) {
+                    ended = other->Query("SELECT pg_terminate_backend(" + pid + ", 60000) FROM dual")
+                                .value(0, 0)
+                                .toBool();
+                }
+                other->Rollback();
+            } catch (const std::exception& error) {
+                failure = error.what();
+                if (!signalled)
+                    locked.set_value();
+            }
+        });
+        locked.get_future().wait();
+        if (c.priceNotice)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "网络非正常中断，重新连接数据库？"});
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "数据库连接成功！"});
+
+        EXPECT_EQ(allocate(copy), -1);
+        done = true;
+        holder.join();
+
+        ASSERT_EQ(failure, "");
+        EXPECT_TRUE(ended) << "the session ended while its statement waited";
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        EXPECT_EQ(loanOf(copy), "");
+        EXPECT_EQ(lendFlag(copy), "0\n");
+        EXPECT_EQ(arrivalsOf(copy), "");
+        EXPECT_EQ(requests(), queue) << "the second keeps his place; the third got nothing";
+        EXPECT_EQ(rows("SELECT count(*) FROM log_detl WHERE prop_no = '" + copy.propNo + "'"), "0\n");
+        EXPECT_EQ(runtimeErrors, 0);
+
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+        EXPECT_EQ(allocate(copy), 0) << "on the new session";
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(loanOf(copy), Str(second + "\n"));
+        EXPECT_EQ(requests(), request(first, 1, "0") + request(second, 0, "1") + request(third, 2, "0"));
+    }
+}
+
 TEST_F(CopyAllocationTest, two_desks_allocating_two_copies_of_one_title_at_once_serve_two_requesters)
 {
     const QString fourth = addReader({}).certId;
