@@ -507,6 +507,20 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
     // queue and the requester's loans as the first left them.
     if (LockRequestQueue(callNo) != 0)
         return fail();
+    // The copy as its checks saw it: another desk may have allocated or lent
+    // it since. Checked before the request: a copy another desk gave to this
+    // very requester is refused as the copy it now is, and the worker hears
+    // that once, not that the request went and then that nobody may have it.
+    SelectResult state;
+    gstrSQL = QStringLiteral(" SELECT book_lend_flag, book_stat_code FROM item WHERE prop_no = ") + Quote(propNo) +
+              QStringLiteral(" FOR UPDATE");
+    gintRet = LIB_DB_Select(gstrSQL, state, 0);
+    if (gintRet != 0)
+        return fail();
+    if (state.RowCount() < 1 || state(2, 0).toText() != copy.lendFlag || state(2, 1).toText() != copy.bookState) {
+        transaction.Rollback();
+        return kCopyMovedOn;
+    }
     // The request is still open and in the queue the walk read (another desk
     // may have cancelled it or given the requester a copy). His open requests
     // for the title at every holding location are read and locked with it:
@@ -521,18 +535,6 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         transaction.Rollback();
         LIB_ShowMsg(kHandOverRequestGone, 0);
         return -1;
-    }
-    // The copy as its checks saw it: another desk may have allocated or lent
-    // it since.
-    SelectResult state;
-    gstrSQL = QStringLiteral(" SELECT book_lend_flag, book_stat_code FROM item WHERE prop_no = ") + Quote(propNo) +
-              QStringLiteral(" FOR UPDATE");
-    gintRet = LIB_DB_Select(gstrSQL, state, 0);
-    if (gintRet != 0)
-        return fail();
-    if (state.RowCount() < 1 || state(2, 0).toText() != copy.lendFlag || state(2, 1).toText() != copy.bookState) {
-        transaction.Rollback();
-        return kCopyMovedOn;
     }
     // The requester's loans stay locked from the limits to the commit:
     // another desk lending to him meanwhile waits.

@@ -121,12 +121,12 @@ public:
     // reported); -1 not to this requester (the walk goes on).
     //
     // The copy, the requester and the rules are checked first without locks.
-    // Then, in one transaction, the title's queues are locked, the
-    // requester's open requests for the title are read and locked, one of
-    // them in the queue the walk read (else, another desk having cancelled or
-    // allocated it meanwhile, that is reported and the next requester tried,
-    // nothing written), the copy is locked and must still be as its checks
-    // saw it (else it is read and checked again), the requester's loans are
+    // Then, in one transaction, the title's queues are locked, the copy is
+    // locked and must still be as its checks saw it (else it is read and
+    // checked again), the requester's open requests for the title are read
+    // and locked, one of them in the queue the walk read (else, another desk
+    // having cancelled or allocated it meanwhile, that is reported and the
+    // next requester tried, nothing written), the requester's loans are
     // locked and the rules checked again on them; every conditional write
     // must change the rows it means to, or all of it rolls back.
     qint16 AllocateAndLend(const QString& copy);

@@ -620,6 +620,39 @@ QString BackendPid()
     return backend(2, 0).toText();
 }
 
+// Another desk gives this very copy to the requester this desk is giving it
+// to, between this desk's checks and its locks: the worker hears once what
+// the copy now is, not that the request went and then that nobody may have
+// the copy, whoever waits behind him.
+TEST_F(CopyAllocationTest, a_copy_another_desk_gave_to_the_same_requester_meanwhile_is_refused_once)
+{
+    for (const bool nobodyBehind : {false, true}) {
+        SCOPED_TRACE(nobodyBehind ? "nobody waits behind him" : "the third waits behind him");
+        newQueue();
+        if (nobodyBehind)
+            database.run({"DELETE FROM relegate_lst WHERE cert_id = '" + third + "'"});
+        const std::string behind = nobodyBehind ? "" : request(third, 2, "0");
+        OtherDesk other(database, copy, second, title.callNo);
+        // The other desk commits while the worker here reads the question.
+        duringQuestion = [&] {
+            other.allocateInParallel({});
+            EXPECT_EQ(other.finish(), "");
+        };
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = kHandOverCopyOnConsignedLoan.mid(1)});
+
+        EXPECT_EQ(allocate(copy), -1);
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        EXPECT_EQ(loanOf(copy), Str(second + "\n")) << "the other desk's allocation stands";
+        EXPECT_EQ(arrivalsOf(copy), "");
+        EXPECT_EQ(requests(), request(first, 1, "0") + request(second, 0, "1") + behind);
+        EXPECT_EQ(rows("SELECT count(*) FROM log_detl WHERE prop_no = '" + copy.propNo + "'"), "0\n");
+        duringQuestion = nullptr;
+    }
+}
+
 // The connection is lost while the second is checked or in the middle of
 // the allocation's writes (the server ends the session while a statement
 // waits for a lock another session holds), and the worker connects anew: the
