@@ -534,6 +534,29 @@ TEST_F(CopyAllocationOnPostgres, a_requester_locked_by_another_desk_stops_the_wa
     EXPECT_EQ(panels, QStringList{copy.propNo}) << "the third is not examined";
 }
 
+// Another workstation writing on SQLite holds the whole file: the
+// allocation meets the held write lock with the locked message, and nothing
+// else follows.
+class CopyAllocationOnSqlite : public CopyAllocationTest {};
+
+TEST_F(CopyAllocationOnSqlite, another_workstation_holding_the_write_lock_gets_the_locked_message)
+{
+    auto other = database.connect();
+    other->Begin();
+    other->Execute("UPDATE reader SET dept = dept WHERE cert_id = '" + third + "'");
+    const std::string queue = requests();
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
+
+    EXPECT_EQ(allocate(copy), -1);
+    other->Rollback();
+
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+    EXPECT_EQ(loanOf(copy), "");
+    EXPECT_EQ(requests(), queue);
+    EXPECT_EQ(runtimeErrors, 0);
+}
+
 // ---- Two desks at once ------------------------------------------------------
 
 // The other desk's allocation of a copy to the second requester, statement by
