@@ -2,6 +2,8 @@
 
 #include "core/libdb.h"
 
+#include <algorithm>
+
 namespace {
 
 QString FlagText(const QString& flag, std::initializer_list<std::pair<const char16_t*, const char16_t*>> texts)
@@ -113,26 +115,75 @@ qint16 InsertConsignRequest(const ConsignRequest& request, qint32& position, qin
     return gintRet;
 }
 
-qint16 LeaveRequestQueue(const QString& certId, const QString& callNo, const QString& newFlag)
+namespace {
+
+QString ReaderRequests(const QString& certId, const QString& callNo)
+{
+    return QStringLiteral(" WHERE cert_id=") + LIB_SqlQuote(certId) + QStringLiteral(" AND call_no=") +
+           LIB_SqlQuote(callNo) + QStringLiteral(" AND relegate_flag=") + LIB_SqlQuote(RequestFlag::Open);
+}
+
+// Runs the statement that takes the open requests read out of their queues,
+// which must change every one of them and no other, then moves each queue up
+// behind the place left. A queue left at two places moves from the last one
+// forward, so that each shift still finds the rows behind its place where
+// they were.
+qint16 CloseAndShift(const QString& statement, const QString& callNo, const SelectResult& places,
+                     const QString& goneMessage, bool shiftOpenOnly)
+{
+    // With no open request left the statement changes no row and reports
+    // that another desk got there first.
+    gintRet = LIB_DB_ExecuteExpect(statement, std::max<qint64>(places.RowCount(), 1), goneMessage);
+    if (gintRet != 0)
+        return -1;
+    for (qsizetype r = 2; r <= places.RowCount() + 1; ++r) {
+        if (ShiftRequestQueue(callNo, places(r, 0).toText(), static_cast<qint32>(places(r, 1).toLong()),
+                              shiftOpenOnly) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+qint16 SelectReaderRequests(const QString& certId, const QString& callNo, SelectResult& places)
+{
+    gstrSQL = QStringLiteral("SELECT location,relegate_no FROM relegate_lst") + ReaderRequests(certId, callNo) +
+              QStringLiteral(" ORDER BY relegate_no DESC FOR UPDATE");
+    gintRet = LIB_DB_Select(gstrSQL, places, 0);
+    return gintRet;
+}
+
+qint16 CloseReaderRequests(const QString& certId, const QString& callNo, const SelectResult& places,
+                           const QString& newFlag, const QString& goneMessage)
+{
+    gstrSQL = QStringLiteral("UPDATE relegate_lst SET relegate_flag=") + LIB_SqlQuote(newFlag) +
+              QStringLiteral(",relegate_no=0") + ReaderRequests(certId, callNo);
+    return CloseAndShift(gstrSQL, callNo, places, goneMessage, true);
+}
+
+qint16 DeleteReaderRequests(const QString& certId, const QString& callNo, const SelectResult& places,
+                            const QString& goneMessage)
+{
+    gstrSQL = QStringLiteral("DELETE FROM relegate_lst") + ReaderRequests(certId, callNo);
+    if (CloseAndShift(gstrSQL, callNo, places, goneMessage, false) != 0)
+        return -1;
+    // The rows of the reader for the title that had left their queues go too.
+    gstrSQL = QStringLiteral("DELETE FROM relegate_lst WHERE cert_id=") + LIB_SqlQuote(certId) +
+              QStringLiteral(" AND call_no=") + LIB_SqlQuote(callNo);
+    gintRet = LIB_DB_Execute(gstrSQL, 0);
+    return gintRet;
+}
+
+qint16 LeaveRequestQueue(const QString& certId, const QString& callNo, const QString& newFlag,
+                         const QString& goneMessage)
 {
     if (LockRequestQueue(callNo) != 0)
         return -1;
-    const QString theRequest = QStringLiteral(" WHERE cert_id=") + LIB_SqlQuote(certId) +
-                               QStringLiteral(" AND call_no=") + LIB_SqlQuote(callNo) +
-                               QStringLiteral(" AND relegate_flag=") + LIB_SqlQuote(RequestFlag::Open);
-    SelectResult open;
-    gstrSQL = QStringLiteral("SELECT location,relegate_no FROM relegate_lst") + theRequest;
-    gintRet = LIB_DB_Select(gstrSQL, open, 0);
-    if (gintRet != 0)
+    SelectResult places;
+    if (SelectReaderRequests(certId, callNo, places) != 0)
         return -1;
-    // With no open request left the update changes no row and reports that
-    // another desk got there first.
-    gstrSQL = QStringLiteral("UPDATE relegate_lst SET relegate_flag=") + LIB_SqlQuote(newFlag) +
-              QStringLiteral(",relegate_no=0") + theRequest;
-    gintRet = LIB_DB_ExecuteExpect(gstrSQL, 1);
-    if (gintRet != 0)
-        return -1;
-    return ShiftRequestQueue(callNo, open(2, 0).toText(), static_cast<qint32>(open(2, 1).toLong()), true);
+    return CloseReaderRequests(certId, callNo, places, newFlag, goneMessage);
 }
 
 qint16 ChangeBookLendFlag(const QString& propNo, const QString& from, const QString& to)

@@ -16,6 +16,7 @@
 // finds its row already moved on by another desk fails with kind 1009
 // (LIB_DB_ExecuteExpect) instead of changing nothing in silence.
 
+#include "core/selectresult.h"
 #include "platform/runtime/variant.h"
 
 #include <QString>
@@ -105,12 +106,39 @@ struct ConsignRequest {
 // reader and title). Gives the place and the key.
 qint16 InsertConsignRequest(const ConsignRequest& request, qint32& position, qint64& key);
 
-// Takes the reader's open request for the title out of its queue: its state
-// becomes newFlag ('1' allocated, '2' cancelled), its place 0, and the
-// requests behind it move up. Fails with kind 1009 when the reader has no
-// open request for the title any more (another desk cancelled or allocated
-// it meanwhile); nothing is changed then.
-qint16 LeaveRequestQueue(const QString& certId, const QString& callNo, const QString& newFlag);
+// A reader leaves the queues of a title with every open request he holds for
+// it, at whichever holding location it waits. The request desk takes one per
+// reader and title, but the suite's other modules write this table too, and a
+// reader left with a place in a second queue could be given a second copy.
+// Each queue a request leaves closes its gap: the requests behind it move up.
+
+// The reader's open requests for the title, locked until the caller's
+// transaction ends: holding location and place, one row each, the last place
+// first. The caller holds the title's lock (LockRequestQueue), which covers
+// all the title's queues.
+qint16 SelectReaderRequests(const QString& certId, const QString& callNo, SelectResult& places);
+
+// Takes the open requests SelectReaderRequests read out of their queues:
+// each becomes newFlag ('1' allocated, '2' cancelled) with place 0, and the
+// open requests behind it move up. Fails with kind 1009 and goneMessage
+// (kRowsChangedMessage when empty) when the statement changes another number
+// of rows than were read, or none: another desk cancelled or allocated them
+// meanwhile.
+qint16 CloseReaderRequests(const QString& certId, const QString& callNo, const SelectResult& places,
+                           const QString& newFlag, const QString& goneMessage = QString());
+
+// The consignment desk's hand-over: the open requests read are deleted with
+// every other row of the reader for the title, whatever its state, and each
+// queue left moves up behind it whatever the state of the rows there (as the
+// hand-over has always moved it). Fails as CloseReaderRequests.
+qint16 DeleteReaderRequests(const QString& certId, const QString& callNo, const SelectResult& places,
+                            const QString& goneMessage = QString());
+
+// The three in one: locks the title's queues, reads the reader's open
+// requests for the title and closes them with newFlag. Fails with kind 1009
+// when he has none any more; nothing is changed then.
+qint16 LeaveRequestQueue(const QString& certId, const QString& callNo, const QString& newFlag,
+                         const QString& goneMessage = QString());
 
 // ---- The copy --------------------------------------------------------------
 

@@ -846,10 +846,11 @@ void frmConsign::spdApplyList_ButtonClicked(int row, int col)
         if (callNo.isEmpty())
             return;
         DbTransaction transaction;
-        // The request's own row tells its place and holding location, read
-        // under the title's lock: the grid may be older than another desk's
-        // change of the queue. Another desk that cancelled or allocated it
-        // first is reported, and nothing changes.
+        // Every open request of the reader for the call number is cancelled,
+        // at whichever holding location it waits; the rows tell their places
+        // and holding locations, read under the title's lock: the grid may be
+        // older than another desk's change of the queues. Another desk that
+        // cancelled or allocated them first is reported, and nothing changes.
         if (LeaveRequestQueue(gstrCurCertId, callNo, RequestFlag::Cancelled) != 0 || transaction.Commit() != 0) {
             transaction.Rollback();
             LIB_ErrorHandle();

@@ -79,11 +79,21 @@ QString DayText(const QDateTime& value)
     return rt::Format(value, QStringLiteral("yyyy-mm-dd"));
 }
 
-// A statement that waited for another session's row lock until the layer's
-// lock timeout.
-bool RowStayedLocked()
+// Reports the failure just recorded and tells the walk whether it must stop
+// there (1) or may try the next requester (-1). It stops at a row another
+// desk held past the layer's lock timeout: the requester keeps his place
+// rather than be passed over. It stops at a lost connection too, which the
+// report offers to make anew: what this requester was being given is gone
+// with the old session, and on the new one the walk would give the copy to
+// the requester behind him while he kept his place.
+qint16 ReportFailure()
 {
-    return LastError.glngOraErr == db::ora::ResourceBusy;
+    const qint32 error = LastError.glngOraErr;
+    const bool stop = error == db::ora::ResourceBusy || error == db::ora::SessionKilled ||
+                      error == db::ora::HostdefExtensionMissing || error == db::ora::EndOfFileOnChannel ||
+                      error == db::ora::NotConnected;
+    LIB_ErrorHandle();
+    return stop ? 1 : -1;
 }
 
 void InformationBox(const QString& text)
@@ -193,26 +203,46 @@ qint16 HandOver::AllocateToNextApplicant(const QString& copy)
         m_strKeepEndDate.clear();
         m_varItem = SelectResult();
         m_blnCopyConfirmed = false;
-        // The open requests for the copy's title at its holding location,
-        // from whichever pick-up desk they were taken, still within their
-        // keep days.
-        gstrSQL = QStringLiteral(" SELECT relegate_lst.cert_id,") + QStringLiteral(" relegate_lst.relegate_no,") +
-                  QStringLiteral(" relegate_lst.relegate_location ") +
-                  (requestKeys ? QStringLiteral(", relegate_lst.relegate_date, relegate_lst.rele_key_no, "
-                                                "relegate_lst.rele_send_addr ")
-                               : QString()) +
-                  QStringLiteral(" FROM relegate_lst,item ") +
-                  (byBarcode ? QStringLiteral(" WHERE item.bar_code=") : QStringLiteral(" WHERE item.prop_no=")) +
-                  LIB_SqlQuoteLookup(copy) + QStringLiteral(" AND relegate_lst.relegate_end_date>=") +
-                  Quote(LIB_GetEnv(1).toText()) + QStringLiteral(" AND relegate_lst.relegate_flag=") +
-                  Quote(RequestFlag::Open) + QStringLiteral(" AND relegate_lst.call_no=item.call_no ") +
-                  QStringLiteral(" AND relegate_lst.location=item.location ") +
-                  QStringLiteral(" ORDER BY relegate_lst.relegate_no");
-        gintRet = LIB_DB_Select(gstrSQL, m_varApplyQueue, 0);
+        // The queue is read in a transaction whose first statement finds the
+        // copy's title and holding location. Where another workstation holds
+        // the database's write lock (SQLite), that statement meets it and the
+        // worker hears that the rows are locked; the server's clock, read
+        // first, would fail as a run-time error and leave the queue without
+        // its day. Nothing is written: the transaction ends with the reading.
+        DbTransaction reading;
+        SelectResult title;
+        gstrSQL = QStringLiteral(" SELECT call_no, location FROM item ") +
+                  (byBarcode ? QStringLiteral(" WHERE bar_code=") : QStringLiteral(" WHERE prop_no=")) + LIB_SqlQuoteLookup(copy);
+        gintRet = LIB_DB_Select(gstrSQL, title, 0);
         if (gintRet != 0) {
+            reading.Rollback();
             LIB_ErrorHandle();
             return -1;
         }
+        // A key no copy carries has no queue.
+        m_varApplyQueue = SelectResult::Allocate(0, requestKeys ? 6 : 3);
+        if (title.RowCount() > 0) {
+            // The open requests for the copy's title at its holding location,
+            // from whichever pick-up desk they were taken, still within their
+            // keep days.
+            gstrSQL = QStringLiteral(" SELECT relegate_lst.cert_id,") + QStringLiteral(" relegate_lst.relegate_no,") +
+                      QStringLiteral(" relegate_lst.relegate_location ") +
+                      (requestKeys ? QStringLiteral(", relegate_lst.relegate_date, relegate_lst.rele_key_no, "
+                                                    "relegate_lst.rele_send_addr ")
+                                   : QString()) +
+                      QStringLiteral(" FROM relegate_lst ") + QStringLiteral(" WHERE relegate_lst.call_no=") +
+                      Quote(title(2, 0).toText()) + QStringLiteral(" AND relegate_lst.location=") +
+                      Quote(title(2, 1).toText()) + QStringLiteral(" AND relegate_lst.relegate_end_date>=") +
+                      Quote(LIB_GetEnv(1).toText()) + QStringLiteral(" AND relegate_lst.relegate_flag=") +
+                      Quote(RequestFlag::Open) + QStringLiteral(" ORDER BY relegate_lst.relegate_no");
+            gintRet = LIB_DB_Select(gstrSQL, m_varApplyQueue, 0);
+            if (gintRet != 0) {
+                reading.Rollback();
+                LIB_ErrorHandle();
+                return -1;
+            }
+        }
+        reading.Rollback();
         if (m_varApplyQueue.RowCount() < 1) {
             if (m_rules.reportRefusals)
                 InformationBox(kHandOverNoRequest);
@@ -261,9 +291,7 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
         gintRet = LIB_DB_Select(gstrSQL, m_varApplicant, 0);
         if (gintRet != 0) {
             transaction.Rollback();
-            const bool locked = RowStayedLocked();
-            LIB_ErrorHandle();
-            return locked ? 1 : -1;
+            return ReportFailure();
         }
         if (m_varApplicant.RowCount() < 1) {
             transaction.Commit();
@@ -305,19 +333,15 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
             gintRet = LIB_DB_Select(gstrSQL, violations, 0);
             if (gintRet != 0) {
                 transaction.Rollback();
-                const bool locked = RowStayedLocked();
-                LIB_ErrorHandle();
-                return locked ? 1 : -1;
+                return ReportFailure();
             }
             if (violations.RowCount() > 0) {
                 transaction.Commit();
                 return -1;
             }
         }
-        if (transaction.Commit() != 0) {
-            LIB_ErrorHandle();
-            return -1;
-        }
+        if (transaction.Commit() != 0)
+            return ReportFailure();
 
         const double debt = m_varApplicant(Row, Debt).toDouble();
         const double maxDebt = m_varApplicant(Row, MaxDebt).toDouble();
@@ -337,10 +361,8 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
                   QStringLiteral("    AND lend_lst.prop_no = item.prop_no") +
                   QStringLiteral("  ORDER BY lend_lst.lend_date ");
         gintRet = LIB_DB_Select(gstrSQL, loans, 0);
-        if (gintRet != 0) {
-            LIB_ErrorHandle();
-            return -1;
-        }
+        if (gintRet != 0)
+            return ReportFailure();
         for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
             if (m_rules.debtAndOverdueRefuse && loans(r, 3).toText() < today)
                 return -1;
@@ -391,10 +413,8 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
               (byBarcode ? QStringLiteral("  WHERE item.bar_code = ") : QStringLiteral("  WHERE item.prop_no = ")) +
               Quote(copyKey) + QStringLiteral("    AND call_no_lst.call_no = item.call_no");
     gintRet = LIB_DB_Select(gstrSQL, item, 0);
-    if (gintRet != 0) {
-        LIB_ErrorHandle();
-        return -1;
-    }
+    if (gintRet != 0)
+        return ReportFailure();
     if (item.RowCount() < 1) {
         refuse(QStringLiteral("ELT130"));
         return 1;
@@ -423,10 +443,8 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         SelectResult loan;
         gstrSQL = QStringLiteral(" SELECT lend_lst.cert_id FROM lend_lst WHERE prop_no = ") + Quote(propNo);
         gintRet = LIB_DB_Select(gstrSQL, loan, 0);
-        if (gintRet != 0) {
-            LIB_ErrorHandle();
-            return -1;
-        }
+        if (gintRet != 0)
+            return ReportFailure();
         // Flagged lent without a loan row: allocated like a copy on the shelf.
         if (loan.RowCount() > 0) {
             if (loan(2, 0).toText() == requester)
@@ -449,10 +467,8 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         SelectResult arrived;
         gstrSQL = QStringLiteral(" SELECT prop_no, call_no_f FROM preg_arri_lst WHERE cert_id = ") + Quote(requester);
         gintRet = LIB_DB_Select(gstrSQL, arrived, 0);
-        if (gintRet != 0) {
-            LIB_ErrorHandle();
-            return -1;
-        }
+        if (gintRet != 0)
+            return ReportFailure();
         bool titleArrived = false;
         for (qsizetype r = 2; r <= arrived.RowCount() + 1; ++r) {
             copy.ownReservation = copy.ownReservation || arrived(r, 0).toText() == propNo;
@@ -475,16 +491,12 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         const bool priceNotice = m_rules.priceNotice && rt::Val(price) >= LIB_GetSysPara(6).toDouble();
         if (askAttachment || priceNotice) {
             SelectResult loans;
-            if (SelectLoans(requester, loans) != 0) {
-                LIB_ErrorHandle();
-                return -1;
-            }
+            if (SelectLoans(requester, loans) != 0)
+                return ReportFailure();
             qsizetype rule = 0;
             const RuleCheck checked = CheckRule(loans, copy, m_varApplicant(Row, TypeCode).toText(), rule);
-            if (checked == RuleCheck::Failed) {
-                LIB_ErrorHandle();
-                return -1;
-            }
+            if (checked == RuleCheck::Failed)
+                return ReportFailure();
             if (checked == RuleCheck::Skip)
                 return -1;
         }
@@ -502,13 +514,12 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         transaction.Rollback();
         return qint16(-1);
     };
-    // A row another desk held past the lock timeout stops the walk; any
-    // other failure is this requester's, and the next one is tried.
+    // A row another desk held past the lock timeout, or a lost connection,
+    // stops the walk; any other failure is this requester's, and the next
+    // one is tried.
     const auto fail = [&transaction] {
         transaction.Rollback();
-        const bool locked = RowStayedLocked();
-        LIB_ErrorHandle();
-        return qint16(locked ? 1 : -1);
+        return ReportFailure();
     };
 
     // The title's queue first: two desks allocating copies of one title take
@@ -516,25 +527,10 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
     // queue and the requester's loans as the first left them.
     if (LockRequestQueue(callNo) != 0)
         return fail();
-    // The request is still open and in the queue the walk read (another desk
-    // may have cancelled it or given the requester a copy), and its place is
-    // read under the lock.
-    const QString openRequest = QStringLiteral(" WHERE cert_id=") + Quote(requester) + QStringLiteral(" AND call_no=") +
-                                Quote(callNo) + QStringLiteral(" AND location=") + Quote(copy.storedLocation) +
-                                QStringLiteral(" AND relegate_flag=") + Quote(RequestFlag::Open);
-    SelectResult place;
-    gstrSQL = QStringLiteral(" SELECT relegate_no FROM relegate_lst ") + openRequest + QStringLiteral(" FOR UPDATE");
-    gintRet = LIB_DB_Select(gstrSQL, place, 0);
-    if (gintRet != 0)
-        return fail();
-    if (place.RowCount() < 1) {
-        transaction.Rollback();
-        LIB_ShowMsg(kHandOverRequestGone, 0);
-        return -1;
-    }
-    const qint32 position = static_cast<qint32>(place(2, 0).toLong());
     // The copy as its checks saw it: another desk may have allocated or lent
-    // it since.
+    // it since. Checked before the request: a copy another desk gave to this
+    // very requester is refused as the copy it now is, and the worker hears
+    // that once, not that the request went and then that nobody may have it.
     SelectResult state;
     gstrSQL = QStringLiteral(" SELECT book_lend_flag, book_stat_code FROM item WHERE prop_no = ") + Quote(propNo) +
               QStringLiteral(" FOR UPDATE");
@@ -544,6 +540,21 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
     if (state.RowCount() < 1 || state(2, 0).toText() != copy.lendFlag || state(2, 1).toText() != copy.bookState) {
         transaction.Rollback();
         return kCopyMovedOn;
+    }
+    // The request is still open and in the queue the walk read (another desk
+    // may have cancelled it or given the requester a copy). His open requests
+    // for the title at every holding location are read and locked with it:
+    // the allocation takes him out of every queue he waits in.
+    SelectResult requests;
+    if (SelectReaderRequests(requester, callNo, requests) != 0)
+        return fail();
+    bool queued = false;
+    for (qsizetype r = 2; r <= requests.RowCount() + 1; ++r)
+        queued = queued || requests(r, 0).toText() == copy.storedLocation;
+    if (!queued) {
+        transaction.Rollback();
+        LIB_ShowMsg(kHandOverRequestGone, 0);
+        return -1;
     }
     // The requester's loans stay locked from the limits to the commit:
     // another desk lending to him meanwhile waits.
@@ -636,26 +647,13 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
     if (ChangeBookLendFlag(propNo, BookLendFlag::Lent, BookLendFlag::HeldForConsignment) != 0)
         return fail();
 
-    // The request leaves the queue it was read from, the one locked above.
-    if (m_rules.requestClose == HandOverRules::RequestClose::Delete) {
-        gstrSQL = QStringLiteral(" DELETE FROM relegate_lst ") + openRequest;
-        if (LIB_DB_ExecuteExpect(gstrSQL, 1, kHandOverRequestGone) != 0)
-            return fail();
-        // Every other row of the requester for the title goes too, whatever
-        // its state and holding location.
-        gstrSQL = QStringLiteral(" DELETE FROM relegate_lst ") + QStringLiteral(" WHERE cert_id=") + Quote(requester) +
-                  QStringLiteral(" AND call_no=") + Quote(callNo);
-        gintRet = LIB_DB_Execute(gstrSQL, 0);
-        if (gintRet != 0)
-            return fail();
-    } else {
-        gstrSQL = QStringLiteral(" UPDATE relegate_lst SET ") + QStringLiteral(" relegate_flag=") +
-                  Quote(RequestFlag::Allocated) + QStringLiteral(", relegate_no=0 ") + openRequest;
-        if (LIB_DB_ExecuteExpect(gstrSQL, 1, kHandOverRequestGone) != 0)
-            return fail();
-    }
-    if (ShiftRequestQueue(callNo, copy.storedLocation, position,
-                          m_rules.requestClose == HandOverRules::RequestClose::MarkAllocated) != 0)
+    // The requester leaves every queue of the title he waits in, the ones
+    // read and locked above, and each closes up behind him.
+    const qint16 closed = m_rules.requestClose == HandOverRules::RequestClose::Delete
+                              ? DeleteReaderRequests(requester, callNo, requests, kHandOverRequestGone)
+                              : CloseReaderRequests(requester, callNo, requests, RequestFlag::Allocated,
+                                                    kHandOverRequestGone);
+    if (closed != 0)
         return fail();
     // The log is written with the allocation; a failed write does not hold
     // it back.

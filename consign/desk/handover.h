@@ -40,10 +40,11 @@ struct HandOverRules {
     // rele_keep_days (allocation desk).
     int keepDaysColumn = 12;
 
-    // What becomes of the requester's request: every row of the requester for
-    // the title deleted, whatever its state (consignment desk), or the open
-    // one marked allocated ('1', place 0) (allocation desk). The requests
-    // behind it move up either way; the allocation desk moves only open ones.
+    // What becomes of the requester's requests for the title: every row of
+    // his deleted, whatever its state (consignment desk), or every open one
+    // marked allocated ('1', place 0) (allocation desk), at whichever holding
+    // location it waits. The requests behind each open one move up either
+    // way; the allocation desk moves only open ones.
     enum class RequestClose { Delete, MarkAllocated };
     RequestClose requestClose = RequestClose::Delete;
 
@@ -110,22 +111,24 @@ public:
     // 0 when the requester may be given a copy, -1 when not. Silent; the
     // requester's reader and card rows are locked while they are checked.
     // 1 when another desk held them past the layer's lock timeout (reported
-    // "E该记录已经被锁定!"): the walk stops rather than pass the requester
-    // over.
+    // "E该记录已经被锁定!"), or when the connection was lost (reported, with
+    // the offer to connect anew): the walk stops rather than pass the
+    // requester over.
     qint16 CheckApplicantEligible(const QString& certId);
     // For the requester at m_intApplyIndex: 0 allocated and committed; 1 the
     // copy can go to nobody (the walk stops; also after a row stayed locked
-    // past the lock timeout, or a failed commit, both reported); -1 not to
-    // this requester (the walk goes on).
+    // past the lock timeout, a lost connection or a failed commit, all
+    // reported); -1 not to this requester (the walk goes on).
     //
     // The copy, the requester and the rules are checked first without locks.
-    // Then, in one transaction, the title's queue is locked, the request is
-    // read again (one another desk cancelled or allocated meanwhile is
-    // reported and the next requester tried, nothing written), the copy is
+    // Then, in one transaction, the title's queues are locked, the copy is
     // locked and must still be as its checks saw it (else it is read and
-    // checked again), the requester's loans are locked and the rules checked
-    // again on them; every conditional write must change the rows it means
-    // to, or all of it rolls back.
+    // checked again), the requester's open requests for the title are read
+    // and locked, one of them in the queue the walk read (else, another desk
+    // having cancelled or allocated it meanwhile, that is reported and the
+    // next requester tried, nothing written), the requester's loans are
+    // locked and the rules checked again on them; every conditional write
+    // must change the rows it means to, or all of it rolls back.
     qint16 AllocateAndLend(const QString& copy);
 
     // The queue: cert_id, relegate_no, relegate_location (and, for

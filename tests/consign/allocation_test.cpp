@@ -383,6 +383,38 @@ TEST_F(CopyAllocationTest, a_requester_the_rules_do_not_let_have_the_copy_is_pas
     }
 }
 
+// The suite's other modules write requests without the key this database
+// keeps (one open request per reader and title): the second waits at C01 as
+// well, with a reader behind him there. The allocation takes him out of both
+// queues and both close up, so that a copy at C01 goes to the reader who was
+// behind him.
+TEST_F(CopyAllocationTest, the_requester_leaves_every_queue_of_the_title_and_each_closes_up)
+{
+    database.run({"DROP INDEX relegate_lst_open_uk"});
+    const QString behind = addReader({}).certId;
+    library.AddRequest({.reader = second, .title = title, .holding = "C01", .pickup = "A01"});
+    library.AddRequest({.reader = behind, .title = title, .holding = "C01", .pickup = "A01"});
+    const auto queues = [&] {
+        return rows("SELECT cert_id, location, relegate_no, relegate_flag FROM relegate_lst WHERE call_no = '" +
+                    title.callNo + "' ORDER BY rele_key_no");
+    };
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+
+    ASSERT_EQ(allocate(copy), 0);
+
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(loanOf(copy), Str(second + "\n"));
+    EXPECT_EQ(queues(), Str(first + "|B01|1|0\n" + second + "|B01|0|1\n" + third + "|B01|2|0\n" + second +
+                            "|C01|0|1\n" + behind + "|C01|1|0\n"));
+
+    const CopyKeys atC01 = addCopy("C01");
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+    ASSERT_EQ(allocate(atC01), 0);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(loanOf(atC01), Str(behind + "\n"));
+    EXPECT_EQ(rows("SELECT relegate_no, relegate_flag FROM relegate_lst WHERE cert_id = '" + behind + "'"), "0|1\n");
+}
+
 TEST_F(CopyAllocationTest, a_copy_nobody_asked_for_is_answered_with_the_box_and_nothing_else)
 {
     const CopyKeys elsewhere = addCopy("C01");
@@ -502,6 +534,29 @@ TEST_F(CopyAllocationOnPostgres, a_requester_locked_by_another_desk_stops_the_wa
     EXPECT_EQ(panels, QStringList{copy.propNo}) << "the third is not examined";
 }
 
+// Another workstation writing on SQLite holds the whole file: the
+// allocation meets the held write lock with the locked message, and nothing
+// else follows.
+class CopyAllocationOnSqlite : public CopyAllocationTest {};
+
+TEST_F(CopyAllocationOnSqlite, another_workstation_holding_the_write_lock_gets_the_locked_message)
+{
+    auto other = database.connect();
+    other->Begin();
+    other->Execute("UPDATE reader SET dept = dept WHERE cert_id = '" + third + "'");
+    const std::string queue = requests();
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
+
+    EXPECT_EQ(allocate(copy), -1);
+    other->Rollback();
+
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+    EXPECT_EQ(loanOf(copy), "");
+    EXPECT_EQ(requests(), queue);
+    EXPECT_EQ(runtimeErrors, 0);
+}
+
 // ---- Two desks at once ------------------------------------------------------
 
 // The other desk's allocation of a copy to the second requester, statement by
@@ -586,6 +641,129 @@ QString BackendPid()
     SelectResult backend;
     EXPECT_EQ(LIB_DB_Select("SELECT pg_backend_pid()", backend, 0), 0);
     return backend(2, 0).toText();
+}
+
+// Another desk gives this very copy to the requester this desk is giving it
+// to, between this desk's checks and its locks: the worker hears once what
+// the copy now is, not that the request went and then that nobody may have
+// the copy, whoever waits behind him.
+TEST_F(CopyAllocationTest, a_copy_another_desk_gave_to_the_same_requester_meanwhile_is_refused_once)
+{
+    for (const bool nobodyBehind : {false, true}) {
+        SCOPED_TRACE(nobodyBehind ? "nobody waits behind him" : "the third waits behind him");
+        newQueue();
+        if (nobodyBehind)
+            database.run({"DELETE FROM relegate_lst WHERE cert_id = '" + third + "'"});
+        const std::string behind = nobodyBehind ? "" : request(third, 2, "0");
+        OtherDesk other(database, copy, second, title.callNo);
+        // The other desk commits while the worker here reads the question.
+        duringQuestion = [&] {
+            other.allocateInParallel({});
+            EXPECT_EQ(other.finish(), "");
+        };
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = kHandOverCopyOnConsignedLoan.mid(1)});
+
+        EXPECT_EQ(allocate(copy), -1);
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        EXPECT_EQ(loanOf(copy), Str(second + "\n")) << "the other desk's allocation stands";
+        EXPECT_EQ(arrivalsOf(copy), "");
+        EXPECT_EQ(requests(), request(first, 1, "0") + request(second, 0, "1") + behind);
+        EXPECT_EQ(rows("SELECT count(*) FROM log_detl WHERE prop_no = '" + copy.propNo + "'"), "0\n");
+        duringQuestion = nullptr;
+    }
+}
+
+// The connection is lost while the second is checked or in the middle of
+// the allocation's writes (the server ends the session while a statement
+// waits for a lock another session holds), and the worker connects anew: the
+// walk ends there, with nothing written and the queue as it was, rather than
+// give the copy to the third on the new session while the second keeps his
+// place. Scanning the copy again allocates it to the second.
+TEST_F(CopyAllocationOnPostgres, a_connection_lost_in_the_walk_ends_it_and_the_next_scan_allocates_the_copy)
+{
+    // The statements wait for the other session's lock, never past it.
+    database.connectClient(60000);
+    const struct {
+        const char* step;  // the statement whose lock the other session holds
+        std::function<QString()> lock;
+        bool priceNotice = true;  // shown before the statement
+    } cases[] = {
+        {"the requester's check",
+         [&] { return "SELECT cert_id FROM reader WHERE cert_id = '" + second + "' FOR UPDATE"; }, false},
+        {"the hold loan", [] { return QStringLiteral("LOCK TABLE lend_lst IN SHARE MODE"); }},
+        {"the arrival", [] { return QStringLiteral("LOCK TABLE relegate_arri_lst IN SHARE MODE"); }},
+        {"the request allocated", [] { return QStringLiteral("LOCK TABLE relegate_lst IN SHARE MODE"); }},
+        {"the queue moved up",
+         [&] { return "SELECT cert_id FROM relegate_lst WHERE cert_id = '" + third + "' FOR UPDATE"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        newQueue();
+        const std::string queue = requests();
+        const QString pid = BackendPid();
+        // The other session takes its lock, waits until this desk's session
+        // waits for it, has the server end that session, and lets go.
+        std::promise<void> locked;
+        std::atomic<bool> done{false};
+        std::string failure;
+        bool ended = false;
+        std::thread holder([&] {
+            bool signalled = false;
+            try {
+                auto other = database.connect();
+                other->Begin();
+                const QString lock = c.lock();
+                if (lock.startsWith(QLatin1String("SELECT")))
+                    other->Query(lock);
+                else
+                    other->Execute(lock);
+                locked.set_value();
+                signalled = true;
+                const QString waiting = "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + pid;
+                while (!done && other->Query(waiting).value(0, 0).toLong() == 0)
+                    std::this_thread::yield();
+                if (!done) {
+                    ended = other->Query("SELECT pg_terminate_backend(" + pid + ", 60000) FROM dual")
+                                .value(0, 0)
+                                .toBool();
+                }
+                other->Rollback();
+            } catch (const std::exception& error) {
+                failure = error.what();
+                if (!signalled)
+                    locked.set_value();
+            }
+        });
+        locked.get_future().wait();
+        if (c.priceNotice)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "网络非正常中断，重新连接数据库？"});
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "数据库连接成功！"});
+
+        EXPECT_EQ(allocate(copy), -1);
+        done = true;
+        holder.join();
+
+        ASSERT_EQ(failure, "");
+        EXPECT_TRUE(ended) << "the session ended while its statement waited";
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        EXPECT_EQ(loanOf(copy), "");
+        EXPECT_EQ(lendFlag(copy), "0\n");
+        EXPECT_EQ(arrivalsOf(copy), "");
+        EXPECT_EQ(requests(), queue) << "the second keeps his place; the third got nothing";
+        EXPECT_EQ(rows("SELECT count(*) FROM log_detl WHERE prop_no = '" + copy.propNo + "'"), "0\n");
+        EXPECT_EQ(runtimeErrors, 0);
+
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+        EXPECT_EQ(allocate(copy), 0) << "on the new session";
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(loanOf(copy), Str(second + "\n"));
+        EXPECT_EQ(requests(), request(first, 1, "0") + request(second, 0, "1") + request(third, 2, "0"));
+    }
 }
 
 TEST_F(CopyAllocationTest, two_desks_allocating_two_copies_of_one_title_at_once_serve_two_requesters)

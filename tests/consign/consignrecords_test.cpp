@@ -139,6 +139,51 @@ TEST_F(ConsignRecords, a_request_leaving_the_queue_moves_the_open_ones_behind_it
     EXPECT_EQ(request(reader()), 2) << "a new request goes behind the one left";
 }
 
+// The suite's other modules write requests too, without the key this
+// database keeps (one open request per reader and title): a reader may wait
+// in the queues of two holding locations, or twice in one. He leaves every
+// queue of the title he waits in, and each closes up behind him.
+TEST_F(ConsignRecords, a_reader_waiting_in_several_queues_of_the_title_leaves_them_all_and_each_closes_up)
+{
+    session->Execute(QStringLiteral("DROP INDEX relegate_lst_open_uk"));
+    const struct {
+        const char* name;
+        QString newFlag;
+    } cases[] = {{"cancelled", RequestFlag::Cancelled}, {"allocated", RequestFlag::Allocated}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        title = library.AddTitle({});
+        const QString a = reader(), b = reader(), d = reader(), e = reader();
+        // A01: a 1, b 2, d 3, b 4, e 5; C01: e 1, b 2, a 3.
+        for (const auto& [who, holding] : std::initializer_list<std::pair<QString, const char*>>{
+                 {a, "A01"}, {b, "A01"}, {d, "A01"}, {b, "A01"}, {e, "A01"}, {e, "C01"}, {b, "C01"}, {a, "C01"}})
+            request(who, QString::fromLatin1(holding));
+        const auto places = [&] {
+            std::string text;
+            const db::Rowset rows = session->Query(
+                QStringLiteral("SELECT cert_id, location, relegate_no, relegate_flag FROM relegate_lst "
+                               "WHERE call_no = :c ORDER BY rele_key_no"),
+                {{QStringLiteral("c"), title.callNo}});
+            for (qsizetype r = 0; r < rows.rowCount; ++r) {
+                const QString who = rows.value(r, 0).toText();
+                text += (who == a ? "a" : who == b ? "b" : who == d ? "d" : "e") + std::string(" ") +
+                        Str(rows.value(r, 1).toText()) + " " + std::to_string(rows.value(r, 2).toLong()) + " " +
+                        Str(rows.value(r, 3).toText()) + "\n";
+            }
+            return text;
+        };
+
+        DbTransaction leave;
+        ASSERT_EQ(LeaveRequestQueue(b, title.callNo, c.newFlag), 0) << Str(LastError.gstrErrDesc);
+        ASSERT_EQ(leave.Commit(), 0);
+
+        const std::string flag = Str(c.newFlag);
+        EXPECT_EQ(places(), "a A01 1 0\nb A01 0 " + flag + "\nd A01 2 0\nb A01 0 " + flag + "\ne A01 3 0\n" +
+                                "e C01 1 0\nb C01 0 " + flag + "\na C01 2 0\n");
+        EXPECT_EQ(request(reader()), 4) << "a new request goes behind the last one left";
+    }
+}
+
 TEST_F(ConsignRecords, cancelled_expired_requests_leave_gaps_and_a_new_request_still_goes_last)
 {
     const QString a = reader(), b = reader(), c = reader();

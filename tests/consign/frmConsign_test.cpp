@@ -785,6 +785,39 @@ TEST_F(OwnRequestCancel, confirmed_the_request_is_cancelled_and_those_behind_it_
     EXPECT_NE(desk(), nullptr);
 }
 
+// The suite's other modules write requests without the key this database
+// keeps (one open request per reader and title): R2 waits at D01 as well,
+// with S4 behind him. The cancel takes him out of both queues, and both close
+// up.
+TEST_F(OwnRequestCancel, a_reader_waiting_at_two_holding_locations_leaves_both_queues_and_both_close_up)
+{
+    database.run({QStringLiteral("DROP INDEX relegate_lst_open_uk")});
+    library().AddRequest({.reader = "R2", .title = title, .holding = "D01", .pickup = "A01"});
+    library().AddReader({.certId = "S4"});
+    library().AddRequest({.reader = "S4", .title = title, .holding = "D01", .pickup = "A01"});
+    const auto queues = [&] {
+        const db::Rowset rows = database.connect()->Query(
+            QStringLiteral("SELECT cert_id, location, relegate_no, relegate_flag FROM relegate_lst WHERE call_no = '%1' "
+                           "ORDER BY location, cert_id")
+                .arg(title.callNo));
+        std::string text;
+        for (qsizetype r = 0; r < rows.rowCount; ++r) {
+            for (int c = 0; c < 4; ++c)
+                text += (c ? " " : "") + Str(rows.value(r, c).toText());
+            text += "\n";
+        }
+        return text;
+    };
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM003"});
+
+    clickCell(*d->spdApplyList, 1, 1);
+
+    EXPECT_EQ(queues(), "R1 C01 1 0\nR2 C01 0 2\nR3 C01 2 0\nR4 C01 3 0\n"
+                        "R2 D01 0 2\nS1 D01 1 0\nS2 D01 2 0\nS3 D01 3 0\nS4 D01 4 0\n");
+    EXPECT_EQ(messages.messages().size(), 1u) << "no message on success";
+    EXPECT_NE(desk(), nullptr);
+}
+
 TEST_F(OwnRequestCancel, a_request_another_desk_cancelled_first_is_reported_and_nothing_changes)
 {
     database.run({QStringLiteral("UPDATE relegate_lst SET relegate_flag='2', relegate_no=0 WHERE cert_id='R2'")});

@@ -109,6 +109,54 @@ TEST_F(HandOverToNext, the_first_eligible_requester_gets_the_copy_and_the_queue_
     }
 }
 
+// The suite's other modules write requests without the key this database
+// keeps (one open request per reader and title): the second waits at C01 as
+// well, with a reader behind him there. Whichever desk gives him the copy,
+// he leaves both queues and both close up: the consignment desk deletes his
+// rows, the allocation desk marks them allocated.
+TEST_F(HandOverToNext, the_requester_leaves_every_queue_of_the_title_and_each_closes_up)
+{
+    database.run({"DROP INDEX relegate_lst_open_uk"});
+    HandOverRules allocationDesk;
+    allocationDesk.copyKey = HandOverRules::CopyKey::Barcode;
+    allocationDesk.holdLoan = HandOverRules::HoldLoan::SignedLendBookNew;
+    allocationDesk.keepDaysColumn = 36;
+    allocationDesk.requestClose = HandOverRules::RequestClose::MarkAllocated;
+    allocationDesk.arrival = HandOverRules::Arrival::SeventeenColumns;
+    const QString behind = addReader({}).certId;
+    const struct {
+        const char* name;
+        HandOverRules rules;
+        bool byBarcode;
+        const char* secondsRows;  // "" deleted
+    } cases[] = {
+        {"the consignment desk's hand-over", ConsignDeskHandOverRules(), false, ""},
+        {"the allocation desk's allocation", allocationDesk, true, "B01|0|1\nC01|0|1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A title of its own for each case, with the same readers waiting.
+        const auto queued = library.AddTitle({});
+        const CopyKeys scanned = library.AddCopy({.title = queued, .location = "B01"});
+        for (const auto& [reader, holding] : std::initializer_list<std::pair<QString, const char*>>{
+                 {first, "B01"}, {second, "B01"}, {third, "B01"}, {second, "C01"}, {behind, "C01"}})
+            library.AddRequest({.reader = reader, .title = queued, .holding = holding, .pickup = "A01"});
+        const auto rowsOf = [&](const QString& reader) {
+            return rows("SELECT location, relegate_no, relegate_flag FROM relegate_lst WHERE call_no = '" +
+                        queued.callNo + "' AND cert_id = '" + reader + "' ORDER BY rele_key_no");
+        };
+
+        HandOver handOver(c.rules, QString());
+        ASSERT_EQ(handOver.AllocateToNextApplicant(c.byBarcode ? scanned.barcode : scanned.propNo), 0);
+
+        EXPECT_EQ(Str(handOver.m_strAllocatedTo), Str(second));
+        EXPECT_EQ(rowsOf(second), c.secondsRows);
+        EXPECT_EQ(rowsOf(first), "B01|1|0\n");
+        EXPECT_EQ(rowsOf(third), "B01|2|0\n");
+        EXPECT_EQ(rowsOf(behind), "C01|1|0\n") << "the queue at C01 closed up too";
+    }
+}
+
 TEST_F(HandOverToNext, nobody_gets_the_copy_when_no_requester_passes_or_the_copy_cannot_go)
 {
     const struct {
