@@ -254,7 +254,13 @@ void OraDatabase::runBlock(const QString& sql)
     }
     db::ProcedureContext context(*m_connection, call, &m_parameters);
     try {
-        m_connection->RunAtomically([&] { (*procedure)(context); });
+        // A procedure that only reads has nothing to undo; a transaction
+        // opened for it would, on SQLite, wait for the write lock another
+        // workstation holds (the server clock read before a desk's work).
+        if (db::ProcedureOnlyReads(call.name))
+            (*procedure)(context);
+        else
+            m_connection->RunAtomically([&] { (*procedure)(context); });
     } catch (...) {
         for (const auto& [name, value] : before)
             m_parameters.SetParameterValue(name, value);

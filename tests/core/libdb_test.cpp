@@ -502,6 +502,21 @@ TEST_F(LibDbTest, server_date_follows_a_shifted_server_clock)
     EXPECT_LE(difference, 3 * 86400 + 60);
 }
 
+TEST_F(LibDbTest, the_server_clock_is_read_while_another_workstation_holds_a_write_transaction)
+{
+    // On SQLite the other workstation's transaction holds the whole file's
+    // write lock; reading the clock has nothing to wait for.
+    insertReader(QStringLiteral("R1"));
+    auto other = database->connect(30000);
+    other->Begin();
+    other->Execute(QStringLiteral("UPDATE reader SET name = name WHERE cert_id = 'R1'"));
+
+    EXPECT_EQ(LIB_GetServerDate().size(), 18);
+    other->Rollback();
+    EXPECT_EQ(messages.messages().size(), 0u) << "no box";
+    EXPECT_EQ(LastError.gintErrKind, 0);
+}
+
 TEST_F(LibDbTest, server_date_failure_is_reported_and_gives_the_empty_text)
 {
     const auto previous = db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), [](db::ProcedureContext&) {

@@ -28,6 +28,15 @@ const Procedure* FindProcedure(const QString& name)
     return it == table.constEnd() ? nullptr : &it.value();
 }
 
+bool ProcedureOnlyReads(const QString& name)
+{
+    for (const ServerProcedure& p : ServerProcedures()) {
+        if (p.onlyReads && name.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 Procedure RegisterProcedure(const QString& name, Procedure procedure)
 {
     Procedure previous = procedures().take(name.toUpper());

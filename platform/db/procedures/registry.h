@@ -15,6 +15,11 @@ using Procedure = std::function<void(ProcedureContext&)>;
 // procedures are always registered.
 const Procedure* FindProcedure(const QString& name);
 
+// True for a procedure of the server's own that only reads (its clock): the
+// layer runs it without opening a transaction for it. A procedure registered
+// in its place is taken to read only as well.
+bool ProcedureOnlyReads(const QString& name);
+
 // Adds or replaces a procedure; returns the one it replaced, if any.
 Procedure RegisterProcedure(const QString& name, Procedure procedure);
 void UnregisterProcedure(const QString& name);

@@ -5,7 +5,7 @@ namespace db {
 const std::vector<ServerProcedure>& ServerProcedures()
 {
     static const std::vector<ServerProcedure> list = {
-        {"SYS_GetServerDate", &SYS_GetServerDate},
+        {"SYS_GetServerDate", &SYS_GetServerDate, true},
         {"xt_log_detl", &xt_log_detl},
         {"XT_wkr_job_qty", &XT_wkr_job_qty},
         {"LT_circ_rule", &LT_circ_rule},

@@ -24,6 +24,9 @@ inline constexpr int InvalidArgument = 20110;
 struct ServerProcedure {
     const char* name;
     void (*body)(ProcedureContext&);
+    // Reads and never writes: it runs without a transaction of its own, so
+    // that on SQLite it does not wait for another workstation's write lock.
+    bool onlyReads = false;
 };
 
 // Every procedure the server offers the client, by the name the client calls.
