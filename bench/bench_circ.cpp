@@ -15,7 +15,8 @@
 // the server (LIB_DB_ServerCalls: statements, procedures, begins, commits);
 // then the return with a fine and the return that hands the copy to the next
 // requester, the same way; then the allocation desk's allocation of a copy
-// whose title has a queue of 1,000 requests; last the arrival manager's
+// whose title has a queue of 1,000 requests and a reader's own cancel of the
+// first request of such a queue at the desk; last the arrival manager's
 // waiting list and its release of the expired holds.
 //
 // bench_circ --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N]
@@ -660,6 +661,37 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
     }
     std::printf("%-42s %10.2f %11lld  %s\n", "allocation, a queue of 1,000", best, static_cast<long long>(calls),
                 best < 20 ? "yes" : "NO");
+
+    // The reader's own cancel at the consignment desk: the first of the
+    // queue leaves it and the 999 behind move up, in the desk's one
+    // transaction. Timed by its median run.
+    std::vector<double> cancels;
+    for (int run = 0; run < runs; ++run) {
+        const std::vector<SavedRows> saved = {saveRows(database, "relegate_lst", "call_no = " + q(copy.callNo))};
+        writeQueue();
+        const qint64 callsBefore = LIB_DB_ServerCalls();
+        QElapsedTimer timer;
+        timer.start();
+        qint16 result = 0;
+        {
+            DbTransaction transaction;
+            result = LeaveRequestQueue(requester, copy.callNo, RequestFlag::Cancelled);
+            if (result == 0)
+                result = transaction.Commit();
+        }
+        cancels.push_back(timer.nsecsElapsed() / 1e6);
+        calls = LIB_DB_ServerCalls() - callsBefore;
+        const bool done = result == 0 &&
+                          countOf("SELECT count(*) FROM relegate_lst WHERE relegate_flag = '0' AND relegate_no = 1 "
+                                  "AND call_no = " + q(copy.callNo)) == 1;
+        restoreRows(database, saved);
+        if (!done)
+            qFatal("bench_circ: the cancel of %s's request made no change on run %d", qPrintable(requester), run + 1);
+    }
+    std::sort(cancels.begin(), cancels.end());
+    const double median = cancels[cancels.size() / 2];
+    std::printf("%-42s %10.2f %11lld  %s  (median)\n", "reader's cancel, a queue of 1,000", median,
+                static_cast<long long>(calls), median < 20 ? "yes" : "NO");
     std::fflush(stdout);
 }
 
