@@ -6,6 +6,7 @@
 #include "consign/desk/consignrecords.h"
 #include "consign/desk/duedate.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/consign/otherworkstation.h"
 
 #include <gtest/gtest.h>
 
@@ -568,43 +569,14 @@ TEST_F(CopyAllocationOnSqlite, another_workstation_holding_the_write_lock_gets_t
 class OtherDesk {
 public:
     OtherDesk(testsupport::TestDatabase& database, const CopyKeys& copy, const QString& requester, const QString& callNo)
-        : m_database(database), m_copy(copy), m_requester(requester), m_callNo(callNo)
+        : m_copy(copy), m_requester(requester), m_callNo(callNo),
+          m_workstation(database, [this](db::Connection& desk) { writeAllocation(desk); }, [](db::Connection&) {})
     {
     }
 
-    void allocateInParallel(const QString& waitingPid)
-    {
-        std::promise<void> started;
-        m_thread = std::thread([this, waitingPid, &started] {
-            bool signalled = false;
-            try {
-                auto desk = m_database.connect(30000);
-                desk->Begin();
-                writeAllocation(*desk);
-                started.set_value();
-                signalled = true;
-                if (!waitingPid.isEmpty()) {
-                    const QString waiting = "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + waitingPid;
-                    while (!m_stop && desk->Query(waiting).value(0, 0).toLong() == 0)
-                        std::this_thread::yield();
-                }
-                desk->Commit();
-            } catch (const std::exception& error) {
-                m_failure = error.what();
-                if (!signalled)
-                    started.set_value();
-            }
-        });
-        started.get_future().wait();
-    }
+    void allocateInParallel(const QString& waitingPid) { m_workstation.startWaitingFor(waitingPid); }
 
-    std::string finish()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_failure;
-    }
+    std::string finish() { return m_workstation.finish(); }
 
 private:
     void writeAllocation(db::Connection& desk)
@@ -625,22 +597,17 @@ private:
                      m_callNo + "' AND location = 'B01' AND relegate_no > " + QString::number(place));
     }
 
-    testsupport::TestDatabase& m_database;
     CopyKeys m_copy;
     QString m_requester;
     QString m_callNo;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::string m_failure;
+    desktest::OtherWorkstation m_workstation;
 };
 
 QString BackendPid()
 {
     if (testsupport::CurrentBackend() != db::Backend::Postgres)
         return {};
-    SelectResult backend;
-    EXPECT_EQ(LIB_DB_Select("SELECT pg_backend_pid()", backend, 0), 0);
-    return backend(2, 0).toText();
+    return desktest::ClientBackendPid();
 }
 
 // Another desk gives this very copy to the requester this desk is giving it

@@ -74,6 +74,16 @@ public:
         ASSERT_EQ(scan(card), 0);
     }
 
+    // The worker's search for a call number in the request box; the title
+    // grid it fills.
+    ui::Grid& searchByCallNo(const QString& callNo)
+    {
+        desk->cmbQuery->setCurrentIndex(0);
+        desk->txtApplyBook->setText(callNo);
+        QTest::keyClick(desk->txtApplyBook, Qt::Key_Return);
+        return *desk->spdApplyBook;
+    }
+
     // The reader scanned as the worker scans: the card and Enter in the
     // reader box, which opens the request frame once the reader passes.
     void scanAtTheDesk(const QString& card)
@@ -318,10 +328,7 @@ TEST_F(ConsignRequest, the_pressed_button_of_a_title_row_reads_submitted_after_t
         const auto title = library.AddTitle({});
         library.AddCopy({.title = title, .location = "B01"});
         scanAtTheDesk(reader.card);
-        desk->cmbQuery->setCurrentIndex(0);
-        desk->txtApplyBook->setText(title.callNo);
-        QTest::keyClick(desk->txtApplyBook, Qt::Key_Return);
-        ui::Grid& grid = *desk->spdApplyBook;
+        ui::Grid& grid = searchByCallNo(title.callNo);
         ASSERT_EQ(grid.MaxRows(), 1);
         ASSERT_EQ(Str(grid.TextMatrix(1, 9)), "提交");
         ASSERT_EQ(Str(grid.TextMatrix(1, 8)), "0");
@@ -352,10 +359,7 @@ TEST_F(ConsignRequest, the_request_is_filed_under_the_title_of_the_pressed_butto
     const auto chosenBefore = library.AddTitle({});
     library.AddCopy({.title = title, .location = "B01"});
     scanAtTheDesk(reader.card);
-    desk->cmbQuery->setCurrentIndex(0);
-    desk->txtApplyBook->setText(title.callNo);
-    QTest::keyClick(desk->txtApplyBook, Qt::Key_Return);
-    ui::Grid& grid = *desk->spdApplyBook;
+    ui::Grid& grid = searchByCallNo(title.callNo);
     ASSERT_EQ(grid.MaxRows(), 1);
     // The title chosen last is another one: the grid's row handler, which
     // would choose this one, runs only after the button.

@@ -752,19 +752,7 @@ TEST_F(ConsignLendingOnPostgres, a_pick_up_meeting_a_release_under_way_waits_for
     startLending(reader);
     const QString pair = " WHERE prop_no = '" + copy.propNo + "' AND cert_id = '" + certId + "'";
 
-    desktest::OtherWorkstation manager(
-        database,
-        [&](db::Connection& release) {
-            release.Execute("UPDATE relegate_arri_lst SET relegate_end_flag = '4', relegate_lend_date = '2026-12-01', "
-                            "relegate_ret_date = '2026-12-01', relegate_ret_location = 'A01'" + pair +
-                            " AND relegate_end_flag < '3'");
-        },
-        [&](db::Connection& release) {
-            release.Execute("DELETE FROM lend_lst" + pair);
-            release.Execute("DELETE FROM lend_hist WHERE prop_no_f = '" + copy.propNo + "' AND cert_id_f = '" + certId +
-                            "' AND ret_date IS NULL");
-            release.Execute("UPDATE item SET book_lend_flag = '0' WHERE prop_no = '" + copy.propNo + "'");
-        });
+    desktest::OtherHoldRelease manager(database, copy.propNo, certId);
     manager.start();
     messages.queueAnswer(MessageAnswer::Ok,
                          {.code = {}, .text = QStringLiteral("该委托到书已被其他工作站释放或借出，本次借出未作任何修改，请重新读取读者。")});

@@ -440,19 +440,7 @@ TEST_F(ArrivalManagerOnPostgres, the_batch_meeting_a_single_release_under_way_wa
     ASSERT_EQ(manager->spdBook->MaxRows(), 2);
     const QString pair = " WHERE prop_no = '" + single.propNo + "' AND cert_id = '" + single.certId + "'";
 
-    desktest::OtherWorkstation other(
-        database,
-        [&](db::Connection& release) {
-            release.Execute("UPDATE relegate_arri_lst SET relegate_end_flag = '4', relegate_lend_date = '2026-12-01', "
-                            "relegate_ret_date = '2026-12-01', relegate_ret_location = 'A01'" + pair +
-                            " AND relegate_end_flag < '3'");
-        },
-        [&](db::Connection& release) {
-            release.Execute("DELETE FROM lend_lst" + pair);
-            release.Execute("DELETE FROM lend_hist WHERE prop_no_f = '" + single.propNo + "' AND cert_id_f = '" +
-                            single.certId + "' AND ret_date IS NULL");
-            release.Execute("UPDATE item SET book_lend_flag = '0' WHERE prop_no = '" + single.propNo + "'");
-        });
+    desktest::OtherHoldRelease other(database, single.propNo, single.certId);
     other.start();
     messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM003"});
     click("DeleteOld");

@@ -52,6 +52,20 @@ public:
                     "FROM relegate_arri_lst WHERE prop_no = '" + copy.propNo + "'");
     }
 
+    // The allocation desk's way of handing over (the copy by barcode, the
+    // signed hold loan, its keep days, the request marked allocated, the
+    // seventeen-column arrival), with the consignment desk's checks.
+    static HandOverRules allocationDeskSteps()
+    {
+        HandOverRules rules;
+        rules.copyKey = HandOverRules::CopyKey::Barcode;
+        rules.holdLoan = HandOverRules::HoldLoan::SignedLendBookNew;
+        rules.keepDaysColumn = 36;
+        rules.requestClose = HandOverRules::RequestClose::MarkAllocated;
+        rules.arrival = HandOverRules::Arrival::SeventeenColumns;
+        return rules;
+    }
+
     demo::FixtureBuilder::TitleKeys title;
     CopyKeys copy;
     QString first;
@@ -62,12 +76,7 @@ public:
 
 TEST_F(HandOverToNext, the_first_eligible_requester_gets_the_copy_and_the_queue_behind_moves_up)
 {
-    HandOverRules allocationDesk;
-    allocationDesk.copyKey = HandOverRules::CopyKey::Barcode;
-    allocationDesk.holdLoan = HandOverRules::HoldLoan::SignedLendBookNew;
-    allocationDesk.keepDaysColumn = 36;
-    allocationDesk.requestClose = HandOverRules::RequestClose::MarkAllocated;
-    allocationDesk.arrival = HandOverRules::Arrival::SeventeenColumns;
+    const HandOverRules allocationDesk = allocationDeskSteps();
     const struct {
         const char* name;
         HandOverRules rules;
@@ -117,12 +126,7 @@ TEST_F(HandOverToNext, the_first_eligible_requester_gets_the_copy_and_the_queue_
 TEST_F(HandOverToNext, the_requester_leaves_every_queue_of_the_title_and_each_closes_up)
 {
     database.run({"DROP INDEX relegate_lst_open_uk"});
-    HandOverRules allocationDesk;
-    allocationDesk.copyKey = HandOverRules::CopyKey::Barcode;
-    allocationDesk.holdLoan = HandOverRules::HoldLoan::SignedLendBookNew;
-    allocationDesk.keepDaysColumn = 36;
-    allocationDesk.requestClose = HandOverRules::RequestClose::MarkAllocated;
-    allocationDesk.arrival = HandOverRules::Arrival::SeventeenColumns;
+    const HandOverRules allocationDesk = allocationDeskSteps();
     const QString behind = addReader({}).certId;
     const struct {
         const char* name;

@@ -63,9 +63,12 @@ public:
     OtherWorkstation& operator=(const OtherWorkstation&) = delete;
 
     // Runs the first part; returns once it is done (or has failed).
-    void start()
+    void start() { startWaitingFor(ClientBackendPid()); }
+    // start() with the server process whose lock wait lets the second part
+    // go on; with none (SQLite, whose transaction holds the whole file) the
+    // second part and the commit follow the first at once.
+    void startWaitingFor(const QString& client)
     {
-        const QString client = ClientBackendPid();
         std::promise<void> started;
         std::future<void> firstDone = started.get_future();
         m_thread = std::thread([this, client, &started] {
@@ -76,7 +79,7 @@ public:
                 m_first(*session);
                 started.set_value();
                 signalled = true;
-                while (!m_stop && !BackendWaits(*session, client))
+                while (!client.isEmpty() && !m_stop && !BackendWaits(*session, client))
                     std::this_thread::yield();
                 m_then(*session);
                 session->Commit();
@@ -106,6 +109,36 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::string m_failure;
+};
+
+// The arrival manager of another workstation releasing one waiting hold in
+// the order the manager takes its rows: the arrival first (marked returned),
+// then, once the client waits, the hold loan, its history row and the copy's
+// flag.
+class OtherHoldRelease : public OtherWorkstation {
+public:
+    OtherHoldRelease(const testsupport::TestDatabase& database, const QString& propNo, const QString& certId)
+        : OtherWorkstation(
+              database,
+              [pair = pairOf(propNo, certId)](db::Connection& release) {
+                  release.Execute("UPDATE relegate_arri_lst SET relegate_end_flag = '4', relegate_lend_date = '2026-12-01', "
+                                  "relegate_ret_date = '2026-12-01', relegate_ret_location = 'A01'" + pair +
+                                  " AND relegate_end_flag < '3'");
+              },
+              [propNo, certId, pair = pairOf(propNo, certId)](db::Connection& release) {
+                  release.Execute("DELETE FROM lend_lst" + pair);
+                  release.Execute("DELETE FROM lend_hist WHERE prop_no_f = '" + propNo + "' AND cert_id_f = '" + certId +
+                                  "' AND ret_date IS NULL");
+                  release.Execute("UPDATE item SET book_lend_flag = '0' WHERE prop_no = '" + propNo + "'");
+              })
+    {
+    }
+
+private:
+    static QString pairOf(const QString& propNo, const QString& certId)
+    {
+        return " WHERE prop_no = '" + propNo + "' AND cert_id = '" + certId + "'";
+    }
 };
 
 }  // namespace desktest
