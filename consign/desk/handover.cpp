@@ -203,46 +203,26 @@ qint16 HandOver::AllocateToNextApplicant(const QString& copy)
         m_strKeepEndDate.clear();
         m_varItem = SelectResult();
         m_blnCopyConfirmed = false;
-        // The queue is read in a transaction whose first statement finds the
-        // copy's title and holding location. Where another workstation holds
-        // the database's write lock (SQLite), that statement meets it and the
-        // worker hears that the rows are locked; the server's clock, read
-        // first, would fail as a run-time error and leave the queue without
-        // its day. Nothing is written: the transaction ends with the reading.
-        DbTransaction reading;
-        SelectResult title;
-        gstrSQL = QStringLiteral(" SELECT call_no, location FROM item ") +
-                  (byBarcode ? QStringLiteral(" WHERE bar_code=") : QStringLiteral(" WHERE prop_no=")) + LIB_SqlQuoteLookup(copy);
-        gintRet = LIB_DB_Select(gstrSQL, title, 0);
+        // The open requests for the copy's title at its holding location,
+        // from whichever pick-up desk they were taken, still within their
+        // keep days.
+        gstrSQL = QStringLiteral(" SELECT relegate_lst.cert_id,") + QStringLiteral(" relegate_lst.relegate_no,") +
+                  QStringLiteral(" relegate_lst.relegate_location ") +
+                  (requestKeys ? QStringLiteral(", relegate_lst.relegate_date, relegate_lst.rele_key_no, "
+                                                "relegate_lst.rele_send_addr ")
+                               : QString()) +
+                  QStringLiteral(" FROM relegate_lst,item ") +
+                  (byBarcode ? QStringLiteral(" WHERE item.bar_code=") : QStringLiteral(" WHERE item.prop_no=")) +
+                  LIB_SqlQuoteLookup(copy) + QStringLiteral(" AND relegate_lst.relegate_end_date>=") +
+                  Quote(LIB_GetEnv(1).toText()) + QStringLiteral(" AND relegate_lst.relegate_flag=") +
+                  Quote(RequestFlag::Open) + QStringLiteral(" AND relegate_lst.call_no=item.call_no ") +
+                  QStringLiteral(" AND relegate_lst.location=item.location ") +
+                  QStringLiteral(" ORDER BY relegate_lst.relegate_no");
+        gintRet = LIB_DB_Select(gstrSQL, m_varApplyQueue, 0);
         if (gintRet != 0) {
-            reading.Rollback();
             LIB_ErrorHandle();
             return -1;
         }
-        // A key no copy carries has no queue.
-        m_varApplyQueue = SelectResult::Allocate(0, requestKeys ? 6 : 3);
-        if (title.RowCount() > 0) {
-            // The open requests for the copy's title at its holding location,
-            // from whichever pick-up desk they were taken, still within their
-            // keep days.
-            gstrSQL = QStringLiteral(" SELECT relegate_lst.cert_id,") + QStringLiteral(" relegate_lst.relegate_no,") +
-                      QStringLiteral(" relegate_lst.relegate_location ") +
-                      (requestKeys ? QStringLiteral(", relegate_lst.relegate_date, relegate_lst.rele_key_no, "
-                                                    "relegate_lst.rele_send_addr ")
-                                   : QString()) +
-                      QStringLiteral(" FROM relegate_lst ") + QStringLiteral(" WHERE relegate_lst.call_no=") +
-                      Quote(title(2, 0).toText()) + QStringLiteral(" AND relegate_lst.location=") +
-                      Quote(title(2, 1).toText()) + QStringLiteral(" AND relegate_lst.relegate_end_date>=") +
-                      Quote(LIB_GetEnv(1).toText()) + QStringLiteral(" AND relegate_lst.relegate_flag=") +
-                      Quote(RequestFlag::Open) + QStringLiteral(" ORDER BY relegate_lst.relegate_no");
-            gintRet = LIB_DB_Select(gstrSQL, m_varApplyQueue, 0);
-            if (gintRet != 0) {
-                reading.Rollback();
-                LIB_ErrorHandle();
-                return -1;
-            }
-        }
-        reading.Rollback();
         if (m_varApplyQueue.RowCount() < 1) {
             if (m_rules.reportRefusals)
                 InformationBox(kHandOverNoRequest);
