@@ -43,8 +43,15 @@ DesktopDatabase::DesktopDatabase(const QString& path) : m_path(path)
         raiseText(QStringLiteral("找不到数据库文件：%1").arg(path));
     m_handle = openHandle(path, SQLITE_OPEN_READWRITE);
     // SQLite opens lazily: reading the catalogue is what tells a database
-    // from any other file.
-    UserTables();
+    // from any other file. A constructor that throws runs no destructor, so
+    // the handle (and the file's descriptor) is closed here.
+    try {
+        UserTables();
+    } catch (...) {
+        sqlite3_close_v2(m_handle);
+        m_handle = nullptr;
+        throw;
+    }
 }
 
 DesktopDatabase::~DesktopDatabase()

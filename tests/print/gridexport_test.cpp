@@ -16,6 +16,7 @@
 #include "tests/support/windowtest.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -245,6 +246,46 @@ TEST_F(GridExport, DesktopDatabaseIsNeverMadeOverAnExistingFileNorOpenedFromAnot
     EXPECT_THROW(db::DesktopDatabase{text}, RuntimeError);
     EXPECT_THROW(db::DesktopDatabase{Path("missing.mdb")}, RuntimeError);
     EXPECT_FALSE(QFileInfo::exists(Path("missing.mdb"))) << "opening never makes a file";
+}
+
+// The descriptors of this process that are open on the file.
+int DescriptorsOn(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget() == target)
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(GridExport, AFileThatIsNoDatabaseIsLeftClosedWhenTheOpeningFails)
+{
+    // Whatever the file holds, the failed opening leaves no descriptor on
+    // it: an export tried again and again must not run the program out of
+    // files, nor keep another program's file open.
+    const std::vector<QByteArray> contents = {QByteArray(4096, 'x'), QByteArray("SQLite format 3") + QByteArray(200, '\0'),
+                                              QByteArray(100, '\0')};
+    int n = 0;
+    for (const QByteArray& content : contents) {
+        const QString path = folder.filePath(QStringLiteral("not-a-database-%1.mdb").arg(++n));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        for (int attempt = 0; attempt < 3; ++attempt)
+            EXPECT_THROW(db::DesktopDatabase{path}, RuntimeError) << n;
+        EXPECT_EQ(DescriptorsOn(path), 0) << n;
+    }
+    // A database that opens keeps its one descriptor until it is closed.
+    const QString path = Path("made-to-count.mdb");
+    db::DesktopDatabase::Create(path);
+    {
+        db::DesktopDatabase database(path);
+        EXPECT_EQ(DescriptorsOn(path), 1);
+    }
+    EXPECT_EQ(DescriptorsOn(path), 0);
 }
 
 TEST_F(GridExport, FieldNamesComeFromTheTitlesWithSlashesReplacedAndBlanksRemoved)
