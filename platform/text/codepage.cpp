@@ -43,27 +43,30 @@ Skip UnmappableCharacter(const char* at, qsizetype left)
 }
 
 // A GB18030 byte sequence that is no character, or is cut short: it reads as
-// one U+FFFD. Its bytes go together as far as they follow the code page's
-// forms, so that the digits of a broken four-byte form are never read as
-// digits of the text.
+// one U+FFFD, and the bytes that cannot belong to it are read again, as the
+// WHATWG decoder does. A lead byte and a digit followed by a byte that cannot
+// go on with a four-byte code give up the lead alone, so the digit and what
+// follows stay text ("\xC9" "14" reads "\uFFFD" "14"); a four-byte code no
+// character has goes whole; a code cut short by the end of the bytes goes
+// whole.
 Skip InvalidSequence(const char* at, qsizetype left)
 {
-    auto byte = [&](qsizetype i) { return i < left ? static_cast<uchar>(at[i]) : uchar(0); };
-    qsizetype length = 1;
-    if (Between(byte(0), 0x81, 0xFE)) {
-        if (left > 1 && Between(byte(1), 0x30, 0x39)) {
-            // The third byte belongs to it when a digit follows it or the
-            // bytes end there; otherwise it may begin the next character.
-            length = 2;
-            if (left == 3 && Between(byte(2), 0x81, 0xFE))
-                length = 3;
-            else if (left > 3 && Between(byte(2), 0x81, 0xFE) && Between(byte(3), 0x30, 0x39))
-                length = 4;
-        } else if (left > 1 && (Between(byte(1), 0x40, 0x7E) || Between(byte(1), 0x80, 0xFE))) {
-            length = 2;
-        }
+    auto byte = [&](qsizetype i) { return static_cast<uchar>(at[i]); };
+    const auto replacement = QByteArray(kReplacementUtf8);
+    if (left < 2 || !Between(byte(0), 0x81, 0xFE))
+        return {1, replacement};
+    if (Between(byte(1), 0x30, 0x39)) {
+        if (left == 2)
+            return {2, replacement};
+        if (!Between(byte(2), 0x81, 0xFE))
+            return {1, replacement};
+        if (left == 3)
+            return {3, replacement};
+        return {Between(byte(3), 0x30, 0x39) ? 4 : 1, replacement};
     }
-    return {length, QByteArray(kReplacementUtf8)};
+    // A two-byte code with no character: an ASCII second byte is read again
+    // as itself, any other goes with the lead.
+    return {byte(1) < 0x80 ? 1 : 2, replacement};
 }
 
 using SkipRule = Skip (*)(const char* at, qsizetype left);
@@ -196,7 +199,13 @@ QString FromCodePage(QByteArrayView bytes)
         return QString();
     if (IsAscii(bytes))
         return QString::fromLatin1(bytes);
-    return QString::fromUtf8(fromCodePage().convert(bytes));
+    const QByteArray utf8 = fromCodePage().convert(bytes);
+    // QString::fromUtf8 takes a leading byte order mark for a mark of the
+    // encoding and drops it; in code-page bytes it is a character of the text.
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    if (utf8.startsWith(kByteOrderMark))
+        return QChar(0xFEFF) + QString::fromUtf8(QByteArrayView(utf8).sliced(3));
+    return QString::fromUtf8(utf8);
 }
 
 qsizetype CodePageLength(const QString& text)

@@ -70,27 +70,46 @@ TEST(CodePage, the_characters_whose_codes_moved_between_mappings_round_trip_in_t
     }
 }
 
-TEST(CodePage, bytes_that_are_no_character_read_as_the_replacement_character_never_as_nothing_or_digits)
+// A sequence that is no character reads as one U+FFFD, and the bytes that
+// cannot belong to it are read again (the WHATWG GB18030 decoder's rule), so
+// that no character of the text is lost with it.
+TEST(CodePage, bytes_that_are_no_character_read_as_one_replacement_and_the_bytes_after_them_are_read_again)
 {
     const QString r(QChar::ReplacementCharacter);
+    const QByteArray price = text::ToCodePage(QStringLiteral("价格"));
+    const QByteArray yuan = text::ToCodePage(QStringLiteral("元"));
     struct Case {
+        const char* why;
         QByteArray bytes;
         QString text;
     } const cases[] = {
-        {"a\x80" "b", "a" + r + "b"},
-        {"a\xFF" "b", "a" + r + "b"},
-        {"\xA1", r},                                 // a double-byte code cut short
-        {"\xA1 x", r + " x"},                        // its second byte no trail byte
-        {"\x81\x30", r},                             // a four-byte code cut short
-        {"\x81\x30\x81", r},
-        {"x\x81\x30" "12", "x" + r + "12"},          // the digits of the broken code are not text
-        {"\x85\x30\x81\x30" "7", r + "7"},           // a four-byte code no character has
-        {"\xB0\xA1\x81\x30\xB0\xA1", QStringLiteral("啊") + r + QStringLiteral("啊")},
+        {"a stray byte", "a\x80" "b", "a" + r + "b"},
+        {"a byte that never leads", "a\xFF" "b", "a" + r + "b"},
+        {"a lead cut short by the end", "a\xA1", "a" + r},
+        {"an ASCII byte that cannot trail is read again", "\xA1 x", r + " x"},
+        {"a byte that cannot trail nor stand alone goes with the lead", "\xA1\xFF" "b", r + "b"},
+        {"a lead, a digit and a byte that cannot go on", price + "\xC9" "14" + yuan, QStringLiteral("价格") + r + QStringLiteral("14元")},
+        {"a lead and a digit, then ASCII", "x\x81\x30" "12", "x" + r + "012"},
+        {"a lead and a digit, then a two-byte character", "\xB0\xA1\x81\x30\xB0\xA1", QStringLiteral("啊") + r + QStringLiteral("0啊")},
+        {"three bytes of four, then no digit", "\x81\x30\x81\x41", r + QStringLiteral("0丄")},
+        {"a four-byte code cut short after two", "\x81\x30", r},
+        {"a four-byte code cut short after three", "\x81\x30\x81", r},
+        {"a four-byte code no character has", "\x85\x30\x81\x30" "7", r + "7"},
+        {"the first four-byte code past the two-byte plane's end", "\x84\x31\xA5\x30", r},
+        {"a four-byte code past the last character", "\xFE\x39\xFE\x39" "z", r + "z"},
+        {"a four-byte character", "\x81\x30\x81\x30", QString(QChar(0x80))},
+        {"the byte order mark leading the text is a character of it", "\x84\x31\x95\x33" "abc", QChar(0xFEFF) + QStringLiteral("abc")},
+        {"the byte order mark inside the text", "a\x84\x31\x95\x33", "a" + QString(QChar(0xFEFF))},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
         SCOPED_TRACE(Hex(c.bytes));
         EXPECT_EQ(text::FromCodePage(c.bytes).toStdString(), c.text.toStdString());
     }
+    // The mark goes back to the same bytes: a text read and written again
+    // keeps it.
+    const QString marked = QChar(0xFEFF) + QStringLiteral("题名");
+    EXPECT_EQ(text::FromCodePage(text::ToCodePage(marked)), marked);
 }
 
 // ASCII is the same byte in the code page: it needs no converter, and goes
