@@ -210,7 +210,27 @@ private:
             return rewriteForUpdate(i);
         if (t.isWord(i, QLatin1String("ROWNUM")))
             return rewriteRownum(i);
+        if (m_backend == Backend::Postgres && t.isWord(i, QLatin1String("LIKE")))
+            noLikeEscape(i);
         return i;
+    }
+
+    // PostgreSQL's LIKE takes "\" for an escape character unless the pattern
+    // names its own; the server the client was written for (and SQLite) has
+    // none. Without ESCAPE '' a worker's "\" in a search would find other
+    // rows on one backend than on the other.
+    void noLikeEscape(size_t like)
+    {
+        const int d = t.depth()[like];
+        size_t end = primaryEnd(like + 1);
+        while (end != None && t.depth()[end] == d
+               && (t.isOperator(end + 1, QLatin1String("||")) || t.isOperator(end + 1, QLatin1String("+"))
+                   || t.isOperator(end + 1, QLatin1String("-")) || t.isOperator(end + 1, QLatin1String("*"))
+                   || t.isOperator(end + 1, QLatin1String("/"))))
+            end = primaryEnd(end + 2);
+        if (end == None || t.isWord(end + 1, QLatin1String("ESCAPE")))
+            return;
+        m_edits.push_back({t.at(end).end(), t.at(end).end(), QStringLiteral(" ESCAPE ''")});
     }
 
     // DUMP(expr[, format]) as a whole column of the outer select: the backend

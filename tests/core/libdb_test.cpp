@@ -252,6 +252,49 @@ TEST_F(LibDbTest, a_hostile_quoted_value_changes_no_row_and_runs_no_other_statem
     EXPECT_EQ(countRows(QStringLiteral("debt = 99")), 0);
 }
 
+// A LIKE means the same on both backends: "%" and "_" are the wildcards and
+// every other character, "\" too, stands for itself, unless the statement
+// names an escape character of its own.
+TEST_F(LibDbTest, like_has_no_escape_character_unless_the_statement_names_one)
+{
+    const std::vector<std::pair<const char*, QString>> readers = {
+        {"R1", QStringLiteral("a\\b")},   {"R2", QStringLiteral("a\\\\b")}, {"R3", QStringLiteral("a%b")},
+        {"R4", QStringLiteral("a_b")},    {"R5", QStringLiteral("axb")},    {"R6", QStringLiteral("C:\\temp\\")},
+        {"R7", QStringLiteral("ab")},
+    };
+    for (const auto& [id, name] : readers)
+        insertReader(QString::fromLatin1(id), name);
+    struct Case {
+        QString condition;
+        QStringList found;
+    } const cases[] = {
+        {QStringLiteral("name LIKE 'a\\b'"), {"R1"}},
+        {QStringLiteral("name LIKE 'a\\%'"), {"R1", "R2"}},
+        {QStringLiteral("name LIKE 'a\\_b'"), {"R2"}},
+        {QStringLiteral("name LIKE '%\\'"), {"R6"}},
+        {QStringLiteral("name LIKE 'a_b'"), {"R1", "R3", "R4", "R5"}},
+        {QStringLiteral("name LIKE '%' || '\\' || '%'"), {"R1", "R2", "R6"}},
+        {QStringLiteral("upper(name) LIKE upper('c:\\%') AND cert_id IS NOT NULL"), {"R6"}},
+        {QStringLiteral("name NOT LIKE 'a\\b'"), {"R2", "R3", "R4", "R5", "R6", "R7"}},
+        {QStringLiteral("(name LIKE ('a\\' || '%'))"), {"R1", "R2"}},
+        {QStringLiteral("name LIKE 'a!%b' ESCAPE '!'"), {"R3"}},
+        {QStringLiteral("name LIKE ") + LIB_SqlQuote(QStringLiteral("%\\temp\\")), {"R6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition.toStdString());
+        SelectResult result;
+        ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT cert_id FROM reader WHERE ") + c.condition +
+                                    QStringLiteral(" ORDER BY cert_id"),
+                                result, 0),
+                  0)
+            << LastError.gstrErrDesc.toStdString();
+        QStringList found;
+        for (qsizetype row = 2; row < 2 + result.RowCount(); ++row)
+            found << result(row, 0).toText();
+        EXPECT_EQ(found, c.found);
+    }
+}
+
 class LibDbOnPostgres : public LibDbTest {};
 
 TEST_F(LibDbOnPostgres, server_notices_go_to_the_daily_log_and_leave_the_record_alone)

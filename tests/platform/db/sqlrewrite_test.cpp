@@ -347,7 +347,7 @@ TEST(RewriteStatement, sends_dump_and_unistr_to_the_layer_s_functions)
         {u"SELECT marc_rec_no FROM marc WHERE dump(m_title,16) = 'x'", u"SELECT marc_rec_no FROM marc WHERE pg_temp.dump(m_title,16) = 'x'", true},
         {u"SELECT upper(DUMP (substr(marc01,1,500),16)) FROM marc_data",
          u"SELECT upper(pg_temp.dump (substr(marc01,1,500),16)) FROM marc_data", true},
-        {u"SELECT a FROM marc_idx WHERE c LIKE Unistr('\\0041%')", u"SELECT a FROM marc_idx WHERE c LIKE pg_temp.unistr('\\0041%')",
+        {u"SELECT a FROM marc_idx WHERE c LIKE Unistr('\\0041%')", u"SELECT a FROM marc_idx WHERE c LIKE pg_temp.unistr('\\0041%') ESCAPE ''",
          true},
         // Columns and other schemas' functions of those names are not the server's functions.
         {u"SELECT t.dump, unistr FROM t", u"SELECT t.dump, unistr FROM t", false},
