@@ -340,6 +340,11 @@ int EmailSmtpTimeOutSeconds()
     return number && seconds >= 1 && seconds <= 600 ? seconds : kDefaultSeconds;
 }
 
+QString EmailSmtpCaFile()
+{
+    return rt::Trim(setting(QStringLiteral("SmtpCaFile"), QString()));
+}
+
 void RegisterEmailOption()
 {
     static bool registered = false;

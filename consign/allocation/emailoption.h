@@ -104,6 +104,12 @@ bool SaveEmailOptions(const EmailServerOptions& options, const std::vector<Email
 // whole number from 1 to 600.
 int EmailSmtpTimeOutSeconds();
 
+// The certificates a STARTTLS mail server is checked against: the per-user
+// value "SmtpCaFile" of section "EmailOption", a PEM file, for a library
+// whose mail server has a certificate of its own authority; the system's
+// store when it is missing or empty.
+QString EmailSmtpCaFile();
+
 // The login loader and the e-mail windows ("frmEmailOption", "frmEmail"),
 // registered with the shell at program start.
 void RegisterEmailOption();

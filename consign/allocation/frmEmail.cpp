@@ -17,10 +17,14 @@
 #include "platform/ui/twips.h"
 
 #include <QDateEdit>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QThread>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -36,10 +40,14 @@ void showCount(const QString& text)
 // daily log for whoever looks after the mail server. The record of the last
 // failure is left as it was: a log that cannot be written is no failure of
 // the run.
+// The address comes from the reader's record and the reason may quote the
+// server: both are written on the entry's one line, so that neither can add
+// a line of its own to the log.
 void logUnsent(const QString& address, const QString& reason)
 {
     const LastErrorRecord kept = LastError;
-    LIB_WriteLogFile(QStringLiteral("委托到书通知邮件"), QStringLiteral("邮件没有发送到“%1”：%2").arg(address, reason), 0);
+    LIB_WriteLogFile(QStringLiteral("委托到书通知邮件"),
+                     QStringLiteral("邮件没有发送到“%1”：%2").arg(rt::OneLine(address), rt::OneLine(reason)), 0);
     LastError = kept;
 }
 
@@ -57,6 +65,7 @@ net::SmtpServer mailServer()
     const int timeOutMs = EmailSmtpTimeOutSeconds() * 1000;
     server.totalTimeoutMs = timeOutMs;
     server.connectTimeoutMs = std::min(timeOutMs, 10000);
+    server.caFile = EmailSmtpCaFile();
     return server;
 }
 
@@ -113,6 +122,31 @@ void frmEmail::cmdCancel_Click()
     LIB_UnloadForm(this);
 }
 
+void frmEmail::QueryUnload(bool& cancel)
+{
+    if (!m_sending)
+        return;
+    m_stop = true;
+    cancel = true;
+}
+
+bool frmEmail::handOver(const net::SmtpServer& server, const net::SmtpMail& mail, const QString& recipient,
+                        QString* reason)
+{
+    bool sent = false;
+    QString why;
+    QEventLoop loop;
+    const std::unique_ptr<QThread> worker(
+        QThread::create([&] { sent = net::SendMail(server, mail, {recipient}, &why, &m_stop); }));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    if (reason)
+        *reason = why;
+    return sent;
+}
+
 qint16 frmEmail::SendArrivalMails()
 {
     qint16 result = -1;
@@ -141,7 +175,15 @@ qint16 frmEmail::SendArrivalMails()
 
         qint64 sent = 0;
         const qsizetype firstRow = 2;
-        for (qsizetype row = firstRow; row < firstRow + arrivals.RowCount(); ++row) {
+        // The send is not pressed again while the run lasts; a close stops it.
+        m_stop = false;
+        m_sending = true;
+        cmdSend->setEnabled(false);
+        const auto ended = qScopeGuard([this] {
+            m_sending = false;
+            cmdSend->setEnabled(true);
+        });
+        for (qsizetype row = firstRow; row < firstRow + arrivals.RowCount() && !m_stop; ++row) {
             if (SendOneMail(arrivals(row, 0).toText(), arrivals(row, 1).toText()) == 0)
                 ++sent;
         }
@@ -177,7 +219,7 @@ qint16 frmEmail::SendOneMail(const QString& readerAddress, const QString& marcRe
         // A reader without an address gets no mail: the component refuses
         // the empty recipient before it connects.
         QString reason;
-        if (!net::SendMail(server, mail, {address}, &reason)) {
+        if (!handOver(server, mail, address, &reason)) {
             logUnsent(address, reason);
             return result;
         }
@@ -185,7 +227,7 @@ qint16 frmEmail::SendOneMail(const QString& readerAddress, const QString& marcRe
 
         // The copy is a mail of its own to the sender alone, so that the
         // reader does not get the notice twice.
-        if (!gstrEmailAddress.isEmpty() && gintEmailBak == 1 && !net::SendMail(server, mail, {gstrEmailAddress}, &reason))
+        if (!gstrEmailAddress.isEmpty() && gintEmailBak == 1 && !handOver(server, mail, gstrEmailAddress, &reason))
             logUnsent(gstrEmailAddress, reason);
     } catch (...) {
         // Any failure ends this mail with what it reached, without a message.

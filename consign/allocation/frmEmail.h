@@ -11,6 +11,13 @@
 
 #include "core/form.h"
 
+#include <atomic>
+
+namespace net {
+struct SmtpMail;
+struct SmtpServer;
+}  // namespace net
+
 class QDateEdit;
 class QLabel;
 class QPushButton;
@@ -41,7 +48,20 @@ public:
     // a failed copy does not change the result.
     qint16 SendOneMail(const QString& address, const QString& marcRecNo);
 
+protected:
+    // While mails are going out, closing (the cancel button, Escape, the
+    // close box) stops the run instead: the mail under way is given up, no
+    // further one is begun, and the count of what went out is shown.
+    void QueryUnload(bool& cancel) override;
+
 private:
     void cmdSend_Click();
     void cmdCancel_Click();
+    // One hand-over to the mail server, away from the window's thread so
+    // that the window keeps drawing and takes the cancel while the server
+    // takes its time.
+    bool handOver(const net::SmtpServer& server, const net::SmtpMail& mail, const QString& recipient, QString* reason);
+
+    bool m_sending = false;
+    std::atomic<bool> m_stop{false};
 };

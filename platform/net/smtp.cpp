@@ -1,5 +1,7 @@
 #include "platform/net/smtp.h"
 
+#include "platform/runtime/strings.h"
+
 #include <QFile>
 #include <QLocale>
 #include <QUuid>
@@ -7,6 +9,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -29,15 +33,8 @@ qsizetype wordBytesFor(qsizetype room)
     return std::clamp<qsizetype>((room - kEncodedWordFrame) / 4 * 3, 3, kEncodedWordBytes);
 }
 constexpr qsizetype kBodyLineLength = 76;
-
-QString withoutLineBreaks(const QString& text)
-{
-    QString flat = text;
-    flat.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    flat.replace(u'\r', u' ');
-    flat.replace(u'\n', u' ');
-    return flat;
-}
+// What the close of a connection may take beyond the mail's time-out.
+constexpr std::chrono::milliseconds kCloseGrace{2000};
 
 // Lines ended by CR LF whatever the text used, so that the base64 body
 // decodes to text every mail reader shows line by line.
@@ -146,6 +143,21 @@ size_t readUpload(char* buffer, size_t size, size_t count, void* data)
     return static_cast<size_t>(chunk);
 }
 
+// What the progress callback needs to end a hand-over: the moment past which
+// nothing more is waited for (the close included), and the caller's stop.
+struct Bound {
+    std::chrono::steady_clock::time_point deadline;
+    const std::atomic<bool>* stop = nullptr;
+};
+
+int checkBound(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* bound = static_cast<const Bound*>(data);
+    if (bound->stop && bound->stop->load())
+        return 1;
+    return std::chrono::steady_clock::now() >= bound->deadline ? 1 : 0;
+}
+
 struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -157,7 +169,7 @@ struct ListDeleter {
 
 QByteArray EncodeHeaderText(const QString& text, qsizetype lineStart)
 {
-    const QString flat = withoutLineBreaks(text);
+    const QString flat = rt::OneLine(text);
     QByteArray encoded;
     qsizetype at = 0;
     while (at < flat.size()) {
@@ -214,7 +226,7 @@ QByteArray BuildMessage(const SmtpMail& mail)
     message += "To: " + addressList(mail.to) + "\r\n";
     message += "Subject: " + EncodeHeaderText(mail.subject, 9) + "\r\n";
     message += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' +
-               withoutLineBreaks(domain).toLatin1() + ">\r\n";
+               rt::OneLine(domain).toLatin1() + ">\r\n";
     message += "MIME-Version: 1.0\r\n";
     message += "Content-Type: text/plain; charset=UTF-8\r\n";
     message += "Content-Transfer-Encoding: base64\r\n";
@@ -223,7 +235,8 @@ QByteArray BuildMessage(const SmtpMail& mail)
     return message;
 }
 
-bool SendMail(const SmtpServer& server, const SmtpMail& mail, const QStringList& envelopeRecipients, QString* error)
+bool SendMail(const SmtpServer& server, const SmtpMail& mail, const QStringList& envelopeRecipients, QString* error,
+              const std::atomic<bool>* stop)
 {
     const auto fail = [error](const QString& reason) {
         if (error)
@@ -237,10 +250,10 @@ bool SendMail(const SmtpServer& server, const SmtpMail& mail, const QStringList&
         return fail(QStringLiteral("the mail has no recipient"));
     for (const QString& address : envelopeRecipients + mail.to) {
         if (!IsSafeMailAddress(address))
-            return fail(QStringLiteral("the recipient address is empty or not an address: %1").arg(withoutLineBreaks(address)));
+            return fail(QStringLiteral("the recipient address is empty or not an address: %1").arg(rt::OneLine(address)));
     }
     if (!mail.fromAddress.isEmpty() && !IsSafeMailAddress(mail.fromAddress))
-        return fail(QStringLiteral("the sender address is not an address: %1").arg(withoutLineBreaks(mail.fromAddress)));
+        return fail(QStringLiteral("the sender address is not an address: %1").arg(rt::OneLine(mail.fromAddress)));
 
     initialiseCurl();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -269,11 +282,23 @@ bool SendMail(const SmtpServer& server, const SmtpMail& mail, const QStringList&
     curl_easy_setopt(handle, CURLOPT_URL, url->constData());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    const int totalMs = std::max(1, server.totalTimeoutMs);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, server.connectTimeoutMs)));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1, server.totalTimeoutMs)));
-    // STARTTLS when the server offers it; a server without it still gets the
-    // mail, in the clear, as it always did.
-    curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(totalMs));
+    // The total bound does not cover the close: QUIT waits for its answer
+    // under the server-response bound, two minutes unless set. The
+    // connection is closed within the hand-over (never kept for a next mail),
+    // so that the progress check below also watches the close.
+    curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((totalMs + 999) / 1000));
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    Bound bound{std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs) + kCloseGrace, stop};
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &checkBound);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &bound);
+    // A login goes over TLS or not at all: a server that offers no STARTTLS
+    // (or a STARTTLS stripped on the way) gets no password in the clear.
+    // Without a login the mail still goes in the clear to such a server.
+    curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(server.login ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (!caFile.isEmpty())
         curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
     if (server.login) {
@@ -288,6 +313,11 @@ bool SendMail(const SmtpServer& server, const SmtpMail& mail, const QStringList&
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curlError);
 
     const CURLcode result = curl_easy_perform(handle);
+    if (result == CURLE_USE_SSL_FAILED && server.login)
+        return fail(QStringLiteral("the mail server offers no STARTTLS, and the login is never sent without TLS"));
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        return fail(stop && stop->load() ? QStringLiteral("the mail was stopped before the server had taken it")
+                                         : QStringLiteral("the mail server did not answer within the time-out"));
     if (result != CURLE_OK) {
         const QString detail = curlError[0] ? QString::fromLocal8Bit(curlError) : QString::fromLatin1(curl_easy_strerror(result));
         return fail(QStringLiteral("the mail server did not take the mail: %1").arg(detail));

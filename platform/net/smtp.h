@@ -14,9 +14,11 @@
 //     address holding one (or any other character that would end an SMTP
 //     command or a header) is refused before anything is sent;
 //   - STARTTLS whenever the server offers it; the login only when the caller
-//     asks for it, with the account given apart from the URL;
-//   - a bound on the connect and on the whole hand-over, so a server that
-//     does not answer costs at most the total time-out.
+//     asks for it, with the account given apart from the URL, and only over
+//     TLS with the server's certificate checked;
+//   - a bound on the connect and on the whole hand-over, the close included,
+//     so a server that stops answering anywhere costs at most the total
+//     time-out and two seconds.
 // Nothing here writes a log, and the password is in no error text.
 //
 // One call blocks the calling thread until the server has taken the mail or
@@ -27,6 +29,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace net {
 
 struct SmtpServer {
@@ -34,7 +38,8 @@ struct SmtpServer {
     // or "smtps://..." as a library may have written it.
     QString address;
     // True: log in with user and password (even empty ones) when the server
-    // offers a login. False: no login is tried.
+    // offers a login; the mail then goes over TLS or not at all. False: no
+    // login is tried.
     bool login = false;
     QString user = {};
     QString password = {};
@@ -81,8 +86,10 @@ bool IsSafeMailAddress(const QString& address);
 // differ from the header's To, as for a copy to the sender). True when the
 // server took it for every recipient and ended the dialogue with success;
 // false with the reason in error otherwise, also when the server address or
-// a mail address is unsafe or empty (nothing is sent then).
+// a mail address is unsafe or empty (nothing is sent then), and when stop
+// (if given) becomes true before the server has taken the mail. It may be
+// called on any thread; stop is read from it.
 bool SendMail(const SmtpServer& server, const SmtpMail& mail, const QStringList& envelopeRecipients,
-              QString* error = nullptr);
+              QString* error = nullptr, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace net

@@ -93,4 +93,13 @@ qsizetype InStrRev(QStringView text, QStringView find, qsizetype start)
     return text.left(start).lastIndexOf(find) + 1;
 }
 
+QString OneLine(QStringView text)
+{
+    QString flat = text.toString();
+    flat.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    flat.replace(u'\r', u' ');
+    flat.replace(u'\n', u' ');
+    return flat;
+}
+
 }  // namespace rt

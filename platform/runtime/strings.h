@@ -38,4 +38,9 @@ qsizetype InStr(QStringView text, QStringView find);
 // an empty find gives start. Error 5: start 0 or below -1.
 qsizetype InStrRev(QStringView text, QStringView find, qsizetype start = -1);
 
+// The text on one line, for a log entry or a header: CR LF, CR and LF each
+// become one blank, so that a text from outside cannot begin a line of its
+// own.
+QString OneLine(QStringView text);
+
 }  // namespace rt

@@ -51,9 +51,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -135,6 +137,13 @@ struct SmtpServerOptions {
     QString user = {};  // with a password: offers a login for this account
     QString password = {};
     bool tls = false;   // offers STARTTLS with a certificate for 127.0.0.1 (certificate())
+    bool quietAfterData = false;  // answers the greeting and the envelope, then nothing more
+};
+
+// A login the server was offered: the account, and whether it came over TLS.
+struct LoginAttempt {
+    QString login;
+    bool tls = false;
 };
 
 class SmtpTestServer {
@@ -153,6 +162,8 @@ public:
             openssl.waitForFinished(60000);
             arguments << QStringLiteral("--tls") << certificate() << m_keys.filePath("key.pem");
         }
+        if (options.quietAfterData)
+            arguments << QStringLiteral("--quiet-after-data");
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // Debian's interpreter, which has aiosmtpd; not whatever python3
         // comes first on the PATH.
@@ -184,7 +195,7 @@ public:
     {
         std::vector<ReceivedMail> mails;
         QDir folder(m_folder.path());
-        for (const QString& name : folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        for (const QString& name : folder.entryList({QStringLiteral("[0-9]*.json")}, QDir::Files, QDir::Name)) {
             QFile file(folder.filePath(name));
             if (!file.open(QIODevice::ReadOnly))
                 continue;
@@ -200,6 +211,21 @@ public:
             mails.push_back(mail);
         }
         return mails;
+    }
+
+    // Every login the server was offered, taken or refused, in order.
+    std::vector<LoginAttempt> loginAttempts() const
+    {
+        std::vector<LoginAttempt> attempts;
+        QDir folder(m_folder.path());
+        for (const QString& name : folder.entryList({QStringLiteral("auth-*.json")}, QDir::Files, QDir::Name)) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+            attempts.push_back({record.value(QStringLiteral("login")).toString(), record.value(QStringLiteral("tls")).toBool()});
+        }
+        return attempts;
     }
 
 private:
@@ -403,7 +429,8 @@ TEST_F(ArrivalNotices, logs_in_only_when_the_options_ask_for_it)
     addWaitingCopy(QStringLiteral("reader1@example.org"), QStringLiteral("红楼梦"));
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "auth " << c.auth << " password " << c.password);
-        SmtpTestServer server({.user = "mailer", .password = "s3cret"});
+        SmtpTestServer server({.user = "mailer", .password = "s3cret", .tls = true});
+        StoreOption(QStringLiteral("SmtpCaFile"), server.certificate());
         gstrSmtpAddress = server.address();
         gintSmtpAuth = c.auth;
         gstrSmtpUser = QString::fromUtf8(c.user);
@@ -411,10 +438,14 @@ TEST_F(ArrivalNotices, logs_in_only_when_the_options_ask_for_it)
         answerCount();
         EXPECT_EQ(Str(send()), c.count);
         const std::vector<ReceivedMail> mails = server.mails();
+        // Every login offered came over TLS.
+        for (const LoginAttempt& attempt : server.loginAttempts())
+            EXPECT_TRUE(attempt.tls) << Str(attempt.login);
         if (*c.login) {
             ASSERT_EQ(mails.size(), 1u);
             ASSERT_TRUE(mails[0].login);
             EXPECT_EQ(Str(*mails[0].login), c.login);
+            EXPECT_TRUE(mails[0].tls);
         } else {
             for (const ReceivedMail& mail : mails)
                 EXPECT_FALSE(mail.login);
@@ -553,6 +584,119 @@ TEST_F(ArrivalNotices, a_server_that_does_not_answer_costs_the_mail_and_no_more_
     EXPECT_TRUE(folder.logLines().back().contains(QStringLiteral("邮件没有发送到“reader1@example.org”："))) << Str(folder.logLines().back());
 }
 
+// Each mail's time-out holds wherever the server stops: here after the
+// envelope, with the message sent and never acknowledged, and the close's
+// QUIT never answered either. Before, the close alone waited two minutes.
+TEST_F(ArrivalNotices, a_server_that_goes_quiet_after_the_message_costs_the_time_out_and_the_window_keeps_drawing)
+{
+    SmtpTestServer server({.quietAfterData = true});
+    gstrSmtpAddress = server.address();
+    StoreOption(QStringLiteral("SmtpTimeOut"), QStringLiteral("2"));
+    addWaitingCopy(QStringLiteral("reader1@example.org"), QStringLiteral("红楼梦"));
+    addWaitingCopy(QStringLiteral("reader2@example.org"), QStringLiteral("西游记"));
+
+    // The window's thread goes on with its events while the server is
+    // waited for.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    answerCount();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Str(send()), "共有符合条件的读者2个，发送成功0个。");
+    // Two mails of two seconds each and their closes; two minutes a close
+    // before.
+    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(closedAfterSend);
+    EXPECT_TRUE(server.mails().empty());
+    const QStringList log = folder.logLines();
+    ASSERT_EQ(log.size(), 2) << Str(log.join(u'|'));
+    EXPECT_TRUE(log[0].contains(QStringLiteral("邮件没有发送到“reader1@example.org”："))) << Str(log[0]);
+    EXPECT_TRUE(log[1].contains(QStringLiteral("邮件没有发送到“reader2@example.org”："))) << Str(log[1]);
+}
+
+// Closing the dialog while a mail is under way stops the run: that mail is
+// given up, no further one is begun, and the count says what went out.
+TEST_F(ArrivalNotices, closing_while_a_mail_is_under_way_stops_the_run_and_shows_the_count)
+{
+    SmtpTestServer server({.quietAfterData = true});
+    gstrSmtpAddress = server.address();
+    StoreOption(QStringLiteral("SmtpTimeOut"), QStringLiteral("60"));
+    addWaitingCopy(QStringLiteral("reader1@example.org"), QStringLiteral("红楼梦"));
+    addWaitingCopy(QStringLiteral("reader2@example.org"), QStringLiteral("西游记"));
+
+    struct Closing {
+        const char* how;
+        std::function<void(frmEmail&)> close;
+    } const closings[] = {
+        {"the cancel button", [](frmEmail& dialog) { dialog.cmdCancel->click(); }},
+        {"the close box", [](frmEmail& dialog) { dialog.close(); }},
+    };
+    for (const Closing& closing : closings) {
+        SCOPED_TRACE(closing.how);
+        auto* dialog = new frmEmail;
+        QPointer<frmEmail> alive(dialog);
+        dialog->m_strLocation = QStringLiteral("B01");
+        dialog->dtpBeginDate->setDate(QDate(2026, 11, 30));
+        dialog->dtpEndDate->setDate(QDate(2026, 12, 1));
+        // The first event the window takes once the run has begun.
+        bool sendWasOff = false;
+        QTimer::singleShot(0, dialog, [&] {
+            sendWasOff = !dialog->cmdSend->isEnabled();
+            closing.close(*dialog);
+        });
+        answerCount();
+        const std::size_t before = messages.messages().size();
+        QElapsedTimer timer;
+        timer.start();
+        dialog->cmdSend->click();
+        testsupport::DeleteLaterNow();
+        EXPECT_LT(timer.elapsed(), 30000) << "far below the minute the mail could take";
+        EXPECT_TRUE(sendWasOff) << "the send is not pressed twice";
+        ASSERT_EQ(messages.messages().size(), before + 1);
+        EXPECT_EQ(Str(messages.messages().back().text), "共有符合条件的读者2个，发送成功0个。");
+        EXPECT_TRUE(alive.isNull()) << "the dialog closes after the count";
+        EXPECT_TRUE(server.mails().empty());
+    }
+}
+
+// A login is never sent in the clear: a server that offers a login but no
+// STARTTLS (or whose STARTTLS was stripped on the way) gets no mail and no
+// password, and the daily log says why.
+TEST_F(ArrivalNotices, a_login_is_never_sent_to_a_server_that_offers_no_starttls)
+{
+    addWaitingCopy(QStringLiteral("reader1@example.org"), QStringLiteral("红楼梦"));
+    const struct {
+        const char* user;
+        const char* password;
+    } accounts[] = {{"mailer", "s3cret"}, {"", ""}};
+    for (const auto& account : accounts) {
+        SCOPED_TRACE(account.user);
+        SmtpTestServer server({.user = "mailer", .password = "s3cret"});
+        gstrSmtpAddress = server.address();
+        gintSmtpAuth = 1;
+        gstrSmtpUser = QString::fromUtf8(account.user);
+        gstrSmtpPassWord = QString::fromUtf8(account.password);
+        answerCount();
+        EXPECT_EQ(Str(send()), "共有符合条件的读者1个，发送成功0个。");
+        EXPECT_TRUE(server.mails().empty());
+        EXPECT_TRUE(server.loginAttempts().empty()) << "the account never reached the server";
+        const QString last = folder.logLines().back();
+        EXPECT_TRUE(last.contains(QStringLiteral("邮件没有发送到“reader1@example.org”："))) << Str(last);
+        EXPECT_TRUE(last.contains(QStringLiteral("STARTTLS"))) << Str(last);
+        EXPECT_FALSE(last.contains(QStringLiteral("s3cret")));
+    }
+    // Without a login the same server still gets the mail, as it always did.
+    SmtpTestServer server({.user = "mailer", .password = "s3cret"});
+    gstrSmtpAddress = server.address();
+    gintSmtpAuth = 0;
+    answerCount();
+    EXPECT_EQ(Str(send()), "共有符合条件的读者1个，发送成功1个。");
+    EXPECT_EQ(server.mails().size(), 1u);
+}
+
 TEST_F(ArrivalNotices, selects_the_uncollected_arrivals_of_the_location_notified_in_the_range)
 {
     SmtpTestServer server;
@@ -627,6 +771,13 @@ TEST_F(ArrivalNotices, line_breaks_in_a_title_or_an_address_cannot_add_headers_o
     const std::vector<ReceivedMail> mails = server.mails();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(Str(mails[0].recipients.join(u',')), "reader1@example.org");
+    // Why it was refused is one entry on one line of the daily log: the
+    // address's line break does not begin a line of its own.
+    static const QRegularExpression entry(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d;[^\\r\\n]*$"));
+    const QStringList log = folder.logLines();
+    ASSERT_EQ(log.size(), 1) << Str(log.join(u'|'));
+    EXPECT_TRUE(entry.match(log[0]).hasMatch()) << Str(log[0]);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("“x@example.org> RCPT TO:<evil@example.org”"))) << Str(log[0]);
 
     // A title with a line break stays one header.
     net::SmtpMail mail;

@@ -2,6 +2,7 @@
 """A local SMTP server for the e-mail tests (Debian's python3-aiosmtpd).
 
     smtp_test_server.py FOLDER [--user NAME --password SECRET] [--tls CERT KEY]
+                        [--quiet-after-data]
 
 Listens on 127.0.0.1 on a free port and prints that port on the first line
 of its output once it accepts connections. Every mail it receives becomes
@@ -9,8 +10,11 @@ FOLDER/NNN.json: the envelope sender and recipients, the account the client
 logged in with (null when it did not log in) and the message as received.
 With --user and --password it offers AUTH PLAIN and LOGIN without TLS and
 accepts that account only. With --tls it offers STARTTLS with that
-certificate and records whether each mail came over TLS. It runs until its input is closed or it is
-killed.
+certificate and records whether each mail came over TLS. Every login tried
+is recorded as FOLDER/auth-NNN.json (the account and whether TLS was on),
+whether it succeeds or not. With --quiet-after-data it answers the greeting
+and the envelope but never acknowledges a message, nor anything after it.
+It runs until its input is closed or it is killed.
 """
 
 import argparse
@@ -23,12 +27,22 @@ from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
 
+def write_record(path, record):
+    temporary = path + ".part"
+    with open(temporary, "w", encoding="utf-8") as f:
+        json.dump(record, f)
+    os.replace(temporary, path)
+
+
 class Recorder:
-    def __init__(self, folder):
+    def __init__(self, folder, quiet_after_data=False):
         self.folder = folder
         self.count = 0
+        self.quiet_after_data = quiet_after_data
 
     async def handle_DATA(self, server, session, envelope):
+        if self.quiet_after_data:
+            await asyncio.Event().wait()
         self.count += 1
         login = session.auth_data.login.decode("utf-8") if session.authenticated and session.auth_data else None
         record = {
@@ -38,20 +52,22 @@ class Recorder:
             "tls": session.ssl is not None,
             "content": envelope.original_content.decode("latin-1"),
         }
-        path = os.path.join(self.folder, "%03d.json" % self.count)
-        temporary = path + ".part"
-        with open(temporary, "w", encoding="utf-8") as f:
-            json.dump(record, f)
-        os.replace(temporary, path)
+        write_record(os.path.join(self.folder, "%03d.json" % self.count), record)
         return "250 Message accepted for delivery"
 
 
 class Account:
-    def __init__(self, user, password):
+    def __init__(self, folder, user, password):
+        self.folder = folder
+        self.attempts = 0
         self.user = user.encode("utf-8")
         self.password = password.encode("utf-8")
 
     def __call__(self, server, session, envelope, mechanism, auth_data):
+        self.attempts += 1
+        login = auth_data.login.decode("utf-8", "replace") if isinstance(auth_data, LoginPassword) else None
+        write_record(os.path.join(self.folder, "auth-%03d.json" % self.attempts),
+                     {"login": login, "tls": session.ssl is not None})
         if isinstance(auth_data, LoginPassword) and auth_data.login == self.user and auth_data.password == self.password:
             return AuthResult(success=True, auth_data=auth_data)
         return AuthResult(success=False, handled=False)
@@ -63,11 +79,12 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password")
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    parser.add_argument("--quiet-after-data", action="store_true")
     args = parser.parse_args()
 
     options = {}
     if args.user is not None:
-        options = dict(authenticator=Account(args.user, args.password or ""), auth_require_tls=False)
+        options = dict(authenticator=Account(args.folder, args.user, args.password or ""), auth_require_tls=False)
     if args.tls:
         import ssl
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
@@ -79,7 +96,7 @@ def main():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         port = probe.getsockname()[1]
-    controller = Controller(Recorder(args.folder), hostname="127.0.0.1", port=port, **options)
+    controller = Controller(Recorder(args.folder, args.quiet_after_data), hostname="127.0.0.1", port=port, **options)
     controller.start()
     print(port, flush=True)
     try:
