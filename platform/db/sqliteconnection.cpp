@@ -29,6 +29,14 @@ QString unquoted(QStringView name)
     return name.toString();
 }
 
+// A table's name as SQLite reads it whatever it holds.
+QString quotedName(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QLatin1String("\"\""));
+    return u'"' + quoted + u'"';
+}
+
 // An error raised as an ORA text by one of the layer's SQL functions.
 std::optional<DbError> oraTextError(const QString& message)
 {
@@ -269,13 +277,38 @@ void SqliteConnection::keepStatisticsCurrent()
     const bool analysed = stat.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'"))
                           && stat.next();
     stat.finish();
-    if (analysed)
-        return;
+    QStringList missing;
+    if (analysed) {
+        // Statistics emptied or gathered before a table had rows: the tables
+        // that hold rows and have none are analysed by themselves. An empty
+        // table never gets a row of statistics, so it is not asked after.
+        QSqlQuery tables(database());
+        if (tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                                       "ESCAPE '\\' AND name NOT IN (SELECT tbl FROM sqlite_stat1)"))) {
+            while (tables.next())
+                missing << tables.value(0).toString();
+        }
+        tables.finish();
+        QStringList unanalysed;
+        for (const QString& table : std::as_const(missing)) {
+            QSqlQuery rows(database());
+            if (rows.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quotedName(table))) && rows.next())
+                unanalysed << table;
+        }
+        if (unanalysed.isEmpty())
+            return;
+        missing = unanalysed;
+    }
     // Never waits for another session's write lock: a read-only file or one
     // another desk is writing gets its statistics at a later login.
     sqlite3_busy_timeout(handle(), 0);
     try {
-        runNative(QStringLiteral("ANALYZE"));
+        if (!analysed) {
+            runNative(QStringLiteral("ANALYZE"));
+        } else {
+            for (const QString& table : std::as_const(missing))
+                runNative(QStringLiteral("ANALYZE %1").arg(quotedName(table)));
+        }
     } catch (const DbError&) {
     }
     sqlite3_busy_timeout(handle(), dsn().lockTimeoutMs);

@@ -77,6 +77,42 @@ TEST_F(SessionOnSqlite, a_library_without_statistics_gets_them_at_the_next_login
     EXPECT_TRUE(hasStatistics(*session));
 }
 
+// Statistics that went missing (emptied, or gathered before a table had its
+// rows) are found at the next login as well as a table of them that is gone.
+TEST_F(SessionOnSqlite, statistics_emptied_or_lacking_a_table_with_rows_are_gathered_at_the_next_login)
+{
+    struct Case {
+        const char* how;
+        const char* loss;
+    } const cases[] = {
+        {"the table emptied", "DELETE FROM sqlite_stat1"},
+        {"one table's rows gone", "DELETE FROM sqlite_stat1 WHERE tbl = 'item'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        {
+            auto session = database.connect();
+            session->Execute(QStringLiteral("ANALYZE"));
+            session->Execute(QString::fromLatin1(c.loss));
+            ASSERT_FALSE(hasStatistics(*session));
+        }
+        auto session = database.connect();
+        EXPECT_TRUE(hasStatistics(*session));
+    }
+
+    // An empty table never gets statistics: it does not make every login
+    // gather them again (the item table's would then be rewritten).
+    {
+        auto session = database.connect();
+        session->Execute(QStringLiteral("CREATE TABLE note (id varchar(10) PRIMARY KEY)"));
+        session->Execute(QStringLiteral("ANALYZE"));
+        session->Execute(QStringLiteral("UPDATE sqlite_stat1 SET stat = '999 1' WHERE tbl = 'item' AND idx = 'item_location_idx'"));
+    }
+    auto session = database.connect();
+    EXPECT_EQ(session->Query(QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx = 'item_location_idx'")).value(0, 0).toText(),
+              QStringLiteral("999 1"));
+}
+
 TEST_F(SessionOnSqlite, a_login_while_another_desk_writes_neither_waits_nor_fails_and_a_later_one_analyses)
 {
     auto writer = database.connect();
