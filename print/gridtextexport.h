@@ -45,8 +45,9 @@ QString GridExportHtml(const ui::Grid& grid, const QString& title, const QString
 
 // The XML file: root element "aa", one element "bb" per data row, one element
 // per exported column inside it named by the column's title (ui::Grid's XML
-// export names them). Raises a run-time error when the file cannot be
-// written; the old file then stays as it was.
+// export names them, each column distinctly, and writes only what strict XML
+// readers take). Raises a run-time error when the file cannot be written;
+// the old file then stays as it was.
 void WriteGridXml(const ui::Grid& grid, const QString& path);
 
 // Writes the text in the workstation's code page through a temporary file.

@@ -513,7 +513,11 @@ public:
     void LoadGrid(const QString& path, int content = flexFileAll);
     // The data cells and column headers as XML: a root element, one element
     // per row named by the row collection, one element per cell named by its
-    // header (or "Col" and its number). UTF-8.
+    // header (or "Col" and its number). UTF-8. A character no XML name may
+    // hold (for expat and libxml2 alike) becomes "_", and a header whose name
+    // an earlier column already has gets "_2", "_3" ... A CR in a cell goes
+    // as "&#13;" so that it reads back as CR; a character XML cannot hold at
+    // all goes as U+FFFD. Run-time error 75 when the file cannot be written.
     void ExportToXML(const QString& path, const QString& rootName, const QString& rowName) const;
 
 signals:

@@ -2,6 +2,7 @@
 // the windows store in a grid) and the spreadsheet's export to XML.
 
 #include "platform/runtime/runtimeerror.h"
+#include "platform/text/xmltext.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/grid_p.h"
 
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QXmlStreamWriter>
 
 namespace ui {
@@ -54,20 +56,57 @@ QFont fontFromJson(const QJsonObject& json, const QFont& base)
     return font;
 }
 
-// A header text as an XML element name: characters a name cannot hold become
-// "_", and a name that cannot start as it does gets "_" in front.
+// A header text as an XML element name: a character a name cannot hold
+// (for expat and libxml2 alike) becomes "_", and a name that cannot start as
+// it does gets "_" in front. A surrogate pair is one character here.
 QString elementName(const QString& text, int column)
 {
-    QString name;
-    for (const QChar c : text)
-        name += c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.')
-                    ? c
-                    : QLatin1Char('_');
-    if (name.isEmpty())
+    if (text.isEmpty())
         return QStringLiteral("Col") + QString::number(column);
-    if (!name.at(0).isLetter() && name.at(0) != QLatin1Char('_'))
+    QString name;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        name += text::IsXmlNameChar(c) ? QChar(static_cast<char16_t>(c)) : QChar(u'_');
+    }
+    if (!text::IsXmlNameStartChar(name.at(0).unicode()))
         name.prepend(QLatin1Char('_'));
     return name;
+}
+
+// The columns' element names, made distinct: a name an earlier column took
+// gets "_2", "_3", ..., skipping any name another column has of its own, so
+// that each column reads back as its own element.
+QStringList distinctNames(const QStringList& names)
+{
+    const QSet<QString> own(names.cbegin(), names.cend());
+    QSet<QString> taken;
+    QStringList distinct;
+    for (const QString& name : names) {
+        QString unique = name;
+        for (int n = 2; taken.contains(unique) || (unique != name && own.contains(unique)); ++n)
+            unique = name + QStringLiteral("_") + QString::number(n);
+        taken.insert(unique);
+        distinct << unique;
+    }
+    return distinct;
+}
+
+// A cell's text as element content. XML readers turn a CR written as it is
+// into a line feed, so a CR goes as the reference "&#13;"; characters XML
+// cannot hold at all go as U+FFFD (the writer would fail on them). An empty
+// cell still writes its (empty) text, so it stays "<name></name>".
+void writeCellText(QXmlStreamWriter& xml, const QString& text)
+{
+    const QStringList pieces = text::XmlCharacters(text).split(QLatin1Char('\r'));
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        if (k > 0)
+            xml.writeEntityReference(QStringLiteral("#13"));
+        xml.writeCharacters(pieces.at(k));
+    }
 }
 
 }  // namespace
@@ -319,10 +358,14 @@ void Grid::ExportToXML(const QString& path, const QString& rootName, const QStri
     QStringList names;
     for (int col = FirstDataCol(); col < Cols(); ++col)
         names << elementName(FixedRows() > 0 ? TextMatrix(0, col) : QString(), col);
+    names = distinctNames(names);
     for (int r = FirstDataRow(); r < Rows(); ++r) {
         xml.writeStartElement(row);
-        for (int col = FirstDataCol(); col < Cols(); ++col)
-            xml.writeTextElement(names.at(col - FirstDataCol()), TextMatrix(r, col));
+        for (int col = FirstDataCol(); col < Cols(); ++col) {
+            xml.writeStartElement(names.at(col - FirstDataCol()));
+            writeCellText(xml, TextMatrix(r, col));
+            xml.writeEndElement();
+        }
         xml.writeEndElement();
     }
     xml.writeEndElement();

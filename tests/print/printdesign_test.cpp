@@ -18,6 +18,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/printer.h"
 #include "tests/support/windowtest.h"
+#include "tests/support/xmlreaders.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -265,6 +266,61 @@ TEST_F(PrintDesignTest, xml_is_well_formed_with_root_aa_and_one_bb_per_data_row)
     // The hidden column and the row numbers are not there.
     EXPECT_EQ(cells, (QStringList{QStringLiteral("<b>"), QStringLiteral("A & B"), QStringLiteral("x"),
                                   QStringLiteral("y"), QStringLiteral("p"), QStringLiteral("q")}));
+}
+
+// Titles that are letters or numbers to Qt but no XML name may hold, titles
+// that give the same name, and cells with a CR or a control character: the
+// export ends with its closing box, and the file reads in expat and libxml2
+// with one name per column and the cells as they were.
+TEST_F(PrintDesignTest, xml_reads_in_strict_readers_whatever_the_titles_and_cells_hold)
+{
+    const QString fffd(QChar(QChar::ReplacementCharacter));
+    struct Case {
+        const char* label;
+        QStringList titles;
+        QStringList cells;
+        QStringList names;
+        QStringList readBack;
+    };
+    const std::vector<Case> cases = {
+        {"titles",
+         {QStringLiteral("题名"), QStringLiteral("单价²"), QStringLiteral("单价½"), QStringLiteral("Ⅻ"), QStringLiteral("题名")},
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")},
+         {QStringLiteral("题名"), QStringLiteral("单价_"), QStringLiteral("单价__2"), QStringLiteral("_"), QStringLiteral("题名_2")},
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")}},
+        {"cells",
+         {QStringLiteral("题名"), QStringLiteral("索书号"), QStringLiteral("价格")},
+         {QStringLiteral("a\rb\r\nc"), QStringLiteral("x") + QChar(0x01) + QChar(0x1B) + QChar(0xFFFE),
+          QString(QChar(0xDC00)) + QStringLiteral("<&>")},
+         {QStringLiteral("题名"), QStringLiteral("索书号"), QStringLiteral("价格")},
+         {QStringLiteral("a\rb\r\nc"), QStringLiteral("x") + fffd + fffd + fffd, fffd + QStringLiteral("<&>")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        HandOver(1, c.titles, {c.cells});
+        frmFlexPrint* window = Preview();
+        const QString path = Path(QString::fromLatin1(c.label) + QStringLiteral(".xml"));
+        AnswerFileDialog(path);
+        ExpectDone();
+        window->menuExp_Click(5);
+
+        EXPECT_EQ(testsupport::XmllintRefusals({path}).join(u'\n').toStdString(), "");
+        const testsupport::XmlReading reading = testsupport::ReadWithExpat(path);
+        if (!reading.read) {
+            ADD_FAILURE() << "expat: " << S(reading.error);
+            continue;
+        }
+        QStringList names;
+        QStringList texts;
+        for (const testsupport::XmlElement& element : reading.elements) {
+            if (element.depth == 3) {
+                names << element.name;
+                texts << element.text;
+            }
+        }
+        EXPECT_EQ(S(names.join(u'|')), S(c.names.join(u'|')));
+        EXPECT_EQ(S(texts.join(u'|')), S(c.readBack.join(u'|')));
+    }
 }
 
 TEST_F(PrintDesignTest, a_failed_export_reports_and_leaves_no_file)

@@ -4,6 +4,7 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/grid.h"
 #include "tests/support/columnroom.h"
+#include "tests/support/xmlreaders.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -1115,6 +1116,109 @@ TEST(Grid, export_to_xml_writes_one_element_per_row_named_by_the_headers)
     EXPECT_TRUE(xml.contains(QStringLiteral("<索书号>I242/1</索书号>")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<到书_日期>2024-05-01</到书_日期>")));
     EXPECT_TRUE(xml.contains(QStringLiteral("&lt;&amp;&gt;")));
+}
+
+// Titles Qt counts as letters or numbers but no XML name may hold, titles
+// that come out as the same name, and cells with what XML cannot hold as it
+// is: the file still reads in expat and libxml2, every column under a name of
+// its own, every cell as it was (what XML cannot hold at all as U+FFFD).
+TEST(Grid, export_to_xml_reads_back_in_strict_readers_whatever_the_titles_and_cells_hold)
+{
+    const QString fffd(QChar(QChar::ReplacementCharacter));
+    const QString lone(QChar(0xD800));
+    const QString pair = QString::fromUcs4(U"\U00020000", 1);
+    struct Column {
+        QString title;
+        bool nameable;  // every character of the title may stand in a name, or is a blank or ":"
+        QString name;
+        QString cell;
+        QString readBack;
+    };
+    const std::vector<Column> columns = {
+        {QStringLiteral("题名"), true, QStringLiteral("题名"), QStringLiteral("a\rb"), QStringLiteral("a\rb")},
+        {QStringLiteral("索书号"), true, QStringLiteral("索书号"), QStringLiteral("a\r\nb\r"), QStringLiteral("a\r\nb\r")},
+        {QStringLiteral("单价²"), false, QStringLiteral("单价_"), QStringLiteral("x") + QChar(0x01) + QStringLiteral("y"),
+         QStringLiteral("x") + fffd + QStringLiteral("y")},
+        {QStringLiteral("单价½"), false, QStringLiteral("单价__2"), QString(QChar(0x1B)), fffd},
+        {QStringLiteral("µ"), false, QStringLiteral("_"), QString(QChar(0xFFFE)) + QChar(0xFFFF), fffd + fffd},
+        {QStringLiteral("ª"), false, QStringLiteral("__2"), lone + QStringLiteral("z") + QChar(0xDC00),
+         fffd + QStringLiteral("z") + fffd},
+        {QStringLiteral("①"), false, QStringLiteral("__3"), QStringLiteral("<&>]]>"), QStringLiteral("<&>]]>")},
+        {QStringLiteral("Ⅻ"), false, QStringLiteral("__4"), QStringLiteral("\t\n\r\r"), QStringLiteral("\t\n\r\r")},
+        {QStringLiteral("题名"), true, QStringLiteral("题名_2"), pair + QChar(0x85), pair + QChar(0x85)},
+        {QStringLiteral("a b"), true, QStringLiteral("a_b"), QStringLiteral("\"'"), QStringLiteral("\"'")},
+        {QStringLiteral("a_b"), true, QStringLiteral("a_b_3"), QString(), QString()},
+        {QStringLiteral("a_b_2"), true, QStringLiteral("a_b_2"), QStringLiteral(" "), QStringLiteral(" ")},
+        {QStringLiteral("1号"), true, QStringLiteral("_1号"), QStringLiteral("1"), QStringLiteral("1")},
+        {QStringLiteral("-x"), true, QStringLiteral("_-x"), QStringLiteral("2"), QStringLiteral("2")},
+        {QStringLiteral("xml:lang"), true, QStringLiteral("xml_lang"), QStringLiteral("3"), QStringLiteral("3")},
+        {QStringLiteral("a") + pair, false, QStringLiteral("a_"), QStringLiteral("4"), QStringLiteral("4")},
+        {QStringLiteral("t") + QChar(0x01) + lone, false, QStringLiteral("t__"), QStringLiteral("5"), QStringLiteral("5")},
+        {QString(), true, QStringLiteral("Col18"), QStringLiteral("6"), QStringLiteral("6")},
+    };
+    const int cols = static_cast<int>(columns.size());
+    enum class Take { None, Some, All };
+    struct Pass {
+        const char* label;
+        Take titles;  // Some: the nameable ones
+        Take cells;   // Some: those XML holds as they are (CR and all)
+    };
+    const Pass passes[] = {
+        {"titles that give the same name", Take::Some, Take::None},
+        {"titles no name may hold", Take::All, Take::None},
+        {"cells with CR", Take::None, Take::Some},
+        {"cells XML cannot hold", Take::None, Take::All},
+        {"all", Take::All, Take::All},
+    };
+    const auto plain = [](const char* prefix, int j) { return QString::fromLatin1(prefix) + QString::number(j + 1); };
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(pass.label);
+        std::vector<QString> titles, names, cells, readBack;
+        for (int j = 0; j < cols; ++j) {
+            const Column& c = columns[j];
+            const bool title = pass.titles == Take::All || (pass.titles == Take::Some && c.nameable);
+            const bool cell = pass.cells == Take::All || (pass.cells == Take::Some && c.cell == c.readBack);
+            titles.push_back(title ? c.title : plain("c", j));
+            names.push_back(title ? c.name : plain("c", j));
+            cells.push_back(cell ? c.cell : plain("v", j));
+            readBack.push_back(cell ? c.readBack : plain("v", j));
+        }
+        auto grid = makeGrid(GridKind::Spread, 2, cols);
+        for (int j = 0; j < cols; ++j) {
+            grid->SetTextMatrix(0, j + 1, titles[j]);
+            grid->SetTextMatrix(1, j + 1, cells[j]);
+            grid->SetTextMatrix(2, j + 1, plain("r2c", j));
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("export.xml"));
+        try {
+            grid->ExportToXML(path, QStringLiteral("aa"), QStringLiteral("bb"));
+        } catch (const RuntimeError& error) {
+            ADD_FAILURE() << error.description().toStdString();
+            continue;
+        }
+
+        EXPECT_EQ(testsupport::XmllintRefusals({path}).join(u'\n').toStdString(), "");
+        const testsupport::XmlReading reading = testsupport::ReadWithExpat(path);
+        if (!reading.read) {
+            ADD_FAILURE() << "expat: " << reading.error.toStdString();
+            continue;
+        }
+        ASSERT_EQ(reading.elements.size(), static_cast<std::size_t>(1 + 2 * (1 + cols)));
+        EXPECT_EQ(reading.elements[0].name.toStdString(), "aa");
+        for (int r = 0; r < 2; ++r) {
+            const std::size_t row = 1 + static_cast<std::size_t>(r) * (1 + cols);
+            EXPECT_EQ(reading.elements[row].name.toStdString(), "bb");
+            EXPECT_EQ(reading.elements[row].depth, 2);
+            for (int j = 0; j < cols; ++j) {
+                const testsupport::XmlElement& cell = reading.elements[row + 1 + j];
+                EXPECT_EQ(cell.depth, 3);
+                EXPECT_EQ(cell.name.toStdString(), names[j].toStdString()) << "column " << j + 1;
+                const QString text = r == 0 ? readBack[j] : plain("r2c", j);
+                EXPECT_EQ(cell.text.toStdString(), text.toStdString()) << "column " << j + 1;
+            }
+        }
+    }
 }
 
 // ---- Right button ----------------------------------------------------------------
