@@ -1444,8 +1444,9 @@ private:
                       m_payments);
     }
 
-    // The operation log: the events of the library's rows and some work of
-    // the suite's other modules.
+    // The operation log: the events of the library's rows, some work of the
+    // suite's other modules, and, up to the size asked for, a year of the
+    // desks' routine traffic in the order it happened.
     void loadLog()
     {
         for (int day = -56; day <= 0; day += 7) {
@@ -1459,7 +1460,46 @@ private:
             m_logs.push_back(logRow(day, 36000, "71001", 0, QString(), QString(), QString(), QStringLiteral("流通月报"), QString(),
                                     deskOperator(2)));
         }
+        const qint64 events = static_cast<qint64>(m_logs.size());
         m_loader.rows(QStringLiteral("log_detl"), logColumns(), m_logs);
+        const qint64 routine = std::max<qint64>(0, size().logRows - events);
+        if (routine == 0 || m_items.empty() || m_readers.empty())
+            return;
+        // Spread evenly over the working hours (8:00 to 20:00) of the past 365 days.
+        constexpr qint64 workingSeconds = 365LL * 12 * 3600;
+        qint64 k = 0;
+        m_loader.stream(QStringLiteral("log_detl"), logColumns(), [&](Row& row) {
+            if (k == routine)
+                return false;
+            const qint64 second = k * workingSeconds / routine;
+            const int day = -365 + static_cast<int>(second / (12 * 3600));
+            const int seconds = 8 * 3600 + static_cast<int>(second % (12 * 3600));
+            const quint64 draw = mix(seed(), LogStream + 1, static_cast<quint64>(k));
+            const int item = static_cast<int>(draw % m_items.size());
+            const int reader = static_cast<int>(draw / m_items.size() % m_readers.size());
+            const ItemKey& copy = m_items[static_cast<size_t>(item)];
+            const QString holding = QString::fromUtf16(location(copy.location).name);
+            const Operator by = traffic(static_cast<quint64>(k));
+            switch (draw >> 56) {
+            case 0: case 1: case 2: case 3:
+                row = logRow(day, seconds, "44001", copy.location, marcNumber(copy.title), QString(), readerId(reader), holding,
+                             m_titles[static_cast<size_t>(copy.title)].callNo, by);
+                break;
+            case 4:
+                row = logRow(day, seconds, "42012", copy.location, marcNumber(copy.title), propNumber(item), readerId(reader), holding,
+                             QStringLiteral("R%1").arg(k), by, QStringLiteral("应罚:0.5,实罚:0.5"));
+                break;
+            default:
+                row = (draw >> 56) % 2 == 0
+                          ? logRow(day, seconds, "41001", copy.location, marcNumber(copy.title), propNumber(item), readerId(reader),
+                                   holding, m_context.date(day + 30), by)
+                          : logRow(day, seconds, "41002", copy.location, marcNumber(copy.title), propNumber(item), readerId(reader),
+                                   holding, QStringLiteral("0"), by);
+                break;
+            }
+            ++k;
+            return true;
+        });
     }
 
     QStringList logColumns() const

@@ -314,6 +314,32 @@ TEST(DemoLibraryBuild, the_same_seed_builds_the_same_library_and_another_seed_an
     EXPECT_NE(TableDigest(*a, "reader", "cert_id"), TableDigest(*c, "reader", "cert_id"));
 }
 
+// The log search's benchmark asks for a log of a given size: the library's
+// own events and, up to that many, a year of routine desk work in date order,
+// every row keeping the rules.
+TEST(DemoLibraryBuild, the_large_log_option_writes_the_number_of_rows_asked_for)
+{
+    demo::DemoOptions options = SmallLibrary();
+    const auto plain = BuildLibrary(options);
+    const qint64 events = Count(*plain->connect(), QStringLiteral("SELECT count(*) FROM log_detl"));
+    ASSERT_GT(events, 0);
+
+    for (const qint64 asked : {events + 5000, events / 2}) {
+        SCOPED_TRACE(asked);
+        options.size.logRows = asked;
+        const auto database = BuildLibrary(options);
+        const auto session = database->connect();
+        EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM log_detl")), std::max(asked, events))
+            << "never fewer than the library's own events";
+        for (const auto& [rule, breaches] : testsupport::LibraryRuleBreaches(*session))
+            EXPECT_EQ(breaches, 0) << Str(rule);
+        if (asked > events) {
+            EXPECT_GT(Count(*session, QStringLiteral("SELECT count(DISTINCT log_date) FROM log_detl")), 300) << "a year of days";
+            EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM log_detl WHERE log_date > '2026-12-01'")), 0);
+        }
+    }
+}
+
 TEST(DemoLibraryBuild, a_failure_half_way_leaves_no_half_built_library)
 {
     TestDatabase database;
