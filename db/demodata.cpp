@@ -8,6 +8,7 @@
 #include "platform/text/codepage.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -26,7 +27,17 @@ quint64 mix(quint64 seed, quint64 stream, quint64 index)
     return z ^ (z >> 31);
 }
 
-enum Stream : quint64 { TitleStream = 1, ItemStream, ReaderStream, HistoryStream, CirculationStream, ExtraStream };
+enum Stream : quint64 {
+    TitleStream = 1,
+    ItemStream,
+    ReaderStream,
+    HistoryStream,
+    CirculationStream,
+    ExtraStream,
+    RegisterStream,
+    ReservationStream,
+    LogStream,
+};
 
 QString marcNumber(qsizetype title)
 {
@@ -82,6 +93,16 @@ struct ReaderKey {
     bool violation = false;
     int loans = 0;
     int credit = 0;
+    double prepaid = 0;   // obligate
+    int pointsSpent = 0;  // credit points that paid part of a fine
+};
+
+// A copy of the register alone (indi_acct without an item row): being
+// accepted or catalogued, or no longer circulating.
+struct RegisterCopy {
+    int title;
+    quint8 location;
+    const char* state;
 };
 
 class LibraryBuilder {
@@ -98,16 +119,20 @@ public:
     {
         planTitles();
         planItems();
+        planRegister();
         planReaders();
         planCirculation();
+        planReservationArrivals();
         planHistory();
 
         loadTitles();
         loadItems();
         loadReaders();
+        collectAccountMovements();
         loadCirculation();
         loadHistory();
         loadExtras();
+        loadLog();
     }
 
     qint64 lastRequestKey() const { return m_lastRequestKey; }
@@ -184,6 +209,22 @@ private:
         }
     }
 
+    // Copies in the register alone, one in a hundred, in every state a copy
+    // out of circulation can be in.
+    void planRegister()
+    {
+        static const char* const states[] = {"11", "12", "13", "14", "15", "17", "34", "35", "36", "37", "39", "3A", "3B"};
+        const qsizetype count = std::max<qsizetype>(2 * std::size(states), size().items / 100);
+        DemoRandom random(mix(seed(), RegisterStream, 0));
+        for (qsizetype k = 0; k < count && size().titles > 0; ++k) {
+            m_register.push_back({random.range(0, size().titles - 1), static_cast<quint8>(random.range(0, 4)),
+                                  states[static_cast<size_t>(k) % std::size(states)]});
+        }
+    }
+
+    // Register copies follow the circulating ones in the numbering.
+    qsizetype registerIndex(size_t k) const { return static_cast<qsizetype>(m_items.size() + k); }
+
     void planReaders()
     {
         DemoRandom random(mix(seed(), ReaderStream, 0));
@@ -238,6 +279,7 @@ private:
         int seconds;
         QString rule;
         bool consignment;
+        bool reservation = false;  // lent to the reader the copy was kept for
     };
 
     struct Request {
@@ -419,14 +461,54 @@ private:
         }
     }
 
+    // Copies that came for a reservation besides the ones still kept: some
+    // lent to the reader, some whose arrival was deleted.
+    struct ReservationArrival {
+        int item;
+        int reader;
+        char deal;  // pregarri_deal_flag
+        int day;    // the arrival's day
+    };
+
+    void planReservationArrivals()
+    {
+        DemoRandom random(mix(seed(), ReservationStream, 0));
+        const size_t wanted = std::max<size_t>(6, m_items.size() / 400);
+        for (size_t n = 0, attempts = 0; n < wanted && attempts < wanted * 50; ++attempts) {
+            const int item = random.range(0, static_cast<int>(m_items.size()) - 1);
+            ItemKey& copy = m_items[static_cast<size_t>(item)];
+            if (copy.use != ItemUse::Shelf || qstrcmp(copy.state, "41") != 0 || copy.lendFlag != '0')
+                continue;
+            const bool lent = n % 3 != 2;
+            const int reader = pickReader(random, false);
+            if (reader < 0)
+                break;
+            const int day = -random.range(1, 20);
+            if (lent) {
+                ReaderKey& borrower = m_readers[static_cast<size_t>(reader)];
+                const QString rule = ruleFor(borrower, m_titles[static_cast<size_t>(copy.title)]);
+                const int due = rule == QLatin1String("0000000004") ? day : day + loanDays(rule);
+                copy.use = ItemUse::Lent;
+                copy.lendFlag = '1';
+                ++borrower.loans;
+                m_loans.push_back({item, reader, day, due, 36060, rule, false, true});
+            }
+            m_reservationArrivals.push_back({item, reader, lent ? '1' : '2', day});
+            ++n;
+        }
+    }
+
     struct HistoryEntry {
         int item;
         int lendDay;
         int returnDay;
-        int overdueDays;
+        int overdueDays;  // overdue hours for an hour loan
         double fine;
         bool paid;
         bool archived;
+        bool hours = false;   // a four-hour loan of a reference copy, returned the same day
+        bool waived = false;  // a settled fine let off rather than paid
+        bool unreturned = false;  // an archived loan whose return was never recorded
     };
 
     // A reader's closed loans, the same every time they are asked for.
@@ -440,11 +522,24 @@ private:
             e.item = random.range(0, static_cast<int>(m_items.size()) - 1);
             e.lendDay = -random.range(60, 700);
             const int due = e.lendDay + 30;
-            e.overdueDays = random.chance(0.12) ? random.range(1, 40) : 0;
+            e.overdueDays = random.chance(0.06) ? random.range(1, 40) : 0;
+            // Returned by yesterday at the latest.
+            e.overdueDays = std::min(e.overdueDays, -1 - due);
             e.returnDay = e.overdueDays > 0 ? due + e.overdueDays : e.lendDay + random.range(3, 29);
             e.fine = e.overdueDays * 0.1;
             e.paid = random.chance(0.6);
             e.archived = e.lendDay < -500;
+            // Drawn apart from the entry's own numbers, which older libraries
+            // of the same seed share.
+            const quint64 trait = mix(seed(), HistoryStream + 100, static_cast<quint64>(reader) * 8 + static_cast<quint64>(n));
+            if (e.overdueDays > 0 && trait % 8 == 0) {
+                e.hours = true;
+                e.overdueDays = 1 + static_cast<int>(trait / 8 % 8);
+                e.returnDay = e.lendDay;
+                e.fine = e.overdueDays * 0.5;
+            }
+            e.waived = e.overdueDays > 0 && e.paid && trait / 64 % 5 == 0;
+            e.unreturned = e.archived && e.overdueDays == 0 && trait / 320 % 40 == 0;
             entries.push_back(e);
         }
         return entries;
@@ -615,6 +710,12 @@ private:
         return terms;
     }
 
+    QStringList registerColumns() const
+    {
+        return {"prop_no", "bar_code", "call_no", "marc_rec_no", "dis_location", "cur_loca", "year", "vol_peri", "book_stat_code",
+                "price", "carrier_code", "attachment", "shelf_no", "in_date", "rec_flag_upt_date", "resp_wkr", "remark"};
+    }
+
     void loadItems()
     {
         auto itemRow = [&](qsizetype i, bool register_) {
@@ -638,16 +739,26 @@ private:
                        uses ? T(m_context.date(-static_cast<int>(i % 90))) : Null};
         };
         qsizetype i = 0;
-        m_loader.stream(QStringLiteral("indi_acct"),
-                        {"prop_no", "bar_code", "call_no", "marc_rec_no", "dis_location", "cur_loca", "year", "vol_peri",
-                         "book_stat_code", "price", "carrier_code", "attachment", "shelf_no", "in_date", "rec_flag_upt_date",
-                         "resp_wkr", "remark"},
+        m_loader.stream(QStringLiteral("indi_acct"), registerColumns(),
                         [&](Row& row) {
                             if (i == static_cast<qsizetype>(m_items.size()))
                                 return false;
                             row = itemRow(i++, true);
                             return true;
                         });
+        std::vector<Row> registerOnly;
+        for (size_t k = 0; k < m_register.size(); ++k) {
+            const RegisterCopy& copy = m_register[k];
+            const DemoTitle m = titleMeta(copy.title);
+            const QString home = locationCode(copy.location);
+            const qsizetype number = registerIndex(k);
+            const QString inDate = m_context.date(-static_cast<int>(30 + (number * 7) % 2000));
+            registerOnly.push_back({T(propNumber(number)), T(barcode(number)), T(m_titles[static_cast<size_t>(copy.title)].callNo),
+                                    T(marcNumber(copy.title)), T(home), T(home), T(m.year), Null, T(copy.state), T(m.price), T("01"),
+                                    Null, T(QStringLiteral("%1-%2").arg(home).arg(number % 400 + 1)), T(inDate),
+                                    T(m_context.date(-static_cast<int>(number % 300))), T("0001"), Null});
+        }
+        m_loader.rows(QStringLiteral("indi_acct"), registerColumns(), registerOnly);
         i = 0;
         m_loader.stream(QStringLiteral("item"),
                         {"prop_no", "marc_rec_no", "call_no", "location", "cur_loca", "bar_code", "book_stat_code",
@@ -686,6 +797,8 @@ private:
                 const bool cancelled = key.card == CardState::Cancelled;
                 const int registered = -random.range(30, 1400);
                 const double prepaid = key.type == '4' ? 50 : random.chance(0.1) ? random.range(1, 20) * 5 : 0;
+                // The account's movements are written later, from the balance kept here.
+                m_readers[static_cast<size_t>(r)].prepaid = prepaid;
                 row = {T(readerId(r)), T(PersonName(random)), T(random.chance(0.5) ? "M" : "F"), T(IdentityCardNumber(random, birthday)),
                        T(birthday.toString(QStringLiteral("yyyy-MM-dd"))), T(QStringLiteral("0%1").arg(key.type)),
                        T(key.type == '3' ? "3" : key.type == '2' ? "2" : "1"), T(teacher ? u"研究生" : u"本科"),
@@ -698,7 +811,7 @@ private:
                        r % 41 == 7 ? T(QStringLiteral("U%1-").arg(readerId(r))) : Null, Null, Null, Null,
                        T(QStringLiteral("X%1").arg(r + 1, 7, 10, QLatin1Char('0'))), Null, Null, T(m_context.date(registered)),
                        cancelled ? T(m_context.date(-random.range(1, 20))) : Null, T(cancelled ? "0" : "1"),
-                       N(key.type == '4' ? 100 : 0), N(prepaid), T(key.violation ? "1" : "0"),
+                       N(key.type == '4' && !cancelled ? 100 : 0), N(prepaid), T(key.violation ? "1" : "0"),
                        N(qRound(key.debt * 100) / 100.0), N(random.range(0, 300)), N(key.loans + random.range(0, 20)), N(key.credit),
                        N(key.credit + random.range(0, 500))};
                 ++r;
@@ -747,6 +860,8 @@ private:
             losses.push_back({T(cardBarcode(static_cast<qsizetype>(i), 0)), T(lost),
                               card == CardState::LostReplaced ? T(m_context.dateTime(-2, 40000)) : Null,
                               T(card == CardState::LostReplaced ? "0" : "1"), T("0001"), T(u"读者来电挂失")});
+            m_logs.push_back(logRow(-random30(static_cast<qsizetype>(i)) - 5, 36000, "49001", 0, QString(), QString(),
+                                    readerId(static_cast<qsizetype>(i)), QString(), cardBarcode(static_cast<qsizetype>(i), 0)));
         }
         m_loader.rows(QStringLiteral("cert_loss"), {"redr_cert_id", "lose_date", "solv_date", "cert_lose_flag", "resp_wkr", "remark"},
                       losses);
@@ -767,7 +882,13 @@ private:
             loans.push_back({T(readerId(loan.reader)), T(propNumber(loan.item)), T(lent), T(due), Null, N(0), Null, N(0), T(worker),
                              Null, T(loan.rule), T(locationCode(item.location)), T("0")});
             openHistory.push_back(historyRow(loan.reader, loan.item, lent, QString(), 0, loan.rule, item.location,
-                                             loan.consignment ? "1" : "0"));
+                                             loan.consignment ? "1" : "0", loan.reservation ? "1" : "0"));
+            // The desks' loans of the last three months in the operation log.
+            if (loan.lendDay >= -90 && !loan.consignment) {
+                m_logs.push_back(logRow(loan.lendDay, loan.seconds, "41001", item.location, marcNumber(item.title),
+                                        propNumber(loan.item), readerId(loan.reader), QString::fromUtf16(location(item.location).name),
+                                        due, traffic(static_cast<quint64>(loan.item))));
+            }
         }
         m_loader.rows(QStringLiteral("lend_lst"),
                       {"cert_id", "prop_no", "lend_date", "norm_ret_date", "renew_date", "renew_times", "asback_date", "asback_times",
@@ -835,14 +956,31 @@ private:
         // Reservations held for a reader, and others still waiting or cancelled.
         std::vector<Row> reservations;
         std::vector<Row> reservationArrivals;
-        for (const auto& [itemIndex, reader] : m_holds) {
+        for (size_t k = 0; k < m_holds.size(); ++k) {
+            const auto& [itemIndex, reader] = m_holds[k];
             const ItemKey& item = m_items[static_cast<size_t>(itemIndex)];
             const QString callNo = m_titles[static_cast<size_t>(item.title)].callNo;
+            // Every third copy goes on to another desk and is still on its
+            // way; every fourth has been kept past its last day.
+            const bool travels = k % 3 == 1;
+            const int keepEnd = k % 4 == 2 ? -1 : 5;
+            const QString pickup = travels ? otherDesk(item.location) : locationCode(item.location);
             reservations.push_back({T(readerId(reader)), T(callNo), T(locationCode(item.location)), T(m_context.dateTime(-9, 36000)),
-                                    T(m_context.date(21)), N(7), T("YY001"), N(0), T(locationCode(item.location)), Null, T("1")});
+                                    T(m_context.date(21)), N(7), T("YY001"), N(0), T(pickup), Null, T("1")});
             reservationArrivals.push_back({T(readerId(reader)), T(propNumber(itemIndex)), T(callNo), T(m_context.dateTime(-2, 36000)),
-                                           T(m_context.dateTime(-2, 36060)), T(m_context.date(5)), N(7), T(worker),
-                                           T(locationCode(item.location)), Null, T("0"), T("0")});
+                                           T(m_context.dateTime(-2, 36060)), T(m_context.date(keepEnd)), N(7), T(worker), T(pickup),
+                                           Null, T(travels ? "1" : "0"), T("0")});
+        }
+        // Copies lent to the reader they were kept for, and arrivals deleted.
+        for (const ReservationArrival& a : m_reservationArrivals) {
+            const ItemKey& item = m_items[static_cast<size_t>(a.item)];
+            const QString callNo = m_titles[static_cast<size_t>(item.title)].callNo;
+            const QString home = locationCode(item.location);
+            reservations.push_back({T(readerId(a.reader)), T(callNo), T(home), T(m_context.dateTime(a.day - 6, 36000)),
+                                    T(m_context.date(a.day + 24)), N(7), T("YY001"), N(0), T(home), Null, T("1")});
+            reservationArrivals.push_back({T(readerId(a.reader)), T(propNumber(a.item)), T(callNo), T(m_context.dateTime(a.day, 32400)),
+                                           T(m_context.dateTime(a.day, 32460)), T(m_context.date(a.day + 7)), N(7), T(worker),
+                                           T(home), Null, T("0"), T(QString(QChar(a.deal)))});
         }
         DemoRandom random(mix(seed(), ExtraStream, 1));
         for (int n = 0; n < std::max(5, size().openRequests / 4); ++n) {
@@ -871,7 +1009,7 @@ private:
             logs.push_back(logRow(day, 28800, "60042", 0, QString(), QString(), QString(), QStringLiteral("借阅转办"), QString()));
             logs.push_back(logRow(day, 64800, "60043", 0, QString(), QString(), QString(), QStringLiteral("借阅转办"), QString()));
         }
-        m_logs = std::move(logs);
+        m_logs.insert(m_logs.end(), std::make_move_iterator(logs.begin()), std::make_move_iterator(logs.end()));
     }
 
     QStringList historyColumns() const
@@ -882,34 +1020,70 @@ private:
     }
 
     Row historyRow(int reader, int item, const QString& lent, const QString& returned, int overdueDays, const QString& rule,
-                   int lendLocation, const char* consignment) const
+                   int lendLocation, const char* consignment, const char* reservation = "0") const
     {
         return {T(readerId(reader)), T(propNumber(item)), T(marcNumber(m_items[static_cast<size_t>(item)].title)), T(lent),
                 returned.isEmpty() ? Null : T(returned), N(overdueDays), Null, N(0), Null, N(0), T("0001"),
                 returned.isEmpty() ? Null : T("0001"), T(locationCode(lendLocation)),
-                returned.isEmpty() ? Null : T(locationCode(lendLocation)), T("1"), Null, T("0"), T(consignment), T("0"), T(rule),
+                returned.isEmpty() ? Null : T(locationCode(lendLocation)), T("1"), Null, T(reservation), T(consignment), T("0"), T(rule),
                 T(reader % 29 == 3 ? "1" : "0")};
     }
 
-    Row logRow(int day, int seconds, const char* type, int locationIndex, const QString& marc, const QString& prop,
-               const QString& reader, const QString& data1, const QString& data2) const
+    // Who wrote a log row: a worker at a desk's computer.
+    struct Operator {
+        QString worker;
+        QString computer;
+        QString locationName;
+    };
+
+    // The desks' workers at their computers: the main desk's machine is the
+    // one the demo runs on, the others are named after their desks.
+    Operator deskOperator(size_t desk) const
     {
-        return {T(m_context.date(day)), T(QTime(0, 0).addSecs(seconds).toString(QStringLiteral("hh:mm:ss"))), T(type), T("0001"),
-                T(m_context.workstations.value(0)), T(QString::fromUtf16(location(m_desks.front()).name)),
-                marc.isEmpty() ? Null : T(marc), prop.isEmpty() ? Null : T(prop), reader.isEmpty() ? Null : T(reader),
-                data1.isEmpty() ? Null : T(data1), data2.isEmpty() ? Null : T(data2), Null};
+        const int index = m_desks[desk % m_desks.size()];
+        const QString code = locationCode(index);
+        const QString named = QStringLiteral("DESK-") + code;
+        const QString computer = m_context.workstations.contains(named) && desk % m_desks.size() != 0 ? named
+                                                                                                      : m_context.workstations.value(0);
+        const QString worker = code == QLatin1String("B01") ? QStringLiteral("0002")
+                               : code == QLatin1String("C01") ? QStringLiteral("0003")
+                                                               : QStringLiteral("0001");
+        return {worker, computer, QString::fromUtf16(location(index).name)};
+    }
+
+    // A desk other than the given location, for a copy that travels.
+    QString otherDesk(int locationIndex) const
+    {
+        for (int desk : m_desks) {
+            if (desk != locationIndex)
+                return locationCode(desk);
+        }
+        return locationCode(locationIndex);
+    }
+
+    // The desk a piece of routine work happened at, spread over all of them.
+    Operator traffic(quint64 key) const { return deskOperator(static_cast<size_t>(mix(seed(), LogStream, key) % m_desks.size())); }
+
+    Row logRow(int day, int seconds, const char* type, int locationIndex, const QString& marc, const QString& prop,
+               const QString& reader, const QString& data1, const QString& data2, const Operator& by = {},
+               const QString& data3 = {}) const
+    {
         Q_UNUSED(locationIndex);
+        const Operator who = by.worker.isEmpty() ? deskOperator(0) : by;
+        return {T(m_context.date(day)), T(QTime(0, 0).addSecs(seconds).toString(QStringLiteral("hh:mm:ss"))), T(type), T(who.worker),
+                T(who.computer), T(who.locationName), marc.isEmpty() ? Null : T(marc), prop.isEmpty() ? Null : T(prop),
+                reader.isEmpty() ? Null : T(reader), data1.isEmpty() ? Null : T(data1), data2.isEmpty() ? Null : T(data2),
+                data3.isEmpty() ? Null : T(data3)};
     }
 
     void loadHistory()
     {
-        // Closed loans, with the fines of those returned late; paid fines
-        // carry their bill and the money movement that settled them.
+        // Closed loans, with the fines of those returned late; settled fines
+        // carry their bill and the money movements that settled them.
         qsizetype r = 0;
         std::vector<HistoryEntry> entries;
         size_t e = 0;
         std::vector<Row> fines;
-        std::vector<Row> payments;
         std::vector<Row> archived;
         m_loader.stream(QStringLiteral("lend_hist"), historyColumns(), [&](Row& row) {
             while (true) {
@@ -921,23 +1095,20 @@ private:
                 }
                 const HistoryEntry& h = entries[e++];
                 const ItemKey& item = m_items[static_cast<size_t>(h.item)];
-                const QString rule = QStringLiteral("0000000001");
-                const QString lent = m_context.dateTime(h.lendDay, 36000);
-                const QString returned = m_context.dateTime(h.returnDay, 50400);
                 const int reader = static_cast<int>(r - 1);
-                if (h.overdueDays > 0) {
-                    const QString bill = h.paid ? QStringLiteral("0001%1").arg(m_context.today.addDays(h.returnDay).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("1500%1").arg(e, 2, 10, QLatin1Char('0'))) : QString();
-                    fines.push_back({T(propNumber(h.item)), T(readerId(reader)), T(lent), T(returned), T(m_context.date(h.lendDay + 30)),
-                                     N(h.fine), h.paid ? N(h.fine) : Null, Null, N(0), Null, N(0), h.paid ? T(bill) : Null,
-                                     h.paid ? T(m_context.dateTime(h.returnDay, 54000)) : Null, T(h.paid ? "1" : "0"), T(rule),
-                                     h.paid ? T("0001") : Null, T(QStringLiteral("%1天 * 0.10").arg(h.overdueDays)), T("D"),
-                                     T(locationCode(item.location))});
-                    if (h.paid) {
-                        payments.push_back({T(readerId(reader)), T("5"), T(m_context.dateTime(h.returnDay, 54000)), T("1"), N(h.fine),
-                                            T("0"), T(bill), T("0001"), T(u"超期罚款")});
-                        m_logs.push_back(logRow(h.returnDay, 54000, "42012", item.location, marcNumber(item.title), propNumber(h.item),
-                                                readerId(reader), QString::fromUtf16(location(item.location).name), bill));
-                    }
+                // A four-hour loan is lent at nine and due at one.
+                const QString rule = h.hours ? QStringLiteral("0000000004") : QStringLiteral("0000000001");
+                const QString lent = h.hours ? m_context.dateTime(h.lendDay, 32400) : m_context.dateTime(h.lendDay, 36000);
+                const QString returned = h.unreturned ? QString()
+                                         : h.hours    ? m_context.dateTime(h.lendDay, 32400 + (4 + h.overdueDays) * 3600)
+                                                      : m_context.dateTime(h.returnDay, 50400);
+                const QString holding = QString::fromUtf16(location(item.location).name);
+                if (h.overdueDays > 0)
+                    fines.push_back(fineRow(reader, h, e, lent, returned));
+                if (!h.archived && h.returnDay >= -90) {
+                    m_logs.push_back(logRow(h.returnDay, h.hours ? 32400 + (4 + h.overdueDays) * 3600 : 50400, "41002", item.location,
+                                            marcNumber(item.title), propNumber(h.item), readerId(reader), holding,
+                                            QString::number(h.overdueDays), traffic(static_cast<quint64>(h.item))));
                 }
                 row = historyRow(reader, h.item, lent, returned, h.overdueDays, rule, item.location, "0");
                 if (h.archived) {
@@ -953,19 +1124,119 @@ private:
                        "renew_times", "asback_date", "asback_times", "bill_no", "fine_date", "debt_deal_flag", "rule_no_f", "resp_wkr",
                        "remark", "time_unit", "location_f"},
                       fines);
-        for (size_t i = 0; i < m_readers.size(); ++i) {
-            if (m_readers[i].type == '4')
-                payments.push_back({T(readerId(static_cast<qsizetype>(i))), T("0"), T(m_context.dateTime(-300, 36000)), T("1"), N(100),
-                                    T("0"), Null, T("0001"), T(u"校外读者押金")});
+    }
+
+    // A fine in the shape the return procedure books it; a settled one as the
+    // fine dialog closes it, with its account movements and its log entry. A
+    // reader with points to spare has some of them pay part of a fine.
+    Row fineRow(int reader, const HistoryEntry& h, size_t entry, const QString& lent, const QString& returned)
+    {
+        // Paid in cash, by card or through the payment services; never from
+        // the prepaid balance, whose movements are the readers' own.
+        static const char* const paymentTypes[] = {"0", "1", "4", "5", "6", "7"};
+        const ItemKey& item = m_items[static_cast<size_t>(h.item)];
+        const QString rule = h.hours ? QStringLiteral("0000000004") : QStringLiteral("0000000001");
+        const QString due = h.hours ? m_context.dateTime(h.lendDay, 32400 + 4 * 3600) : m_context.date(h.lendDay + 30);
+        QString text = h.hours ? QStringLiteral("%1首期小时 * 0.50").arg(h.overdueDays) : QStringLiteral("%1首期天 * 0.10").arg(h.overdueDays);
+        if (!h.paid) {
+            return {T(propNumber(h.item)), T(readerId(reader)), T(lent), T(returned), T(due), N(h.fine), Null, Null, N(0), Null, N(0),
+                    Null, Null, T("0"), T(rule), Null, T(text), T(h.hours ? "H" : "D"), T(locationCode(item.location))};
         }
-        m_loader.rows(QStringLiteral("deposit_account_lst"),
-                      {"cert_id", "payment_item", "payment_time", "payment_flag", "payment_money", "payment_type", "bill_no",
-                       "resp_wkr", "remark"},
-                      payments);
-        m_loader.rows(QStringLiteral("log_detl"),
-                      {"log_date", "log_time", "log_type", "wkr_no", "computer", "location_name", "marc_rec_no", "prop_no", "cert_id",
-                       "data1", "data2", "data3"},
-                      m_logs);
+        const int settledDay = h.hours ? h.lendDay : h.returnDay;
+        const QString settled = m_context.dateTime(settledDay, 80000 - static_cast<int>(entry) * 60);
+        const QString bill = QStringLiteral("0001%1").arg(m_context.today.addDays(settledDay).toString(QStringLiteral("yyyyMMdd"))
+                                                          + QStringLiteral("1500%1").arg(entry, 2, 10, QLatin1Char('0')));
+        const QString who = readerId(reader);
+        ReaderKey& payer = m_readers[static_cast<size_t>(reader)];
+        const quint64 trait = mix(seed(), HistoryStream + 200, static_cast<quint64>(reader) * 8 + entry);
+        double collected = h.waived ? 0 : h.fine;
+        if (h.waived) {
+            m_payments.push_back({T(who), T("6"), T(settled), T("1"), N(h.fine), T("0"), T(bill), T("0001"), T(u"超期免罚")});
+        } else {
+            // The first few readers who can, and one in four after them.
+            if (payer.credit - payer.pointsSpent >= 100 && h.fine >= 0.2 && (m_finesPaidByPoints < 3 || trait % 4 == 0)) {
+                ++m_finesPaidByPoints;
+                // Ten points pay one jiao of the fine, filed under the bill and "F".
+                payer.pointsSpent += 10;
+                collected = (qRound(h.fine * 100) - 10) / 100.0;
+                text += QStringLiteral("～使用10积分抵扣");
+                m_payments.push_back({T(who), T("6"), T(settled), T("1"), N(0.1), T("3"), T(bill + u'F'), T("0001"), T(u"积分抵扣")});
+            }
+            m_payments.push_back({T(who), T("5"), T(settled), T("1"), N(collected), T(paymentTypes[trait / 4 % 6]), T(bill), T("0001"),
+                                  T(u"超期罚款")});
+        }
+        const QString amounts = h.waived ? QStringLiteral("%1 to 0").arg(h.fine)
+                                         : QStringLiteral("应罚:%1,实罚:%2").arg(h.fine).arg(collected);
+        m_logs.push_back(logRow(settledDay, 54000, "42012", item.location, marcNumber(item.title), propNumber(h.item), who,
+                                QString::fromUtf16(location(item.location).name), bill, {}, amounts));
+        return {T(propNumber(h.item)), T(who), T(lent), T(returned), T(due), N(h.fine), N(collected), Null, N(0), Null, N(0), T(bill),
+                T(settled), T("1"), T(rule), T("0001"), T(text), T(h.hours ? "H" : "D"), T(locationCode(item.location))};
+    }
+
+    // The readers' own account movements: deposits and their refunds, card
+    // fees, prepayments and what was paid from them, and other charges.
+    void collectAccountMovements()
+    {
+        for (size_t i = 0; i < m_readers.size(); ++i) {
+            const ReaderKey& key = m_readers[i];
+            const QString who = readerId(static_cast<qsizetype>(i));
+            if (key.type == '4') {
+                m_payments.push_back({T(who), T("0"), T(m_context.dateTime(-300, 36000)), T("1"), N(100), T("0"), Null, T("0001"),
+                                      T(u"校外读者押金")});
+                if (key.card == CardState::Cancelled)
+                    m_payments.push_back({T(who), T("0"), T(m_context.dateTime(-5, 36000)), T("0"), N(-100), T("0"), Null, T("0001"),
+                                          T(u"注销退还押金")});
+            }
+            if (key.prepaid > 0) {
+                // Every third prepayment has paid a card fee since.
+                const bool spent = i % 3 == 0;
+                m_payments.push_back({T(who), T("9"), T(m_context.dateTime(-200, 36000)), T("1"), N(key.prepaid + (spent ? 5 : 0)),
+                                      T(i % 2 ? "1" : "0"), Null, T("0001"), T(u"预付款")});
+                if (spent)
+                    m_payments.push_back({T(who), T("1"), T(m_context.dateTime(-100, 36000)), T("1"), N(5), T("2"), Null, T("0001"),
+                                          T(u"预付款扣除手续费")});
+            }
+            if (key.card == CardState::LostReplaced)
+                m_payments.push_back({T(who), T("1"), T(m_context.dateTime(-2, 40000)), T("1"), N(10), T("1"),
+                                      T(QStringLiteral("K%1").arg(i + 1, 8, 10, QLatin1Char('0'))), T("0001"), T(u"补办读者证")});
+            if (i % 113 == 7)
+                m_payments.push_back({T(who), T("8"), T(m_context.dateTime(-15, 40000)), T("1"), N(3.5), T("0"), Null, T("0001"),
+                                      T(u"复印费")});
+        }
+    }
+
+    // A compensation for a lost copy, of each type in turn, with the
+    // movements that settled it: the price and the fees, the fees of a copy
+    // brought in its place, or a compensation paid back. A replacement still
+    // being processed has settled nothing yet.
+    Row recoupRow(int reader, qsizetype item, size_t turn)
+    {
+        const QString who = readerId(reader);
+        const QString when = m_context.dateTime(-40, 36000);
+        const QString bill = QStringLiteral("R%1").arg(item);
+        const char type = "1234"[turn % 4];
+        double amount = 0;
+        switch (type) {
+        case '1':
+            amount = 7;
+            m_payments.push_back({T(who), T("7"), T(when), T("1"), N(amount), T("0"), T(bill), T("0001"), T(u"遗失赔书")});
+            break;
+        case '2':
+            amount = 42;
+            m_payments.push_back({T(who), T("3"), T(when), T("1"), N(35), T("0"), T(bill), T("0001"), T(u"遗失赔款")});
+            m_payments.push_back({T(who), T("A"), T(when), T("1"), N(5), T("0"), T(bill), T("0001"), T(u"技术费")});
+            m_payments.push_back({T(who), T("B"), T(when), T("1"), N(2), T("0"), T(bill), T("0001"), T(u"人工费")});
+            break;
+        case '3':
+            amount = 35;
+            m_payments.push_back({T(who), T("4"), T(when), T("0"), N(-amount), T("0"), T(bill), T("0001"), T(u"书刊退赔")});
+            break;
+        default:
+            break;
+        }
+        const bool settled = type != '4';
+        return {T(who), T(propNumber(item)), T(when), N(35), N(5), N(2), N(amount), settled ? T(bill) : Null,
+                T(QString(QChar::fromLatin1(type))), T(settled ? "1" : "0"), T("0001"), T(u"遗失赔偿")};
     }
 
     void loadExtras()
@@ -983,42 +1254,87 @@ private:
             // One strike for a consigned copy that was never collected.
             violations.push_back({T(reader), T(m_context.dateTime(-random.range(21, 60), 36000)), T("98"), Null, Null, Null, Null, Null,
                                   Null, T("5"), T("0001"), Null});
+            // And, for some, a fine with a suspension, or a reserved copy left uncollected.
+            if (i % 3 == 0)
+                violations.push_back({T(reader), T(m_context.dateTime(-25, 37000)), T("02"), Null, T("A01"), N(20), Null, Null,
+                                      T(m_context.date(30)), T("3"), T("0001"), T(u"污损书刊")});
+            else if (i % 3 == 1)
+                violations.push_back({T(reader), T(m_context.dateTime(-70, 37000)), T("97"), Null, Null, Null, Null, Null, Null, T("4"),
+                                      T("0001"), Null});
         }
-        for (size_t i = 0; i < m_readers.size(); i += 97)
-            violations.push_back({T(readerId(static_cast<qsizetype>(i))), T(m_context.dateTime(-300, 36000)), T("01"), Null, T("A01"),
-                                  N(2), T(m_context.dateTime(-299, 36000)), T(QStringLiteral("B%1").arg(i)), Null, T("0"), T("0001"),
-                                  T(u"已处理")});
+        for (size_t i = 0; i < m_readers.size(); i += 97) {
+            const QString reader = readerId(static_cast<qsizetype>(i));
+            const QString bill = QStringLiteral("B%1").arg(i);
+            violations.push_back({T(reader), T(m_context.dateTime(-300, 36000)), T("01"), Null, T("A01"), N(2),
+                                  T(m_context.dateTime(-299, 36000)), T(bill), Null, T("0"), T("0001"), T(u"已处理")});
+            m_payments.push_back({T(reader), T("2"), T(m_context.dateTime(-299, 36000)), T("1"), N(2), T("0"), T(bill), T("0001"),
+                                  T(u"违章罚款")});
+        }
         m_loader.rows(QStringLiteral("reader_volt_lst"),
                       {"cert_id", "punish_date", "volt_code", "prop_no", "location_f", "real_fine_amt", "fine_date", "bill_no",
                        "froz_end_date", "volt_deal_flag", "resp_wkr", "remark"},
                       violations);
 
+        // Lost copies and what their readers paid; copies being repaired or
+        // rechecked, and those the register let go; transfers between homes.
         std::vector<Row> recoups;
         std::vector<Row> deals;
         std::vector<Row> transfers;
+        QMap<QString, QString> transferBatches;  // batch, its destination
         for (size_t i = 0; i < m_items.size(); ++i) {
             const ItemKey& item = m_items[i];
             const QString prop = propNumber(static_cast<qsizetype>(i));
-            if (qstrcmp(item.state, "38") == 0) {
-                const int reader = static_cast<int>(i % m_readers.size());
-                recoups.push_back({T(readerId(reader)), T(prop), T(m_context.dateTime(-40, 36000)), N(35), N(5), N(2), N(42),
-                                   T(QStringLiteral("R%1").arg(i)), T(i % 2 ? "2" : "1"), T("1"), T("0001"), T(u"遗失赔偿")});
-            }
+            if (qstrcmp(item.state, "38") == 0)
+                recoups.push_back(recoupRow(static_cast<int>(i % m_readers.size()), static_cast<qsizetype>(i), recoups.size()));
             if (qstrcmp(item.state, "33") == 0)
                 deals.push_back({T(prop), T("01"), T("XB0001"), T(m_context.date(-15)), T("41"), N(3), T(u"装订室"), T("0001"), Null});
-            if (i % 211 == 0)
-                transfers.push_back({T(prop), T("DB0001"), T(m_context.date(-200)), T("A03"), T("41"), T("41"), T("0001")});
+            else if (i % 307 == 11 && qstrcmp(item.state, "41") == 0)
+                deals.push_back({T(prop), T("02"), T("XB0003"), T(m_context.date(-90)), T("41"), Null, Null, T("0002"), T(u"回验无误")});
+            if (i % 211 == 0) {
+                // Brought home from the next location along.
+                const int from = (item.location + 1) % static_cast<int>(DemoLocations().size());
+                const QString home = locationCode(item.location);
+                const QString batch = QStringLiteral("DB") + home;
+                transferBatches.insert(batch, home);
+                transfers.push_back({T(prop), T(batch), T(m_context.date(-200)), T(locationCode(from)), T("41"), T("41"), T("0001")});
+                m_logs.push_back(logRow(-200, 39600, "31001", item.location, marcNumber(item.title), prop, QString(),
+                                        QString::fromUtf16(location(from).name), QString::fromUtf16(location(item.location).name)));
+            }
+        }
+        // Lost copies the register alone still lists were compensated too.
+        for (size_t k = 0; k < m_register.size(); ++k) {
+            if (qstrcmp(m_register[k].state, "39") == 0 || qstrcmp(m_register[k].state, "3B") == 0)
+                recoups.push_back(recoupRow(static_cast<int>(k % m_readers.size()), registerIndex(k), recoups.size()));
+        }
+        // The register's copies that left it went through a finished batch;
+        // one waiting for binding through the repairs still open.
+        for (size_t k = 0; k < m_register.size(); ++k) {
+            const RegisterCopy& copy = m_register[k];
+            const char* type = qstrcmp(copy.state, "36") == 0   ? "04"
+                               : qstrcmp(copy.state, "37") == 0 ? "05"
+                               : qstrcmp(copy.state, "34") == 0 || qstrcmp(copy.state, "35") == 0 ? "03"
+                               : qstrcmp(copy.state, "3A") == 0 ? "01"
+                                                                 : nullptr;
+            if (!type)
+                continue;
+            const bool open = qstrcmp(type, "01") == 0;
+            deals.push_back({T(propNumber(registerIndex(k))), T(type), T(open ? "XB0001" : "XB0002"), T(m_context.date(open ? -10 : -120)),
+                             T("41"), N(qstrcmp(type, "04") == 0 ? 0 : 1), T(open ? u"装订室" : u"图书馆仓库"), T("0002"), Null});
         }
         m_loader.rows(QStringLiteral("lost_recoup_lst"),
                       {"cert_id", "prop_no", "recoup_date", "src_price", "tech_fee", "serv_fee", "real_recoup_amt", "bill_no",
                        "recoup_type", "recoup_flag", "resp_wkr", "remark"},
                       recoups);
-        m_loader.rows(QStringLiteral("deal_batch_lst"), {"deal_batch_no", "deal_stat_flag"}, {{T("XB0001"), T("0")}});
+        m_loader.rows(QStringLiteral("deal_batch_lst"), {"deal_batch_no", "deal_stat_flag"},
+                      {{T("XB0001"), T("0")}, {T("XB0002"), T("1")}, {T("XB0003"), T("1")}});
         m_loader.rows(QStringLiteral("deal_log"),
                       {"prop_no", "deal_type_code", "deal_batch_no", "log_date", "source_state", "fee", "book_target", "resp_wkr",
                        "remark"},
                       deals);
-        m_loader.rows(QStringLiteral("goto_batch"), {"batch_no", "dst_loca", "remark"}, {{T("DB0001"), T("A01"), T(u"密集书库调拨")}});
+        std::vector<Row> batches;
+        for (auto it = transferBatches.cbegin(); it != transferBatches.cend(); ++it)
+            batches.push_back({T(it.key()), T(it.value()), T(u"馆藏调拨")});
+        m_loader.rows(QStringLiteral("goto_batch"), {"batch_no", "dst_loca", "remark"}, batches);
         m_loader.rows(QStringLiteral("goto_detl"),
                       {"prop_no", "batch_no", "deal_date", "src_loca", "src_book_stat", "dst_book_stat", "wkr_no"}, transfers);
 
@@ -1032,9 +1348,20 @@ private:
         std::vector<Row> portraits;
         for (size_t i = 0; i < m_readers.size(); ++i) {
             const QString reader = readerId(static_cast<qsizetype>(i));
-            if (m_readers[i].credit > 0)
-                credits.push_back({T(reader), T("900001"), N(m_readers[i].credit), T(u"按期还书奖励"), T(m_context.dateTime(-30, 36000)),
-                                   T("0001")});
+            // The movements add up to the reader's points: rewards, points
+            // for taking part in reading events, and points that paid fines.
+            const ReaderKey& key = m_readers[i];
+            if (key.credit > 0) {
+                const int event = i % 7 == 0 && key.credit > 40 ? 20 : 0;
+                credits.push_back({T(reader), T("900001"), N(key.credit + key.pointsSpent - event), T(u"按期还书奖励"),
+                                   T(m_context.dateTime(-30, 36000)), T("0001")});
+                if (event > 0)
+                    credits.push_back({T(reader), T("900003"), N(event), T(u"读书月活动"), T(m_context.dateTime(-20, 36000)),
+                                       T("0002")});
+                if (key.pointsSpent > 0)
+                    credits.push_back({T(reader), T("900002"), N(-key.pointsSpent), T(u"积分抵扣超期罚款"),
+                                       T(m_context.dateTime(-10, 36000)), T("0001")});
+            }
             if (i % 50 != 1)
                 continue;
             limits.push_back({T(reader), T(readerId(static_cast<qsizetype>((i + 1) % m_readers.size()))), T(i % 100 == 1 ? "1" : "0"),
@@ -1099,7 +1426,86 @@ private:
                     work.push_back({T("419"), T(worker), T(m_context.date(day)), N(1), N(1), N(0.5)});
             }
         }
+        // Renewals now and then, and a weekly day's work back over the year
+        // before, so that a year's and a month's totals differ.
+        for (int day = -60; day <= 0; day += 5)
+            work.push_back({T("403"), T("0001"), T(m_context.date(day)), N(0), N(1 + (-day) % 4), N(0)});
+        for (int day = -400; day < -60; day += 7) {
+            for (const char* worker : {"0001", "0002"}) {
+                const quint64 volume = mix(seed(), ExtraStream + 10, static_cast<quint64>(-day) * 2 + (worker[3] - '0'));
+                work.push_back({T("401"), T(worker), T(m_context.date(day)), N(0), N(static_cast<double>(volume % 40)), N(0)});
+                work.push_back({T("402"), T(worker), T(m_context.date(day)), N(0), N(static_cast<double>(volume / 40 % 40)), N(0)});
+            }
+        }
         m_loader.rows(QStringLiteral("wkr_job_qty"), {"job_type", "wkr_no_f", "oper_date", "kind", "volume", "amount"}, work);
+        m_loader.rows(QStringLiteral("deposit_account_lst"),
+                      {"cert_id", "payment_item", "payment_time", "payment_flag", "payment_money", "payment_type", "bill_no",
+                       "resp_wkr", "remark"},
+                      m_payments);
+    }
+
+    // The operation log: the events of the library's rows, some work of the
+    // suite's other modules, and, up to the size asked for, a year of the
+    // desks' routine traffic in the order it happened.
+    void loadLog()
+    {
+        for (int day = -56; day <= 0; day += 7) {
+            m_logs.push_back(logRow(day, 33000, "11001", 0, QString(), QString(), QString(),
+                                    QStringLiteral("DG%1").arg(day + 100, 4, 10, QLatin1Char('0')), QStringLiteral("新华书店"),
+                                    deskOperator(0)));
+            m_logs.push_back(logRow(day, 34000, "21001", 0, size().titles > 0 ? marcNumber((day + 56) % size().titles) : QString(),
+                                    QString(), QString(), QStringLiteral("0003"), QString(), deskOperator(0)));
+            m_logs.push_back(logRow(day, 35000, "51001", 0, QString(), QString(), QString(), QStringLiteral("2026年第%1期").arg(-day / 7 + 1),
+                                    QString(), deskOperator(1)));
+            m_logs.push_back(logRow(day, 36000, "71001", 0, QString(), QString(), QString(), QStringLiteral("流通月报"), QString(),
+                                    deskOperator(2)));
+        }
+        const qint64 events = static_cast<qint64>(m_logs.size());
+        m_loader.rows(QStringLiteral("log_detl"), logColumns(), m_logs);
+        const qint64 routine = std::max<qint64>(0, size().logRows - events);
+        if (routine == 0 || m_items.empty() || m_readers.empty())
+            return;
+        // Spread evenly over the working hours (8:00 to 20:00) of the past 365 days.
+        constexpr qint64 workingSeconds = 365LL * 12 * 3600;
+        qint64 k = 0;
+        m_loader.stream(QStringLiteral("log_detl"), logColumns(), [&](Row& row) {
+            if (k == routine)
+                return false;
+            const qint64 second = k * workingSeconds / routine;
+            const int day = -365 + static_cast<int>(second / (12 * 3600));
+            const int seconds = 8 * 3600 + static_cast<int>(second % (12 * 3600));
+            const quint64 draw = mix(seed(), LogStream + 1, static_cast<quint64>(k));
+            const int item = static_cast<int>(draw % m_items.size());
+            const int reader = static_cast<int>(draw / m_items.size() % m_readers.size());
+            const ItemKey& copy = m_items[static_cast<size_t>(item)];
+            const QString holding = QString::fromUtf16(location(copy.location).name);
+            const Operator by = traffic(static_cast<quint64>(k));
+            switch (draw >> 56) {
+            case 0: case 1: case 2: case 3:
+                row = logRow(day, seconds, "44001", copy.location, marcNumber(copy.title), QString(), readerId(reader), holding,
+                             m_titles[static_cast<size_t>(copy.title)].callNo, by);
+                break;
+            case 4:
+                row = logRow(day, seconds, "42012", copy.location, marcNumber(copy.title), propNumber(item), readerId(reader), holding,
+                             QStringLiteral("R%1").arg(k), by, QStringLiteral("应罚:0.5,实罚:0.5"));
+                break;
+            default:
+                row = (draw >> 56) % 2 == 0
+                          ? logRow(day, seconds, "41001", copy.location, marcNumber(copy.title), propNumber(item), readerId(reader),
+                                   holding, m_context.date(day + 30), by)
+                          : logRow(day, seconds, "41002", copy.location, marcNumber(copy.title), propNumber(item), readerId(reader),
+                                   holding, QStringLiteral("0"), by);
+                break;
+            }
+            ++k;
+            return true;
+        });
+    }
+
+    QStringList logColumns() const
+    {
+        return {"log_date", "log_time", "log_type", "wkr_no", "computer", "location_name", "marc_rec_no", "prop_no", "cert_id",
+                "data1", "data2", "data3"};
     }
 
     // A small bitmap photograph: the loader tells the format by its first bytes.
@@ -1149,6 +1555,10 @@ private:
     std::vector<Request> m_requests;
     std::vector<Arrival> m_arrivals;
     std::vector<std::pair<int, int>> m_holds;
+    std::vector<ReservationArrival> m_reservationArrivals;
+    std::vector<RegisterCopy> m_register;
+    std::vector<Row> m_payments;
+    int m_finesPaidByPoints = 0;
     std::vector<Row> m_logs;
     qint64 m_lastRequestKey = 0;
 };

@@ -26,6 +26,10 @@ struct DemoSize {
     int titles = 3000;
     int items = 6000;
     int openRequests = 300;
+    // The operation log's rows: besides the library's own events, a year of
+    // the desks' routine work up to this many (for the log search's
+    // benchmark); none when 0.
+    qint64 logRows = 0;
 };
 
 struct DemoOptions {

@@ -117,6 +117,10 @@ int main(int argc, char** argv)
         {QStringLiteral("titles"), QStringLiteral("How many titles."), QStringLiteral("count")},
         {QStringLiteral("items"), QStringLiteral("How many items."), QStringLiteral("count")},
         {QStringLiteral("requests"), QStringLiteral("How many open consignment requests."), QStringLiteral("count")},
+        {QStringLiteral("log-rows"),
+         QStringLiteral("How many rows the operation log holds: a year of the desks' routine work is added to the library's "
+                        "own events up to this many (for the log search's benchmark)."),
+         QStringLiteral("count")},
         {QStringLiteral("workstation"),
          QStringLiteral("A computer name registered at the main campus's desk (default: this machine's name); may be repeated."),
          QStringLiteral("name")},
@@ -151,6 +155,7 @@ int main(int argc, char** argv)
         options.size.titles = positiveOption(parser, QStringLiteral("titles"), options.size.titles);
         options.size.items = positiveOption(parser, QStringLiteral("items"), options.size.items);
         options.size.openRequests = positiveOption(parser, QStringLiteral("requests"), options.size.openRequests);
+        options.size.logRows = positiveOption(parser, QStringLiteral("log-rows"), 0);
         options.workstations = parser.values(QStringLiteral("workstation"));
         options.unicodeMarc = parser.isSet(QStringLiteral("unicode-marc"));
         if (options.workstations.isEmpty())

@@ -5,9 +5,12 @@
 #include "platform/db/dberror.h"
 #include "platform/db/procedures/serverclock.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <algorithm>
+#include <cmath>
 
 namespace demo {
 
@@ -29,6 +32,45 @@ void expectOneRow(qint64 changed, const QString& what)
 QString numbered(const QString& given, const QString& prefix, int width, int number)
 {
     return given.isEmpty() ? prefix + QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0')) : given;
+}
+
+Variant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? Variant::Null() : Variant(text);
+}
+
+QString flag(bool on)
+{
+    return QString::fromLatin1(on ? "1" : "0");
+}
+
+QString code(char value)
+{
+    return QString(QChar::fromLatin1(value));
+}
+
+// The server's date-time as the procedures write it: date and time run together.
+constexpr char kDateTimeForm[] = "yyyy-MM-ddhh:mm:ss";
+
+QString stamp(const QDateTime& instant)
+{
+    return instant.toString(QString::fromLatin1(kDateTimeForm));
+}
+
+QDateTime instantOf(const QString& stamped)
+{
+    return QDateTime::fromString(stamped, QString::fromLatin1(kDateTimeForm));
+}
+
+// Money is summed in whole fen, so that repeated amounts never drift off the cent.
+qint64 fen(double yuan)
+{
+    return std::llround(yuan * 100.0);
+}
+
+double yuan(qint64 amountInFen)
+{
+    return static_cast<double>(amountInFen) / 100.0;
 }
 
 }  // namespace
@@ -72,6 +114,17 @@ void FixtureBuilder::ensureLocation(const QString& location)
                                              {{QStringLiteral("l"), Variant(location)}});
     if (found.value(0, 0).toLong() == 0)
         AddLocation({.code = location});
+}
+
+// A code the rows name is one its code table has: made with the default
+// name when the test did not make it itself.
+void FixtureBuilder::ensureCode(const QString& table, const QString& keyColumn, const QString& code, const QString& nameColumn,
+                                const QString& name)
+{
+    const db::Rowset found = m_session.Query(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :k").arg(table, keyColumn),
+                                             {{QStringLiteral("k"), Variant(code)}});
+    if (found.value(0, 0).toLong() == 0)
+        insert(table, {{keyColumn, Variant(code)}, {nameColumn, Variant(name)}});
 }
 
 QString FixtureBuilder::AddLocation(const Location& location)
@@ -237,6 +290,8 @@ FixtureBuilder::CopyKeys FixtureBuilder::AddCopy(const Copy& copy)
                                          {"carrier_code", Variant(QStringLiteral("01"))},
                                          {"in_date", Variant(inDate)},
                                          {"resp_wkr", Variant(QStringLiteral("0001"))}});
+    if (!copy.circulating)
+        return keys;
     insert(QStringLiteral("item"), {{"prop_no", Variant(keys.propNo)},
                                     {"marc_rec_no", Variant(keys.marcNo)},
                                     {"call_no", Variant(keys.callNo)},
@@ -269,21 +324,13 @@ void FixtureBuilder::AddLoan(const Loan& loan)
                                         {"rule_no_f", Variant(loan.rule)},
                                         {"location_f", Variant(loan.copy.location)},
                                         {"pda_flag", Variant(QStringLiteral("0"))}});
-    insert(QStringLiteral("lend_hist"), {{"cert_id_f", Variant(loan.reader)},
-                                         {"prop_no_f", Variant(loan.copy.propNo)},
-                                         {"marc_rec_no_f", Variant(loan.copy.marcNo)},
-                                         {"lend_date", Variant(lent)},
-                                         {"excd_days", Variant(0.0)},
-                                         {"renew_times", Variant(0.0)},
-                                         {"asback_times", Variant(0.0)},
-                                         {"resp_wkr", Variant(loan.worker)},
-                                         {"code1", Variant(loan.copy.location)},
-                                         {"cls_id", Variant(QStringLiteral("1"))},
-                                         {"preg_flag", Variant(QStringLiteral("0"))},
-                                         {"rele_flag", Variant(QString::fromLatin1(loan.consignment ? "1" : "0"))},
-                                         {"copy_flag", Variant(QStringLiteral("0"))},
-                                         {"rule_no_f", Variant(loan.rule)},
-                                         {"pda_flag", Variant(QStringLiteral("0"))}});
+    writeHistory({.reader = loan.reader,
+                  .copy = loan.copy,
+                  .consignment = loan.consignment,
+                  .reservation = loan.reservation,
+                  .rule = loan.rule,
+                  .worker = loan.worker},
+                 lent, QString(), 0);
     expectOneRow(m_session.Execute(QStringLiteral("UPDATE item SET book_lend_flag = '1' WHERE prop_no = :p"),
                                    {{QStringLiteral("p"), Variant(loan.copy.propNo)}}),
                  QStringLiteral("marking copy %1 lent").arg(loan.copy.propNo));
@@ -384,19 +431,8 @@ void FixtureBuilder::AddArrival(const Arrival& arrival)
                  .worker = arrival.worker,
                  .consignment = true});
     } else {
-        const QString lent = dateTime(lendDay, 40000);
-        insert(QStringLiteral("lend_hist"), {{"cert_id_f", Variant(reader)},
-                                             {"prop_no_f", Variant(copy.propNo)},
-                                             {"marc_rec_no_f", Variant(copy.marcNo)},
-                                             {"lend_date", Variant(lent)},
-                                             {"ret_date", Variant(dateTime(returnDay, 50000))},
-                                             {"excd_days", Variant(0.0)},
-                                             {"resp_wkr", Variant(arrival.worker)},
-                                             {"ret_wkr", Variant(arrival.worker)},
-                                             {"code1", Variant(copy.location)},
-                                             {"code2", Variant(copy.location)},
-                                             {"rele_flag", Variant(QStringLiteral("1"))},
-                                             {"rule_no_f", Variant(QStringLiteral("0000000001"))}});
+        writeHistory({.reader = reader, .copy = copy, .consignment = true, .worker = arrival.worker}, dateTime(lendDay, 40000),
+                     dateTime(returnDay, 50000), 0);
     }
     const QString lendFlag = !returned ? (collected ? QStringLiteral("1") : QStringLiteral("3")) : QStringLiteral("0");
     // In transit the copy still counts as at home; from receipt until it is
@@ -407,6 +443,535 @@ void FixtureBuilder::AddArrival(const Arrival& arrival)
                                     {QStringLiteral("c"), Variant(where)},
                                     {QStringLiteral("p"), Variant(copy.propNo)}}),
                  QStringLiteral("moving copy %1").arg(copy.propNo));
+}
+
+// ---- Loan history and overdue fines ------------------------------------------
+
+// A history row as the lending and return procedures leave it: lent and, once
+// returned, taken back at the copy's home.
+void FixtureBuilder::writeHistory(const PastLoan& loan, const QString& lent, const QString& returned, int overdue)
+{
+    const bool closed = !returned.isEmpty();
+    insert(loan.archived ? QStringLiteral("lend_hist_bak") : QStringLiteral("lend_hist"),
+           {{"cert_id_f", Variant(loan.reader)},
+            {"prop_no_f", Variant(loan.copy.propNo)},
+            {"marc_rec_no_f", Variant(loan.copy.marcNo)},
+            {"lend_date", Variant(lent)},
+            {"ret_date", textOrNull(returned)},
+            {"excd_days", Variant(static_cast<qint64>(overdue))},
+            {"renew_times", Variant(0.0)},
+            {"asback_times", Variant(0.0)},
+            {"resp_wkr", Variant(loan.worker)},
+            {"ret_wkr", closed ? Variant(loan.worker) : Variant::Null()},
+            {"code1", Variant(loan.copy.location)},
+            {"code2", closed ? Variant(loan.copy.location) : Variant::Null()},
+            {"cls_id", Variant(QStringLiteral("1"))},
+            {"preg_flag", Variant(flag(loan.reservation))},
+            {"rele_flag", Variant(flag(loan.consignment))},
+            {"copy_flag", Variant(QStringLiteral("0"))},
+            {"rule_no_f", Variant(loan.rule)},
+            {"pda_flag", Variant(flag(loan.pda))}});
+}
+
+FixtureBuilder::PastLoanKeys FixtureBuilder::AddPastLoan(const PastLoan& loan)
+{
+    if (loan.reader.isEmpty() || loan.copy.propNo.isEmpty())
+        refuse(QStringLiteral("a past loan needs its reader and its copy"));
+    if (!loan.returned && !loan.archived)
+        refuse(QStringLiteral("a loan of the live history without a return is a current loan"));
+    PastLoanKeys keys;
+    QDateTime returned;
+    if (loan.unit == TimeUnit::Hours) {
+        const QDateTime lent(m_today.addDays(-loan.lentDaysAgo), QTime(9, 0));
+        returned = lent.addSecs(3600LL * loan.kept);
+        keys.lendDate = stamp(lent);
+        keys.dueDate = stamp(lent.addSecs(3600LL * loan.term));
+    } else {
+        keys.lendDate = dateTime(-loan.lentDaysAgo, 36000);
+        keys.dueDate = date(-loan.lentDaysAgo + loan.term);
+        returned = QDateTime(m_today.addDays(-loan.lentDaysAgo + loan.kept), QTime(14, 0));
+    }
+    if (loan.kept < 0 || returned.date() > m_today)
+        refuse(QStringLiteral("a past loan is returned after it was lent and before today"));
+    keys.overdue = std::max(0, loan.kept - loan.term);
+    if (loan.returned)
+        keys.returnDate = stamp(returned);
+    writeHistory(loan, keys.lendDate, keys.returnDate, keys.overdue);
+    return keys;
+}
+
+FixtureBuilder::FineKeys FixtureBuilder::AddFine(const Fine& fine)
+{
+    if (fine.overdue < 1)
+        refuse(QStringLiteral("a fine is charged for a loan returned late"));
+    const bool days = fine.unit == TimeUnit::Days;
+    const PastLoanKeys loan = AddPastLoan({.reader = fine.reader,
+                                           .copy = fine.copy,
+                                           .lentDaysAgo = fine.lentDaysAgo,
+                                           .unit = fine.unit,
+                                           .term = fine.term,
+                                           .kept = fine.term + fine.overdue,
+                                           .archived = fine.archived,
+                                           .rule = fine.rule,
+                                           .worker = fine.worker});
+    const qint64 fineFen = fen(fine.overdue * fine.rate);
+    FineKeys keys{.lendDate = loan.lendDate, .returnDate = loan.returnDate, .amount = yuan(fineFen)};
+    // The text the return desk hands the procedure: units, the unit and the price of one.
+    const QString text = QString::number(fine.overdue) + (days ? QStringLiteral("首期天 * ") : QStringLiteral("首期小时 * "))
+                         + QString::number(fine.rate, 'f', 2);
+    insert(QStringLiteral("exceed_fine_lst"), {{"prop_no", Variant(fine.copy.propNo)},
+                                               {"cert_id", Variant(fine.reader)},
+                                               {"lend_date", Variant(loan.lendDate)},
+                                               {"ret_date", Variant(loan.returnDate)},
+                                               {"norm_ret_date", Variant(loan.dueDate)},
+                                               {"fine_amt", Variant(keys.amount)},
+                                               {"renew_times", Variant(0.0)},
+                                               {"asback_times", Variant(0.0)},
+                                               {"debt_deal_flag", Variant(QStringLiteral("0"))},
+                                               {"rule_no_f", Variant(fine.rule)},
+                                               {"remark", Variant(text)},
+                                               {"time_unit", Variant(days ? QStringLiteral("D") : QStringLiteral("H"))},
+                                               {"location_f", Variant(fine.copy.location)}});
+    const db::BindList key = {{QStringLiteral("p"), Variant(fine.copy.propNo)},
+                              {QStringLiteral("c"), Variant(fine.reader)},
+                              {QStringLiteral("l"), Variant(loan.lendDate)}};
+    if (fine.state == FineState::Unpaid) {
+        const db::Rowset reader = m_session.Query(QStringLiteral("SELECT debt_flag FROM reader WHERE cert_id = :c"),
+                                                  {{QStringLiteral("c"), Variant(fine.reader)}});
+        if (reader.rowCount != 1)
+            refuse(QStringLiteral("no reader %1 for the fine").arg(fine.reader));
+        const qint64 debt = fen(reader.value(0, 0).isNull() ? 0.0 : reader.value(0, 0).toDouble()) + fineFen;
+        expectOneRow(m_session.Execute(QStringLiteral("UPDATE reader SET debt_flag = :d WHERE cert_id = :c"),
+                                       {{QStringLiteral("d"), Variant(yuan(debt))}, {QStringLiteral("c"), Variant(fine.reader)}}),
+                     QStringLiteral("raising the debt of reader %1").arg(fine.reader));
+        return keys;
+    }
+
+    // Settled or waived a little after the return, as the fine dialog closes it.
+    const QString settled = stamp(instantOf(loan.returnDate).addSecs(600 + ++m_stamps));
+    keys.bill = fine.bill.isEmpty() ? generatedBill(fine.worker, settled) : fine.bill;
+    const bool paid = fine.state == FineState::Paid;
+    db::BindList settlement = key;
+    settlement.push_back({QStringLiteral("real"), Variant(paid ? keys.amount : 0.0)});
+    settlement.push_back({QStringLiteral("bill"), Variant(keys.bill)});
+    settlement.push_back({QStringLiteral("at"), Variant(settled)});
+    settlement.push_back({QStringLiteral("w"), Variant(fine.worker)});
+    expectOneRow(m_session.Execute(QStringLiteral("UPDATE exceed_fine_lst SET real_fine_amt = :real, bill_no = :bill, fine_date = :at, "
+                                                  "debt_deal_flag = '1', resp_wkr = :w "
+                                                  "WHERE prop_no = :p AND cert_id = :c AND lend_date = :l"),
+                                   settlement),
+                 QStringLiteral("settling the fine of copy %1").arg(fine.copy.propNo));
+    insertPayment({.reader = fine.reader,
+                   .item = paid ? QStringLiteral("5") : QStringLiteral("6"),
+                   .amount = keys.amount,
+                   .bill = keys.bill,
+                   .worker = fine.worker,
+                   .remark = text},
+                  settled);
+    return keys;
+}
+
+// ---- Reservations ------------------------------------------------------------
+
+FixtureBuilder::ReservationKeys FixtureBuilder::AddReservation(const Reservation& reservation)
+{
+    if (reservation.reader.isEmpty() || reservation.title.callNo.isEmpty())
+        refuse(QStringLiteral("a reservation needs its reader and its title"));
+    ReservationKeys keys;
+    keys.reader = reservation.reader;
+    keys.callNo = reservation.title.callNo;
+    keys.location = reservation.location.isEmpty() ? QStringLiteral("A01") : reservation.location;
+    const QString pickup = reservation.pickup.isEmpty() ? keys.location : reservation.pickup;
+    ensureLocation(keys.location);
+    ensureLocation(pickup);
+    keys.date = dateTime(-reservation.daysAgo, 37800 + ++m_stamps);
+    if (reservation.state == ReservationState::Waiting) {
+        keys.place = static_cast<int>(m_session
+                                          .Query(QStringLiteral("SELECT count(*) FROM preg_lst WHERE call_no = :n AND location = :l "
+                                                                "AND preg_flag = '0'"),
+                                                 {{QStringLiteral("n"), Variant(keys.callNo)}, {QStringLiteral("l"), Variant(keys.location)}})
+                                          .value(0, 0)
+                                          .toLong())
+                     + 1;
+    }
+    insert(QStringLiteral("preg_lst"), {{"cert_id", Variant(keys.reader)},
+                                        {"call_no", Variant(keys.callNo)},
+                                        {"location", Variant(keys.location)},
+                                        {"preg_date", Variant(keys.date)},
+                                        {"preg_end_date", Variant(date(-reservation.daysAgo + reservation.validDays))},
+                                        {"preg_keep_days", Variant(static_cast<qint64>(reservation.keepDays))},
+                                        {"preg_no", Variant(static_cast<qint64>(keys.place))},
+                                        {"take_location", Variant(pickup)},
+                                        {"preg_flag", Variant(code(static_cast<char>(reservation.state)))}});
+    return keys;
+}
+
+void FixtureBuilder::AddReservationArrival(const ReservationArrival& arrival)
+{
+    const ReservationKeys& reservation = arrival.reservation;
+    const db::Rowset found = m_session.Query(
+        QStringLiteral("SELECT preg_flag, take_location FROM preg_lst WHERE cert_id = :c AND call_no = :n AND location = :l "
+                       "AND preg_date = :d"),
+        {{QStringLiteral("c"), Variant(reservation.reader)},
+         {QStringLiteral("n"), Variant(reservation.callNo)},
+         {QStringLiteral("l"), Variant(reservation.location)},
+         {QStringLiteral("d"), Variant(reservation.date)}});
+    if (found.rowCount != 1)
+        refuse(QStringLiteral("no reservation of %1 by %2 for the arrival").arg(reservation.callNo, reservation.reader));
+    const QString state = found.value(0, 0).toText();
+    if (state != QLatin1String("0") && state != QLatin1String("1"))
+        refuse(QStringLiteral("a cancelled reservation gets no copy"));
+    const CopyKeys& copy = arrival.copy;
+    if (copy.callNo != reservation.callNo || copy.location != reservation.location)
+        refuse(QStringLiteral("copy %1 is no copy of %2 at %3").arg(copy.propNo, reservation.callNo, reservation.location));
+    const QString pickup = found.value(0, 1).toText();
+    if (arrival.inTransit && (pickup.isEmpty() || pickup == reservation.location))
+        refuse(QStringLiteral("a copy taken where it is reserved is never in transit"));
+    if (copyField(copy.propNo, QStringLiteral("item"), QStringLiteral("book_lend_flag")) != QLatin1String("0"))
+        refuse(QStringLiteral("copy %1 is not on the shelf").arg(copy.propNo));
+
+    const QDateTime arrived(m_today.addDays(-arrival.arrivedDaysAgo), QTime(9, 0).addSecs(++m_stamps));
+    insert(QStringLiteral("preg_arri_lst"),
+           {{"cert_id", Variant(reservation.reader)},
+            {"prop_no", Variant(copy.propNo)},
+            {"call_no_f", Variant(reservation.callNo)},
+            {"preg_arri_date", Variant(stamp(arrived))},
+            {"noti_send_date", Variant(stamp(arrived.addSecs(60)))},
+            {"keep_end_date", Variant(date(-arrival.arrivedDaysAgo + arrival.keepDays))},
+            {"preg_keep_days", Variant(static_cast<qint64>(arrival.keepDays))},
+            {"resp_wkr", Variant(arrival.worker)},
+            {"take_location", textOrNull(pickup)},
+            {"take_flag", Variant(flag(arrival.inTransit))},
+            {"pregarri_deal_flag", Variant(code(static_cast<char>(arrival.state)))}});
+    expectOneRow(m_session.Execute(QStringLiteral("UPDATE preg_lst SET preg_flag = '1' WHERE cert_id = :c AND call_no = :n "
+                                                  "AND location = :l AND preg_date = :d"),
+                                   {{QStringLiteral("c"), Variant(reservation.reader)},
+                                    {QStringLiteral("n"), Variant(reservation.callNo)},
+                                    {QStringLiteral("l"), Variant(reservation.location)},
+                                    {QStringLiteral("d"), Variant(reservation.date)}}),
+                 QStringLiteral("marking the reservation of %1 arrived").arg(reservation.callNo));
+    if (arrival.state == ReservationArrivalState::Waiting) {
+        expectOneRow(m_session.Execute(QStringLiteral("UPDATE item SET book_lend_flag = '2' WHERE prop_no = :p"),
+                                       {{QStringLiteral("p"), Variant(copy.propNo)}}),
+                     QStringLiteral("keeping copy %1").arg(copy.propNo));
+    } else if (arrival.state == ReservationArrivalState::Lent) {
+        AddLoan({.reader = reservation.reader,
+                 .copy = copy,
+                 .lentDaysAgo = arrival.arrivedDaysAgo,
+                 .worker = arrival.worker,
+                 .reservation = true});
+    }
+}
+
+// ---- Losses, violations, money and points ------------------------------------
+
+QString FixtureBuilder::generatedBill(const QString& worker, const QString& time)
+{
+    QString digits = time;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    return worker + digits + QStringLiteral("%1").arg(++m_bills, 2, 10, QLatin1Char('0'));
+}
+
+QString FixtureBuilder::copyField(const QString& propNo, const QString& table, const QString& column)
+{
+    const db::Rowset found = m_session.Query(QStringLiteral("SELECT %1 FROM %2 WHERE prop_no = :p").arg(column, table),
+                                             {{QStringLiteral("p"), Variant(propNo)}});
+    if (found.rowCount != 1)
+        refuse(QStringLiteral("no copy %1 in %2").arg(propNo, table));
+    return found.value(0, 0).toText();
+}
+
+void FixtureBuilder::setCopyState(const QString& propNo, const QString& state)
+{
+    const db::BindList binds = {{QStringLiteral("s"), Variant(state)}, {QStringLiteral("p"), Variant(propNo)}};
+    expectOneRow(m_session.Execute(QStringLiteral("UPDATE indi_acct SET book_stat_code = :s WHERE prop_no = :p"), binds),
+                 QStringLiteral("the state of copy %1").arg(propNo));
+    m_session.Execute(QStringLiteral("UPDATE item SET book_stat_code = :s WHERE prop_no = :p"), binds);
+}
+
+FixtureBuilder::CompensationKeys FixtureBuilder::AddCompensation(const Compensation& compensation)
+{
+    if (compensation.reader.isEmpty() || compensation.copy.propNo.isEmpty())
+        refuse(QStringLiteral("a compensation needs its reader and its copy"));
+    if (m_session.Query(QStringLiteral("SELECT count(*) FROM lend_lst WHERE prop_no = :p"),
+                        {{QStringLiteral("p"), Variant(compensation.copy.propNo)}})
+            .value(0, 0)
+            .toLong()
+        > 0)
+        refuse(QStringLiteral("copy %1 is still on loan").arg(compensation.copy.propNo));
+    const qint64 fees = fen(compensation.technicalFee) + fen(compensation.serviceFee);
+    qint64 amount = 0;
+    QString item;
+    switch (compensation.type) {
+    case CompensationType::Book: amount = fees; item = QStringLiteral("7"); break;
+    case CompensationType::Money: amount = fen(compensation.price) + fees; item = QStringLiteral("3"); break;
+    case CompensationType::Refund: amount = fen(compensation.price); item = QStringLiteral("4"); break;
+    case CompensationType::BookPending: break;
+    }
+    CompensationKeys keys{.date = dateTime(-compensation.daysAgo, 40000 + ++m_stamps), .amount = yuan(amount)};
+    const bool settled = !item.isEmpty();
+    if (settled)
+        keys.bill = compensation.bill.isEmpty() ? generatedBill(compensation.worker, keys.date) : compensation.bill;
+    insert(QStringLiteral("lost_recoup_lst"), {{"cert_id", Variant(compensation.reader)},
+                                               {"prop_no", Variant(compensation.copy.propNo)},
+                                               {"recoup_date", Variant(keys.date)},
+                                               {"src_price", Variant(compensation.price)},
+                                               {"tech_fee", Variant(compensation.technicalFee)},
+                                               {"serv_fee", Variant(compensation.serviceFee)},
+                                               {"real_recoup_amt", Variant(keys.amount)},
+                                               {"bill_no", textOrNull(keys.bill)},
+                                               {"recoup_type", Variant(code(static_cast<char>(compensation.type)))},
+                                               {"recoup_flag", Variant(flag(settled))},
+                                               {"resp_wkr", Variant(compensation.worker)}});
+    // Money is filed as the price and each fee under the one bill.
+    const std::vector<std::pair<QString, double>> movements =
+        compensation.type == CompensationType::Money
+            ? std::vector<std::pair<QString, double>>{{item, compensation.price},
+                                                      {QStringLiteral("A"), compensation.technicalFee},
+                                                      {QStringLiteral("B"), compensation.serviceFee}}
+            : std::vector<std::pair<QString, double>>{{item, keys.amount}};
+    for (const auto& [movement, money] : movements) {
+        if (!settled || money <= 0)
+            continue;
+        insertPayment({.reader = compensation.reader,
+                       .item = movement,
+                       .income = compensation.type != CompensationType::Refund,
+                       .amount = money,
+                       .bill = keys.bill,
+                       .worker = compensation.worker},
+                      keys.date);
+    }
+    setCopyState(compensation.copy.propNo, compensation.copyState);
+    return keys;
+}
+
+void FixtureBuilder::AddViolationCode(const ViolationCode& violationCode)
+{
+    insert(QStringLiteral("violate_code"),
+           {{"volt_code", Variant(violationCode.code)},
+            {"volt_name", Variant(violationCode.name.isEmpty() ? QStringLiteral("违章") + violationCode.code : violationCode.name)},
+            {"df_type", Variant(violationCode.penaltyType)},
+            {"df_value", Variant(violationCode.penalty)},
+            {"code_use_flag", Variant(QStringLiteral("1"))}});
+}
+
+FixtureBuilder::ViolationKeys FixtureBuilder::AddViolation(const Violation& violation)
+{
+    if (violation.reader.isEmpty())
+        refuse(QStringLiteral("a violation needs its reader"));
+    if (violation.paid && violation.fine <= 0)
+        refuse(QStringLiteral("a paid violation has a fine"));
+    ensureCode(QStringLiteral("violate_code"), QStringLiteral("volt_code"), violation.code, QStringLiteral("volt_name"),
+               QStringLiteral("违章") + violation.code);
+    ViolationKeys keys{.punishDate = dateTime(-violation.daysAgo, 36000 + ++m_stamps)};
+    const QString paidAt = dateTime(-violation.daysAgo, 43200 + m_stamps);
+    if (violation.paid)
+        keys.bill = violation.bill.isEmpty() ? generatedBill(violation.worker, paidAt) : violation.bill;
+    const bool suspends = violation.state == ViolationState::Suspended || violation.state == ViolationState::FinedAndSuspended;
+    insert(QStringLiteral("reader_volt_lst"),
+           {{"cert_id", Variant(violation.reader)},
+            {"punish_date", Variant(keys.punishDate)},
+            {"volt_code", Variant(violation.code)},
+            {"prop_no", textOrNull(violation.copy.propNo)},
+            {"location_f", textOrNull(violation.copy.location)},
+            {"real_fine_amt", violation.fine > 0 ? Variant(violation.fine) : Variant::Null()},
+            {"fine_date", violation.paid ? Variant(paidAt) : Variant::Null()},
+            {"bill_no", textOrNull(keys.bill)},
+            {"froz_end_date", suspends ? Variant(date(-violation.daysAgo + violation.suspendedDays)) : Variant::Null()},
+            {"volt_deal_flag", Variant(code(static_cast<char>(violation.state)))},
+            {"resp_wkr", Variant(violation.worker)},
+            {"remark", textOrNull(violation.remark)}});
+    if (violation.paid) {
+        insertPayment({.reader = violation.reader, .item = QStringLiteral("2"), .amount = violation.fine, .bill = keys.bill,
+                       .worker = violation.worker},
+                      paidAt);
+    }
+    // A penalty in force marks the reader.
+    if (suspends || violation.state == ViolationState::Fined) {
+        expectOneRow(m_session.Execute(QStringLiteral("UPDATE reader SET volt_flag = '1' WHERE cert_id = :c"),
+                                       {{QStringLiteral("c"), Variant(violation.reader)}}),
+                     QStringLiteral("marking reader %1").arg(violation.reader));
+    }
+    return keys;
+}
+
+void FixtureBuilder::insertPayment(const Payment& payment, const QString& time)
+{
+    const double money = payment.income ? payment.amount : -payment.amount;
+    insert(QStringLiteral("deposit_account_lst"), {{"cert_id", Variant(payment.reader)},
+                                                   {"payment_item", Variant(payment.item)},
+                                                   {"payment_time", Variant(time)},
+                                                   {"payment_flag", Variant(flag(payment.income))},
+                                                   {"payment_money", Variant(money)},
+                                                   {"payment_type", Variant(payment.type)},
+                                                   {"bill_no", textOrNull(payment.bill)},
+                                                   {"resp_wkr", Variant(payment.worker)},
+                                                   {"remark", textOrNull(payment.remark)}});
+    // The reader's balances follow their movements.
+    const auto move = [&](const QString& column, double by) {
+        expectOneRow(m_session.Execute(QStringLiteral("UPDATE reader SET %1 = COALESCE(%1, 0) + :m WHERE cert_id = :c").arg(column),
+                                       {{QStringLiteral("m"), Variant(by)}, {QStringLiteral("c"), Variant(payment.reader)}}),
+                     QStringLiteral("the %1 of reader %2").arg(column, payment.reader));
+    };
+    if (payment.item == QLatin1String("0"))
+        move(QStringLiteral("deposit"), money);
+    if (payment.item == QLatin1String("9"))
+        move(QStringLiteral("obligate"), money);
+    if (payment.type == QLatin1String("2"))
+        move(QStringLiteral("obligate"), -std::abs(payment.amount));
+}
+
+QString FixtureBuilder::AddPayment(const Payment& payment)
+{
+    if (payment.reader.isEmpty())
+        refuse(QStringLiteral("a payment needs its reader"));
+    const QString time = dateTime(-payment.daysAgo, 45000 + ++m_stamps);
+    insertPayment(payment, time);
+    return time;
+}
+
+QString FixtureBuilder::AddCreditPoints(const CreditPoints& points)
+{
+    if (points.reader.isEmpty())
+        refuse(QStringLiteral("credit points need their reader"));
+    ensureCode(QStringLiteral("reader_credit_type"), QStringLiteral("credit_code"), points.code, QStringLiteral("credit_name"),
+               QStringLiteral("积分") + points.code);
+    const QString time = dateTime(-points.daysAgo, 46000 + ++m_stamps);
+    insert(QStringLiteral("reader_credit_detl"), {{"cert_id", Variant(points.reader)},
+                                                  {"credit_code", Variant(points.code)},
+                                                  {"credit_num", Variant(static_cast<qint64>(points.points))},
+                                                  {"credit_cont", textOrNull(points.text)},
+                                                  {"credit_date", Variant(time)},
+                                                  {"resp_wkr", Variant(points.worker)}});
+    expectOneRow(m_session.Execute(QStringLiteral("UPDATE reader SET credit_num = COALESCE(credit_num, 0) + :p, "
+                                                  "credit_total_num = COALESCE(credit_total_num, 0) + :gain WHERE cert_id = :c"),
+                                   {{QStringLiteral("p"), Variant(static_cast<qint64>(points.points))},
+                                    {QStringLiteral("gain"), Variant(static_cast<qint64>(std::max(0, points.points)))},
+                                    {QStringLiteral("c"), Variant(points.reader)}}),
+                 QStringLiteral("the points of reader %1").arg(points.reader));
+    return time;
+}
+
+// ---- Processing and transfers of copies --------------------------------------
+
+QString FixtureBuilder::AddProcessing(const Processing& processing)
+{
+    const QString propNo = processing.copy.propNo;
+    const QString before = copyField(propNo, QStringLiteral("indi_acct"), QStringLiteral("book_stat_code"));
+    const QString batch = numbered(processing.batch, QStringLiteral("XB"), 4, ++m_batches);
+    // A batch already there keeps its state.
+    if (m_session.Query(QStringLiteral("SELECT count(*) FROM deal_batch_lst WHERE deal_batch_no = :b"),
+                        {{QStringLiteral("b"), Variant(batch)}})
+            .value(0, 0)
+            .toLong()
+        == 0) {
+        insert(QStringLiteral("deal_batch_lst"),
+               {{"deal_batch_no", Variant(batch)}, {"deal_stat_flag", Variant(flag(processing.batchFinished))}});
+    }
+    insert(QStringLiteral("deal_log"), {{"prop_no", Variant(propNo)},
+                                        {"deal_type_code", Variant(QStringLiteral("%1").arg(static_cast<int>(processing.type), 2, 10,
+                                                                                            QLatin1Char('0')))},
+                                        {"deal_batch_no", Variant(batch)},
+                                        {"log_date", Variant(date(-processing.daysAgo))},
+                                        {"source_state", Variant(before)},
+                                        {"fee", Variant(processing.fee)},
+                                        {"book_target", textOrNull(processing.target)},
+                                        {"resp_wkr", Variant(processing.worker)},
+                                        {"remark", textOrNull(processing.remark)}});
+    if (!processing.newState.isEmpty())
+        setCopyState(propNo, processing.newState);
+    return batch;
+}
+
+FixtureBuilder::CopyKeys FixtureBuilder::AddTransfer(const Transfer& transfer)
+{
+    const QString propNo = transfer.copy.propNo;
+    const QString from = copyField(propNo, QStringLiteral("indi_acct"), QStringLiteral("dis_location"));
+    if (transfer.to.isEmpty() || transfer.to == from)
+        refuse(QStringLiteral("a transfer takes copy %1 to another home").arg(propNo));
+    // A copy away from home or lent stays where its loan or its road expects it.
+    const db::Rowset away = m_session.Query(
+        QStringLiteral("SELECT count(*) FROM item WHERE prop_no = :p AND (book_lend_flag <> '0' OR cur_loca <> location)"),
+        {{QStringLiteral("p"), Variant(propNo)}});
+    if (away.value(0, 0).toLong() > 0)
+        refuse(QStringLiteral("copy %1 is not on the shelf at home").arg(propNo));
+    ensureLocation(transfer.to);
+    const QString batch = numbered(transfer.batch, QStringLiteral("DB"), 4, ++m_batches);
+    const db::Rowset existing = m_session.Query(QStringLiteral("SELECT dst_loca FROM goto_batch WHERE batch_no = :b"),
+                                                {{QStringLiteral("b"), Variant(batch)}});
+    if (existing.rowCount == 0) {
+        insert(QStringLiteral("goto_batch"),
+               {{"batch_no", Variant(batch)}, {"dst_loca", Variant(transfer.to)}, {"remark", textOrNull(transfer.remark)}});
+    } else if (existing.value(0, 0).toText() != transfer.to) {
+        refuse(QStringLiteral("batch %1 goes elsewhere than %2").arg(batch, transfer.to));
+    }
+    const QString state = copyField(propNo, QStringLiteral("indi_acct"), QStringLiteral("book_stat_code"));
+    insert(QStringLiteral("goto_detl"), {{"prop_no", Variant(propNo)},
+                                         {"batch_no", Variant(batch)},
+                                         {"deal_date", Variant(date(-transfer.daysAgo))},
+                                         {"src_loca", Variant(from)},
+                                         {"src_book_stat", Variant(state)},
+                                         {"dst_book_stat", Variant(state)},
+                                         {"wkr_no", Variant(transfer.worker)}});
+    const db::BindList binds = {{QStringLiteral("to"), Variant(transfer.to)}, {QStringLiteral("p"), Variant(propNo)}};
+    expectOneRow(m_session.Execute(QStringLiteral("UPDATE indi_acct SET dis_location = :to, cur_loca = :to WHERE prop_no = :p"), binds),
+                 QStringLiteral("moving copy %1").arg(propNo));
+    m_session.Execute(QStringLiteral("UPDATE item SET location = :to, cur_loca = :to WHERE prop_no = :p"), binds);
+    CopyKeys moved = transfer.copy;
+    moved.location = transfer.to;
+    return moved;
+}
+
+// ---- Operation log and workload ----------------------------------------------
+
+void FixtureBuilder::AddLogType(const LogType& type)
+{
+    insert(QStringLiteral("log_type"), {{"log_type", Variant(type.code)},
+                                        {"log_name", Variant(type.name.isEmpty() ? QStringLiteral("日志") + type.code : type.name)},
+                                        {"data_name1", textOrNull(type.dataNames.value(0))},
+                                        {"data_name2", textOrNull(type.dataNames.value(1))},
+                                        {"data_name3", textOrNull(type.dataNames.value(2))}});
+}
+
+FixtureBuilder::LogKeys FixtureBuilder::AddLogEntry(const LogEntry& entry)
+{
+    ensureCode(QStringLiteral("log_type"), QStringLiteral("log_type"), entry.type, QStringLiteral("log_name"),
+               QStringLiteral("日志") + entry.type);
+    const LogKeys keys{.date = date(-entry.daysAgo), .time = QTime(0, 0).addSecs(entry.secondsOfDay).toString(QStringLiteral("hh:mm:ss"))};
+    insert(QStringLiteral("log_detl"), {{"log_date", Variant(keys.date)},
+                                        {"log_time", Variant(keys.time)},
+                                        {"log_type", Variant(entry.type)},
+                                        {"wkr_no", Variant(entry.worker)},
+                                        {"computer", textOrNull(entry.computer)},
+                                        {"location_name", textOrNull(entry.locationName)},
+                                        {"marc_rec_no", textOrNull(entry.marcNo)},
+                                        {"prop_no", textOrNull(entry.propNo)},
+                                        {"cert_id", textOrNull(entry.reader)},
+                                        {"data1", textOrNull(entry.data1)},
+                                        {"data2", textOrNull(entry.data2)},
+                                        {"data3", textOrNull(entry.data3)}});
+    return keys;
+}
+
+void FixtureBuilder::AddWorkload(const Workload& work)
+{
+    ensureCode(QStringLiteral("job_type"), QStringLiteral("job_type"), work.job, QStringLiteral("job_name"),
+               QStringLiteral("工作") + work.job);
+    const db::BindList binds = {{QStringLiteral("k"), Variant(static_cast<qint64>(work.kind))},
+                                {QStringLiteral("v"), Variant(static_cast<qint64>(work.volume))},
+                                {QStringLiteral("a"), Variant(work.amount)},
+                                {QStringLiteral("w"), Variant(work.worker)},
+                                {QStringLiteral("j"), Variant(work.job)},
+                                {QStringLiteral("d"), Variant(date(-work.daysAgo))}};
+    // One counter a worker, job and day: a second count of the day adds to it.
+    if (m_session.Execute(QStringLiteral("UPDATE wkr_job_qty SET kind = kind + :k, volume = volume + :v, amount = amount + :a "
+                                         "WHERE wkr_no_f = :w AND job_type = :j AND oper_date = :d"),
+                          binds)
+        == 0) {
+        m_session.Execute(QStringLiteral("INSERT INTO wkr_job_qty (job_type, wkr_no_f, oper_date, kind, volume, amount) "
+                                         "VALUES (:j, :w, :d, :k, :v, :a)"),
+                          binds);
+    }
 }
 
 }  // namespace demo

@@ -118,6 +118,72 @@ TEST_F(DemoLibraryTest, every_reference_resolves_and_every_state_agrees)
     EXPECT_GT(Count(*session, QStringLiteral("SELECT count(*) FROM relegate_lst WHERE relegate_flag = '0'")), 0);
 }
 
+// A new user finds each record kind in every state the information windows,
+// the fine dialog and the log windows colour or filter by.
+TEST_F(DemoLibraryTest, every_state_the_windows_show_is_in_the_library)
+{
+    const std::pair<const char*, const char*> states[] = {
+        {"live history returned on time", "SELECT count(*) FROM lend_hist WHERE ret_date IS NOT NULL AND excd_days = 0"},
+        {"live history returned late", "SELECT count(*) FROM lend_hist WHERE excd_days > 0"},
+        {"live history lent by hand-held reader", "SELECT count(*) FROM lend_hist WHERE ret_date IS NOT NULL AND pda_flag = '1'"},
+        {"archived history returned late", "SELECT count(*) FROM lend_hist_bak WHERE excd_days > 0"},
+        {"archived history lent by hand-held reader", "SELECT count(*) FROM lend_hist_bak WHERE pda_flag = '1'"},
+        {"archived history never returned", "SELECT count(*) FROM lend_hist_bak WHERE ret_date IS NULL"},
+        {"unpaid fine of a day loan", "SELECT count(*) FROM exceed_fine_lst WHERE debt_deal_flag = '0' AND time_unit = 'D'"},
+        {"unpaid fine of an hour loan", "SELECT count(*) FROM exceed_fine_lst WHERE debt_deal_flag = '0' AND time_unit = 'H'"},
+        {"paid fine", "SELECT count(*) FROM exceed_fine_lst WHERE debt_deal_flag = '1' AND real_fine_amt > 0"},
+        {"waived fine", "SELECT count(*) FROM exceed_fine_lst WHERE debt_deal_flag = '1' AND real_fine_amt = 0"},
+        {"fine partly paid by points", "SELECT count(*) FROM deposit_account_lst WHERE payment_item = '6' AND payment_type = '3'"},
+        {"waiting reservation", "SELECT count(*) FROM preg_lst WHERE preg_flag = '0' AND preg_end_date >= '2026-12-01'"},
+        {"waiting reservation run out", "SELECT count(*) FROM preg_lst WHERE preg_flag = '0' AND preg_end_date < '2026-12-01'"},
+        {"arrived reservation", "SELECT count(*) FROM preg_lst WHERE preg_flag = '1'"},
+        {"cancelled reservation", "SELECT count(*) FROM preg_lst WHERE preg_flag = '2'"},
+        {"reservation cancelled by the reader", "SELECT count(*) FROM preg_lst WHERE preg_flag = '3'"},
+        {"reserved copy waiting", "SELECT count(*) FROM preg_arri_lst WHERE pregarri_deal_flag = '0' AND keep_end_date >= '2026-12-01'"},
+        {"reserved copy kept too long", "SELECT count(*) FROM preg_arri_lst WHERE pregarri_deal_flag = '0' AND keep_end_date < '2026-12-01'"},
+        {"reserved copy on its way", "SELECT count(*) FROM preg_arri_lst WHERE take_flag = '1'"},
+        {"reserved copy lent", "SELECT count(*) FROM preg_arri_lst WHERE pregarri_deal_flag = '1'"},
+        {"reserved copy deleted", "SELECT count(*) FROM preg_arri_lst WHERE pregarri_deal_flag = '2'"},
+        {"compensation by a copy", "SELECT count(*) FROM lost_recoup_lst WHERE recoup_type = '1'"},
+        {"compensation in money", "SELECT count(*) FROM lost_recoup_lst WHERE recoup_type = '2'"},
+        {"compensation paid back", "SELECT count(*) FROM lost_recoup_lst WHERE recoup_type = '3'"},
+        {"replacement being processed", "SELECT count(*) FROM lost_recoup_lst WHERE recoup_type = '4'"},
+        {"violation dealt with", "SELECT count(*) FROM reader_volt_lst WHERE volt_deal_flag = '0'"},
+        {"violation suspending", "SELECT count(*) FROM reader_volt_lst WHERE volt_deal_flag = '1'"},
+        {"violation fined", "SELECT count(*) FROM reader_volt_lst WHERE volt_deal_flag = '2'"},
+        {"violation fined and suspending", "SELECT count(*) FROM reader_volt_lst WHERE volt_deal_flag = '3'"},
+        {"reserved copy not collected", "SELECT count(*) FROM reader_volt_lst WHERE volt_deal_flag = '4'"},
+        {"consigned copy not collected", "SELECT count(*) FROM reader_volt_lst WHERE volt_deal_flag = '5'"},
+        {"money received", "SELECT count(*) FROM deposit_account_lst WHERE payment_flag = '1'"},
+        {"money paid out", "SELECT count(*) FROM deposit_account_lst WHERE payment_flag = '0'"},
+        {"every account item", "SELECT CASE WHEN count(DISTINCT payment_item) = 12 THEN 1 ELSE 0 END FROM deposit_account_lst"},
+        {"every payment type", "SELECT CASE WHEN count(DISTINCT payment_type) = 8 THEN 1 ELSE 0 END FROM deposit_account_lst"},
+        {"points gained", "SELECT count(*) FROM reader_credit_detl WHERE credit_num > 0"},
+        {"points spent", "SELECT count(*) FROM reader_credit_detl WHERE credit_num < 0"},
+        {"every credit kind used", "SELECT CASE WHEN count(DISTINCT credit_code) = 3 THEN 1 ELSE 0 END FROM reader_credit_detl"},
+        {"every processing type", "SELECT CASE WHEN count(DISTINCT deal_type_code) = 5 THEN 1 ELSE 0 END FROM deal_log"},
+        {"processing in progress", "SELECT count(*) FROM deal_log d, deal_batch_lst b WHERE b.deal_batch_no = d.deal_batch_no "
+                                   "AND b.deal_stat_flag = '0'"},
+        {"processing finished", "SELECT count(*) FROM deal_log d, deal_batch_lst b WHERE b.deal_batch_no = d.deal_batch_no "
+                                "AND b.deal_stat_flag = '1'"},
+        {"transfer", "SELECT count(*) FROM goto_detl d, goto_batch b WHERE b.batch_no = d.batch_no"},
+        {"register copy outside circulation",
+         "SELECT count(*) FROM indi_acct a WHERE NOT EXISTS (SELECT 1 FROM item i WHERE i.prop_no = a.prop_no)"},
+        {"every business type in the log",
+         "SELECT CASE WHEN count(DISTINCT substr(log_type, 1, 1)) = 7 THEN 1 ELSE 0 END FROM log_detl"},
+        {"every worker of the desks in the log",
+         "SELECT CASE WHEN count(DISTINCT wkr_no) = 3 THEN 1 ELSE 0 END FROM log_detl"},
+        {"every desk computer in the log",
+         "SELECT CASE WHEN count(DISTINCT computer) = 4 THEN 1 ELSE 0 END FROM log_detl"},
+        {"recent loans in the log", "SELECT count(*) FROM log_detl WHERE log_type = '41001'"},
+        {"recent returns in the log", "SELECT count(*) FROM log_detl WHERE log_type = '41002'"},
+        {"a year of workload", "SELECT count(*) FROM wkr_job_qty WHERE oper_date < '2026-01-01'"},
+        {"renewals counted", "SELECT count(*) FROM wkr_job_qty WHERE job_type = '403'"},
+    };
+    for (const auto& [what, sql] : states)
+        EXPECT_GT(Count(*session, QString::fromUtf8(sql)), 0) << what;
+}
+
 // A library loaded in one go is analysed, so that the planner picks a
 // location's copies by their index rather than reading every copy.
 TEST_F(DemoLibraryTest, the_loaded_library_has_planner_statistics)
@@ -246,6 +312,32 @@ TEST(DemoLibraryBuild, the_same_seed_builds_the_same_library_and_another_seed_an
         EXPECT_EQ(TableDigest(*a, table, order), TableDigest(*b, table, order)) << Str(table);
     }
     EXPECT_NE(TableDigest(*a, "reader", "cert_id"), TableDigest(*c, "reader", "cert_id"));
+}
+
+// The log search's benchmark asks for a log of a given size: the library's
+// own events and, up to that many, a year of routine desk work in date order,
+// every row keeping the rules.
+TEST(DemoLibraryBuild, the_large_log_option_writes_the_number_of_rows_asked_for)
+{
+    demo::DemoOptions options = SmallLibrary();
+    const auto plain = BuildLibrary(options);
+    const qint64 events = Count(*plain->connect(), QStringLiteral("SELECT count(*) FROM log_detl"));
+    ASSERT_GT(events, 0);
+
+    for (const qint64 asked : {events + 5000, events / 2}) {
+        SCOPED_TRACE(asked);
+        options.size.logRows = asked;
+        const auto database = BuildLibrary(options);
+        const auto session = database->connect();
+        EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM log_detl")), std::max(asked, events))
+            << "never fewer than the library's own events";
+        for (const auto& [rule, breaches] : testsupport::LibraryRuleBreaches(*session))
+            EXPECT_EQ(breaches, 0) << Str(rule);
+        if (asked > events) {
+            EXPECT_GT(Count(*session, QStringLiteral("SELECT count(DISTINCT log_date) FROM log_detl")), 300) << "a year of days";
+            EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM log_detl WHERE log_date > '2026-12-01'")), 0);
+        }
+    }
 }
 
 TEST(DemoLibraryBuild, a_failure_half_way_leaves_no_half_built_library)

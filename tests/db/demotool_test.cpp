@@ -59,6 +59,22 @@ TEST(DemoTool, builds_the_library_from_nothing_and_later_only_lets_a_new_machine
     EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM loca_comp_lst WHERE comp_name IN ('DESK-ONE', 'DESK-TWO')")), 2);
 }
 
+// The log search's benchmark library: the log holds the rows asked for.
+TEST(DemoTool, writes_an_operation_log_of_the_size_asked_for)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString client = folder.filePath(QStringLiteral("demo"));
+    const ToolRun run = RunTool({"--client-folder", client, "--items", "300", "--titles", "150", "--readers", "80", "--requests",
+                                 "20", "--today", "2026-12-01", "--log-rows", "25000"});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(QStringLiteral("sqlite:demo.db"), client);
+    auto session = db::Connection::Open(options);
+    EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM log_detl")), 25000);
+}
+
 TEST(DemoTool, refuses_a_size_that_is_not_a_number_and_builds_nothing)
 {
     QTemporaryDir folder;
