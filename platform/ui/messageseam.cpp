@@ -142,6 +142,8 @@ int popupMenu(const PopupMenuRequest& request)
 
 int runModal(QDialog& dialog)
 {
+    if (auto* readiness = dynamic_cast<ShowReadiness*>(&dialog); readiness && !readiness->ReadyToShow())
+        return QDialog::Rejected;
     return currentMessageSeam().runModal(dialog);
 }
 

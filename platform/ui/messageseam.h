@@ -119,9 +119,23 @@ private:
     MessageSeam* m_previous;
 };
 
+// A window with a step of its own to run before it first shows: a window
+// that loads at its first show (core's window life). runModal runs the step
+// before the window's modal loop starts, so that no loop ever waits on a
+// window that will not show.
+class ShowReadiness {
+public:
+    virtual ~ShowReadiness() = default;
+    // Runs what is still to run before the first show; false when the window
+    // must not show (its load failed, or it went during it).
+    virtual bool ReadyToShow() = 0;
+};
+
 // Through the current seam.
 MessageAnswer showMessage(const MessageRequest& request);
 InputAnswer inputBox(const InputRequest& request);
+// A dialog that is not ready to show (ShowReadiness) is not run: the result is
+// QDialog::Rejected, and the seam never sees it.
 int runModal(QDialog& dialog);
 int popupMenu(const PopupMenuRequest& request);
 
