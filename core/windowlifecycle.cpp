@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QDialog>
 
+#include <utility>
+
 void HandlerTrap::reportCurrentException()
 {
     LIB_SetErrFromCurrentException();
@@ -22,10 +24,47 @@ WindowLifecycleBase::~WindowLifecycleBase()
     ui::UnregisterForm(&m_widget);
 }
 
+void WindowLifecycleBase::LoadAtFirstShow(std::function<void()> load)
+{
+    m_loadsAtFirstShow = true;
+    m_firstShowLoad = std::move(load);
+}
+
+bool WindowLifecycleBase::ReadyToShow()
+{
+    // A window that loads in its constructor shows as it always did.
+    if (!m_loadsAtFirstShow)
+        return true;
+    if (m_unloaded)
+        return false;
+    if (!m_firstShowLoad)
+        return true;
+    // Taken before it runs: a show the load causes itself finds it gone.
+    const std::function<void()> load = std::exchange(m_firstShowLoad, nullptr);
+    const bool loaded = Trap(load);
+    if (m_unloaded)
+        return false;
+    if (loaded)
+        return true;
+    // The error is reported; the half-loaded window goes as one whose
+    // constructor failed, without the unload steps of a loaded window.
+    m_unloaded = true;
+    ui::UnregisterForm(&m_widget);
+    m_widget.deleteLater();
+    return false;
+}
+
 bool WindowLifecycleBase::unloadSteps()
 {
     if (m_unloaded)
         return true;
+    if (m_firstShowLoad) {
+        // Never loaded, so there is nothing to ask about or to put away.
+        m_firstShowLoad = nullptr;
+        m_unloaded = true;
+        ui::UnregisterForm(&m_widget);
+        return true;
+    }
     bool unloaded = false;
     Trap([&] {
         bool cancel = false;

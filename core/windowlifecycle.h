@@ -14,18 +14,25 @@
 //   - runs its handlers under the trap (HandlerTrap): a run-time error is
 //     reported through LIB_ErrorHandle, and when the reporter answers that
 //     the window was unloaded under the handler (error 364) the window
-//     unloads. Nothing a handler throws ever reaches Qt's event loop.
+//     unloads. Nothing a handler throws ever reaches Qt's event loop;
+//   - loads in its constructor, or, when it declares so (LoadAtFirstShow),
+//     once at its first show, before it is painted: a window that its opener
+//     takes by name from the forms registry and then tells what to show (a
+//     log head, a release-notes folder) loads with what it was told.
 
 #include "platform/ui/forms.h"
+#include "platform/ui/messageseam.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <type_traits>
 #include <utility>
 
 class QCloseEvent;
+class QShowEvent;
 
 // The trap every window's handlers run under: a handler's run-time error is
 // recorded as the pending error and reported through LIB_ErrorHandle; when
@@ -77,7 +84,7 @@ private:
 
 // The part of the life that is the same for every kind of window. Reached
 // from a bare QWidget* (LIB_UnloadForm) by dynamic_cast.
-class WindowLifecycleBase : public HandlerTrap {
+class WindowLifecycleBase : public HandlerTrap, public ui::ShowReadiness {
 public:
     ~WindowLifecycleBase() override;
 
@@ -88,8 +95,26 @@ public:
     bool Unload();
     bool IsUnloaded() const { return m_unloaded; }
 
+    // Runs the load declared with LoadAtFirstShow if it has not run yet; the
+    // window's show does this by itself, and so does the seam before a modal
+    // loop. False when the window must not show: its load failed (reported
+    // through LIB_ErrorHandle), or the window unloaded during it or before.
+    // A window without such a load is always ready, as it always was.
+    bool ReadyToShow() override;
+
 protected:
     WindowLifecycleBase(QWidget* window, ui::FormKind kind);
+
+    // Declared in the constructor of a window that loads at its first show
+    // rather than at once: the load runs once, before the window is first
+    // painted, and sees every member its opener set in between. A load that
+    // fails is reported through LIB_ErrorHandle and the window goes without
+    // showing, as a window whose constructor failed never shows: it leaves
+    // the registry and is destroyed, and neither QueryUnload nor FormUnload
+    // runs for a window that never was loaded. A load that unloads the window
+    // (Unload, or error 364) keeps it from showing too. A window unloaded
+    // before its first show never loads, and skips the same two steps.
+    void LoadAtFirstShow(std::function<void()> load);
 
     // The window is asked before it unloads; setting cancel keeps it loaded.
     virtual void QueryUnload(bool& cancel) { Q_UNUSED(cancel); }
@@ -108,12 +133,26 @@ private:
     bool m_unloaded = false;
     // FormUnload is running: a close it causes is part of the unload.
     bool m_unloading = false;
+    // The window loads at its first show (LoadAtFirstShow), and the load
+    // still to run; empty once it has run or the window went.
+    bool m_loadsAtFirstShow = false;
+    std::function<void()> m_firstShowLoad;
 };
 
 // The lifecycle on a Qt window class: QDialog, QMainWindow or QWidget.
 template <typename QtWindow>
 class WindowLifecycle : public QtWindow, public WindowLifecycleBase {
     static_assert(std::is_base_of_v<QWidget, QtWindow>);
+
+public:
+    // A window asked to show runs its load at the first show first, and stays
+    // hidden when it is not ready (ReadyToShow).
+    void setVisible(bool visible) override
+    {
+        if (visible && !ReadyToShow())
+            return;
+        QtWindow::setVisible(visible);
+    }
 
 protected:
     WindowLifecycle(QWidget* parent, Qt::WindowFlags flags, ui::FormKind kind)
@@ -122,6 +161,18 @@ protected:
     }
 
     void closeEvent(QCloseEvent* event) override { closeRequested(*event); }
+
+    // A child window that shows with its parent is never asked to show
+    // itself: its load runs here, still before it is painted. One that is not
+    // ready is hidden again once this show is over.
+    void showEvent(QShowEvent* event) override
+    {
+        if (!ReadyToShow()) {
+            QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+            return;
+        }
+        QtWindow::showEvent(event);
+    }
 };
 
 // Unloads the window held by the variable and clears the variable. Nothing

@@ -230,7 +230,8 @@ bool frmMain::runConsignPage(const QString& key, const QString& command, bool fr
     // Looked up before the desk shows: a desk without its pages is a fault
     // of the build, reported, and not shown half-working.
     pages::Desk& desk = pages::Of<pages::Desk>(window);
-    ShowMdiChild(window);
+    if (!ShowMdiChild(window))
+        return true;
     if (page->focus)
         window->setFocus();
     // As if the worker had clicked the window's own button: it switches to
@@ -245,8 +246,8 @@ void frmMain::openManager(const QString& right, const QString& name, const QStri
     if (LIB_CheckRight(right, kind, true) == 0)
         return;
     if (QWidget* window = OpenLaterWindow(name, caption, this)) {
-        ShowMdiChild(window);
-        window->setFocus();
+        if (ShowMdiChild(window))
+            window->setFocus();
     }
 }
 

@@ -279,6 +279,8 @@ QMdiSubWindow* frmMain::ShowMdiChild(QWidget* window)
         ui::RegisterForm(window, ui::FormKind::MdiChild);
     }
     window->show();
+    if (!ui::IsFormLoaded(window))
+        return nullptr;
     if (frame->isMinimized())
         frame->showNormal();
     else

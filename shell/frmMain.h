@@ -85,7 +85,9 @@ public:
 
     // Shows the window as a child of the main window (inside it the first
     // time, brought to the front afterwards). A DeskWindow or any other
-    // widget; either is registered as a child window.
+    // widget; either is registered as a child window. Null when the window
+    // went instead of showing (its load at the first show failed): its frame
+    // is not shown and goes with it.
     QMdiSubWindow* ShowMdiChild(QWidget* window);
 
 protected:

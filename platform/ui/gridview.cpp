@@ -3,6 +3,7 @@
 #include "platform/runtime/conversion.h"
 #include "platform/text/bytetext.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/classickeys.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/grid_p.h"
@@ -27,103 +28,6 @@ namespace {
 
 constexpr int kTextPadding = 3;
 constexpr int kComboButtonWidth = 14;
-
-// The shift argument of the classic key and mouse events.
-int shiftMask(Qt::KeyboardModifiers modifiers)
-{
-    int mask = 0;
-    if (modifiers & Qt::ShiftModifier)
-        mask |= 1;
-    if (modifiers & Qt::ControlModifier)
-        mask |= 2;
-    if (modifiers & Qt::AltModifier)
-        mask |= 4;
-    return mask;
-}
-
-int mouseButtons(Qt::MouseButtons buttons)
-{
-    int mask = 0;
-    if (buttons & Qt::LeftButton)
-        mask |= 1;
-    if (buttons & Qt::RightButton)
-        mask |= 2;
-    if (buttons & Qt::MiddleButton)
-        mask |= 4;
-    return mask;
-}
-
-// The classic virtual-key code of a key; 229 (the input method's code) for a
-// character the keyboard has no key of its own for, 0 for a key with no code.
-int virtualKey(const QKeyEvent* event)
-{
-    const int key = event->key();
-    if (event->modifiers() & Qt::KeypadModifier) {
-        if (key >= Qt::Key_0 && key <= Qt::Key_9)
-            return 96 + (key - Qt::Key_0);
-        switch (key) {
-        case Qt::Key_Asterisk: return 106;
-        case Qt::Key_Plus: return 107;
-        case Qt::Key_Minus: return 109;
-        case Qt::Key_Period: return 110;
-        case Qt::Key_Slash: return 111;
-        case Qt::Key_Enter: return 13;
-        default: break;
-        }
-    }
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        return key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 112 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Clear: return 12;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return 186;
-    case Qt::Key_Equal:
-    case Qt::Key_Plus: return 187;
-    case Qt::Key_Comma:
-    case Qt::Key_Less: return 188;
-    case Qt::Key_Minus:
-    case Qt::Key_Underscore: return 189;
-    case Qt::Key_Period:
-    case Qt::Key_Greater: return 190;
-    case Qt::Key_Slash:
-    case Qt::Key_Question: return 191;
-    case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return 192;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return 219;
-    case Qt::Key_Backslash:
-    case Qt::Key_Bar: return 220;
-    case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return 221;
-    case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return 222;
-    default: break;
-    }
-    return event->text().isEmpty() ? 0 : 229;
-}
 
 // The character code of KeyPress: the first character the key types, 0 for
 // none.
@@ -544,9 +448,9 @@ bool Grid::handleEditorKey(QObject* editor, QKeyEvent* event)
     const QPointer<QObject> target(editor);
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool escape = event->key() == Qt::Key_Escape;
-    const int code = virtualKey(event);
+    const int code = VirtualKeyCode(event);
     const int character = characterCode(event->text());
-    const int shift = shiftMask(event->modifiers());
+    const int shift = ShiftMask(event->modifiers());
 
     if (m_kind == GridKind::Spread) {
         // The spreadsheet's cell editor is part of the sheet: its keys are the
@@ -616,12 +520,12 @@ bool Grid::handleEditorKey(QObject* editor, QKeyEvent* event)
 
 bool Grid::emitKeyDown(QKeyEvent* event)
 {
-    const int code = virtualKey(event);
+    const int code = VirtualKeyCode(event);
     if (code == 0)
         return true;
     int keyCode = code;
     const QPointer<Grid> self(this);
-    emit KeyDown(&keyCode, shiftMask(event->modifiers()));
+    emit KeyDown(&keyCode, ShiftMask(event->modifiers()));
     return self && keyCode != 0;
 }
 
@@ -708,11 +612,11 @@ void Grid::keyReleaseEvent(QKeyEvent* event)
 {
     const UserAction user(m_userDepth);
     if (!event->isAutoRepeat()) {
-        const int code = virtualKey(event);
+        const int code = VirtualKeyCode(event);
         if (code != 0) {
             int keyCode = code;
             const QPointer<Grid> self(this);
-            emit KeyUp(&keyCode, shiftMask(event->modifiers()));
+            emit KeyUp(&keyCode, ShiftMask(event->modifiers()));
             if (!self)
                 return;
             if (keyCode == 0) {
@@ -746,12 +650,12 @@ void Grid::trackMouse(QMouseEvent* event, QWidget* source, int row, int col)
     const QPoint at = source->mapTo(this, event->position().toPoint()) - QPoint(frameWidth(), frameWidth());
     const int x = ScreenPixelsToTwips(at.x());
     const int y = ScreenPixelsToTwips(at.y());
-    const int shift = shiftMask(event->modifiers());
+    const int shift = ShiftMask(event->modifiers());
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: emit MouseDown(mouseButtons(event->button()), shift, x, y); break;
-    case QEvent::MouseButtonRelease: emit MouseUp(mouseButtons(event->button()), shift, x, y); break;
-    case QEvent::MouseMove: emit MouseMove(mouseButtons(event->buttons()), shift, x, y); break;
+    case QEvent::MouseButtonDblClick: emit MouseDown(MouseButtonMask(event->button()), shift, x, y); break;
+    case QEvent::MouseButtonRelease: emit MouseUp(MouseButtonMask(event->button()), shift, x, y); break;
+    case QEvent::MouseMove: emit MouseMove(MouseButtonMask(event->buttons()), shift, x, y); break;
     default: break;
     }
 }
@@ -1060,11 +964,11 @@ bool Grid::eventFilter(QObject* watched, QEvent* event)
             return true;
         if (event->type() == QEvent::KeyRelease && m_kind == GridKind::Spread) {
             auto* key = static_cast<QKeyEvent*>(event);
-            const int code = virtualKey(key);
+            const int code = VirtualKeyCode(key);
             if (code != 0 && !key->isAutoRepeat()) {
                 const UserAction user(m_userDepth);
                 int keyCode = code;
-                emit KeyUp(&keyCode, shiftMask(key->modifiers()));
+                emit KeyUp(&keyCode, ShiftMask(key->modifiers()));
                 if (keyCode == 0)
                     return true;
             }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -128,8 +129,21 @@ InputAnswer inputBox(const InputRequest& request)
     return currentMessageSeam().inputBox(request);
 }
 
+int MessageSeam::popupMenu(const PopupMenuRequest& request)
+{
+    Q_UNUSED(request);
+    return -1;
+}
+
+int popupMenu(const PopupMenuRequest& request)
+{
+    return currentMessageSeam().popupMenu(request);
+}
+
 int runModal(QDialog& dialog)
 {
+    if (auto* readiness = dynamic_cast<ShowReadiness*>(&dialog); readiness && !readiness->ReadyToShow())
+        return QDialog::Rejected;
     return currentMessageSeam().runModal(dialog);
 }
 
@@ -177,6 +191,21 @@ std::unique_ptr<QInputDialog> buildInputDialog(const InputRequest& request)
     return dialog;
 }
 
+std::unique_ptr<QMenu> buildPopupMenu(const PopupMenuRequest& request)
+{
+    auto menu = std::make_unique<QMenu>();
+    for (const PopupMenuItem& item : request.items) {
+        QAction* action = menu->addAction(item.caption);
+        // Every item can carry the mark, so that marked and unmarked captions
+        // line up.
+        action->setCheckable(true);
+        action->setChecked(item.checked);
+        action->setVisible(item.visible);
+        action->setEnabled(item.enabled);
+    }
+    return menu;
+}
+
 MessageAnswer DesktopMessageSeam::showMessage(const MessageRequest& request)
 {
     const std::unique_ptr<QMessageBox> box = buildMessageBox(request);
@@ -195,6 +224,13 @@ InputAnswer DesktopMessageSeam::inputBox(const InputRequest& request)
 int DesktopMessageSeam::runModal(QDialog& dialog)
 {
     return dialog.exec();
+}
+
+int DesktopMessageSeam::popupMenu(const PopupMenuRequest& request)
+{
+    const std::unique_ptr<QMenu> menu = buildPopupMenu(request);
+    QAction* chosen = menu->exec(request.position);
+    return chosen ? static_cast<int>(menu->actions().indexOf(chosen)) : -1;
 }
 
 }  // namespace ui

@@ -1,13 +1,14 @@
 #pragma once
 
-// The one seam through which the program shows every message box, input box
-// and modal window. By default it shows the real thing; tests put a scripted
-// answerer in its place (ScriptedMessages), so that no test ever waits for a
-// person and every box shown can be checked afterwards.
+// The one seam through which the program shows every message box, input box,
+// modal window and pop-up menu. By default it shows the real thing; tests put
+// a scripted answerer in its place (ScriptedMessages), so that no test ever
+// waits for a person and every box shown can be checked afterwards.
 //
 // The seam belongs to the user-interface thread, like the boxes it shows.
 
 #include <QMessageBox>
+#include <QPoint>
 #include <QString>
 
 #include <memory>
@@ -15,6 +16,7 @@
 
 class QDialog;
 class QInputDialog;
+class QMenu;
 
 namespace ui {
 
@@ -49,6 +51,26 @@ struct InputRequest {
     bool operator==(const InputRequest&) const = default;
 };
 
+// An item of a pop-up menu that a window builds at run time.
+struct PopupMenuItem {
+    // "&" before a letter marks the access key, as in the menu bar.
+    QString caption;
+    bool checked = false;
+    // A hidden item is left out of the menu; it keeps its index.
+    bool visible = true;
+    bool enabled = true;
+
+    bool operator==(const PopupMenuItem&) const = default;
+};
+
+struct PopupMenuRequest {
+    std::vector<PopupMenuItem> items;
+    // Where the menu opens, in global screen pixels.
+    QPoint position;
+
+    bool operator==(const PopupMenuRequest&) const = default;
+};
+
 struct InputAnswer {
     bool cancelled = false;
     QString text;  // what the worker left in the box; empty when cancelled
@@ -73,6 +95,10 @@ public:
     // Runs the dialog modally and returns its result code (QDialog::Accepted,
     // QDialog::Rejected or what the dialog passed to done()).
     virtual int runModal(QDialog& dialog) = 0;
+    // Shows the menu, waits until it closes, and returns the index of the
+    // item the worker chose; -1 when the menu closed without a choice. A seam
+    // that shows no menus closes each one unchosen, as Escape would.
+    virtual int popupMenu(const PopupMenuRequest& request);
 };
 
 // The seam in place now, and the real one that is in place unless a
@@ -93,10 +119,25 @@ private:
     MessageSeam* m_previous;
 };
 
+// A window with a step of its own to run before it first shows: a window
+// that loads at its first show (core's window life). runModal runs the step
+// before the window's modal loop starts, so that no loop ever waits on a
+// window that will not show.
+class ShowReadiness {
+public:
+    virtual ~ShowReadiness() = default;
+    // Runs what is still to run before the first show; false when the window
+    // must not show (its load failed, or it went during it).
+    virtual bool ReadyToShow() = 0;
+};
+
 // Through the current seam.
 MessageAnswer showMessage(const MessageRequest& request);
 InputAnswer inputBox(const InputRequest& request);
+// A dialog that is not ready to show (ShowReadiness) is not run: the result is
+// QDialog::Rejected, and the seam never sees it.
 int runModal(QDialog& dialog);
+int popupMenu(const PopupMenuRequest& request);
 
 // The real thing: Qt's message box, input dialog and the dialog's own loop.
 class DesktopMessageSeam : public MessageSeam {
@@ -104,6 +145,7 @@ public:
     MessageAnswer showMessage(const MessageRequest& request) override;
     InputAnswer inputBox(const InputRequest& request) override;
     int runModal(QDialog& dialog) override;
+    int popupMenu(const PopupMenuRequest& request) override;
 };
 
 // The box the desktop seam shows for a request, built but not shown:
@@ -117,5 +159,10 @@ QMessageBox::StandardButton standardButtonOf(MessageAnswer answer);
 MessageAnswer answerOf(const QMessageBox& box, MessageButtons buttons);
 
 std::unique_ptr<QInputDialog> buildInputDialog(const InputRequest& request);
+
+// The menu the desktop seam shows for a request, built but not shown: one
+// action for each item, in the items' order, so that the chosen action's
+// position among the menu's actions is the item's index.
+std::unique_ptr<QMenu> buildPopupMenu(const PopupMenuRequest& request);
 
 }  // namespace ui

@@ -42,6 +42,14 @@ QString describe(const QDialog& dialog)
     return QStringLiteral("modal window %1 \"%2\"").arg(dialog.objectName(), dialog.windowTitle());
 }
 
+QString describe(const PopupMenuRequest& request)
+{
+    QStringList captions;
+    for (const PopupMenuItem& item : request.items)
+        captions << item.caption;
+    return QStringLiteral("pop-up menu \"%1\"").arg(captions.join(QStringLiteral("|")));
+}
+
 bool hasButton(MessageButtons buttons, MessageAnswer answer)
 {
     const std::vector<MessageAnswer> answers = buttonsOf(buttons);
@@ -108,6 +116,14 @@ void ScriptedMessages::queueModal(ModalHandler handler, const QString& objectNam
     m_steps.push_back(std::move(step));
 }
 
+void ScriptedMessages::queueMenu(int chosen)
+{
+    Step step;
+    step.kind = StepKind::Menu;
+    step.menuChoice = chosen;
+    m_steps.push_back(std::move(step));
+}
+
 bool ScriptedMessages::takeStep(StepKind kind, const QString& what, Step& step)
 {
     if (m_steps.empty()) {
@@ -115,7 +131,7 @@ bool ScriptedMessages::takeStep(StepKind kind, const QString& what, Step& step)
         return false;
     }
     if (m_steps.front().kind != kind) {
-        static const char* const kindNames[] = {"message answer", "input answer", "modal handler"};
+        static const char* const kindNames[] = {"message answer", "input answer", "modal handler", "menu choice"};
         m_failures << QStringLiteral("unexpected %1: the next queued step is a %2")
                           .arg(what, QLatin1String(kindNames[static_cast<int>(m_steps.front().kind)]));
         return false;
@@ -175,6 +191,24 @@ int ScriptedMessages::runModal(QDialog& dialog)
     return result;
 }
 
+int ScriptedMessages::popupMenu(const PopupMenuRequest& request)
+{
+    m_menus.push_back(request);
+    const QString what = describe(request);
+    Step step;
+    if (!takeStep(StepKind::Menu, what, step))
+        return -1;
+    const int chosen = step.menuChoice;
+    if (chosen == -1)
+        return -1;
+    const bool isItem = chosen >= 0 && static_cast<std::size_t>(chosen) < request.items.size();
+    if (!isItem || !request.items[chosen].visible || !request.items[chosen].enabled) {
+        m_failures << QStringLiteral("%1: has no visible, enabled item %2 to choose").arg(what).arg(chosen);
+        return -1;
+    }
+    return chosen;
+}
+
 int ScriptedMessages::runWithHandler(QDialog& dialog, const ModalHandler& handler, std::size_t record)
 {
     const QPointer<QDialog> guard(&dialog);
@@ -219,6 +253,9 @@ QStringList ScriptedMessages::problems() const
             break;
         case StepKind::Modal:
             all << QStringLiteral("queued modal handler %1 was never run").arg(step.objectName);
+            break;
+        case StepKind::Menu:
+            all << QStringLiteral("queued menu choice %1 was never asked for").arg(step.menuChoice);
             break;
         }
     }

@@ -2,10 +2,10 @@
 
 // The message seam of the tests: it answers boxes from a script and records
 // everything that was shown, so that a test drives a window as the worker
-// would and then checks the boxes. It never shows a message box or an input
-// box and never leaves a test waiting: a box nobody expected, or a modal
-// window its handler leaves open, is answered or closed at once and the fault
-// is kept in problems() for the test to assert on.
+// would and then checks the boxes. It never shows a message box, an input
+// box or a pop-up menu and never leaves a test waiting: a box or menu nobody
+// expected, or a modal window its handler leaves open, is answered or closed
+// at once and the fault is kept in problems() for the test to assert on.
 //
 //     ui::ScriptedMessages messages;
 //     ui::ScopedMessageSeam installed(messages);
@@ -52,15 +52,21 @@ public:
     void queueInput(const InputAnswer& answer);
     // A non-empty object name must be that of the dialog.
     void queueModal(ModalHandler handler, const QString& objectName = {});
+    // The index of the pop-up menu's item to choose; -1 closes the menu
+    // without a choice. An index that is no visible, enabled item of the
+    // menu is a fault, and the menu closes unchosen.
+    void queueMenu(int chosen);
 
     MessageAnswer showMessage(const MessageRequest& request) override;
     InputAnswer inputBox(const InputRequest& request) override;
     int runModal(QDialog& dialog) override;
+    int popupMenu(const PopupMenuRequest& request) override;
 
     // What was shown, in the order it came.
     const std::vector<MessageRequest>& messages() const { return m_messages; }
     const std::vector<InputRequest>& inputs() const { return m_inputs; }
     const std::vector<ShownDialog>& dialogs() const { return m_dialogs; }
+    const std::vector<PopupMenuRequest>& menus() const { return m_menus; }
 
     // Everything that went against the script, one line each: boxes no step
     // was queued for, failed checks, answers a box could not give, defaults
@@ -70,7 +76,7 @@ public:
     std::size_t stepsLeft() const { return m_steps.size(); }
 
 private:
-    enum class StepKind { Message, Input, Modal };
+    enum class StepKind { Message, Input, Modal, Menu };
     struct Step {
         StepKind kind = StepKind::Message;
         MessageAnswer answer = MessageAnswer::Ok;
@@ -78,6 +84,7 @@ private:
         InputAnswer input;
         ModalHandler handler;
         QString objectName;
+        int menuChoice = -1;
     };
 
     // The next step when it is of the kind asked for; otherwise records the
@@ -89,6 +96,7 @@ private:
     std::vector<MessageRequest> m_messages;
     std::vector<InputRequest> m_inputs;
     std::vector<ShownDialog> m_dialogs;
+    std::vector<PopupMenuRequest> m_menus;
     QStringList m_failures;
 };
 

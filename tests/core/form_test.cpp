@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -375,6 +376,226 @@ TEST_F(Forms, an_error_no_handler_trapped_is_reported_by_the_application_object)
     messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = "CM205"});
     QCoreApplication::sendEvent(&thrower, &event);
     EXPECT_EQ(Err.Number, 0);
+}
+
+// A viewer its opener takes from the registry by name and tells which folder
+// to read before showing it, as the release-notes viewer is told. Each load
+// records the folder it saw.
+template <class Window>
+class FolderViewer : public Window {
+public:
+    explicit FolderViewer(bool loadsAtFirstShow, QWidget* parent = nullptr) : Window(parent)
+    {
+        this->setObjectName("frmFolderViewer");
+        if (loadsAtFirstShow)
+            this->LoadAtFirstShow([this] { Form_Load(); });
+        else
+            Form_Load();
+    }
+    QString m_LoadPath;
+    QStringList loadsSaw;
+    bool failLoad = false;
+    bool unloadInLoad = false;
+    int unloads = 0;
+
+protected:
+    void FormUnload() override { ++unloads; }
+
+private:
+    void Form_Load()
+    {
+        loadsSaw << m_LoadPath;
+        if (unloadInLoad)
+            this->Unload();
+        if (failLoad)
+            throw RuntimeError(vbErr::TypeMismatch);
+    }
+};
+
+using DialogViewer = FolderViewer<Form>;
+using DeskViewer = FolderViewer<DeskWindow>;
+
+// The ways a window is shown: by itself, modally through the window's own
+// call, through the seam as a caller with only a QDialog does, and as a child
+// that shows with its parent and is never asked itself.
+enum class ShowWay { Show, ShowModal, SeamModal, WithParent };
+
+struct Shown {
+    QPointer<QWidget> window;
+    bool visibleWhenShown = false;
+    int result = -1;
+};
+
+class FirstShow : public testsupport::WindowTest {
+protected:
+    // Builds the viewer, sets its folder as the opener does, and shows it;
+    // a modal window is looked at from inside its loop and accepted.
+    template <class Viewer>
+    Shown openAndShow(ShowWay way, Viewer* viewer, const std::function<void(Viewer&)>& before = {})
+    {
+        viewer->m_LoadPath = "Update/借阅转办";
+        if (before)
+            before(*viewer);
+        Shown shown;
+        shown.window = viewer;
+        switch (way) {
+        case ShowWay::Show:
+            viewer->show();
+            shown.visibleWhenShown = viewer->isVisible();
+            break;
+        case ShowWay::ShowModal:
+        case ShowWay::SeamModal:
+            if constexpr (std::is_base_of_v<QDialog, Viewer>) {
+                shown.result = way == ShowWay::ShowModal ? viewer->ShowModal() : ui::runModal(*viewer);
+                shown.visibleWhenShown = !messages.dialogs().empty();
+            }
+            break;
+        case ShowWay::WithParent:
+            m_parent.show();
+            shown.visibleWhenShown = viewer->isVisible();
+            break;
+        }
+        return shown;
+    }
+
+    void queueLookInside(QStringList& sawInside)
+    {
+        messages.queueModal(
+            [&sawInside](QDialog& dialog) {
+                sawInside = static_cast<DialogViewer&>(dialog).loadsSaw;
+                dialog.accept();
+            },
+            "frmFolderViewer");
+    }
+
+    QWidget m_parent;
+};
+
+TEST_F(FirstShow, a_window_that_loads_at_its_first_show_sees_what_its_opener_set_and_loads_once)
+{
+    const ShowWay ways[] = {ShowWay::Show, ShowWay::ShowModal, ShowWay::SeamModal, ShowWay::WithParent};
+    for (ShowWay way : ways) {
+        SCOPED_TRACE(static_cast<int>(way));
+        QStringList sawInside;
+        Shown shown;
+        if (way == ShowWay::WithParent) {
+            auto* viewer = new DeskViewer(true, &m_parent);
+            EXPECT_TRUE(viewer->loadsSaw.isEmpty()) << "nothing loads while the window is built";
+            shown = openAndShow<DeskViewer>(way, viewer);
+            EXPECT_EQ(viewer->loadsSaw, QStringList{"Update/借阅转办"});
+            m_parent.hide();
+            m_parent.show();
+            EXPECT_EQ(viewer->loadsSaw.size(), 1) << "a second show does not load again";
+            m_parent.hide();
+        } else {
+            auto* viewer = new DialogViewer(true);
+            EXPECT_TRUE(viewer->loadsSaw.isEmpty()) << "nothing loads while the window is built";
+            if (way != ShowWay::Show)
+                queueLookInside(sawInside);
+            shown = openAndShow<DialogViewer>(way, viewer);
+            EXPECT_EQ(viewer->loadsSaw, QStringList{"Update/借阅转办"});
+            if (way != ShowWay::Show) {
+                EXPECT_EQ(sawInside, QStringList{"Update/借阅转办"}) << "loaded before its modal loop began";
+                EXPECT_EQ(shown.result, QDialog::Accepted);
+                queueLookInside(sawInside);
+                EXPECT_EQ(viewer->ShowModal(), QDialog::Accepted);
+            } else {
+                viewer->hide();
+                viewer->show();
+            }
+            EXPECT_EQ(viewer->loadsSaw.size(), 1) << "a second show does not load again";
+            EXPECT_TRUE(ui::IsFormLoaded(viewer));
+        }
+        EXPECT_TRUE(shown.visibleWhenShown);
+        testsupport::DestroyLoadedForms();
+    }
+}
+
+TEST_F(FirstShow, a_failed_load_is_reported_and_the_window_goes_without_showing)
+{
+    const ShowWay ways[] = {ShowWay::Show, ShowWay::ShowModal, ShowWay::SeamModal, ShowWay::WithParent};
+    for (ShowWay way : ways) {
+        SCOPED_TRACE(static_cast<int>(way));
+        const std::size_t boxesBefore = messages.messages().size();
+        messages.queueAnswer(MessageAnswer::Ok, {.code = {}, .text = "CM206"});
+        Shown shown;
+        int unloads = -1;
+        if (way == ShowWay::WithParent) {
+            auto* viewer = new DeskViewer(true, &m_parent);
+            shown = openAndShow<DeskViewer>(way, viewer, [](DeskViewer& v) { v.failLoad = true; });
+            unloads = viewer->unloads;
+        } else {
+            auto* viewer = new DialogViewer(true);
+            // No modal step is queued: a modal loop run on the window would be
+            // an unexpected window in the script.
+            shown = openAndShow<DialogViewer>(way, viewer, [](DialogViewer& v) { v.failLoad = true; });
+            unloads = viewer->unloads;
+            EXPECT_FALSE(shown.visibleWhenShown);
+            if (way != ShowWay::Show) {
+                EXPECT_EQ(shown.result, QDialog::Rejected);
+            }
+        }
+        EXPECT_EQ(Err.Number, 0) << "reported and cleared";
+        EXPECT_EQ(messages.messages().size(), boxesBefore + 1) << "one box for the error";
+        EXPECT_TRUE(messages.dialogs().empty()) << "no modal loop ran";
+        EXPECT_EQ(unloads, 0) << "a window that never loaded puts nothing away";
+        ASSERT_FALSE(shown.window.isNull());
+        EXPECT_FALSE(ui::IsFormLoaded(shown.window));
+        DeleteLaterNow();
+        EXPECT_TRUE(shown.window.isNull()) << "the half-loaded window is destroyed";
+        m_parent.hide();
+    }
+}
+
+TEST_F(FirstShow, a_load_that_unloads_its_window_keeps_it_from_showing)
+{
+    QPointer<DialogViewer> viewer = new DialogViewer(true);
+    const Shown shown = openAndShow<DialogViewer>(ShowWay::ShowModal, viewer.data(),
+                                                  [](DialogViewer& v) { v.unloadInLoad = true; });
+    EXPECT_EQ(shown.result, QDialog::Rejected);
+    EXPECT_TRUE(messages.dialogs().empty()) << "no modal loop ran";
+    EXPECT_EQ(viewer->loadsSaw.size(), 1);
+    EXPECT_EQ(viewer->unloads, 1) << "it had loaded, so it unloads as every window does";
+    EXPECT_FALSE(ui::IsFormLoaded(viewer));
+    viewer->show();
+    EXPECT_FALSE(viewer->isVisible()) << "an unloaded window does not come back";
+    DeleteLaterNow();
+    EXPECT_TRUE(viewer.isNull());
+}
+
+TEST_F(FirstShow, a_window_unloaded_before_its_first_show_never_loads)
+{
+    QPointer<DialogViewer> viewer = new DialogViewer(true);
+    viewer->m_LoadPath = "Update/借阅转办";
+    DialogViewer* variable = viewer.data();
+    LIB_UnloadForm(variable);
+    EXPECT_EQ(variable, nullptr);
+    EXPECT_FALSE(ui::IsFormLoaded(viewer));
+    ASSERT_FALSE(viewer.isNull());
+    EXPECT_TRUE(viewer->loadsSaw.isEmpty());
+    EXPECT_EQ(viewer->unloads, 0) << "nothing was loaded to put away";
+    viewer->show();
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_TRUE(viewer->loadsSaw.isEmpty());
+    DeleteLaterNow();
+    EXPECT_TRUE(viewer.isNull());
+}
+
+TEST_F(FirstShow, a_window_that_loads_in_its_constructor_loads_there_and_shows_as_before)
+{
+    for (ShowWay way : {ShowWay::Show, ShowWay::ShowModal}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        auto* viewer = new DialogViewer(false);
+        EXPECT_EQ(viewer->loadsSaw, QStringList{QString()}) << "loaded while it was built, before the opener set anything";
+        QStringList sawInside;
+        if (way == ShowWay::ShowModal)
+            queueLookInside(sawInside);
+        const Shown shown = openAndShow<DialogViewer>(way, viewer);
+        EXPECT_EQ(viewer->loadsSaw, QStringList{QString()}) << "the show does not load";
+        EXPECT_TRUE(shown.visibleWhenShown);
+        EXPECT_TRUE(viewer->ReadyToShow());
+        testsupport::DestroyLoadedForms();
+    }
 }
 
 }  // namespace

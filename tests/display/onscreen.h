@@ -50,6 +50,7 @@ public:
     ui::MessageAnswer showMessage(const ui::MessageRequest& request) override;
     ui::InputAnswer inputBox(const ui::InputRequest& request) override;
     int runModal(QDialog& dialog) override { return m_script.runModal(dialog); }
+    int popupMenu(const ui::PopupMenuRequest& request) override { return m_script.popupMenu(request); }
 
     int boxesShown() const { return m_boxesShown; }
 

@@ -20,6 +20,7 @@
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/fixtures.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -52,7 +53,16 @@ class LaterWindow : public Form,
     Q_INTERFACES(pages::Desk pages::Initialize pages::Refresh pages::StatisticsHead pages::FindText)
 
 public:
-    explicit LaterWindow(QWidget* owner) : Form(owner) {}
+    // A window that loads at its first show records the head its load saw.
+    explicit LaterWindow(QWidget* owner, bool loadsAtFirstShow = false) : Form(owner)
+    {
+        if (loadsAtFirstShow)
+            LoadAtFirstShow([this] {
+                loadedWith << m_head;
+                if (failingLoad)
+                    throw RuntimeError(vbErr::InvalidProcedureCall);
+            });
+    }
 
     void ShowPage(const QString& key) override { call("ShowPage " + key); }
     void pInitialize() override { call("pInitialize " + gstrRedrCertId + "/" + gstrRedrBarcode); }
@@ -63,7 +73,9 @@ public:
     QStringList calls;
     // The statistics head the window held when it was shown.
     QString shownWith;
+    QStringList loadedWith;
     static inline bool failing = false;
+    static inline bool failingLoad = false;
 
 protected:
     void showEvent(QShowEvent* event) override
@@ -93,7 +105,7 @@ public:
 };
 
 // What the factory of a later window's name makes.
-enum class Built { Nothing, WithPages, Plain };
+enum class Built { Nothing, WithPages, LoadsAtFirstShow, Plain };
 
 // The later windows the tests open; "frmFindManage" and "frmBookInfo" stay
 // unbuilt unless a test builds them, so that a command for them finds nothing.
@@ -125,6 +137,7 @@ protected:
             ui::RegisterFormFactory(name, [name](QWidget* owner) -> QWidget* {
                 switch (builds()[name]) {
                 case Built::WithPages: return new LaterWindow(owner);
+                case Built::LoadsAtFirstShow: return new LaterWindow(owner, true);
                 case Built::Plain: return new PlainWindow(owner);
                 case Built::Nothing: break;
                 }
@@ -154,6 +167,7 @@ protected:
         ui::SetDesktopHandler(previousDesktop);
         AddinHooks() = MainWindowAddinHooks();
         LaterWindow::failing = false;
+        LaterWindow::failingLoad = false;
         resetBuilds();
         gstrCurCertId.clear();
         gstrRedrCertId.clear();
@@ -338,28 +352,62 @@ TEST_F(Dispatch, a_window_not_yet_in_this_build_is_named_plainly_and_nothing_els
     EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
 }
 
+// The statistics windows the menu opens, with the head each is given.
+struct StatisticsWindow {
+    const char* key;
+    const char* window;
+    const char* head;
+};
+const StatisticsWindow kStatisticsWindows[] = {
+    {"mnuStatWork", "frmStatJob", "4%"},
+    {"mnuStatLogSearch", "frmLogSearch", "4"},
+};
+
 TEST_F(Dispatch, statistics_windows_get_their_member_before_they_show_owned_and_modeless)
 {
-    struct Case {
-        const char* key;
-        const char* window;
-        const char* shownWith;
-    } const cases[] = {
-        {"mnuStatWork", "frmStatJob", "4%"},
-        {"mnuStatLogSearch", "frmLogSearch", "4"},
-    };
     frmMain* main = loadMain();
-    for (const Case& c : cases) {
+    for (const StatisticsWindow& c : kStatisticsWindows) {
         main->cmdBar->Item(QString::fromLatin1(c.key)).Click();
         LaterWindow* window = loaded(c.window);
         ASSERT_NE(window, nullptr) << c.key;
-        EXPECT_EQ(Str(window->shownWith), c.shownWith) << c.key;
+        EXPECT_EQ(Str(window->shownWith), c.head) << c.key;
         EXPECT_EQ(window->parentWidget(), main) << c.key;
         EXPECT_TRUE(window->isWindow()) << c.key;
         EXPECT_TRUE(window->isVisible()) << c.key;
         EXPECT_FALSE(window->isModal()) << c.key;
     }
     EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(Dispatch, a_statistics_window_that_loads_at_its_first_show_loads_once_with_the_head_it_was_given)
+{
+    frmMain* main = loadMain();
+    for (const StatisticsWindow& c : kStatisticsWindows) {
+        SCOPED_TRACE(c.key);
+        builds()[QString::fromLatin1(c.window)] = Built::LoadsAtFirstShow;
+        main->cmdBar->Item(QString::fromLatin1(c.key)).Click();
+        LaterWindow* window = loaded(c.window);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->loadedWith, QStringList{c.head});
+        EXPECT_TRUE(window->isVisible());
+        main->cmdBar->Item(QString::fromLatin1(c.key)).Click();
+        EXPECT_EQ(loaded(c.window), window) << "the same window comes up again";
+        EXPECT_EQ(window->loadedWith, QStringList{c.head}) << "and does not load again";
+    }
+}
+
+TEST_F(Dispatch, a_window_whose_load_at_its_first_show_fails_is_reported_and_never_shows)
+{
+    builds()["frmLogSearch"] = Built::LoadsAtFirstShow;
+    LaterWindow::failingLoad = true;
+    frmMain* main = loadMain();
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ECM204"});
+    main->cmdBar->Item("mnuStatLogSearch").Click();
+    EXPECT_EQ(messages.problems().join('\n').toStdString(), "");
+    EXPECT_EQ(loaded("frmLogSearch"), nullptr) << "the half-loaded window left the registry";
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<LaterWindow*>(top) && top->isVisible());
+    EXPECT_EQ(frmMain::Instance(), main) << "the main window goes on";
 }
 
 TEST_F(Dispatch, the_reader_window_opens_on_the_desks_reader_with_a_card_that_is_not_cancelled)

@@ -8,6 +8,7 @@
 #include "core/libdb.h"
 #include "core/oplog.h"
 #include "core/pages.h"
+#include "platform/runtime/runtimeerror.h"
 #include "platform/runtime/settings.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/scriptedmessages.h"
@@ -102,6 +103,23 @@ public:
 protected:
     void QueryUnload(bool& cancel) override { cancel = refuse; }
     void FormUnload() override { ++unloads; }
+};
+
+// A desk that loads at its first show, with the log head the main window
+// gave it in between.
+class FirstShowDesk : public DeskWindow {
+public:
+    FirstShowDesk()
+    {
+        LoadAtFirstShow([this] {
+            loadedWith << m_strLogHead;
+            if (failLoad)
+                throw RuntimeError(vbErr::TypeMismatch);
+        });
+    }
+    QString m_strLogHead;
+    QStringList loadedWith;
+    bool failLoad = false;
 };
 
 class MainWindow : public shelltest::MainWindowFixture {
@@ -627,6 +645,31 @@ TEST_F(MainWindow, a_desk_child_and_a_plain_widget_are_shown_inside_as_registere
     EXPECT_TRUE(desk.isNull());
     EXPECT_TRUE(frame.isNull());
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(MainWindow, a_child_that_loads_at_its_first_show_loads_inside_once_and_one_whose_load_fails_leaves_no_frame)
+{
+    frmMain* main = loadMain();
+    auto* desk = new FirstShowDesk;
+    desk->m_strLogHead = "4";
+    QMdiSubWindow* frame = main->ShowMdiChild(desk);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(desk->loadedWith, QStringList{"4"});
+    EXPECT_TRUE(desk->isVisible());
+    EXPECT_EQ(main->ShowMdiChild(desk), frame);
+    EXPECT_EQ(desk->loadedWith, QStringList{"4"}) << "brought up again, it does not load again";
+
+    QPointer<FirstShowDesk> failing = new FirstShowDesk;
+    failing->failLoad = true;
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ECM206"});
+    EXPECT_EQ(main->ShowMdiChild(failing), nullptr);
+    ASSERT_FALSE(failing.isNull());
+    EXPECT_FALSE(ui::IsFormLoaded(failing));
+    EXPECT_EQ(main->mdiArea()->activeSubWindow(), frame) << "the empty frame was never shown";
+    testsupport::DeleteLaterNow();
+    testsupport::DeleteLaterNow();
+    EXPECT_TRUE(failing.isNull());
+    EXPECT_EQ(main->mdiArea()->subWindowList(), QList<QMdiSubWindow*>{frame});
 }
 
 TEST_F(MainWindow, the_close_path_unloads_desk_children_and_a_desk_that_refuses_keeps_the_program_open)

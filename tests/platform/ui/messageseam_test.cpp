@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -133,16 +134,23 @@ TEST(InputDialogBuilding, dialog_has_the_title_prompt_default_text_and_captions_
     EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
-// Acts on the modal window the code under test is about to open, from inside
-// its loop. A guard closes every modal window should the action not, so that
-// a fault here fails the test instead of hanging it.
+// Acts on the modal window (or the pop-up menu) the code under test is about
+// to open, from inside its loop. A guard closes every modal window and pop-up
+// should the action not, so that a fault here fails the test instead of
+// hanging it.
 class ModalActor {
 public:
-    explicit ModalActor(std::function<void(QWidget*)> act)
+    enum class Kind { ModalWindow, PopupMenu };
+
+    explicit ModalActor(std::function<void(QWidget*)> act, Kind kind = Kind::ModalWindow)
     {
-        QTimer::singleShot(0, &m_context, [act] { act(QApplication::activeModalWidget()); });
+        QTimer::singleShot(0, &m_context, [act, kind] {
+            act(kind == Kind::PopupMenu ? QApplication::activePopupWidget() : QApplication::activeModalWidget());
+        });
         m_guard.setSingleShot(true);
         QObject::connect(&m_guard, &QTimer::timeout, &m_context, [] {
+            while (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
             while (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
         });
@@ -197,6 +205,60 @@ TEST(DesktopMessageSeam, input_box_returns_the_typed_text_or_cancelled)
         const ui::InputAnswer answer = ui::defaultMessageSeam().inputBox(request);
         EXPECT_TRUE(answer.cancelled);
         EXPECT_EQ(answer.text.toStdString(), "");
+    }
+}
+
+ui::PopupMenuRequest columnMenu()
+{
+    ui::PopupMenuRequest request;
+    request.items = {
+        {QString(), false, false, true},
+        {QStringLiteral(u"条码号(&B)"), true, true, true},
+        {QStringLiteral(u"职业"), false, true, true},
+        {QStringLiteral(u"单位"), true, true, false},
+    };
+    request.position = QPoint(60, 40);
+    return request;
+}
+
+TEST(PopupMenuBuilding, menu_has_one_action_for_each_item_with_its_caption_mark_and_state)
+{
+    const ui::PopupMenuRequest request = columnMenu();
+    const auto menu = ui::buildPopupMenu(request);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ui::PopupMenuItem& item = request.items[static_cast<std::size_t>(i)];
+        EXPECT_EQ(actions[i]->text().toStdString(), item.caption.toStdString());
+        EXPECT_EQ(actions[i]->isChecked(), item.checked);
+        EXPECT_EQ(actions[i]->isVisible(), item.visible);
+        // Qt counts a hidden action as disabled.
+        EXPECT_EQ(actions[i]->isEnabled(), item.visible && item.enabled);
+    }
+}
+
+TEST(DesktopMessageSeam, shows_a_real_menu_and_returns_the_index_of_the_item_chosen_or_minus_one)
+{
+    {
+        ModalActor actor(
+            [](QWidget* popup) {
+                auto* menu = qobject_cast<QMenu*>(popup);
+                ASSERT_NE(menu, nullptr);
+                menu->setActiveAction(menu->actions().at(2));
+                QTest::keyClick(menu, Qt::Key_Return);
+            },
+            ModalActor::Kind::PopupMenu);
+        EXPECT_EQ(ui::defaultMessageSeam().popupMenu(columnMenu()), 2);
+    }
+    {
+        ModalActor actor(
+            [](QWidget* popup) {
+                ASSERT_NE(qobject_cast<QMenu*>(popup), nullptr);
+                QTest::keyClick(popup, Qt::Key_Escape);
+            },
+            ModalActor::Kind::PopupMenu);
+        EXPECT_EQ(ui::defaultMessageSeam().popupMenu(columnMenu()), -1);
     }
 }
 
