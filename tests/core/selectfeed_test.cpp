@@ -284,26 +284,35 @@ TEST_F(SelectFeed, each_batch_of_a_million_row_select_is_produced_only_once_the_
 {
     addNumbers(1000);
     const QString sql = QStringLiteral("SELECT feed_seq.nextval AS drawn, a.n, b.name FROM nums a, nums b");
-    std::vector<qint64> producedAtBatch;
-    std::vector<qsizetype> sizes;
-    std::vector<qint64> cursorsOpen;
-    const qint16 fed = LIB_DB_SelectFeed(sql, [&](const SelectResult& batch) {
-        sizes.push_back(batch.RowCount());
-        // The callback runs statements of its own between batches.
-        producedAtBatch.push_back(sequenceNow());
-        if (onPostgres())
-            cursorsOpen.push_back(selectNumber(QStringLiteral("SELECT count(*) FROM pg_cursors")));
-        return sizes.size() < 4;
-    }, quietFeed(500));
-    EXPECT_EQ(fed, 1) << "stopped by the callback";
-    EXPECT_EQ(sizes, (std::vector<qsizetype>{500, 500, 500, 500}));
-    EXPECT_EQ(producedAtBatch, (std::vector<qint64>{500, 1000, 1500, 2000}));
-    EXPECT_EQ(sequenceNow(), 2000) << "nothing read after the last batch taken";
-    if (onPostgres()) {
-        EXPECT_EQ(cursorsOpen, (std::vector<qint64>{1, 1, 1, 1})) << "the rows come from a cursor";
-        EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM pg_cursors")), 0) << "closed with the feed";
+    for (const bool inCallersTransaction : {false, true}) {
+        SCOPED_TRACE(inCallersTransaction ? "in the caller's transaction" : "outside a transaction");
+        execute(QStringLiteral("DROP SEQUENCE feed_seq"));
+        execute(QStringLiteral("CREATE SEQUENCE feed_seq"));
+        std::optional<DbTransaction> transaction;
+        if (inCallersTransaction)
+            transaction.emplace();
+        std::vector<qint64> producedAtBatch;
+        std::vector<qsizetype> sizes;
+        std::vector<qint64> cursorsOpen;
+        const qint16 fed = LIB_DB_SelectFeed(sql, [&](const SelectResult& batch) {
+            sizes.push_back(batch.RowCount());
+            // The callback runs statements of its own between batches.
+            producedAtBatch.push_back(sequenceNow());
+            if (onPostgres())
+                cursorsOpen.push_back(selectNumber(QStringLiteral("SELECT count(*) FROM pg_cursors")));
+            return sizes.size() < 4;
+        }, quietFeed(500));
+        EXPECT_EQ(fed, 1) << "stopped by the callback";
+        EXPECT_EQ(sizes, (std::vector<qsizetype>{500, 500, 500, 500}));
+        EXPECT_EQ(producedAtBatch, (std::vector<qint64>{500, 1000, 1500, 2000}));
+        EXPECT_EQ(sequenceNow(), 2000) << "nothing read after the last batch taken";
+        if (onPostgres()) {
+            EXPECT_EQ(cursorsOpen, (std::vector<qint64>{1, 1, 1, 1})) << "the rows come from a cursor";
+            EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM pg_cursors")), 0) << "closed with the feed";
+        }
+        // The caller's transaction goes on; the feed's own is over.
+        EXPECT_EQ(inTransaction(), inCallersTransaction);
     }
-    EXPECT_FALSE(inTransaction()) << "the feed's own transaction is over";
     EXPECT_EQ(beeps, 0);
 }
 
