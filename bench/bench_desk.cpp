@@ -29,6 +29,16 @@
 // the bare driver and against the one-by-one reads (a call-number select and
 // a record read per hit). Target: the listing under 300 ms.
 //
+// The batched feed (core/selectfeed.h): the first batch of a select of every
+// copy (a million rows on the benchmark library) as the feed hands it, the
+// median of several runs, against the bare driver's first row; then every
+// row through the feed, with the growth of the process's resident memory,
+// which must stay flat (a batch at a time). Target: the first batch under
+// 100 ms. The title search above goes through the feed's keyed form; its
+// median is judged against the same batches read without the feed, timed in
+// turn with it: no slower (the listing before the feed took 34-42 ms for
+// 1,393 hits on the million-copy library).
+//
 // Last, reader loading at the consignment desk: a card of a reader in good
 // standing scanned into the desk's reader box and loaded with every check
 // (LoadConsignReader), against its first statement, the reader and card
@@ -40,10 +50,11 @@
 // list (the copies allocated or received for the group, with their records).
 // Target: each under 100 ms.
 //
-// bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only titles|scans|lists]
+// bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only titles|scans|lists|feed]
 // (--only titles: the desk's title search and reader loading alone; --only
 // scans: each scan's look-up alone, warm, outside and inside a transaction;
-// --only lists: the allocation desk's two lists alone)
+// --only lists: the allocation desk's two lists alone; --only feed: the
+// batched feed and the title search through it)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
@@ -57,6 +68,7 @@
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/libdb.h"
+#include "core/selectfeed.h"
 #include "platform/ui/messageseam.h"
 #include "shell/mainsettings.h"
 #include "marc/marcpara.h"
@@ -71,6 +83,7 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -557,9 +570,27 @@ void measureTitleSearch(const Options& options, const Target& target, QSqlDataba
         }
     };
 
+    // The listing as it ran before the feed: each batch's hits read with
+    // ReadTitleHits and appended, the same statements without the feed.
+    auto beforeFeed = [&] {
+        const QStringList numbers = searchHits(search);
+        grid.SetMaxRows(0);
+        std::vector<consign::TitleHit> hits;
+        rows = 0;
+        for (qsizetype from = 0; from < numbers.size(); from += consign::TitleBatchSize()) {
+            if (consign::ReadTitleHits(numbers.mid(from, consign::TitleBatchSize()), hits) != 0)
+                qFatal("layer: %s", qPrintable(LastError.gstrErrDesc));
+            rows += consign::AppendTitleRows(grid, hits, text, true);
+        }
+    };
+
     const double firstBatched = timed(batched);
     const double warmBatched = warm(options.runs, batched);
     const int batchedRows = rows;
+    const int pairedRuns = std::max(options.runs, 9);
+    const auto [medianFeed, medianBefore] = bench::MedianOfPaired(pairedRuns, batched, beforeFeed);
+    if (rows != batchedRows)
+        qFatal("the listing without the feed listed %d rows, through it %d", rows, batchedRows);
     const double warmBare = warm(options.runs, bare);
     const double classic = timed(oneByOne);
     if (rows != batchedRows)
@@ -569,6 +600,11 @@ void measureTitleSearch(const Options& options, const Target& target, QSqlDataba
     std::printf("%-44s first %8.2f  warm %8.2f  | bare statements %8.2f  ratio %5.2f | one by one %9.2f | 300ms %s\n",
                 "title search listed in the grid", firstBatched, warmBatched, warmBare, warmBatched / warmBare, classic,
                 std::max(firstBatched, warmBatched) < 300 ? "ok" : "SLOW");
+    // No slower than the listing before the feed (34-42 ms for 1,393 hits
+    // on the million-copy library), the two timed in turn.
+    std::printf("%-44s median %8.2f  without the feed %8.2f  ratio %5.2f (medians of %d, in turn) | 1.1x %s\n",
+                "title search through the feed", medianFeed, medianBefore, medianFeed / medianBefore, pairedRuns,
+                medianFeed <= 1.1 * medianBefore ? "ok" : "SLOW");
 
     // A two-character prefix, as a worker starting a search types it: tens of
     // thousands of hits, listed once (the desk shows its progress for it).
@@ -582,6 +618,90 @@ void measureTitleSearch(const Options& options, const Target& target, QSqlDataba
     });
     std::printf("%-44s %lld hits, %d rows: %9.2f (no target)\n", qPrintable(QStringLiteral("the same for \"%1%\"").arg(shortText)),
                 static_cast<long long>(shortHits), rows, longMs);
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
+// The batched feed
+
+// The process's resident memory of its own in KiB, as the kernel counts it
+// now: without the pages of files it maps (SQLite maps the library), which
+// come and go with the page cache.
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+void measureFeed(const Options& options, const Target& target, QSqlDatabase& database)
+{
+    const bool sqlite = !target.sqlitePath.isEmpty();
+    const QString sql = QStringLiteral("SELECT prop_no, bar_code, call_no, location, marc_rec_no FROM item");
+    const qsizetype items = bareRow(database, QStringLiteral("SELECT count(*) FROM item")).value(0).toLongLong();
+    // No progress window: nobody is there to see it.
+    FeedOptions feed;
+    feed.progress.aboveBatches.reset();
+    feed.progress.after.reset();
+    const int runs = std::max(options.runs, 5);
+
+    // The first batch: until it arrives, and the whole call with the feed
+    // stopped there (the cursor closed, its transaction ended).
+    std::vector<double> firstBatch;
+    std::vector<double> stopped;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        double first = 0;
+        const qint16 fed = LIB_DB_SelectFeed(sql, [&](const SelectResult&) {
+            first = timer.nsecsElapsed() / 1e6;
+            return false;
+        }, feed);
+        if (fed != 1)
+            qFatal("the feed: %s", qPrintable(LastError.gstrErrDesc));
+        stopped.push_back(timer.nsecsElapsed() / 1e6);
+        firstBatch.push_back(first);
+    }
+    // The bare driver's first row: SQLite steps to it; the PostgreSQL driver
+    // reads the whole result before it gives any row.
+    QSqlQuery query(database);
+    const double bareFirst = bench::MedianOf(runs, [&] {
+        query.setForwardOnly(sqlite);
+        if (!query.exec(sql) || !query.next())
+            qFatal("bare driver: %s", qPrintable(query.lastError().text()));
+        query.finish();
+    });
+    std::printf("\n-- the batched feed: every copy, %lld rows, in batches of %d (ms; medians of %d)\n",
+                static_cast<long long>(items), feed.batchRows, runs);
+    const double first = bench::Median(firstBatch);
+    std::printf("%-44s median %8.2f  stopped there %8.2f | bare driver's first row %9.2f | 100ms %s\n",
+                "the feed's first batch", first, bench::Median(stopped), bareFirst, first < 100 ? "ok" : "SLOW");
+    std::fflush(stdout);
+
+    // Every row, a batch at a time: the time, and the resident memory's
+    // growth over the feed (sampled every 100 batches).
+    const qint64 before = residentKiB();
+    qint64 peak = before;
+    qsizetype rows = 0;
+    int batches = 0;
+    const double whole = timed([&] {
+        if (LIB_DB_SelectFeed(sql, [&](const SelectResult& batch) {
+                rows += batch.RowCount();
+                if (++batches % 100 == 0)
+                    peak = std::max(peak, residentKiB());
+                return true;
+            }, feed) != 0)
+            qFatal("the feed: %s", qPrintable(LastError.gstrErrDesc));
+    });
+    peak = std::max(peak, residentKiB());
+    std::printf("%-44s %9.2f for %lld rows in %d batches | memory grew %.1f MB | flat (< 32 MB) %s\n",
+                "every row through the feed", whole, static_cast<long long>(rows), batches, (peak - before) / 1024.0,
+                peak - before < 32 * 1024 ? "ok" : "GREW");
     std::fflush(stdout);
 }
 
@@ -867,6 +987,14 @@ void measure(const Options& options, const Target& target)
         bench::CloseBareDatabase(database);
         return;
     }
+    if (options.only == QLatin1String("feed")) {
+        std::printf("\n== %s\n", qPrintable(target.label));
+        measureFeed(options, target, database);
+        measureTitleSearch(options, target, database);
+        disconnectLayer();
+        bench::CloseBareDatabase(database);
+        return;
+    }
     if (options.only == QLatin1String("lists")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         measureDeskLists(options, database);
@@ -970,6 +1098,7 @@ void measure(const Options& options, const Target& target)
         }
     }
     measureTitleSearch(options, target, database);
+    measureFeed(options, target, database);
     measureReaderLoading(options, target, database, values.location);
     measureDeskLists(options, database);
     disconnectLayer();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -24,6 +25,47 @@ inline double BestOf(int runs, const std::function<void()>& work)
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
+}
+
+// One timing of work, in milliseconds.
+inline double TimeOf(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The middle of some timings (the upper of the two middle ones).
+inline double Median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
+}
+
+// The median of runs timings of work, in milliseconds: what a worker meets
+// on most days, neither the best moment nor the worst.
+inline double MedianOf(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < std::max(runs, 1); ++i)
+        times.push_back(TimeOf(work));
+    return Median(std::move(times));
+}
+
+// The medians of two pieces of work run in turn, runs times each, in
+// milliseconds: each meets the same moments of the machine's other work, so
+// that their ratio holds on a busy machine.
+inline std::pair<double, double> MedianOfPaired(int runs, const std::function<void()>& first,
+                                                const std::function<void()>& second)
+{
+    std::vector<double> firstTimes;
+    std::vector<double> secondTimes;
+    for (int i = 0; i < std::max(runs, 1); ++i) {
+        firstTimes.push_back(TimeOf(first));
+        secondTimes.push_back(TimeOf(second));
+    }
+    return {Median(std::move(firstTimes)), Median(std::move(secondTimes))};
 }
 
 // The best timings of two pieces of work run in turn, runs times each, in

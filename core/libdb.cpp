@@ -15,6 +15,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <exception>
 #include <optional>
 
 std::shared_ptr<OraSession> gOraSession;
@@ -124,10 +125,48 @@ void decodeDumpCell(Variant& value)
 // Calls the helpers made to the server (LIB_DB_ServerCalls).
 qint64 serverCalls = 0;
 
+// The fetched rows as a result, their values turned into what the cells hold.
+// A column whose hexadecimal dump the layer undid (dumpUndone) holds the text
+// the dump would decode to, neither trimmed nor decoded.
+SelectResult resultOfRows(db::Rowset&& data, bool decodeDumps)
+{
+    const qsizetype rows = data.rowCount;
+    const int fields = static_cast<int>(data.columns.size());
+    SelectResult table = SelectResult::Adopt(rows, fields, std::move(data.values));
+    Variant* head = table.headData();
+    std::vector<int> codes(static_cast<size_t>(fields));
+    std::vector<char> undone(static_cast<size_t>(fields));
+    for (int i = 0; i < fields; ++i) {
+        const db::Column& column = data.columns[static_cast<size_t>(i)];
+        head[i] = Variant(column.name);
+        head[fields + i] = Variant(column.typeCode);
+        codes[static_cast<size_t>(i)] = column.typeCode;
+        undone[static_cast<size_t>(i)] = column.dumpUndone;
+    }
+    int column = 0;
+    table.values().forEach([&](Variant& value) {
+        if (undone[static_cast<size_t>(column)]) {
+            // The text the dump would have decoded to, blanks and all.
+            if (!value.isText())
+                value = Variant(QString());
+            if (++column == fields)
+                column = 0;
+            return;
+        }
+        const int code = codes[static_cast<size_t>(column)];
+        toCellValue(value, code);
+        if (decodeDumps && code == db::typecode::Text)
+            decodeDumpCell(value);
+        if (++column == fields)
+            column = 0;
+    });
+    return table;
+}
+
 // The helper's own work, kept apart so that the result variable is assigned
 // only once everything has been read.
 // undoHexDumps: the hexadecimal dumps the layer makes itself come back as the
-// text they dump (what decoding them gives), neither trimmed nor decoded.
+// text they dump (what decoding them gives).
 qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bool decodeDumps = false,
                             bool undoHexDumps = false)
 {
@@ -135,39 +174,7 @@ qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bo
     try {
         std::shared_ptr<OraDynaset> dynaset =
             undoHexDumps ? database().CreateDynasetHexDumpsUndone(sql) : database().CreateDynaset(sql, 0);
-        const qsizetype rows = dynaset->RecordCount();
-        const int fields = dynaset->FieldCount();
-        db::Rowset data = dynaset->TakeRows();
-
-        SelectResult table = SelectResult::Adopt(rows, fields, std::move(data.values));
-        Variant* head = table.headData();
-        std::vector<int> codes(static_cast<size_t>(fields));
-        std::vector<char> undone(static_cast<size_t>(fields));
-        for (int i = 0; i < fields; ++i) {
-            const db::Column& column = data.columns[static_cast<size_t>(i)];
-            head[i] = Variant(column.name);
-            head[fields + i] = Variant(column.typeCode);
-            codes[static_cast<size_t>(i)] = column.typeCode;
-            undone[static_cast<size_t>(i)] = column.dumpUndone;
-        }
-        int column = 0;
-        table.values().forEach([&](Variant& value) {
-            if (undone[static_cast<size_t>(column)]) {
-                // The text the dump would have decoded to, blanks and all.
-                if (!value.isText())
-                    value = Variant(QString());
-                if (++column == fields)
-                    column = 0;
-                return;
-            }
-            const int code = codes[static_cast<size_t>(column)];
-            toCellValue(value, code);
-            if (decodeDumps && code == db::typecode::Text)
-                decodeDumpCell(value);
-            if (++column == fields)
-                column = 0;
-        });
-        result = std::move(table);
+        result = resultOfRows(dynaset->TakeRows(), decodeDumps);
         return 0;
     } catch (const RuntimeError& error) {
         recordFailure(ERR_KIND_SELECT, "LIB_DB_Select", error);
@@ -355,6 +362,43 @@ qint16 LIB_DB_SelectMarc(QString& sql, SelectResult& result, qint16 option)
     if (gblnUnicodeMarc)
         sql = DumpMarcBriefColumns(sql);
     return LIB_DB_SelectDump(sql, result, option);
+}
+
+qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBatch& onBatch, bool dumps)
+{
+    ++serverCalls;
+    const bool unicodeDumps = dumps && gblnUnicodeMarc;
+    bool first = true;
+    bool stopped = false;
+    // The caller's own failure is no failure of the select's.
+    std::exception_ptr callerFailure;
+    try {
+        database().QueryInBatches(
+            sql, batchRows,
+            [&](db::Rowset& rows) {
+                // A batch after the first is a call of its own on a server.
+                if (!first)
+                    ++serverCalls;
+                first = false;
+                const SelectResult batch = resultOfRows(std::move(rows), unicodeDumps);
+                try {
+                    stopped = !onBatch(batch);
+                } catch (...) {
+                    callerFailure = std::current_exception();
+                    stopped = true;
+                }
+                return !stopped;
+            },
+            unicodeDumps);
+    } catch (const RuntimeError& error) {
+        if (!callerFailure) {
+            recordFailure(ERR_KIND_SELECT, "LIB_DB_Select", error);
+            return -1;
+        }
+    }
+    if (callerFailure)
+        std::rethrow_exception(callerFailure);
+    return stopped ? 1 : 0;
 }
 
 qint16 LIB_DB_Execute(const QString& sql, qint16 option)

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The session and the database opened on it, replaced by a reconnect.
@@ -81,6 +82,23 @@ qint16 LIB_DB_SelectDump(const QString& sql, SelectResult& result, qint16 option
 // (DumpMarcBriefColumns), and sql holds the rewritten text afterwards,
 // whether the query succeeds or not.
 qint16 LIB_DB_SelectMarc(QString& sql, SelectResult& result, qint16 option);
+// A batch of a select's rows, laid out as LIB_DB_Select lays out a whole
+// result (names, type codes, values, the spare row and column); false stops
+// the select.
+using SelectBatch = std::function<bool(const SelectResult& batch)>;
+// LIB_DB_Select a batch at a time: the select's rows are read from the server
+// batchRows at a time, each batch only once onBatch has taken the one before,
+// so that however many rows it gives only a batch is held (the backend's
+// cursor or stepped statement; see db::Connection::QueryInBatches). No empty
+// batch is handed. 0 when every row was handed; 1 when onBatch stopped it;
+// -1 with the failure recorded as LIB_DB_Select records it, once, whichever
+// batch met it: the batches handed before stay the caller's. dumps: the
+// values as LIB_DB_SelectDump gives them. What onBatch throws goes on up,
+// unrecorded. Between batches onBatch may run statements of its own; it
+// must not end the session's transaction. The progress window and its
+// Cancel, and the form that runs a statement per batch of keys, are in
+// core/selectfeed.h.
+qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBatch& onBatch, bool dumps = false);
 // Runs one statement (blanks around it removed). Option 1 first turns every
 // empty literal '' into ' '; callers pass 0.
 qint16 LIB_DB_Execute(const QString& sql, qint16 option);

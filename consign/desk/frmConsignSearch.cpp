@@ -16,7 +16,7 @@
 #include "core/config.h"
 #include "core/gridfill.h"
 #include "core/libdb.h"
-#include "core/progresswindow.h"
+#include "core/selectfeed.h"
 #include "marc/marcfields.h"
 #include "marc/marcrecord.h"
 #include "platform/ui/grid.h"
@@ -25,12 +25,10 @@
 #include "shell/mainsettings.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHash>
 #include <QLineEdit>
 
 #include <algorithm>
-#include <memory>
 
 namespace consign {
 
@@ -90,33 +88,33 @@ QString TitleSearchStatement(int queryIndex, const QString& text)
            QStringLiteral(" AND marc_idx_cont LIKE ") + pattern;
 }
 
-qint16 ReadTitleHits(const QStringList& marcRecNos, std::vector<TitleHit>& hits)
+namespace {
+
+// The select of the hits' call numbers; within one record they come in the
+// order its own select returns them: the same index, walked key by key.
+QString callNoSelect(const QString& quotedMarcRecNos)
+{
+    return QStringLiteral("SELECT marc_rec_no, call_no FROM call_no_lst WHERE marc_rec_no IN (") + quotedMarcRecNos + u')';
+}
+
+// The hits of the record numbers from their call-number rows (callNoSelect),
+// and the records of those with a call number, read together.
+void takeTitleHits(const QStringList& marcRecNos, const SelectResult& rows, std::vector<TitleHit>& hits)
 {
     hits.assign(static_cast<size_t>(marcRecNos.size()), TitleHit());
-    for (qsizetype i = 0; i < marcRecNos.size(); ++i)
-        hits[static_cast<size_t>(i)].marcRecNo = marcRecNos[i];
-    if (marcRecNos.isEmpty())
-        return 0;
-
-    // Within one record the call numbers come in the order its own select
-    // returns them: the same index, walked key by key.
-    gstrSQL = QStringLiteral("SELECT marc_rec_no, call_no FROM call_no_lst WHERE marc_rec_no IN (") + quotedList(marcRecNos) + u')';
-    SelectResult rows;
-    gintRet = LIB_DB_Select(gstrSQL, rows, 0);
-    if (gintRet < 0)
-        return -1;
     QHash<QString, QStringList> callNos;
     for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r)
         callNos[rows(r, 0).toText()].append(rows(r, 1).toText());
-
     QStringList withCallNo;
     std::vector<size_t> places;
     for (size_t i = 0; i < hits.size(); ++i) {
-        const auto found = callNos.constFind(hits[i].marcRecNo);
+        TitleHit& hit = hits[i];
+        hit.marcRecNo = marcRecNos[static_cast<qsizetype>(i)];
+        const auto found = callNos.constFind(hit.marcRecNo);
         if (found == callNos.cend())
             continue;
-        hits[i].callNos = *found;
-        withCallNo << hits[i].marcRecNo;
+        hit.callNos = *found;
+        withCallNo << hit.marcRecNo;
         places.push_back(i);
     }
     const std::vector<MarcRec> records = BM_ReadMarcRecords(withCallNo);
@@ -124,6 +122,26 @@ qint16 ReadTitleHits(const QStringList& marcRecNos, std::vector<TitleHit>& hits)
         fillTexts(hits[places[k]], records[k]);
     if (!records.empty())
         gMarcRec = records.back();
+}
+
+}  // namespace
+
+qint16 ReadTitleHits(const QStringList& marcRecNos, std::vector<TitleHit>& hits)
+{
+    if (marcRecNos.isEmpty()) {
+        hits.clear();
+        return 0;
+    }
+    gstrSQL = callNoSelect(quotedList(marcRecNos));
+    SelectResult rows;
+    gintRet = LIB_DB_Select(gstrSQL, rows, 0);
+    if (gintRet < 0) {
+        hits.clear();
+        for (const QString& number : marcRecNos)
+            hits.push_back(TitleHit{number, {}, {}, {}, {}});
+        return -1;
+    }
+    takeTitleHits(marcRecNos, rows, hits);
     return 0;
 }
 
@@ -202,24 +220,30 @@ void SetTitleBatchSize(int hits)
     gTitleBatch = std::max(1, hits);
 }
 
-TitleListing ListTitleHits(ui::Grid& grid, const QStringList& marcRecNos, const QString& typed, bool callNoMode,
-                           const std::function<bool(qsizetype)>& goOn)
+TitleListing ListTitleHits(ui::Grid& grid, const QStringList& marcRecNos, const QString& typed, bool callNoMode)
 {
     TitleListing listing;
     const SuspendedDrawing suspended(grid);
     grid.SetMaxRows(0);
+    FeedOptions feed;
+    feed.batchRows = gTitleBatch;
+    feed.progress.title = QStringLiteral("查询书刊");
+    // A search of more batches than this shows its progress; one of fewer
+    // ends before a progress window would be worth its showing. Its time
+    // alone never shows it.
+    feed.progress.aboveBatches = 4;
+    feed.progress.after.reset();
     std::vector<TitleHit> hits;
-    for (qsizetype from = 0; from < marcRecNos.size(); from += gTitleBatch) {
-        if (from > 0 && goOn && !goOn(from)) {
-            listing.cancelled = true;
-            break;
-        }
-        if (ReadTitleHits(marcRecNos.mid(from, gTitleBatch), hits) < 0) {
-            listing.result = -1;
-            break;
-        }
-        listing.rows += AppendTitleRows(grid, hits, typed, callNoMode);
-    }
+    const qint16 fed = LIB_DB_SelectByKeys(
+        &callNoSelect, 0, marcRecNos,
+        [&](const SelectResult& rows, const QStringList& numbers) {
+            takeTitleHits(numbers, rows, hits);
+            listing.rows += AppendTitleRows(grid, hits, typed, callNoMode);
+            return true;
+        },
+        feed);
+    listing.result = fed < 0 ? -1 : 0;
+    listing.cancelled = fed == 1;
     return listing;
 }
 
@@ -233,9 +257,6 @@ using namespace consign;
 namespace {
 
 constexpr qint32 kCurrentRowColor = 0xFFFFC0;
-// A search of more batches than this shows its progress; one of fewer ends
-// before a progress window would be worth its showing.
-constexpr qsizetype kProgressBatches = 4;
 
 // A refusal of the search: the critical box under the program's title.
 void showSearchRefusal(const QString& text)
@@ -246,35 +267,6 @@ void showSearchRefusal(const QString& text)
     box.icon = ui::MessageIcon::Error;
     ui::showMessage(box);
 }
-
-// The progress of a search that lists more than four batches of hits: shown
-// from the end of the first batch on, application-modal, so that while the
-// search lets events run the worker can press its Cancel and nothing else (no
-// second search, no mode switch under the listing).
-class SearchProgress {
-public:
-    explicit SearchProgress(qsizetype hits) : m_hits(hits) {}
-
-    // Whether to go on after `listed` hits.
-    bool goOn(qsizetype listed)
-    {
-        if (!m_progress) {
-            m_progress = std::make_unique<clsProgressBar>();
-            m_progress->SetTitle(QStringLiteral("查询书刊"));
-            m_progress->SetMax(static_cast<float>(m_hits));
-            m_progress->Window()->setWindowModality(Qt::ApplicationModal);
-            m_progress->Show();
-        }
-        m_progress->SetValue(static_cast<float>(std::min(listed, m_hits)));
-        m_progress->ValueAdd(0);
-        QCoreApplication::processEvents();
-        return !m_progress->Interrupt();
-    }
-
-private:
-    qsizetype m_hits;
-    std::unique_ptr<clsProgressBar> m_progress;
-};
 
 }  // namespace
 
@@ -304,13 +296,7 @@ qint16 frmConsign::SearchApplyTitles()
         for (qsizetype r = 2; r <= found.RowCount() + 1; ++r)
             numbers << found(r, 0).toText();
 
-        TitleListing listing;
-        if (numbers.size() > kProgressBatches * TitleBatchSize()) {
-            SearchProgress progress(numbers.size());
-            listing = ListTitleHits(grid, numbers, text, queryIndex == 0, [&](qsizetype listed) { return progress.goOn(listed); });
-        } else {
-            listing = ListTitleHits(grid, numbers, text, queryIndex == 0);
-        }
+        const TitleListing listing = ListTitleHits(grid, numbers, text, queryIndex == 0);
         if (listing.result < 0) {
             // The rows of the batches listed before stay.
             Screen.SetMousePointer(vbDefault);

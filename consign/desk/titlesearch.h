@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 namespace ui {
@@ -71,9 +70,9 @@ int ChosenCallNo(const QStringList& callNos, const QString& typed, bool callNoMo
 // 4 the title, author and publisher. The number of rows appended.
 int AppendTitleRows(ui::Grid& grid, const std::vector<TitleHit>& hits, const QString& typed, bool callNoMode);
 
-// How many hits one batch of ReadTitleHits takes when a search lists them;
-// the desk's search of more hits than four batches shows its progress and
-// can be cancelled between batches. Tests and the benchmark may change it.
+// How many hits one batch of the listing takes (ListTitleHits); a search of
+// more hits than four batches shows its progress and can be cancelled
+// between batches. Tests and the benchmark may change it.
 int TitleBatchSize();
 void SetTitleBatchSize(int hits);
 
@@ -83,11 +82,14 @@ struct TitleListing {
     bool cancelled = false;
 };
 
-// Empties the grid and lists the hits in it, a batch at a time, with the
-// grid's drawing suspended (and resumed on every way out). Before each batch
-// after the first, goOn(hits listed so far) may stop the listing: the rows
-// of the batches already listed stay, each complete.
-TitleListing ListTitleHits(ui::Grid& grid, const QStringList& marcRecNos, const QString& typed, bool callNoMode,
-                           const std::function<bool(qsizetype)>& goOn = {});
+// Empties the grid and lists the hits in it through the keyed feed
+// (LIB_DB_SelectByKeys), a batch at a time: each batch's call numbers in one
+// statement, then its records (as ReadTitleHits reads them), with the grid's
+// drawing suspended (and resumed on every way out). A listing of more than
+// four batches shows its progress ("查询书刊") from the end of its first
+// batch on; its Cancel stops the listing before the next batch: the rows of
+// the batches already listed stay, each complete. A failure is recorded, not
+// reported; the rows listed before it stay.
+TitleListing ListTitleHits(ui::Grid& grid, const QStringList& marcRecNos, const QString& typed, bool callNoMode);
 
 }  // namespace consign

@@ -97,6 +97,18 @@ const BindValue* findBind(const BindList& binds, const QString& name)
     return nullptr;
 }
 
+// Sets a flag for a scope and clears it on every way out.
+class ScopedFlag {
+public:
+    ScopedFlag(bool& flag, bool value) : m_flag(flag) { m_flag = value; }
+    ~ScopedFlag() { m_flag = false; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 // Whether a statement may change rows: anything but a plain select (a WITH
 // may hold an INSERT, an unknown verb anything).
 bool changesRows(const RewrittenStatement& statement)
@@ -188,11 +200,7 @@ Rowset Connection::Query(const QString& sql, const BindList& binds)
 
 Rowset Connection::QueryHexDumpsUndone(const QString& sql, const BindList& binds)
 {
-    struct Undo {
-        bool& flag;
-        explicit Undo(bool& f) : flag(f) { flag = true; }
-        ~Undo() { flag = false; }
-    } undo(m_undoHexDumps);
+    const ScopedFlag undo(m_undoHexDumps, true);
     return run(sql, binds, nullptr);
 }
 
@@ -201,6 +209,48 @@ qint64 Connection::Execute(const QString& sql, const BindList& binds)
     qint64 affected = 0;
     run(sql, binds, &affected);
     return affected;
+}
+
+void Connection::QueryInBatches(const QString& sql, const BindList& binds, int batchRows, const BatchSink& sink,
+                                bool undoHexDumps)
+{
+    batchRows = std::max(batchRows, 1);
+    const RewrittenStatement statement = checkedStatement(sql, binds);
+    std::unique_ptr<Feed> feed;
+    // A WITH may change rows, which no cursor runs.
+    if (statement.kind == RewrittenStatement::Kind::Query && statement.verb == QLatin1String("SELECT")) {
+        const ScopedFlag undo(m_undoHexDumps, undoHexDumps);
+        feed = openFeed(statement, binds, boundValues(statement, binds));
+    }
+    if (!feed) {
+        Rowset all = undoHexDumps ? QueryHexDumpsUndone(sql, binds) : Query(sql, binds);
+        const qsizetype width = static_cast<qsizetype>(all.columns.size());
+        size_t at = 0;
+        for (qsizetype from = 0; from < all.rowCount; from += batchRows) {
+            Rowset batch;
+            batch.columns = all.columns;
+            batch.rowCount = std::min<qsizetype>(batchRows, all.rowCount - from);
+            for (qsizetype i = 0; i < batch.rowCount * width; ++i)
+                batch.values.push_back(std::move(all.values[at++]));
+            if (!sink(batch))
+                break;
+        }
+        return;
+    }
+    // The flag holds while a batch is read, never while sink runs its own
+    // statements.
+    for (bool more = true; more;) {
+        Rowset batch;
+        {
+            const ScopedFlag undo(m_undoHexDumps, undoHexDumps);
+            more = feed->next(batch, batchRows);
+        }
+        if (batch.rowCount == 0)
+            break;
+        if (!sink(batch))
+            break;
+    }
+    feed->finish();
 }
 
 QDateTime Connection::ServerTimestamp()
@@ -215,17 +265,31 @@ QDateTime Connection::ServerTimestamp()
     return now;
 }
 
-Rowset Connection::run(const QString& sql, const BindList& binds, qint64* affected)
+RewrittenStatement Connection::checkedStatement(const QString& sql, const BindList& binds)
 {
     ensureUsable();
     RequireSendableStatement(sql, binds);
-    const RewrittenStatement statement = RewriteStatement(sql, backend());
+    RewrittenStatement statement = RewriteStatement(sql, backend());
     RequireSessionSettingsKept(*statement.originalTokens, binds);
     for (const QString& name : statement.bindNames) {
         if (!findBind(binds, name))
             throw DbError(ora::NotAllVariablesBound, QStringLiteral("not all variables bound"));
     }
+    return statement;
+}
 
+std::vector<const Variant*> Connection::boundValues(const RewrittenStatement& statement, const BindList& binds) const
+{
+    std::vector<const Variant*> values;
+    values.reserve(static_cast<size_t>(statement.bindNames.size()));
+    for (const QString& name : statement.bindNames)
+        values.push_back(&findBind(binds, name)->value);
+    return values;
+}
+
+Rowset Connection::run(const QString& sql, const BindList& binds, qint64* affected)
+{
+    const RewrittenStatement statement = checkedStatement(sql, binds);
     if (statement.kind != RewrittenStatement::Kind::Ddl) {
         const quint64 answers = m_transactionIdAnswers;
         Rowset rows = runRewritten(statement, binds, affected);
@@ -302,10 +366,7 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
     std::optional<QSqlQuery> query;
     try {
         prepareStatement(statement);
-        std::vector<const Variant*> values;
-        values.reserve(static_cast<size_t>(statement.bindNames.size()));
-        for (const QString& name : statement.bindNames)
-            values.push_back(&findBind(binds, name)->value);
+        const std::vector<const Variant*> values = boundValues(statement, binds);
         if (!together && runOwnWay(statement, values, rows, affected))
             return rows;
         if (!statementNeedsPreparation(statement)

@@ -80,6 +80,29 @@ public:
     qint64 Execute(const QString& sql, const BindList& binds = {}) override;
     QDateTime ServerTimestamp() override;
 
+    // Takes a batch of rows; false stops the feed.
+    using BatchSink = std::function<bool(Rowset& batch)>;
+    // Hands a select's rows to sink in batches of batchRows (the last one
+    // shorter; no empty batch), each read from the backend only once the one
+    // before has been handed, so that the client holds one batch at a time
+    // however many rows the select gives: SQLite steps the statement,
+    // PostgreSQL fetches from a cursor the session declares for it. The rows
+    // and columns are what Query gives (with undoHexDumps, what
+    // QueryHexDumpsUndone gives), except that SQLite types a column it can
+    // only type from its values by the first batch's. Failures are Query's,
+    // thrown when the batch that meets them is read; the batches handed
+    // before stay handed. A statement the backend cannot feed (not a select)
+    // runs whole and is handed in batches.
+    //
+    // Between batches sink may run other statements on this session; it
+    // must not end the session's transaction. On PostgreSQL the cursor lives
+    // in a transaction: the session's own, or one the feed begins and
+    // commits at its end (what sink changed meanwhile is committed with it);
+    // a cursor whose transaction sink ended fails the next batch with
+    // ORA-01001. An exception sink throws ends the feed and goes on up.
+    void QueryInBatches(const QString& sql, const BindList& binds, int batchRows, const BatchSink& sink,
+                        bool undoHexDumps = false);
+
     // A begin inside a transaction is harmless and changes nothing.
     void Begin();
     // Commits; without a transaction does nothing. A failed commit rolls the
@@ -172,6 +195,28 @@ protected:
     {
         return false;
     }
+    // A select's rows read a batch at a time (QueryInBatches).
+    class Feed {
+    public:
+        virtual ~Feed() = default;
+        // Fills batch (empty) with up to rows rows and returns whether the
+        // result may have more after them.
+        virtual bool next(Rowset& batch, int rows) = 0;
+        // After the last batch, or once the caller has stopped: frees what
+        // the backend holds for the feed, reporting what fails. Destroyed
+        // without it (a failure, an exception from the caller), the feed
+        // frees the same and reports nothing.
+        virtual void finish() {}
+    };
+    // Opens the feed of a select, or returns nullptr, having sent nothing,
+    // when the backend cannot feed the statement (QueryInBatches then runs
+    // it whole). values are the statement's bound values in order.
+    virtual std::unique_ptr<Feed> openFeed(const RewrittenStatement&, const BindList& /*binds*/,
+                                           const std::vector<const Variant*>& /*values*/)
+    {
+        return nullptr;
+    }
+
     // The layer's DUMP columns of a fetched result: the values dumped, then
     // their columns typed as text.
     void DumpClientColumns(Rowset& rows, int columns, const RewrittenStatement& statement) const;
@@ -255,6 +300,10 @@ private:
     enum class TxnState { None, Open, Broken };
 
     void open();
+    // The statement rewritten for the backend, once it has passed every check
+    // a statement passes before it is sent.
+    RewrittenStatement checkedStatement(const QString& sql, const BindList& binds);
+    std::vector<const Variant*> boundValues(const RewrittenStatement& statement, const BindList& binds) const;
     Rowset run(const QString& sql, const BindList& binds, qint64* affected);
     Rowset runRewritten(const RewrittenStatement& statement, const BindList& binds, qint64* affected);
     void fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement& statement);

@@ -18,6 +18,7 @@ inline constexpr int InvalidCharacter = 911;
 inline constexpr int InconsistentDatatypes = 932;
 inline constexpr int TableDoesNotExist = 942;
 inline constexpr int NameAlreadyUsed = 955;
+inline constexpr int InvalidCursor = 1001;
 inline constexpr int NotAllVariablesBound = 1008;
 inline constexpr int UserRequestedCancel = 1013;
 inline constexpr int InvalidLogon = 1017;

@@ -299,6 +299,16 @@ std::shared_ptr<OraDynaset> OraDatabase::CreateDynasetHexDumpsUndone(const QStri
     }
 }
 
+void OraDatabase::QueryInBatches(const QString& sql, int batchRows, const db::Connection::BatchSink& sink,
+                                 bool hexDumpsUndone)
+{
+    try {
+        m_connection->QueryInBatches(sql, bindsFor(sql), batchRows, sink, hexDumpsUndone);
+    } catch (const db::DbError& error) {
+        raise(error);
+    }
+}
+
 // --- session ----------------------------------------------------------------
 
 std::shared_ptr<OraSession> OraSession::Create()

@@ -151,6 +151,13 @@ public:
     // The same, for a caller that decodes every hexadecimal dump it selects
     // (db::Connection::QueryHexDumpsUndone).
     std::shared_ptr<OraDynaset> CreateDynasetHexDumpsUndone(const QString& sql);
+    // The rows of a select handed a batch at a time as they are read
+    // (db::Connection::QueryInBatches), with the bind parameters its text
+    // names; hexDumpsUndone as for CreateDynasetHexDumpsUndone. Failures are
+    // raised as CreateDynaset raises them, a db::DbError out of sink among
+    // them; anything else sink throws goes on up as it is.
+    void QueryInBatches(const QString& sql, int batchRows, const db::Connection::BatchSink& sink,
+                        bool hexDumpsUndone = false);
     OraParameters& Parameters() { return m_parameters; }
     // The text of the last failure the server reported; not reset by later calls.
     const QString& LastServerErrText() const { return m_lastServerErrText; }

@@ -336,6 +336,8 @@ DbError PostgresConnection::serverError(const QString& state, const QString& mes
         return DbError(ora::DivisorIsZero, QStringLiteral("divisor is equal to zero: ") + message);
     if (state == QLatin1String("22P02"))
         return DbError(ora::InvalidNumber, QStringLiteral("invalid number: ") + message);
+    if (state == QLatin1String("34000"))
+        return DbError(ora::InvalidCursor, QStringLiteral("invalid cursor: ") + message);
     if (state == QLatin1String("25006"))
         return DbError(ora::ReadOnlyDatabase, QStringLiteral("database open for read-only access: ") + message);
     if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
@@ -859,6 +861,115 @@ bool PostgresConnection::runDirect(const RewrittenStatement& statement, const st
     if (askId && leadingCount + 1 < count)
         takeTransactionId(results.list[static_cast<size_t>(leadingCount) + 1]);
     return true;
+}
+
+// A select's rows fetched from a cursor a batch at a time. libpq's
+// single-row mode streams rows as well, but holds the connection until the
+// last row is read, and the caller runs statements of its own between
+// batches; a cursor leaves the session free between fetches, each a
+// statement of its own, with its own savepoint and time-out.
+class PostgresConnection::CursorFeed final : public Connection::Feed {
+public:
+    CursorFeed(PostgresConnection& connection, const RewrittenStatement& statement, const BindList& binds)
+        : m_connection(connection), m_name(QStringLiteral("vorlex_feed_%1").arg(++connection.m_cursors)),
+          m_fetch(statement)
+    {
+        // A cursor lives in a transaction, and outside the caller's it lives
+        // in one of the feed's own.
+        m_ownTransaction = !connection.InTransaction();
+        if (m_ownTransaction) {
+            connection.Begin();
+            if (connection.m_txn == TxnState::Broken)
+                connection.abandonBrokenTransaction();
+        }
+        RewrittenStatement declare = statement;
+        declare.text = QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(m_name) + statement.text;
+        try {
+            qint64 affected = 0;
+            connection.runRewritten(declare, binds, &affected);
+        } catch (...) {
+            if (m_ownTransaction)
+                connection.Rollback();
+            throw;
+        }
+        // Each fetch answers with the select's columns, named and dumped as
+        // the select's own answer would be.
+        m_fetch.bindNames.clear();
+        m_fetch.callsLayerFunctions = false;
+    }
+    ~CursorFeed() override
+    {
+        try {
+            end();
+        } catch (const DbError&) {
+            // The failure that ended the feed early is the one reported.
+        }
+    }
+    CursorFeed(const CursorFeed&) = delete;
+    CursorFeed& operator=(const CursorFeed&) = delete;
+
+    bool next(Rowset& batch, int rows) override
+    {
+        m_connection.ensureUsable();
+        if (!m_connection.InTransaction())
+            throw DbError(ora::InvalidCursor, QStringLiteral("invalid cursor: the transaction it was read in has ended"));
+        m_fetch.text = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(rows).arg(m_name);
+        batch = m_connection.runRewritten(m_fetch, {}, nullptr);
+        return batch.rowCount == rows;
+    }
+
+    void finish() override { end(); }
+
+private:
+    // The feed's own transaction commits, which closes the cursor (and keeps
+    // what the caller changed between batches); in the caller's transaction
+    // the cursor is closed, so that the rows it holds are freed now.
+    void end()
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        if (m_connection.IsLost())
+            return;
+        if (m_ownTransaction) {
+            if (m_connection.InTransaction())
+                m_connection.Commit();
+            return;
+        }
+        if (m_connection.m_txn != TxnState::Open)
+            return;
+        RewrittenStatement close;
+        close.original = close.text = QStringLiteral("CLOSE ") + m_name;
+        close.originalTokens = std::make_shared<const SqlTokens>(close.text);
+        close.verb = QStringLiteral("CLOSE");
+        m_connection.runRewritten(close, {}, nullptr);
+    }
+
+    PostgresConnection& m_connection;
+    const QString m_name;
+    RewrittenStatement m_fetch;
+    bool m_ownTransaction = false;
+    bool m_ended = false;
+};
+
+std::unique_ptr<Connection::Feed> PostgresConnection::openFeed(const RewrittenStatement& statement, const BindList& binds,
+                                                               const std::vector<const Variant*>& values)
+{
+    // A bound statement the server cannot be sent itself goes through the Qt
+    // driver, which prepares it, and no cursor's DECLARE is prepared: it
+    // runs whole.
+    if (!handle())
+        return nullptr;
+    if (!values.empty()) {
+        if (statementNeedsPreparation(statement))
+            return nullptr;
+        std::optional<QByteArray> text;
+        for (const Variant* value : values) {
+            if (!boundText(*value, text))
+                return nullptr;
+        }
+    }
+    return std::make_unique<CursorFeed>(*this, statement, binds);
 }
 
 void PostgresConnection::readRows(PGresult* result, const RewrittenStatement& statement, Rowset& rows)

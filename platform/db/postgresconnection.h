@@ -46,6 +46,8 @@ protected:
     }
     bool runDirect(const RewrittenStatement& statement, const std::vector<const Variant*>& binds, const QString& leading,
                    int leadingCount, bool& leadingDone, Rowset& rows, qint64* affected) override;
+    std::unique_ptr<Feed> openFeed(const RewrittenStatement& statement, const BindList& binds,
+                                   const std::vector<const Variant*>& values) override;
     std::optional<qint64> runEmulated(const RewrittenStatement&) override { return std::nullopt; }
     bool transactionSurvivedFailure() override;
     QString serverTimestampSql() const override;
@@ -60,6 +62,10 @@ protected:
     void serverAnswered() override;
 
 private:
+    class CursorFeed;
+    // The cursors the session has declared, which name the next one.
+    quint64 m_cursors = 0;
+
     pg_conn* handle();
     // Refuses a session whose quoting, encoding or date settings are not the
     // ones the layer's text depends on: ORA-12705, a failed connect.

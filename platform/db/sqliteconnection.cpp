@@ -1347,13 +1347,8 @@ bool SqliteConnection::runOwnWay(const RewrittenStatement& statement, const std:
             rows.values.push_back(columnValue(prepared, c));
         ++rows.rowCount;
     }
-    if (rc != SQLITE_DONE) {
-        // What the driver reports for a failed step.
-        const QString message = QString(static_cast<const QChar*>(sqlite3_errmsg16(db)));
-        sqlite3_reset(prepared);
-        const QSqlError error(QStringLiteral("Unable to fetch row"), message, QSqlError::ConnectionError, QString::number(rc));
-        throw statementError(QSqlQuery(), error, statement);
-    }
+    if (rc != SQLITE_DONE)
+        throw stepFailure(prepared, rc, statement);
     columns = sqlite3_column_count(prepared);
     if (columns > 0) {
         DumpClientColumns(rows, columns, statement);
@@ -1377,6 +1372,106 @@ bool SqliteConnection::runOwnWay(const RewrittenStatement& statement, const std:
         *affected = sqlite3_changes(db);
     }
     return true;
+}
+
+DbError SqliteConnection::stepFailure(sqlite3_stmt* statement, int rc, const RewrittenStatement& rewritten)
+{
+    // What the driver reports for a failed step.
+    const QString message = QString(static_cast<const QChar*>(sqlite3_errmsg16(handle())));
+    sqlite3_reset(statement);
+    const QSqlError error(QStringLiteral("Unable to fetch row"), message, QSqlError::ConnectionError, QString::number(rc));
+    return statementError(QSqlQuery(), error, rewritten);
+}
+
+// A select stepped a batch at a time, on a statement of its own: the caller's
+// statements between batches may run the same text through the cache, which
+// would reset a cached statement under the feed.
+class SqliteConnection::StepFeed final : public Connection::Feed {
+public:
+    StepFeed(SqliteConnection& connection, const RewrittenStatement& statement, sqlite3_stmt* prepared)
+        : m_connection(connection), m_statement(statement), m_prepared(prepared)
+    {
+    }
+    ~StepFeed() override { sqlite3_finalize(m_prepared); }
+    StepFeed(const StepFeed&) = delete;
+    StepFeed& operator=(const StepFeed&) = delete;
+
+    bool next(Rowset& batch, int rows) override
+    {
+        if (m_done)
+            return false;
+        int rc = SQLITE_ROW;
+        // Read after the first step: a statement SQLite prepares again
+        // because the schema changed under it may have other columns.
+        int columns = -1;
+        while (batch.rowCount < rows && (rc = sqlite3_step(m_prepared)) == SQLITE_ROW) {
+            if (columns < 0)
+                columns = sqlite3_column_count(m_prepared);
+            for (int c = 0; c < columns; ++c)
+                batch.values.push_back(columnValue(m_prepared, c));
+            ++batch.rowCount;
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            m_done = true;
+            throw m_connection.stepFailure(m_prepared, rc, m_statement);
+        }
+        // A statement stepped past its end would run again from the start.
+        m_done = rc == SQLITE_DONE;
+        columns = sqlite3_column_count(m_prepared);
+        m_connection.DumpClientColumns(batch, columns, m_statement);
+        // The columns as the first batch describes them hold for every batch.
+        if (!m_described) {
+            m_columns = m_connection.describeStatement(
+                m_prepared, columns,
+                [&](int i) { return QString(static_cast<const QChar*>(sqlite3_column_name16(m_prepared, i))).remove(u'"'); },
+                m_statement, batch);
+            m_described = batch.rowCount > 0;
+        }
+        batch.columns = m_columns;
+        m_connection.TypeClientColumns(batch, columns, m_statement);
+        return !m_done;
+    }
+
+private:
+    SqliteConnection& m_connection;
+    const RewrittenStatement m_statement;
+    sqlite3_stmt* m_prepared;
+    bool m_done = false;
+    bool m_described = false;
+    std::vector<Column> m_columns;
+};
+
+std::unique_ptr<Connection::Feed> SqliteConnection::openFeed(const RewrittenStatement& statement, const BindList&,
+                                                             const std::vector<const Variant*>& values)
+{
+    sqlite3* db = handle();
+    if (!db || statement.sequence)
+        return nullptr;
+    sqlite3_stmt* prepared = nullptr;
+    const void* tail = nullptr;
+    const QString& text = statement.text;
+    // What SQLite cannot prepare, or a text with more after the statement,
+    // is left to the whole run, which reports what is wrong with it.
+    if (sqlite3_prepare16_v3(db, text.utf16(), static_cast<int>(text.size() * sizeof(QChar)), 0, &prepared, &tail) != SQLITE_OK
+        || !prepared) {
+        sqlite3_finalize(prepared);
+        return nullptr;
+    }
+    auto feed = std::make_unique<StepFeed>(*this, statement, prepared);
+    if (tail) {
+        const auto* rest = static_cast<const QChar*>(tail);
+        const qsizetype left = text.size() - (rest - text.constData());
+        if (left > 0 && !QStringView(rest, left).trimmed().isEmpty())
+            return nullptr;
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        StatementValue value;
+        value.kind = StatementValue::Kind::Bound;
+        value.bound = values[i];
+        if (bindValue(prepared, static_cast<int>(i) + 1, value) != SQLITE_OK)
+            return nullptr;
+    }
+    return feed;
 }
 
 }  // namespace db

@@ -63,8 +63,15 @@ protected:
     qint64 bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) override;
     bool runOwnWay(const RewrittenStatement& statement, const std::vector<const Variant*>& binds, Rowset& rows,
                    qint64* affected) override;
+    std::unique_ptr<Feed> openFeed(const RewrittenStatement& statement, const BindList& binds,
+                                   const std::vector<const Variant*>& values) override;
 
 private:
+    class StepFeed;
+    // The failure of a statement whose step gave rc, read before the
+    // statement is reset.
+    DbError stepFailure(sqlite3_stmt* statement, int rc, const RewrittenStatement& rewritten);
+
     void configureCache();
     void keepStatisticsCurrent();
     void optimizeAtClose();

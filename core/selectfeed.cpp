@@ -1,0 +1,167 @@
+#include "core/selectfeed.h"
+
+#include "core/progresswindow.h"
+#include "platform/runtime/strings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <numeric>
+
+namespace {
+
+// The progress of one feed: the window shown once the feed is long, and the
+// worker's Cancel read between batches.
+class FeedProgressWindow {
+public:
+    // total: rows (or keys) the feed will hand, 0 when not known.
+    FeedProgressWindow(const FeedProgress& progress, int batchRows, qsizetype total)
+        : m_progress(progress), m_batchRows(batchRows), m_total(total)
+    {
+        m_timer.start();
+        m_start = now();
+    }
+
+    // Before a batch after the first, with the batches and the rows (keys)
+    // handed so far: whether to go on.
+    bool goOn(qsizetype batches, qsizetype handed)
+    {
+        if (!m_bar) {
+            if (!isLong(batches))
+                return true;
+            m_bar = std::make_unique<clsProgressBar>();
+            m_bar->SetTitle(m_progress.title);
+            m_bar->Window()->setWindowModality(Qt::ApplicationModal);
+            m_bar->Show();
+        }
+        // A length not known: the bar's end a batch ahead of the rows handed.
+        const qsizetype end = m_total > 0 ? m_total : handed + m_batchRows;
+        m_bar->SetMax(static_cast<float>(end));
+        m_bar->SetValue(static_cast<float>(std::min(handed, end)));
+        m_bar->ValueAdd(0);
+        QCoreApplication::processEvents();
+        return !m_bar->Interrupt();
+    }
+
+private:
+    qint64 now() const { return m_progress.clock ? m_progress.clock() : m_timer.elapsed(); }
+
+    bool isLong(qsizetype batches) const
+    {
+        if (m_progress.aboveBatches) {
+            const qsizetype above = *m_progress.aboveBatches;
+            if (m_total > 0 ? m_total > above * m_batchRows : batches >= above)
+                return true;
+        }
+        return m_progress.after && now() - m_start >= m_progress.after->count();
+    }
+
+    const FeedProgress& m_progress;
+    const int m_batchRows;
+    const qsizetype m_total;
+    QElapsedTimer m_timer;
+    qint64 m_start = 0;
+    std::unique_ptr<clsProgressBar> m_bar;
+};
+
+int batchSize(const FeedOptions& options)
+{
+    return std::max(options.batchRows, 1);
+}
+
+// The rows of a batch of keys in the order of the keys: stable, so that a
+// key's rows keep the server's order; rows of no key of the batch last.
+SelectResult inKeyOrder(const SelectResult& rows, int keyField, const QStringList& keys)
+{
+    QHash<QString, qsizetype> place;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        place.insert(rt::RTrim(keys[i]), i);
+    const qsizetype count = rows.RowCount();
+    std::vector<qsizetype> rank(static_cast<size_t>(count));
+    for (qsizetype r = 0; r < count; ++r)
+        rank[static_cast<size_t>(r)] = place.value(rt::RTrim(rows(r + 2, keyField).toText()), std::numeric_limits<qsizetype>::max());
+    if (std::is_sorted(rank.begin(), rank.end()))
+        return rows;
+    std::vector<qsizetype> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return rank[static_cast<size_t>(a)] < rank[static_cast<size_t>(b)]; });
+    const int fields = rows.FieldCount();
+    db::ValueStore values;
+    for (const qsizetype r : order) {
+        for (int f = 0; f < fields; ++f)
+            values.push_back(Variant(rows(r + 2, f)));
+    }
+    SelectResult ordered = SelectResult::Adopt(count, fields, std::move(values));
+    Variant* head = ordered.headData();
+    for (int f = 0; f < fields; ++f) {
+        head[f] = rows(0, f);
+        head[fields + f] = rows(1, f);
+    }
+    return ordered;
+}
+
+}  // namespace
+
+qint16 LIB_DB_SelectFeed(const QString& sql, const SelectBatch& onBatch, const FeedOptions& options)
+{
+    const int batchRows = batchSize(options);
+    FeedProgressWindow progress(options.progress, batchRows, options.progress.rows);
+    qsizetype batches = 0;
+    qsizetype handed = 0;
+    return LIB_DB_SelectInBatches(
+        sql, batchRows,
+        [&](const SelectResult& batch) {
+            // Asked before each batch after the first is handed, once it has
+            // been read: a select whose end is not known is long only once a
+            // batch past the length arrives. A Cancel drops that batch.
+            if (batches > 0 && !progress.goOn(batches, handed))
+                return false;
+            ++batches;
+            handed += batch.RowCount();
+            return onBatch(batch);
+        },
+        options.dumps);
+}
+
+qint16 LIB_DB_SelectByKeys(const KeyedSelect& select, int keyField, const QStringList& keys, const KeyedBatch& onBatch,
+                           const FeedOptions& options)
+{
+    QStringList distinct;
+    distinct.reserve(keys.size());
+    {
+        QSet<QString> seen;
+        for (const QString& key : keys) {
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                distinct << key;
+            }
+        }
+    }
+    const int batchKeys = batchSize(options);
+    FeedProgressWindow progress(options.progress, batchKeys, distinct.size());
+    qsizetype batches = 0;
+    for (qsizetype from = 0; from < distinct.size(); from += batchKeys) {
+        if (from > 0 && !progress.goOn(batches, from))
+            return 1;
+        const QStringList part = distinct.mid(from, batchKeys);
+        QStringList quoted;
+        quoted.reserve(part.size());
+        for (const QString& key : part)
+            quoted << LIB_SqlQuoteLookup(key);
+        gstrSQL = select(quoted.join(u','));
+        SelectResult rows;
+        const qint16 read = options.dumps ? LIB_DB_SelectDump(gstrSQL, rows, 0) : LIB_DB_Select(gstrSQL, rows, 0);
+        if (read < 0)
+            return -1;
+        ++batches;
+        if (!onBatch(inKeyOrder(rows, keyField, part), part))
+            return 1;
+    }
+    return 0;
+}
