@@ -2,7 +2,6 @@
 
 #include "consign/allocation/locationgroups.h"
 #include "consign/desk/consignrecords.h"
-#include "consign/desk/deskcontrols.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/dbtransaction.h"
@@ -15,6 +14,7 @@
 #include "marc/marcrecord.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/deskcontrols.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"

@@ -1,7 +1,6 @@
 #include "consign/allocation/frmFind.h"
 
 #include "consign/allocation/locationgroups.h"
-#include "consign/desk/deskcontrols.h"
 #include "core/codetables.h"
 #include "core/sysparams.h"
 #include "marc/marcfields.h"
@@ -9,6 +8,7 @@
 #include "platform/runtime/strings.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/deskcontrols.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"

@@ -2,7 +2,6 @@
 
 #include "circrules/barreadrule.h"
 #include "consign/desk/consignrecords.h"
-#include "consign/desk/deskcontrols.h"
 #include "consign/desk/frmRedrAuth.h"
 #include "consign/desk/frmRedrDetail.h"
 #include "consign/desk/frmRedrRule.h"
@@ -16,6 +15,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/deskcontrols.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"

@@ -1,4 +1,4 @@
-#include "consign/desk/deskcontrols.h"
+#include "platform/ui/deskcontrols.h"
 
 #include "platform/ui/colors.h"
 #include "platform/ui/datepicker.h"

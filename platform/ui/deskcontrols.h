@@ -1,9 +1,12 @@
 #pragma once
 
-// The controls the desk and manager windows are built from, made the one way
-// every such window makes them: read-only list grids with their titles,
-// frames, labels, boxes, drop-down lists, date pickers and buttons placed in
-// twips, the locked grey item panel, and the command bar's "Standard" band.
+// The controls the main window's child windows (the desks, the managers and
+// the information windows: the desk windows, whence the namespace) and their
+// dialogs are built from, made the one way every such window makes them:
+// read-only list grids with their titles, frames, labels, boxes, drop-down
+// lists, date pickers and buttons placed in twips, the locked grey item
+// panel, and the command bar's "Standard" band. The password box is
+// passwordbox.h.
 
 #include "platform/ui/commandbar.h"
 
