@@ -12,9 +12,9 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/toolicons.h"
 #include "platform/ui/twips.h"
 #include "shell/frmOption.h"
-#include "shell/toolicons.h"
 
 #include <QAction>
 #include <QCheckBox>

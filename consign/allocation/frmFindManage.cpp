@@ -16,8 +16,8 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/toolicons.h"
 #include "platform/ui/twips.h"
-#include "shell/toolicons.h"
 #include "shell/workercheck.h"
 
 #include <QComboBox>

@@ -20,12 +20,12 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/toolicons.h"
 #include "platform/ui/twips.h"
 #include "print/frmFlexPrint.h"
 #include "print/printdata.h"
 #include "shell/frmOption.h"
 #include "shell/mainsettings.h"
-#include "shell/toolicons.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -21,11 +21,11 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/readonlypanel.h"
+#include "platform/ui/toolicons.h"
 #include "platform/ui/twips.h"
 #include "shell/currentreader.h"
 #include "shell/frmAdmAuth.h"
 #include "shell/laterwindows.h"
-#include "shell/toolicons.h"
 
 #include <QAction>
 #include <QApplication>
