@@ -58,7 +58,9 @@ protected:
     // A page: the key of the band's item that chooses it (empty for the one
     // page of a window whose band holds commands only), its frame, and the
     // box the worker starts the page in, a scanner's box, which is emptied
-    // and takes the focus each time the page is chosen (null for none).
+    // and takes the focus each time the page is chosen (null for none). A
+    // page of no key is declared as {.frame = f}: the key's initialiser lets
+    // it be left out.
     struct Page {
         QString key = {};
         QWidget* frame = nullptr;
