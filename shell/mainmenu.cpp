@@ -1,7 +1,7 @@
 #include "shell/frmMain.h"
-#include "shell/toolicons.h"
 
 #include "platform/ui/commandbar.h"
+#include "platform/ui/toolicons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,6 @@
 
 #include "consign/allocation/locationgroups.h"
 #include "consign/desk/consignrecords.h"
-#include "consign/desk/deskcontrols.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/dbtransaction.h"
@@ -15,18 +14,18 @@
 #include "marc/marcrecord.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/deskcontrols.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/toolicons.h"
 #include "platform/ui/twips.h"
-#include "shell/toolicons.h"
 #include "shell/workercheck.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPointer>
 
@@ -36,11 +35,6 @@
 namespace {
 
 using ui::CommandStyle;
-
-QString text(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
 
 // Records that the queue is not as the grid showed it: the report says that
 // another workstation changed the rows, as a checked update's does.
@@ -67,6 +61,8 @@ constexpr double kWindowWidth = 11400;
 constexpr double kWindowHeight = 8100;
 constexpr double kFrameLeft = 45;
 constexpr double kFrameTop = 450;
+constexpr double kFrameWidthMargin = 210;
+constexpr double kFrameHeightMargin = 1000;
 constexpr double kBookLeft = 120;
 constexpr double kBookTop = 300;
 constexpr double kQueueFrameLeft = 105;
@@ -75,13 +71,7 @@ constexpr double kReaderLeft = 105;
 constexpr double kReaderTop = 285;
 constexpr double kReaderHeight = 2595;
 
-struct ToolItem {
-    const char* key;
-    const char16_t* caption;
-    CommandStyle style;
-};
-
-const ToolItem kToolItems[] = {
+const desk::ToolItem kToolItems[] = {
     {"Split1", u"", CommandStyle::Separator},
     {"Search", u"", CommandStyle::Control},
     {"Split2", u"", CommandStyle::Separator},
@@ -292,7 +282,7 @@ qint16 CancelExpiredRequestsOfLocation(const QString& location, const QString& t
 // ---------------------------------------------------------------------------
 // The window
 
-frmApplyManage::frmApplyManage(QWidget* parent) : DeskWindow(parent)
+frmApplyManage::frmApplyManage(QWidget* parent) : PagedWindow(parent)
 {
     setObjectName(QStringLiteral("frmApplyManage"));
     setWindowTitle(QStringLiteral("委托申请管理"));
@@ -327,6 +317,8 @@ frmApplyManage::frmApplyManage(QWidget* parent) : DeskWindow(parent)
                          {u"委托保留天数", 12}, {u"委托截止日期", 12}});
 
     resize(ui::TwipsSize(kWindowWidth, kWindowHeight));
+    DeclarePages(*tbFindManage, {{.frame = fraBack[0]}},
+                 {kFrameLeft, kFrameTop, kFrameWidthMargin, kFrameHeightMargin});
     Form_Load();
 
     On(cmbLocation, &QComboBox::currentIndexChanged, [this](int index) {
@@ -340,8 +332,6 @@ frmApplyManage::frmApplyManage(QWidget* parent) : DeskWindow(parent)
         if (row > 0)
             runAction([this, row] { ModifyApply(row); });
     });
-    On(tbFindManage, &ui::CommandBar::HeightChanged, [this] { layoutWindow(); });
-    layoutWindow();
 }
 
 frmApplyManage::~frmApplyManage() = default;
@@ -357,23 +347,10 @@ void frmApplyManage::Form_Load()
 
 void frmApplyManage::BuildApplyManageToolbar()
 {
-    tbFindManage->SetUpdateSwitch(false);
-    for (const ToolItem& t : kToolItems) {
-        const QString key = QString::fromLatin1(t.key);
-        const bool button = t.style == CommandStyle::Normal;
-        ui::CommandItem& item =
-            tbFindManage->AddItem(key, button ? key : QString(), text(t.caption), t.style, text(t.caption));
-        if (t.style == CommandStyle::Control) {
-            item.SetControl(imgSearch);
-            item.SetWidth(kSearchSlotWidth);
-        }
-    }
-    ui::CommandBand& standard = tbFindManage->AddBar(QStringLiteral("Standard"), QStringLiteral("工具栏"));
-    for (const ToolItem& t : kToolItems)
-        standard.Append(tbFindManage->Item(QString::fromLatin1(t.key)));
-    tbFindManage->SetImageList(ilsToolBar);
-    tbFindManage->SetToolBar(standard);
-    tbFindManage->SetUpdateSwitch(true);
+    BuildBand(
+        kToolItems, ilsToolBar,
+        [this](ui::CommandItem* item) { runAction([this, item] { tbFindManage_ButtonClick(item); }); },
+        {imgSearch, kSearchSlotWidth});
     // The location label and list lie on the bar, over the room kept for them.
     const auto raiseLocation = [this] {
         lblTitle->raise();
@@ -381,8 +358,6 @@ void frmApplyManage::BuildApplyManageToolbar()
     };
     raiseLocation();
     On(tbFindManage, &ui::CommandBar::Rebuilt, raiseLocation);
-    On(tbFindManage, &ui::CommandBar::ButtonClick,
-       [this](ui::CommandItem* item) { runAction([this, item] { tbFindManage_ButtonClick(item); }); });
 }
 
 void frmApplyManage::LoadApplyLocations()
@@ -419,33 +394,11 @@ QString frmApplyManage::chosenLocationName() const
     return m_varLocation(index + 2, 1).toText();
 }
 
-void frmApplyManage::showEvent(QShowEvent* event)
-{
-    DeskWindow::showEvent(event);
-    // The manager opens maximised inside the main window.
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            frame->showMaximized();
-    }
-}
-
-void frmApplyManage::resizeEvent(QResizeEvent* event)
-{
-    DeskWindow::resizeEvent(event);
-    layoutWindow();
-}
-
-void frmApplyManage::layoutWindow()
+void frmApplyManage::LayoutPageContents()
 {
     const auto px = [](double twips) { return ui::TwipsToScreenPixels(twips); };
-    const int barHeight = tbFindManage->Height();
-    tbFindManage->setGeometry(0, 0, width(), barHeight);
-    // The frames start under the bar, lower when its band needs more room.
-    const int top = std::max(px(kFrameTop), barHeight + 2);
-    const int outerHeight = std::max(0, height() - px(1000) + px(kFrameTop) - top);
-    const int outerWidth = std::max(0, width() - px(210));
-    fraBack[0]->setGeometry(px(kFrameLeft), top, outerWidth, outerHeight);
+    const int outerHeight = fraBack[0]->height();
+    const int outerWidth = fraBack[0]->width();
     const int queueHeight = px(kQueueFrameHeight);
     fraBack[1]->setGeometry(px(kQueueFrameLeft), std::max(0, outerHeight - queueHeight - px(100)),
                             std::max(0, outerWidth - px(240)), queueHeight);

@@ -17,7 +17,7 @@
 // cancelled meanwhile stops the change with nothing written.
 
 #include "consign/allocation/frmKeepDayEdit.h"
-#include "core/form.h"
+#include "core/pagedwindow.h"
 #include "core/selectresult.h"
 #include "platform/ui/imagelist.h"
 
@@ -30,8 +30,6 @@
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QResizeEvent;
-class QShowEvent;
 
 namespace ui {
 class CommandBar;
@@ -73,7 +71,7 @@ qint16 CancelExpiredRequestsOfTitle(const QString& callNo, const QString& locati
 // number.
 qint16 CancelExpiredRequestsOfLocation(const QString& location, const QString& today, qint64& cancelled);
 
-class frmApplyManage : public DeskWindow, public KeepDayHandover {
+class frmApplyManage : public PagedWindow, public KeepDayHandover {
     Q_OBJECT
 
 public:
@@ -111,13 +109,13 @@ public:
     static constexpr qint32 kExpiredRowColor = 0xFF;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    // The queue's frame at the foot of the titles' frame, the two grids
+    // filling what is left.
+    void LayoutPageContents() override;
 
 private:
     void Form_Load();
     void BuildApplyManageToolbar();
-    void layoutWindow();
 
     // Runs a list load or a change; an unexpected run-time error in it is
     // reported and closes the window.
@@ -143,6 +141,4 @@ private:
     // A queue row's reader id; empty outside the rows.
     QString queueReader(int row) const;
     void emptyQueue();
-
-    bool m_shownOnce = false;
 };

@@ -1,7 +1,6 @@
 #include "consign/allocation/frmEmail.h"
 
 #include "consign/allocation/emailoption.h"
-#include "consign/desk/deskcontrols.h"
 #include "core/config.h"
 #include "core/libdb.h"
 #include "core/logfile.h"
@@ -12,6 +11,7 @@
 #include "platform/net/smtp.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/strings.h"
+#include "platform/ui/deskcontrols.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/twips.h"

@@ -1,7 +1,6 @@
 #include "consign/allocation/frmFind.h"
 
 #include "consign/allocation/locationgroups.h"
-#include "consign/desk/deskcontrols.h"
 #include "core/codetables.h"
 #include "core/sysparams.h"
 #include "marc/marcfields.h"
@@ -9,12 +8,13 @@
 #include "platform/runtime/strings.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/deskcontrols.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/toolicons.h"
 #include "platform/ui/twips.h"
 #include "shell/frmOption.h"
-#include "shell/toolicons.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -73,18 +73,6 @@ const desk::ToolItem kToolItems[] = {
     {"ApplyList", u"申请清单", CommandStyle::Check}, {"FindList", u"划到清单", CommandStyle::Check},
     {"Connect", u"书刊接收", CommandStyle::Check},   {"Split2", u"", CommandStyle::Separator},
 };
-
-// The page keys in page order.
-const char* const kPageKeys[] = {"Find", "ApplyList", "FindList", "Connect"};
-
-int pageOfKey(const QString& key)
-{
-    for (int page = 0; page < 4; ++page) {
-        if (key == QLatin1String(kPageKeys[page]))
-            return page;
-    }
-    return -1;
-}
 
 // The main window's toolbar shows the same pictures under the same keys.
 ui::ImageList toolBarImages()
@@ -147,7 +135,7 @@ void RegisterAllocationWindows()
 // ---------------------------------------------------------------------------
 // Building the window
 
-frmFind::frmFind(QWidget* parent) : DeskWindow(parent)
+frmFind::frmFind(QWidget* parent) : PagedWindow(parent)
 {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("委托划到"));
@@ -174,11 +162,17 @@ frmFind::frmFind(QWidget* parent) : DeskWindow(parent)
     InitConnectPage();
 
     resize(ui::TwipsSize(kWindowWidth, kWindowHeight));
-    bringPageToFront(0);
+    DeclarePages(*tbFind,
+                 {{"Find", fraBack[0], txtFindBook},
+                  {"ApplyList", fraBack[1]},
+                  {"FindList", fraBack[2]},
+                  {"Connect", fraBack[3], txtConnectBook}},
+                 {kPageLeft, kPageTop, kPageWidthMargin, kPageHeightMargin, kGridWidthMargin},
+                 {{spdFind, kFindGridMargin},
+                  {spdApplyList, kApplyGridMargin},
+                  {spdFindList, kFindListGridMargin},
+                  {spdConnect, kConnectGridMargin}});
     Form_Load();
-
-    On(tbFind, &ui::CommandBar::HeightChanged, [this] { layoutBand(); });
-    layoutBand();
 }
 
 frmFind::~frmFind() = default;
@@ -386,13 +380,7 @@ void frmFind::Form_Load()
 
 void frmFind::InitFindCommandBar()
 {
-    desk::BuildStandardBand(*tbFind, kToolItems, ilsToolBar);
-    On(tbFind, &ui::CommandBar::ButtonClick, [this](ui::CommandItem* item) { tbFind_ButtonClick(item); });
-}
-
-void frmFind::layoutBand()
-{
-    m_bandShift = desk::PlaceBandAndPages(*tbFind, width(), pages(), kPageLeft, kPageTop);
+    BuildBand(kToolItems, ilsToolBar, [this](ui::CommandItem* item) { tbFind_ButtonClick(item); });
 }
 
 // ---------------------------------------------------------------------------
@@ -400,48 +388,12 @@ void frmFind::layoutBand()
 
 void frmFind::ShowPage(const QString& key)
 {
-    if (tbFind->HasItem(key))
-        tbFind_ButtonClick(&tbFind->Item(key));
+    tbFind_ButtonClick(BandItem(key));
 }
 
 void frmFind::tbFind_ButtonClick(ui::CommandItem* item)
 {
-    if (!item)
-        return;
-    const QString key = item->Key();
-    const int page = pageOfKey(key);
-    if (page < 0)
-        return;
-    setPageChecked(key);
-    bringPageToFront(page);
-    if (page == 0) {
-        txtFindBook->setFocus();
-        txtFindBook->clear();
-    } else if (page == 3) {
-        txtConnectBook->setFocus();
-        txtConnectBook->clear();
-    }
-}
-
-void frmFind::setPageChecked(const QString& key)
-{
-    for (const char* pageKey : kPageKeys)
-        tbFind->Item(QString::fromLatin1(pageKey)).SetChecked(key == QLatin1String(pageKey));
-}
-
-void frmFind::bringPageToFront(int page)
-{
-    desk::BringPageToFront(pages(), page);
-}
-
-int frmFind::FrontPage() const
-{
-    return desk::FrontPageOf(pages());
-}
-
-std::span<QFrame* const> frmFind::pages() const
-{
-    return {fraBack.data(), 4};
+    ChoosePage(item);
 }
 
 // ---------------------------------------------------------------------------
@@ -547,25 +499,4 @@ void frmFind::cmbApplyTeamII_Click()
 void frmFind::cmbApplyLocation_Click()
 {
     spdApplyList->SetColHidden(8, !LastEntryChosen(*cmbApplyLocation));
-}
-
-// ---------------------------------------------------------------------------
-// Resizing
-
-void frmFind::resizeEvent(QResizeEvent* event)
-{
-    DeskWindow::resizeEvent(event);
-    layoutBand();
-    const desk::PageGrid grids[] = {{spdFind, kFindGridMargin},
-                                     {spdApplyList, kApplyGridMargin},
-                                     {spdFindList, kFindListGridMargin},
-                                     {spdConnect, kConnectGridMargin}};
-    desk::LayoutPages(size(), m_bandShift, pages(), grids, kPageWidthMargin, kPageHeightMargin, kGridWidthMargin);
-}
-
-void frmFind::showEvent(QShowEvent* event)
-{
-    DeskWindow::showEvent(event);
-    // The desk opens maximised inside the main window.
-    desk::MaximiseOnFirstShow(*this, m_shownOnce);
 }

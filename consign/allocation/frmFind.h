@@ -18,7 +18,7 @@
 // filled through locationgroups.h; the allocation of a scanned copy is
 // frmFindAllocate.cpp.
 
-#include "core/form.h"
+#include "core/pagedwindow.h"
 #include "core/pages.h"
 #include "core/selectresult.h"
 #include "platform/runtime/variant.h"
@@ -27,7 +27,6 @@
 #include <QString>
 
 #include <array>
-#include <span>
 
 class QAction;
 class QCheckBox;
@@ -38,8 +37,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QResizeEvent;
-class QShowEvent;
 class QToolBar;
 
 namespace ui {
@@ -53,7 +50,7 @@ class Grid;
 // before the main window loads.
 void RegisterAllocationWindows();
 
-class frmFind : public DeskWindow, public pages::Desk {
+class frmFind : public PagedWindow, public pages::Desk {
     Q_OBJECT
     Q_INTERFACES(pages::Desk)
     // The attachment dialog (frmAttachment) reads and writes it by this name.
@@ -73,8 +70,8 @@ public:
     void tbFind_ButtonClick(ui::CommandItem* item);
     // pages::Desk: the page switch with the bar's item of that key.
     void ShowPage(const QString& key) override;
-    // The page in front: 0 书刊划到, 1 申请清单, 2 划到清单, 3 书刊接收.
-    int FrontPage() const;
+    // The pages, as FrontPage (PagedWindow) numbers them: 0 书刊划到, 1 申请清单,
+    // 2 划到清单, 3 书刊接收.
 
     // Empties the eleven boxes of the item panel.
     void ClearItemPanel();
@@ -245,10 +242,6 @@ public:
     void txtConnectBook_Enter();
     // ---- end of Receipt ----
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     void Form_Load();
     void InitFindCommandBar();
@@ -257,19 +250,9 @@ private:
     void buildFindListPage();
     void buildConnectPage();
     void buildConnectToolbar();
-    // The bar across the top; the pages under it.
-    void layoutBand();
-    void bringPageToFront(int page);
-    // The page frames, in page order.
-    std::span<QFrame* const> pages() const;
-    void setPageChecked(const QString& key);
 
     void txtFindBook_Enter();
     void tbConnect_ButtonClick(const QString& key);
     void cmbApplyTeamII_Click();
     void cmbApplyLocation_Click();
-
-    // How far a band taller than the design pushes the pages down, in pixels.
-    int m_bandShift = 0;
-    bool m_shownOnce = false;
 };

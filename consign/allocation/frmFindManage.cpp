@@ -11,20 +11,20 @@
 #include "marc/marcfields.h"
 #include "marc/marcrecord.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/deskcontrols.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/toolicons.h"
 #include "platform/ui/twips.h"
-#include "shell/toolicons.h"
 #include "shell/workercheck.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPointer>
 
@@ -65,13 +65,7 @@ constexpr char kReleasedFlag[] = "4";
 constexpr char kReleaseLogCode[] = "44008";
 constexpr char kKeepDaysLogCode[] = "44007";
 
-struct ToolItem {
-    const char* key;
-    const char16_t* caption;
-    CommandStyle style;
-};
-
-const ToolItem kToolItems[] = {
+const desk::ToolItem kToolItems[] = {
     {"Split1", u"", CommandStyle::Separator},        {"Search", u"", CommandStyle::Control},
     {"Split2", u"", CommandStyle::Separator},        {"Modify", u"修改", CommandStyle::Normal},
     {"Delete", u"删除", CommandStyle::Normal},       {"Split3", u"", CommandStyle::Separator},
@@ -155,7 +149,7 @@ void RegisterArrivalManagerWindows()
 // ---------------------------------------------------------------------------
 // Building the window
 
-frmFindManage::frmFindManage(QWidget* parent) : DeskWindow(parent)
+frmFindManage::frmFindManage(QWidget* parent) : PagedWindow(parent)
 {
     setObjectName(QStringLiteral("frmFindManage"));
     setWindowTitle(QStringLiteral("委托划到管理"));
@@ -183,8 +177,6 @@ frmFindManage::frmFindManage(QWidget* parent) : DeskWindow(parent)
 
     fraBack = new QGroupBox(QStringLiteral("到书调整"), this);
     fraBack->setObjectName(QStringLiteral("fraBack"));
-    fraBack->setGeometry(ui::TwipsRect(kFrameLeft, kFrameTop, kWindowWidth - kFrameWidthMargin,
-                                       kWindowHeight - kFrameHeightMargin));
 
     spdBook = new ui::Grid(ui::GridKind::Spread, fraBack);
     spdBook->setObjectName(QStringLiteral("spdBook"));
@@ -201,12 +193,13 @@ frmFindManage::frmFindManage(QWidget* parent) : DeskWindow(parent)
     spdBook->SetColWidthChars(0, 2.25);
 
     resize(ui::TwipsSize(kWindowWidth, kWindowHeight));
+    DeclarePages(*tbFindManage, {{.frame = fraBack}},
+                 {kFrameLeft, kFrameTop, kFrameWidthMargin, kFrameHeightMargin, kGridWidthMargin},
+                 {{spdBook, kGridHeightMargin}});
     Form_Load();
 
     On(cmbLocation, &QComboBox::currentIndexChanged, [this](int) { cmbLocation_Click(); });
     On(spdBook, &ui::Grid::DblClick, [this](int row, int col) { EditArrivalKeepDays(col, row); });
-    On(tbFindManage, &ui::CommandBar::HeightChanged, [this] { layoutBand(); });
-    layoutBand();
 }
 
 frmFindManage::~frmFindManage() = default;
@@ -227,60 +220,14 @@ void frmFindManage::Form_Load()
 
 void frmFindManage::BuildFindManageToolbar()
 {
-    tbFindManage->SetUpdateSwitch(false);
-    for (const ToolItem& t : kToolItems) {
-        const QString key = QString::fromLatin1(t.key);
-        const bool button = t.style == CommandStyle::Normal;
-        ui::CommandItem& item =
-            tbFindManage->AddItem(key, button ? key : QString(), text(t.caption), t.style, text(t.caption));
-        item.SetVisible(true);
-        if (t.style == CommandStyle::Control) {
-            item.SetControl(imgSearch);
-            item.SetWidth(kSearchWidth);
-        }
-    }
-    ui::CommandBand& standard = tbFindManage->AddBar(QStringLiteral("Standard"), QStringLiteral("工具栏"));
-    for (const ToolItem& t : kToolItems)
-        standard.Append(tbFindManage->Item(QString::fromLatin1(t.key)));
-    tbFindManage->SetImageList(ilsToolBar);
-    tbFindManage->SetToolBar(standard);
-    tbFindManage->SetUpdateSwitch(true);
-    On(tbFindManage, &ui::CommandBar::ButtonClick, [this](ui::CommandItem* item) { tbFindManage_ButtonClick(item); });
+    BuildBand(
+        kToolItems, ilsToolBar, [this](ui::CommandItem* item) { tbFindManage_ButtonClick(item); },
+        {imgSearch, kSearchWidth});
 }
 
 qint16 frmFindManage::LoadFindLocations()
 {
     return LoadDeskList(*cmbLocation, m_varLocation, std::nullopt, false, DeskChoice::Nothing);
-}
-
-void frmFindManage::layoutBand()
-{
-    const int barHeight = tbFindManage->Height();
-    tbFindManage->setGeometry(0, 0, width(), barHeight);
-    const int top = std::max(ui::TwipsToScreenPixels(kFrameTop), barHeight + 2);
-    fraBack->move(ui::TwipsToScreenPixels(kFrameLeft), top);
-}
-
-void frmFindManage::resizeEvent(QResizeEvent* event)
-{
-    DeskWindow::resizeEvent(event);
-    layoutBand();
-    const int frameHeight = std::max(0, height() - ui::TwipsToScreenPixels(kFrameHeightMargin));
-    const int frameWidth = std::max(0, width() - ui::TwipsToScreenPixels(kFrameWidthMargin));
-    fraBack->resize(frameWidth, frameHeight);
-    spdBook->resize(std::max(0, frameWidth - ui::TwipsToScreenPixels(kGridWidthMargin)),
-                    std::max(0, frameHeight - ui::TwipsToScreenPixels(kGridHeightMargin)));
-}
-
-void frmFindManage::showEvent(QShowEvent* event)
-{
-    DeskWindow::showEvent(event);
-    // It opens maximised inside the main window.
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            frame->showMaximized();
-    }
 }
 
 QString frmFindManage::chosenLocation() const

@@ -15,7 +15,7 @@
 
 #include "consign/allocation/frmKeepDayEdit.h"
 #include "consign/allocation/violations.h"
-#include "core/form.h"
+#include "core/pagedwindow.h"
 #include "core/selectresult.h"
 #include "platform/ui/imagelist.h"
 
@@ -24,8 +24,6 @@
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QResizeEvent;
-class QShowEvent;
 
 namespace ui {
 class CommandBar;
@@ -38,7 +36,7 @@ class Grid;
 // once, before the main window loads.
 void RegisterArrivalManagerWindows();
 
-class frmFindManage : public DeskWindow, public KeepDayHandover {
+class frmFindManage : public PagedWindow, public KeepDayHandover {
     Q_OBJECT
 
 public:
@@ -96,10 +94,6 @@ public:
     QString m_strVoltType;
     QString m_strVoltValue;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     void Form_Load();
     void BuildFindManageToolbar();
@@ -107,13 +101,10 @@ private:
     // chooses none: 0, or -1 after a reported failure.
     qint16 LoadFindLocations();
     void ShowEmailWindow();
-    void layoutBand();
 
     // The chosen entry's location code and name; empty when none is chosen.
     QString chosenLocation() const;
     QString chosenLocationName() const;
     // The rollback, report and unload after an unexpected run-time error.
     void closeAfterRuntimeError();
-
-    bool m_shownOnce = false;
 };

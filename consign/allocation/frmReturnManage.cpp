@@ -3,7 +3,6 @@
 #include "consign/allocation/checkin.h"
 #include "consign/allocation/locationgroups.h"
 #include "consign/desk/consignrecords.h"
-#include "consign/desk/deskcontrols.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/gridfill.h"
@@ -15,17 +14,18 @@
 #include "platform/runtime/strings.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/deskcontrols.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/toolicons.h"
 #include "platform/ui/twips.h"
 #include "print/frmFlexPrint.h"
 #include "print/printdata.h"
 #include "shell/frmOption.h"
 #include "shell/mainsettings.h"
-#include "shell/toolicons.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -87,19 +87,6 @@ const desk::ToolItem kToolItems[] = {
     {"CheckList", u"验收清单", CommandStyle::Check},
     {"Split2", u"", CommandStyle::Separator},
 };
-
-// The page keys in page order.
-const char* const kPageKeys[] = {"Check", "ReturnList", "CheckList"};
-constexpr int kPageCount = 3;
-
-int pageOfKey(const QString& key)
-{
-    for (int page = 0; page < kPageCount; ++page) {
-        if (key == QLatin1String(kPageKeys[page]))
-            return page;
-    }
-    return -1;
-}
 
 // The main window's toolbar shows the same pictures for the same commands.
 ui::ImageList toolBarImages()
@@ -186,7 +173,7 @@ void RegisterReturnManageWindows()
 // ---------------------------------------------------------------------------
 // Building the window
 
-frmReturnManage::frmReturnManage(QWidget* parent) : DeskWindow(parent)
+frmReturnManage::frmReturnManage(QWidget* parent) : PagedWindow(parent)
 {
     setObjectName(QStringLiteral("frmReturnManage"));
     setWindowTitle(QStringLiteral("委托回库"));
@@ -200,7 +187,7 @@ frmReturnManage::frmReturnManage(QWidget* parent) : DeskWindow(parent)
     const QRect pagePlace = ui::TwipsRect(kPageLeft, kPageTop, kWindowWidth - kPageWidthMargin,
                                           kWindowHeight - kPageHeightMargin);
     static const char* const pageNames[] = {"fraBack_0", "fraBack_1", "fraBack_2"};
-    for (std::size_t page = 0; page < kPageCount; ++page)
+    for (std::size_t page = 0; page < std::size(pageNames); ++page)
         fraBack[page] = desk::NewFrame(this, pageNames[page], pagePlace, true);
 
     buildCheckPage();
@@ -208,11 +195,13 @@ frmReturnManage::frmReturnManage(QWidget* parent) : DeskWindow(parent)
     buildCheckListPage();
 
     resize(ui::TwipsSize(kWindowWidth, kWindowHeight));
-    bringPageToFront(0);
+    DeclarePages(*tbReturnManage,
+                 {{"Check", fraBack[0], txtCheckBook}, {"ReturnList", fraBack[1]}, {"CheckList", fraBack[2]}},
+                 {kPageLeft, kPageTop, kPageWidthMargin, kPageHeightMargin, kGridWidthMargin},
+                 {{spdCheck, kCheckGridMargin},
+                  {spdReturnList, kReturnListGridMargin},
+                  {spdCheckList, kCheckListGridMargin}});
     Form_Load();
-
-    On(tbReturnManage, &ui::CommandBar::HeightChanged, [this] { layoutBand(); });
-    layoutBand();
 }
 
 frmReturnManage::~frmReturnManage() = default;
@@ -370,14 +359,7 @@ void frmReturnManage::Form_Load()
 
 void frmReturnManage::InitReturnCommandBar()
 {
-    desk::BuildStandardBand(*tbReturnManage, kToolItems, ilsToolBar);
-    On(tbReturnManage, &ui::CommandBar::ButtonClick,
-       [this](ui::CommandItem* item) { tbReturnManage_ButtonClick(item); });
-}
-
-void frmReturnManage::layoutBand()
-{
-    m_bandShift = desk::PlaceBandAndPages(*tbReturnManage, width(), pages(), kPageLeft, kPageTop);
+    BuildBand(kToolItems, ilsToolBar, [this](ui::CommandItem* item) { tbReturnManage_ButtonClick(item); });
 }
 
 // ---------------------------------------------------------------------------
@@ -385,40 +367,12 @@ void frmReturnManage::layoutBand()
 
 void frmReturnManage::ShowPage(const QString& key)
 {
-    if (tbReturnManage->HasItem(key))
-        tbReturnManage_ButtonClick(&tbReturnManage->Item(key));
+    tbReturnManage_ButtonClick(BandItem(key));
 }
 
 void frmReturnManage::tbReturnManage_ButtonClick(ui::CommandItem* item)
 {
-    if (!item)
-        return;
-    const QString key = item->Key();
-    const int page = pageOfKey(key);
-    if (page < 0)
-        return;
-    for (const char* pageKey : kPageKeys)
-        tbReturnManage->Item(QString::fromLatin1(pageKey)).SetChecked(key == QLatin1String(pageKey));
-    bringPageToFront(page);
-    if (page == 0) {
-        txtCheckBook->setFocus();
-        txtCheckBook->clear();
-    }
-}
-
-void frmReturnManage::bringPageToFront(int page)
-{
-    desk::BringPageToFront(pages(), page);
-}
-
-int frmReturnManage::FrontPage() const
-{
-    return desk::FrontPageOf(pages());
-}
-
-std::span<QFrame* const> frmReturnManage::pages() const
-{
-    return {fraBack.data(), kPageCount};
+    ChoosePage(item);
 }
 
 // ---------------------------------------------------------------------------
@@ -752,24 +706,4 @@ qint16 frmReturnManage::LoadReturnLocations()
         return 0;
     return LoadDeskList(*cmbReturnLocation, m_varReturnLocation, ChosenCode(*cmbReturnTeam, m_varTeam), true,
                         DeskChoice::First);
-}
-
-// ---------------------------------------------------------------------------
-// Resizing
-
-void frmReturnManage::resizeEvent(QResizeEvent* event)
-{
-    DeskWindow::resizeEvent(event);
-    layoutBand();
-    const desk::PageGrid grids[] = {{spdCheck, kCheckGridMargin},
-                                     {spdReturnList, kReturnListGridMargin},
-                                     {spdCheckList, kCheckListGridMargin}};
-    desk::LayoutPages(size(), m_bandShift, pages(), grids, kPageWidthMargin, kPageHeightMargin, kGridWidthMargin);
-}
-
-void frmReturnManage::showEvent(QShowEvent* event)
-{
-    DeskWindow::showEvent(event);
-    // The window opens maximised inside the main window.
-    desk::MaximiseOnFirstShow(*this, m_shownOnce);
 }

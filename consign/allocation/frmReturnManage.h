@@ -18,7 +18,7 @@
 // locationgroups.h. Every list lists each copy once, by call number and
 // property number.
 
-#include "core/form.h"
+#include "core/pagedwindow.h"
 #include "core/pages.h"
 #include "core/selectresult.h"
 #include "platform/ui/imagelist.h"
@@ -27,7 +27,6 @@
 #include <QStringList>
 
 #include <array>
-#include <span>
 
 class QComboBox;
 class QDateEdit;
@@ -35,8 +34,6 @@ class QFrame;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QResizeEvent;
-class QShowEvent;
 
 namespace ui {
 class CommandBar;
@@ -49,7 +46,7 @@ class Grid;
 // once, before the main window loads.
 void RegisterReturnManageWindows();
 
-class frmReturnManage : public DeskWindow, public pages::Desk {
+class frmReturnManage : public PagedWindow, public pages::Desk {
     Q_OBJECT
     Q_INTERFACES(pages::Desk)
 
@@ -68,8 +65,8 @@ public:
     void tbReturnManage_ButtonClick(ui::CommandItem* item);
     // pages::Desk: the page switch with the bar's item of that key.
     void ShowPage(const QString& key) override;
-    // The page in front: 0 书刊验收, 1 回库清单, 2 验收清单.
-    int FrontPage() const;
+    // The pages, as FrontPage (PagedWindow) numbers them: 0 书刊验收, 1 回库清单,
+    // 2 验收清单.
 
     // Empties the eleven boxes of the item panel.
     void ClearCheckItemPanel();
@@ -171,20 +168,12 @@ public:
     // Lists the desks of the group chosen in cmbReturnTeam: 0 or -1.
     qint16 LoadReturnLocations();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     void Form_Load();
     void InitReturnCommandBar();
     void buildCheckPage();
     void buildReturnListPage();
     void buildCheckListPage();
-    void layoutBand();
-    void bringPageToFront(int page);
-    // The page frames, in page order.
-    std::span<QFrame* const> pages() const;
     void txtCheckBook_Enter();
 
     // The list query of a grid: its rows, or a box when there are none.
@@ -196,7 +185,4 @@ private:
     // An unexpected failure of a window action: reported, then the window
     // closes.
     void closeAfterRuntimeError();
-
-    int m_bandShift = 0;
-    bool m_shownOnce = false;
 };

@@ -2,7 +2,6 @@
 
 #include "circrules/barreadrule.h"
 #include "consign/desk/consignrecords.h"
-#include "consign/desk/deskcontrols.h"
 #include "consign/desk/frmRedrAuth.h"
 #include "consign/desk/frmRedrDetail.h"
 #include "consign/desk/frmRedrRule.h"
@@ -16,16 +15,17 @@
 #include "platform/runtime/settings.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/deskcontrols.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/readonlypanel.h"
+#include "platform/ui/toolicons.h"
 #include "platform/ui/twips.h"
 #include "shell/currentreader.h"
 #include "shell/frmAdmAuth.h"
 #include "shell/laterwindows.h"
-#include "shell/toolicons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +43,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 qint16 gintQuerySelect = 0;
@@ -182,22 +183,10 @@ QLabel* newLabel(QWidget* parent, const QString& caption, double left, double to
     return label;
 }
 
-QLineEdit* newBox(QWidget* parent, const char* name, const QRect& place)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(place);
-    return box;
-}
-
+// The frame fraBack(index).
 QFrame* newFrame(QWidget* parent, int index, const QRect& place)
 {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("fraBack_%1").arg(index));
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Sunken);
-    frame->setGeometry(place);
-    return frame;
+    return desk::NewFrame(parent, ("fraBack_" + std::to_string(index)).c_str(), place, false);
 }
 
 // The key of a desk key: F1, F2 and F3 in any shift state.
@@ -264,7 +253,7 @@ void frmConsign::buildReaderFrame()
 {
     fraBack[0] = newFrame(this, 0, ui::TwipsRect(90, 450, kWorkingWidth, 2310));
     QFrame* reader = fraBack[0];
-    txtReader = newBox(reader, "txtReader", ui::TwipsRect(120, 150, 1860, 330));
+    txtReader = desk::NewBox(reader, "txtReader", ui::TwipsRect(120, 150, 1860, 330));
     imgPhoto = new QLabel(reader);
     imgPhoto->setObjectName(QStringLiteral("imgPhoto"));
     imgPhoto->setGeometry(ui::TwipsRect(120, 570, 1860, 1620));
@@ -290,7 +279,7 @@ void frmConsign::buildReaderFrame()
         const double top = 30 + (i / 3) * rowHeight;
         lblTitle[static_cast<std::size_t>(i)] = newLabel(panel, text(captions[i]), left, top);
         lblTitle[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("lblTitle_%1").arg(i));
-        QLineEdit* box = newBox(panel, "txtDetail", ui::TwipsRect(left, top + 270, columnWidth - 180, 330));
+        QLineEdit* box = desk::NewBox(panel, "txtDetail", ui::TwipsRect(left, top + 270, columnWidth - 180, 330));
         box->setObjectName(QStringLiteral("txtDetail_%1").arg(i));
         box->setReadOnly(true);
         box->setEnabled(false);
@@ -313,7 +302,7 @@ void frmConsign::buildRequestFrame()
     lblTitle[9]->setBuddy(cmbQuery);
     lblTitle[10] = newLabel(frame, QStringLiteral("查询内容："), 3420, 330);
     lblTitle[10]->setObjectName(QStringLiteral("lblTitle_10"));
-    txtApplyBook = newBox(frame, "txtApplyBook", ui::TwipsRect(3420 + 1200, 270, 4200, 330));
+    txtApplyBook = desk::NewBox(frame, "txtApplyBook", ui::TwipsRect(3420 + 1200, 270, 4200, 330));
     lblTitle[10]->setBuddy(txtApplyBook);
 
     spdApplyBook = newGrid(frame, "spdApplyBook",
@@ -361,7 +350,7 @@ void frmConsign::buildLendFrame()
     QFrame* frame = fraBack[3];
     lblTitle[11] = newLabel(frame, QStringLiteral("书刊条码："), 120, 330);
     lblTitle[11]->setObjectName(QStringLiteral("lblTitle_11"));
-    txtLendBook = newBox(frame, "txtLendBook", ui::TwipsRect(120 + 1200, 270, 3000, 330));
+    txtLendBook = desk::NewBox(frame, "txtLendBook", ui::TwipsRect(120 + 1200, 270, 3000, 330));
     lblTitle[11]->setBuddy(txtLendBook);
     spdLendBook = newGrid(frame, "spdLendBook",
                           {{u"条码号", 12}, {u"题名", 30}, {u"索书号", 14}, {u"借出时间", 18}, {u"应还时间", 18},
@@ -375,7 +364,7 @@ void frmConsign::buildReturnFrame()
     QFrame* frame = fraBack[4];
     lblTitle[12] = newLabel(frame, QStringLiteral("书刊条码："), 120, 330);
     lblTitle[12]->setObjectName(QStringLiteral("lblTitle_12"));
-    txtReturnBook = newBox(frame, "txtReturnBook", ui::TwipsRect(120 + 1200, 270, 3000, 330));
+    txtReturnBook = desk::NewBox(frame, "txtReturnBook", ui::TwipsRect(120 + 1200, 270, 3000, 330));
     lblTitle[12]->setBuddy(txtReturnBook);
     spdReturnBook = newGrid(frame, "spdReturnBook",
                             {{u"条码号", 12}, {u"题名", 30}, {u"索书号", 14}, {u"馆藏地", 14}, {u"借出时间", 18},

@@ -1,4 +1,4 @@
-#include "consign/desk/deskcontrols.h"
+#include "platform/ui/deskcontrols.h"
 
 #include "platform/ui/colors.h"
 #include "platform/ui/datepicker.h"
@@ -118,14 +118,20 @@ void BuildItemPanel(QFrame& panel, std::initializer_list<PanelBox> boxes, const 
     }
 }
 
-void BuildStandardBand(ui::CommandBar& bar, std::span<const ToolItem> items, const ui::ImageList& images)
+void BuildStandardBand(ui::CommandBar& bar, std::span<const ToolItem> items, const ui::ImageList& images,
+                       const BandControl& control)
 {
     bar.SetUpdateSwitch(false);
     for (const ToolItem& t : items) {
         const QString key = QString::fromLatin1(t.key);
         const QString caption = QString::fromUtf16(t.caption);
-        const bool separator = t.style == ui::CommandStyle::Separator;
-        bar.AddItem(key, separator ? QString() : key, caption, t.style, caption);
+        const bool slot = t.style == ui::CommandStyle::Control;
+        const bool pictured = t.style != ui::CommandStyle::Separator && !slot;
+        ui::CommandItem& item = bar.AddItem(key, pictured ? key : QString(), caption, t.style, caption);
+        if (slot) {
+            item.SetControl(control.widget);
+            item.SetWidth(control.width);
+        }
     }
     ui::CommandBand& standard = bar.AddBar(QStringLiteral("Standard"), QStringLiteral("工具栏"));
     for (const ToolItem& t : items)
@@ -136,14 +142,14 @@ void BuildStandardBand(ui::CommandBar& bar, std::span<const ToolItem> items, con
     bar.SetUpdateSwitch(true);
 }
 
-void BringPageToFront(std::span<QFrame* const> pages, int page)
+void BringPageToFront(std::span<QWidget* const> pages, int page)
 {
     for (std::size_t i = 0; i < pages.size(); ++i)
         pages[i]->setVisible(static_cast<int>(i) == page);
     pages[static_cast<std::size_t>(page)]->raise();
 }
 
-int FrontPageOf(std::span<QFrame* const> pages)
+int FrontPageOf(std::span<QWidget* const> pages)
 {
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (!pages[i]->isHidden())
@@ -152,24 +158,24 @@ int FrontPageOf(std::span<QFrame* const> pages)
     return -1;
 }
 
-int PlaceBandAndPages(ui::CommandBar& bar, int windowWidth, std::span<QFrame* const> pages, double pageLeft,
+int PlaceBandAndPages(ui::CommandBar& bar, int windowWidth, std::span<QWidget* const> pages, double pageLeft,
                       double pageTop)
 {
     const int barHeight = bar.Height();
     bar.setGeometry(0, 0, windowWidth, barHeight);
     const int designTop = ui::TwipsToScreenPixels(pageTop);
     const int shift = std::max(0, barHeight + 2 - designTop);
-    for (QFrame* page : pages)
+    for (QWidget* page : pages)
         page->move(ui::TwipsToScreenPixels(pageLeft), designTop + shift);
     return shift;
 }
 
-void LayoutPages(const QSize& window, int bandShift, std::span<QFrame* const> pages, std::span<const PageGrid> grids,
+void LayoutPages(const QSize& window, int bandShift, std::span<QWidget* const> pages, std::span<const PageGrid> grids,
                  double pageWidthMargin, double pageHeightMargin, double gridWidthMargin)
 {
     const int pageHeight = std::max(0, window.height() - ui::TwipsToScreenPixels(pageHeightMargin) - bandShift);
     const int pageWidth = std::max(0, window.width() - ui::TwipsToScreenPixels(pageWidthMargin));
-    for (QFrame* page : pages)
+    for (QWidget* page : pages)
         page->resize(pageWidth, pageHeight);
     for (const PageGrid& g : grids) {
         g.grid->resize(std::max(0, pageWidth - ui::TwipsToScreenPixels(gridWidthMargin)),

@@ -1,9 +1,12 @@
 #pragma once
 
-// The controls the desk and manager windows are built from, made the one way
-// every such window makes them: read-only list grids with their titles,
-// frames, labels, boxes, drop-down lists, date pickers and buttons placed in
-// twips, the locked grey item panel, and the command bar's "Standard" band.
+// The controls the main window's child windows (the desks, the managers and
+// the information windows: the desk windows, whence the namespace) and their
+// dialogs are built from, made the one way every such window makes them:
+// read-only list grids with their titles, frames, labels, boxes, drop-down
+// lists, date pickers and buttons placed in twips, the locked grey item
+// panel, and the command bar's "Standard" band. The password box is
+// passwordbox.h.
 
 #include "platform/ui/commandbar.h"
 
@@ -80,25 +83,35 @@ struct ToolItem {
     ui::CommandStyle style;
 };
 
+// The window's widget that a band's control slot holds (the item of style
+// Control: a location choice on the bar), and the slot's width in pixels.
+struct BandControl {
+    QWidget* widget = nullptr;
+    int width = 0;
+};
+
 // Adds the items and the band "Standard" ("工具栏") holding them in order,
 // with the pictures for normal and hot items, and makes it the bar's toolbar.
-void BuildStandardBand(ui::CommandBar& bar, std::span<const ToolItem> items, const ui::ImageList& images);
+// A separator and a control slot show no picture; the slot holds control.
+void BuildStandardBand(ui::CommandBar& bar, std::span<const ToolItem> items, const ui::ImageList& images,
+                       const BandControl& control = {});
 
 // ---- Windows of several pages ------------------------------------------------
 // The pages of such a window lie on one another under its command bar; the
 // one in front alone is shown, so that the keyboard never reaches a control
-// of a page behind it.
+// of a page behind it. A page is a frame or a group box. A window that
+// derives from PagedWindow (core/pagedwindow.h) has these done for it.
 
 // Shows the page alone and brings it to the front.
-void BringPageToFront(std::span<QFrame* const> pages, int page);
+void BringPageToFront(std::span<QWidget* const> pages, int page);
 // The page in front; -1 before any is.
-int FrontPageOf(std::span<QFrame* const> pages);
+int FrontPageOf(std::span<QWidget* const> pages);
 
 // The bar takes the window's width and the height its band needs; the pages
 // start under it at (pageLeft, pageTop) in twips, lower when the band is
 // taller than the design. Gives how far the band pushed the pages down, in
 // pixels.
-int PlaceBandAndPages(ui::CommandBar& bar, int windowWidth, std::span<QFrame* const> pages, double pageLeft,
+int PlaceBandAndPages(ui::CommandBar& bar, int windowWidth, std::span<QWidget* const> pages, double pageLeft,
                       double pageTop);
 
 // A page's list grid and how much of the page's height it leaves, in twips.
@@ -110,7 +123,7 @@ struct PageGrid {
 // Each page takes the window's size less the margins and the band's push;
 // each grid the page's width less gridWidthMargin and its height less its
 // own margin; none shrinks below nothing.
-void LayoutPages(const QSize& window, int bandShift, std::span<QFrame* const> pages, std::span<const PageGrid> grids,
+void LayoutPages(const QSize& window, int bandShift, std::span<QWidget* const> pages, std::span<const PageGrid> grids,
                  double pageWidthMargin, double pageHeightMargin, double gridWidthMargin);
 
 // A desk opens maximised inside the main window, the first time it is shown.

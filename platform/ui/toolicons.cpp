@@ -1,4 +1,4 @@
-#include "shell/toolicons.h"
+#include "platform/ui/toolicons.h"
 
 #include <QPixmap>
 
