@@ -486,6 +486,10 @@ QString titlePrefix(QSqlDatabase& database, bool sqlite, int wanted, qsizetype& 
     }
     QString best;
     hits = 0;
+    // A small library may have no prefix with so many hits: its largest
+    // serves, said so, and the other sections go on.
+    QString largest;
+    qsizetype largestHits = 0;
     for (const QString& cls : classes) {
         for (int digit = 1; digit <= 9; ++digit) {
             const QString prefix = cls + QString::number(digit);
@@ -497,11 +501,20 @@ QString titlePrefix(QSqlDatabase& database, bool sqlite, int wanted, qsizetype& 
                 best = prefix;
                 hits = count;
             }
+            if (count > largestHits) {
+                largest = prefix;
+                largestHits = count;
+            }
         }
     }
-    if (best.isEmpty())
+    if (!best.isEmpty())
+        return best;
+    if (largest.isEmpty())
         qFatal("the library holds no call numbers; build it with vorlex-demo");
-    return best;
+    std::printf("\n(no call-number prefix has %d hits in this library: the largest, \"%s\", has %lld)\n", wanted,
+                qPrintable(largest), static_cast<long long>(largestHits));
+    hits = largestHits;
+    return largest;
 }
 
 QStringList searchHits(const QString& sql)
