@@ -627,9 +627,10 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
     ui::ScriptedMessages answers;
     ui::ScopedMessageSeam installed(answers);
 
-    std::printf("\n== %s: the allocation desk, best of %d warm, each put back\n", qPrintable(target.label), runs);
-    std::printf("%-42s %10s %11s  %s\n", "action", "ms", "statements", "under 20 ms");
-    double best = 1e18;
+    std::printf("\n== %s: the allocation desk, %d warm runs, each put back (a target is judged on the median)\n",
+                qPrintable(target.label), runs);
+    std::printf("%-42s %-44s %11s  %s\n", "action", "time", "statements", "under 20 ms");
+    std::vector<double> allocations;
     qint64 calls = 0;
     for (int run = 0; run < runs; ++run) {
         const std::vector<SavedRows> saved = {
@@ -650,7 +651,7 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
         QElapsedTimer timer;
         timer.start();
         const qint16 result = allocation.AllocateToNextApplicant(copy.barcode);
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
+        allocations.push_back(timer.nsecsElapsed() / 1e6);
         calls = LIB_DB_ServerCalls() - callsBefore;
         const bool done = result == 0 && allocation.Allocated().certId == requester &&
                           countOf("SELECT count(*) FROM relegate_lst WHERE relegate_flag = '0' AND relegate_no = 1 "
@@ -659,8 +660,9 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
         if (!done)
             qFatal("bench_circ: the allocation of %s made no change on run %d", qPrintable(copy.barcode), run + 1);
     }
-    std::printf("%-42s %10.2f %11lld  %s\n", "allocation, a queue of 1,000", best, static_cast<long long>(calls),
-                best < 20 ? "yes" : "NO");
+    const bench::Timing allocation = bench::Summarise(allocations);
+    std::printf("%-42s %-44s %11lld  %s\n", "allocation, a queue of 1,000", qPrintable(bench::TimingText(allocation)),
+                static_cast<long long>(calls), allocation.median < 20 ? "yes" : "NO");
 
     // The reader's own cancel at the consignment desk: the first of the
     // queue leaves it and the 999 behind move up, in the desk's one
@@ -688,10 +690,9 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
         if (!done)
             qFatal("bench_circ: the cancel of %s's request made no change on run %d", qPrintable(requester), run + 1);
     }
-    std::sort(cancels.begin(), cancels.end());
-    const double median = cancels[cancels.size() / 2];
-    std::printf("%-42s %10.2f %11lld  %s  (median)\n", "reader's cancel, a queue of 1,000", median,
-                static_cast<long long>(calls), median < 20 ? "yes" : "NO");
+    const bench::Timing cancel = bench::Summarise(cancels);
+    std::printf("%-42s %-44s %11lld  %s\n", "reader's cancel, a queue of 1,000", qPrintable(bench::TimingText(cancel)),
+                static_cast<long long>(calls), cancel.median < 20 ? "yes" : "NO");
     std::fflush(stdout);
 }
 

@@ -10,8 +10,48 @@
 #include <functional>
 #include <utility>
 #include <vector>
+#include <vector>
 
 namespace bench {
+
+// What a worker meets, beside the best a quiet machine gives: the median and
+// the 90th percentile of a set of timings, in milliseconds. Targets are
+// judged on the median.
+struct Timing {
+    double best = 0;
+    double median = 0;
+    double p90 = 0;
+};
+
+inline Timing Summarise(std::vector<double> samples)
+{
+    if (samples.empty())
+        return {};
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double share) {
+        const auto index = static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1) + 0.5);
+        return samples[std::min(index, samples.size() - 1)];
+    };
+    return {samples.front(), at(0.5), at(0.9)};
+}
+
+// A time as it reads best: microseconds below a millisecond ("412 us"),
+// else milliseconds with two decimals ("12.34 ms").
+inline QString TimeText(double ms)
+{
+    if (ms < 1.0)
+        return QStringLiteral("%1 us").arg(ms * 1000.0, 0, 'f', 0);
+    return QStringLiteral("%1 ms").arg(ms, 0, 'f', 2);
+}
+
+// "median 12.34 ms  p90 14.00 ms  best 11.90 ms", columns kept aligned.
+inline QString TimingText(const Timing& timing)
+{
+    return QStringLiteral("median %1  p90 %2  best %3")
+        .arg(TimeText(timing.median), 10)
+        .arg(TimeText(timing.p90), 10)
+        .arg(TimeText(timing.best), 10);
+}
 
 // The best of runs timings of work, in milliseconds: the warm time, with
 // the noise of other work on the machine taken out as far as it can be.
