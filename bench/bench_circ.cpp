@@ -5,8 +5,9 @@
 // through LIB_DB_CallProc, in a transaction) and, for comparison, as the bare
 // driver would write the same rows with plain statements in a transaction.
 // Both are rolled back, so the library is the same after the run. One line
-// per write: the best warm time of each and the ratio. Target: every write
-// of a scan under 20 ms through the layer.
+// per write: the median, p90 and best warm time of each and the ratio of
+// the medians. Target: every write of a scan under 20 ms through the layer,
+// on its median run.
 //
 // Then the desk's lending actions whole, as a scan at the lending desk runs
 // them (every statement, the procedure calls and the commit, no window
@@ -55,6 +56,21 @@
 namespace {
 
 using bench::Target;
+
+// One action's line: its timings (median, p90, best), the statements of a
+// run and whether the median stays under the target.
+void printAction(const char* name, const std::vector<double>& samples, qint64 calls, double targetMs)
+{
+    const bench::Timing timing = bench::Summarise(samples);
+    std::printf("%-42s %-44s %11lld  %s\n", name, qPrintable(bench::TimingText(timing)), static_cast<long long>(calls),
+                timing.median < targetMs ? "yes" : "NO");
+}
+
+// The heading of a table of actions.
+void printActionHeading(const char* target)
+{
+    std::printf("%-42s %-44s %11s  %s\n", "action", "time", "statements", target);
+}
 
 QString q(const QString& value)
 {
@@ -318,22 +334,23 @@ void measureLending(const Target& target, QSqlDatabase& database, int runs)
     QPointer<frmConsign> desk = new frmConsign;
     desk->m_intDeskMode = frmConsign::ModeLend;
 
-    std::printf("\n== %s: the desk's lending actions, best of %d warm, each put back\n", qPrintable(target.label), runs);
-    std::printf("%-42s %10s %11s  %s\n", "action", "ms", "statements", "under 20 ms");
+    std::printf("\n== %s: the desk's lending actions, %d warm runs, each put back (judged on the median)\n",
+                qPrintable(target.label), runs);
+    printActionHeading("under 20 ms");
     const auto report = [&](const char* name, const LendingAction* action) {
         if (!action) {
             std::printf("%-42s %10s %11s  %s\n", name, "-", "-", "no case found in the library");
             return;
         }
-        double best = 1e18;
+        std::vector<double> samples;
         qint64 calls = 0;
         for (int i = 0; i < runs; ++i) {
             const double ms = runAction(database, *desk, *action, calls);
             if (ms < 0)
                 qFatal("bench_circ: %s made no change on run %d", name, i + 1);
-            best = std::min(best, ms);
+            samples.push_back(ms);
         }
-        std::printf("%-42s %10.2f %11lld  %s\n", name, best, static_cast<long long>(calls), best < 20 ? "yes" : "NO");
+        printAction(name, samples, calls, 20);
     };
 
     // A pick-up: an arrival waiting within its keep period whose reader the
@@ -513,8 +530,9 @@ void measureReturns(const Target& target, QSqlDatabase& database, int runs)
     QPointer<frmConsign> desk = new frmConsign;
     desk->RunDeskCommand(QStringLiteral("Return"));
 
-    std::printf("\n== %s: the desk's returns, best of %d warm, each put back\n", qPrintable(target.label), runs);
-    std::printf("%-42s %10s %11s  %s\n", "action", "ms", "statements", "under 20 ms");
+    std::printf("\n== %s: the desk's returns, %d warm runs, each put back (judged on the median)\n", qPrintable(target.label),
+                runs);
+    printActionHeading("under 20 ms");
     for (const bool handOver : {false, true}) {
         const char* name = handOver ? "return handed to the next requester" : "return with a fine";
         const ReturnCopy copy = pickReturnCopy(database, today, !handOver);
@@ -531,7 +549,7 @@ void measureReturns(const Target& target, QSqlDatabase& database, int runs)
             LIB_DB_Select(QStringLiteral("SELECT location_property FROM location_lst WHERE location = ") + q(copy.home),
                           gvarLocationProperty, 0);
         }
-        double best = 1e18;
+        std::vector<double> samples;
         qint64 calls = 0;
         for (int run = 0; run < runs; ++run) {
             const std::vector<SavedRows> saved = {
@@ -561,7 +579,7 @@ void measureReturns(const Target& target, QSqlDatabase& database, int runs)
             QElapsedTimer timer;
             timer.start();
             const qint16 result = desk->ReturnAtConsignDesk();
-            best = std::min(best, timer.nsecsElapsed() / 1e6);
+            samples.push_back(timer.nsecsElapsed() / 1e6);
             calls = LIB_DB_ServerCalls() - callsBefore;
             const bool done =
                 result == 0 &&
@@ -571,7 +589,7 @@ void measureReturns(const Target& target, QSqlDatabase& database, int runs)
             if (!done)
                 qFatal("bench_circ: %s of %s made no change on run %d", name, qPrintable(copy.barcode), run + 1);
         }
-        std::printf("%-42s %10.2f %11lld  %s\n", name, best, static_cast<long long>(calls), best < 20 ? "yes" : "NO");
+        printAction(name, samples, calls, 20);
         std::fflush(stdout);
     }
     LIB_UnloadForm(desk);
@@ -627,9 +645,9 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
     ui::ScriptedMessages answers;
     ui::ScopedMessageSeam installed(answers);
 
-    std::printf("\n== %s: the allocation desk, %d warm runs, each put back (a target is judged on the median)\n",
+    std::printf("\n== %s: the allocation desk, %d warm runs, each put back (judged on the median)\n",
                 qPrintable(target.label), runs);
-    std::printf("%-42s %-44s %11s  %s\n", "action", "time", "statements", "under 20 ms");
+    printActionHeading("under 20 ms");
     std::vector<double> allocations;
     qint64 calls = 0;
     for (int run = 0; run < runs; ++run) {
@@ -660,9 +678,7 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
         if (!done)
             qFatal("bench_circ: the allocation of %s made no change on run %d", qPrintable(copy.barcode), run + 1);
     }
-    const bench::Timing allocation = bench::Summarise(allocations);
-    std::printf("%-42s %-44s %11lld  %s\n", "allocation, a queue of 1,000", qPrintable(bench::TimingText(allocation)),
-                static_cast<long long>(calls), allocation.median < 20 ? "yes" : "NO");
+    printAction("allocation, a queue of 1,000", allocations, calls, 20);
 
     // The reader's own cancel at the consignment desk: the first of the
     // queue leaves it and the 999 behind move up, in the desk's one
@@ -690,9 +706,7 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
         if (!done)
             qFatal("bench_circ: the cancel of %s's request made no change on run %d", qPrintable(requester), run + 1);
     }
-    const bench::Timing cancel = bench::Summarise(cancels);
-    std::printf("%-42s %-44s %11lld  %s\n", "reader's cancel, a queue of 1,000", qPrintable(bench::TimingText(cancel)),
-                static_cast<long long>(calls), cancel.median < 20 ? "yes" : "NO");
+    printAction("reader's cancel, a queue of 1,000", cancels, calls, 20);
     std::fflush(stdout);
 }
 
@@ -761,11 +775,11 @@ void measureArrivalManager(const Target& target, QSqlDatabase& database, int run
 
     ui::ScriptedMessages answers;
     ui::ScopedMessageSeam installed(answers);
-    std::printf("\n== %s: the arrival manager, %d arrivals at %s, best of %d warm, each put back\n",
+    std::printf("\n== %s: the arrival manager, %d arrivals at %s, %d warm runs, each put back (judged on the median)\n",
                 qPrintable(target.label), count, qPrintable(location), runs);
-    std::printf("%-42s %10s %11s  %s\n", "action", "ms", "statements", "under 100 ms");
-    double bestList = 1e18;
-    double bestBatch = 1e18;
+    printActionHeading("under 100 ms");
+    std::vector<double> lists;
+    std::vector<double> batches;
     qint64 listCalls = 0;
     qint64 batchCalls = 0;
     for (int run = 0; run < runs; ++run) {
@@ -789,24 +803,22 @@ void measureArrivalManager(const Target& target, QSqlDatabase& database, int run
         QElapsedTimer timer;
         timer.start();
         const bool listed = manager->cmbLocation_Click() == 0 && manager->spdBook->MaxRows() == count;
-        bestList = std::min(bestList, timer.nsecsElapsed() / 1e6);
+        lists.push_back(timer.nsecsElapsed() / 1e6);
         listCalls = LIB_DB_ServerCalls() - before;
 
         answers.queueAnswer(ui::MessageAnswer::Ok, {.code = QStringLiteral("QCM003")});
         before = LIB_DB_ServerCalls();
         timer.restart();
         const bool released = manager->ReleaseExpiredArrivals() == 0 && manager->spdBook->MaxRows() == count / 2;
-        bestBatch = std::min(bestBatch, timer.nsecsElapsed() / 1e6);
+        batches.push_back(timer.nsecsElapsed() / 1e6);
         batchCalls = LIB_DB_ServerCalls() - before;
         delete manager;
         restoreRows(database, saved);
         if (!listed || !released)
             qFatal("bench_circ: the arrival manager listed or released the wrong rows on run %d", run + 1);
     }
-    std::printf("%-42s %10.2f %11lld  %s\n", "arrival list", bestList, static_cast<long long>(listCalls),
-                bestList < 100 ? "yes" : "NO");
-    std::printf("%-42s %10.2f %11lld  %s\n", "release of the expired holds, and the list", bestBatch,
-                static_cast<long long>(batchCalls), bestBatch < 100 ? "yes" : "NO");
+    printAction("arrival list", lists, listCalls, 100);
+    printAction("release of the expired holds, and the list", batches, batchCalls, 100);
     std::fflush(stdout);
 }
 
@@ -821,16 +833,20 @@ void measure(const Target& target, int runs)
     const bool sqlite = !target.sqlitePath.isEmpty();
     const Values values = pickValues(database);
 
-    std::printf("\n== %s: the writes of a scan, best of %d warm, rolled back\n", qPrintable(target.label), runs);
-    std::printf("%-42s %10s %10s %7s  %s\n", "write", "layer ms", "bare ms", "ratio", "under 20 ms");
+    std::printf("\n== %s: the writes of a scan, %d warm runs, rolled back (judged on the median)\n", qPrintable(target.label),
+                runs);
+    std::printf("%-42s %-44s %10s %7s  %s\n", "write", "layer", "bare med.", "ratio", "under 20 ms");
     for (const Write& write : writes(values, sqlite)) {
-        const double layer = bench::BestOf(runs, write.layer);
+        const bench::Timing layer = bench::Measure(runs, write.layer);
+        const QString layerText = bench::TimingText(layer);
         if (write.bare.isEmpty()) {
-            std::printf("%-42s %10.2f %10s %7s  %s\n", write.name, layer, "-", "-", layer < 20 ? "yes" : "NO");
+            std::printf("%-42s %-44s %10s %7s  %s\n", write.name, qPrintable(layerText), "-", "-",
+                        layer.median < 20 ? "yes" : "NO");
             continue;
         }
-        const double bare = bench::BestOf(runs, [&] { bareWrite(database, write.bare); });
-        std::printf("%-42s %10.2f %10.2f %7.2f  %s\n", write.name, layer, bare, layer / bare, layer < 20 ? "yes" : "NO");
+        const bench::Timing bare = bench::Measure(runs, [&] { bareWrite(database, write.bare); });
+        std::printf("%-42s %-44s %10s %7.2f  %s\n", write.name, qPrintable(layerText), qPrintable(bench::TimeText(bare.median)),
+                    layer.median / bare.median, layer.median < 20 ? "yes" : "NO");
     }
     measureLending(target, database, runs);
     measureReturns(target, database, runs);

@@ -39,7 +39,7 @@ inline Timing Summarise(std::vector<double> samples)
 // else milliseconds with two decimals ("12.34 ms").
 inline QString TimeText(double ms)
 {
-    if (ms < 1.0)
+    if (ms * 1000.0 < 999.5)
         return QStringLiteral("%1 us").arg(ms * 1000.0, 0, 'f', 0);
     return QStringLiteral("%1 ms").arg(ms, 0, 'f', 2);
 }
@@ -51,6 +51,20 @@ inline QString TimingText(const Timing& timing)
         .arg(TimeText(timing.median), 10)
         .arg(TimeText(timing.p90), 10)
         .arg(TimeText(timing.best), 10);
+}
+
+// runs timings of work, summarised.
+inline Timing Measure(int runs, const std::function<void()>& work)
+{
+    std::vector<double> samples;
+    samples.reserve(static_cast<std::size_t>(std::max(runs, 0)));
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        samples.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return Summarise(std::move(samples));
 }
 
 // The best of runs timings of work, in milliseconds: the warm time, with
