@@ -357,6 +357,7 @@ void disconnectLayer()
 }
 
 double warm(int runs, const std::function<void()>& work);
+bench::Timing warmTiming(int runs, const std::function<void()>& work);
 
 struct Options {
     QString backend = QStringLiteral("both");
@@ -377,7 +378,7 @@ int child(const Options& options, const QString& mode, const QString& sql, const
                        options.schema);
     const Target& target = targets.front();
     double ms = 0;
-    double again = 0;  // the same session's best of three after it
+    double again = 0;  // the same session's median of three after it
     if (mode == QLatin1String("layer")) {
         connectLayer(target);
         ms = timed([&] { layerRun(sql); });
@@ -404,7 +405,7 @@ int child(const Options& options, const QString& mode, const QString& sql, const
 }
 
 // The median of several fresh processes: the first statement's time, and
-// the best of three after it in the same process.
+// the median of three after it in the same process.
 std::pair<double, double> freshAndWarm(const Options& options, const Target& target, const QString& mode, const QString& sql,
                                        const QString& setup)
 {
@@ -448,10 +449,17 @@ double fresh(const Options& options, const Target& target, const QString& mode, 
     return freshAndWarm(options, target, mode, sql, mode == QLatin1String("bare") ? sessionSetup(target) : QString()).first;
 }
 
-double warm(int runs, const std::function<void()>& work)
+// The warm runs after one that warms up: what a worker meets once the desk
+// has been used, judged on the median.
+bench::Timing warmTiming(int runs, const std::function<void()>& work)
 {
     work();
-    return bench::BestOf(runs, work);
+    return bench::Measure(runs, work);
+}
+
+double warm(int runs, const std::function<void()>& work)
+{
+    return warmTiming(runs, work).median;
 }
 
 // A scan's look-up against the bare driver in the same session; a list by its
@@ -598,7 +606,8 @@ void measureTitleSearch(const Options& options, const Target& target, QSqlDataba
     };
 
     const double firstBatched = timed(batched);
-    const double warmBatched = warm(options.runs, batched);
+    const bench::Timing warmBatchedTiming = warmTiming(options.runs, batched);
+    const double warmBatched = warmBatchedTiming.median;
     const int batchedRows = rows;
     const int pairedRuns = std::max(options.runs, 9);
     const auto [medianFeed, medianBefore] = bench::MedianOfPaired(pairedRuns, batched, beforeFeed);
@@ -610,9 +619,9 @@ void measureTitleSearch(const Options& options, const Target& target, QSqlDataba
         qFatal("the one-by-one reads listed %d rows, the batched %d", rows, batchedRows);
     std::printf("\n-- the desk's title search: call numbers \"%s%%\", %lld hits, %d rows in the title grid (ms)\n",
                 qPrintable(text), static_cast<long long>(expected), batchedRows);
-    std::printf("%-44s first %8.2f  warm %8.2f  | bare statements %8.2f  ratio %5.2f | one by one %9.2f | 300ms %s\n",
-                "title search listed in the grid", firstBatched, warmBatched, warmBare, warmBatched / warmBare, classic,
-                std::max(firstBatched, warmBatched) < 300 ? "ok" : "SLOW");
+    std::printf("%-44s first %8.2f  warm %s  | bare statements %8.2f  ratio %5.2f | one by one %9.2f | 300ms %s\n",
+                "title search listed in the grid", firstBatched, qPrintable(bench::TimingText(warmBatchedTiming)), warmBare,
+                warmBatched / warmBare, classic, std::max(firstBatched, warmBatched) < 300 ? "ok" : "SLOW");
     // No slower than the listing before the feed (34-42 ms for 1,393 hits
     // on the million-copy library), the two timed in turn.
     std::printf("%-44s median %8.2f  without the feed %8.2f  ratio %5.2f (medians of %d, in turn) | 1.1x %s\n",
@@ -789,7 +798,7 @@ void measureReaderLoading(const Options& options, const Target& target, QSqlData
         LIB_UnloadForm(desk);
         return;
     }
-    const double warmLoad = warm(options.runs, [&] {
+    const bench::Timing warmLoad = warmTiming(options.runs, [&] {
         desk->txtReader->setText(card);
         if (desk->LoadConsignReader() != 0)
             qFatal("the reader %s no longer loads", qPrintable(card));
@@ -810,7 +819,7 @@ void measureReaderLoading(const Options& options, const Target& target, QSqlData
         rows = desk->spdApplyBook->MaxRows();
     };
     const double firstSearch = timed(deskSearch);
-    const double warmSearch = warm(options.runs, deskSearch);
+    const bench::Timing warmSearch = warmTiming(options.runs, deskSearch);
 
     const QString readerSelect = QStringLiteral("SELECT reader.cert_id, reader.redr_type_code, reader.name FROM reader_cert, reader "
                                                 "WHERE reader_cert.redr_cert_id = ") +
@@ -818,11 +827,11 @@ void measureReaderLoading(const Options& options, const Target& target, QSqlData
     const double warmBare = warm(options.runs, [&] { bareRun(query, readerSelect, sqlite); });
     std::printf("\n-- the desk's search \"%s\", %lld hits, %d rows with the first title's locations (ms)\n", qPrintable(text),
                 static_cast<long long>(hits), rows);
-    std::printf("%-44s first %8.2f  warm %8.2f  | 300ms %s\n", "SearchApplyTitles", firstSearch, warmSearch,
-                std::max(firstSearch, warmSearch) < 300 ? "ok" : "SLOW");
+    std::printf("%-44s first %8.2f  warm %s  | 300ms %s\n", "SearchApplyTitles", firstSearch,
+                qPrintable(bench::TimingText(warmSearch)), std::max(firstSearch, warmSearch.median) < 300 ? "ok" : "SLOW");
     std::printf("\n-- reader loading at the desk: card %s, %s (ms)\n", qPrintable(card), qPrintable(name));
-    std::printf("%-44s first %8.2f  warm %8.2f  | bare reader select %8.2f | 20ms %s\n", "LoadConsignReader", first, warmLoad,
-                warmBare, std::max(first, warmLoad) < 20 ? "ok" : "SLOW");
+    std::printf("%-44s first %8.2f  warm %s  | bare reader select %8.2f | 20ms %s\n", "LoadConsignReader", first,
+                qPrintable(bench::TimingText(warmLoad)), warmBare, std::max(first, warmLoad.median) < 20 ? "ok" : "SLOW");
     std::fflush(stdout);
     LIB_UnloadForm(desk);
 }
@@ -846,7 +855,8 @@ void chooseEveryGroup(QComboBox& combo)
 
 // The allocation desk's request list and allocation list of the desk group
 // with the most rows, each over the whole range of its dates, searched by the
-// window's buttons: the first search of the session and the best warm one.
+// window's buttons: the first search of the session and the warm ones
+// (median, p90 and best; judged on the median).
 void measureDeskLists(const Options& options, QSqlDatabase& database)
 {
     // The request list: the pick-up group with the most open requests.
@@ -914,11 +924,12 @@ void measureDeskLists(const Options& options, QSqlDatabase& database)
         begin.setDate(from);
         end.setDate(to);
         const double first = timed(search);
-        const double best = warm(options.runs, search);
+        const bench::Timing again = warmTiming(options.runs, search);
         const bool opening = from == to;
-        std::printf("%-44s first %8.2f  warm %8.2f  rows %6d | group %s, %s to %s | %s\n", name, first, best, rows,
-                    qPrintable(group), qPrintable(from.toString(Qt::ISODate)), qPrintable(to.toString(Qt::ISODate)),
-                    !opening ? "for scale" : std::max(first, best) < 100 ? "100ms ok" : "100ms SLOW");
+        std::printf("%-44s first %8.2f  warm %s  rows %6d | group %s, %s to %s | %s\n", name, first,
+                    qPrintable(bench::TimingText(again)), rows, qPrintable(group), qPrintable(from.toString(Qt::ISODate)),
+                    qPrintable(to.toString(Qt::ISODate)),
+                    !opening ? "for scale" : std::max(first, again.median) < 100 ? "100ms ok" : "100ms SLOW");
         std::fflush(stdout);
     };
     const QDate today = QDate::currentDate();
@@ -1083,7 +1094,7 @@ void measure(const Options& options, const Target& target)
             bareRow(database, QStringLiteral("SET random_page_cost = %1").arg(initial));
         } else {
             std::printf("\n-- SQLite page cache and memory-mapped I/O: each list through the bare driver in a fresh\n"
-                        "   process, first run / best of the next three (ms)\n");
+                        "   process, first run / median of the next three (ms)\n");
             // SQLite's default, the former 64 MB, and a small and the chosen
             // cache over the whole file mapped (the most this SQLite maps).
             const QStringList settings = {
