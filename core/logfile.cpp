@@ -4,6 +4,7 @@
 #include "core/lasterror.h"
 #include "core/texthelpers.h"
 #include "platform/runtime/beep.h"
+#include "platform/runtime/strings.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -27,7 +28,11 @@ qint16 LIB_WriteLogFile(const QString& title, const QString& text, qint16 mode)
 
     const QDateTime now = QDateTime::currentDateTime();
     const QString day = LIB_FormatDate(now.date(), QStringLiteral("yyyy-mm-dd"));
-    const QString line = day + u' ' + now.time().toString(QStringLiteral("hh:mm:ss")) + u';' + text + QStringLiteral("\r\n");
+    // One line an entry: a text holding a line break (a server's message,
+    // an address or a name from the database) cannot begin a line of its own
+    // that a reader of the log would take for another entry.
+    const QString line =
+        day + u' ' + now.time().toString(QStringLiteral("hh:mm:ss")) + u';' + rt::OneLine(text) + QStringLiteral("\r\n");
     // Log files are read by people: UTF-8.
     QFile file(LIB_GetEnv(15).toText() + day + QStringLiteral("_Log.log"));
     const QIODevice::OpenMode openMode = QIODevice::WriteOnly | (mode == 0 ? QIODevice::Append : QIODevice::Truncate);

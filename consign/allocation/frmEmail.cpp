@@ -40,14 +40,10 @@ void showCount(const QString& text)
 // daily log for whoever looks after the mail server. The record of the last
 // failure is left as it was: a log that cannot be written is no failure of
 // the run.
-// The address comes from the reader's record and the reason may quote the
-// server: both are written on the entry's one line, so that neither can add
-// a line of its own to the log.
 void logUnsent(const QString& address, const QString& reason)
 {
     const LastErrorRecord kept = LastError;
-    LIB_WriteLogFile(QStringLiteral("委托到书通知邮件"),
-                     QStringLiteral("邮件没有发送到“%1”：%2").arg(rt::OneLine(address), rt::OneLine(reason)), 0);
+    LIB_WriteLogFile(QStringLiteral("委托到书通知邮件"), QStringLiteral("邮件没有发送到“%1”：%2").arg(address, reason), 0);
     LastError = kept;
 }
 

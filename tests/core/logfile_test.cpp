@@ -41,6 +41,27 @@ TEST_F(DailyLog, each_call_appends_one_dated_line_without_the_title)
     EXPECT_EQ(folder.logLines()[0].mid(20).toStdString(), "anew");
 }
 
+// A text from outside (a server's message, an address from the database)
+// may hold line breaks: the entry stays one dated line all the same.
+TEST_F(DailyLog, a_text_with_line_breaks_stays_one_entry_on_one_line)
+{
+    testsupport::TestClientFolder folder{QString()};
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"x@example.org>\r\n2026-01-01 00:00:00;forged", "x@example.org> 2026-01-01 00:00:00;forged"},
+        {"ERROR: no\nDETAIL: more", "ERROR: no DETAIL: more"},
+        {"a\rb\n\nc", "a b  c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LIB_WriteLogFile("title", QString::fromUtf8(c.text), 0), 0);
+    const QStringList lines = folder.logLines();
+    ASSERT_EQ(lines.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i].mid(20).toStdString(), cases[i].written);
+}
+
 TEST_F(DailyLog, an_unknown_mode_or_a_missing_folder_writes_nothing_and_records_kind_1007)
 {
     testsupport::TestClientFolder folder{QString()};
