@@ -92,7 +92,9 @@ bool readInOneStatement(const QString& quotedNumber, ReadParts& parts)
     sql.append(head).append(quotedNumber).append(tail);
     std::shared_ptr<OraDynaset> rows;
     try {
-        rows = gOraDatabase->CreateDynaset(sql, 0);
+        // A read by the record's key, the same plan for every record: a
+        // load of many records plans it once.
+        rows = gOraDatabase->CreateDynasetByKey(sql);
     } catch (const std::exception&) {
         return false;
     }

@@ -204,6 +204,12 @@ Rowset Connection::QueryHexDumpsUndone(const QString& sql, const BindList& binds
     return run(sql, binds, nullptr);
 }
 
+Rowset Connection::QueryByKey(const QString& sql, const BindList& binds)
+{
+    const ScopedFlag byKey(m_readingByKey, true);
+    return run(sql, binds, nullptr);
+}
+
 qint64 Connection::Execute(const QString& sql, const BindList& binds)
 {
     qint64 affected = 0;

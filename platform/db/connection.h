@@ -77,6 +77,14 @@ public:
     // text undumped (NULL as NULL), its column marked dumpUndone; the same
     // failures. Decoding the dump would give that very text back.
     Rowset QueryHexDumpsUndone(const QString& sql, const BindList& binds = {});
+    // As Query, for a read by a key: a select whose literals compared to a
+    // column pick rows by a primary or unique key (or its leading columns),
+    // so that its plan is the same whatever the values. PostgreSQL keeps one
+    // plan for it once the select is kept prepared, instead of planning it
+    // for each run's values as every other select is; the rows, columns and
+    // failures are Query's. A select whose plan depends on its values (a
+    // location of a few copies or of 200,000) must go through Query.
+    Rowset QueryByKey(const QString& sql, const BindList& binds = {});
     qint64 Execute(const QString& sql, const BindList& binds = {}) override;
     QDateTime ServerTimestamp() override;
 
@@ -293,6 +301,8 @@ protected:
     // Runs SQL that is already in the backend's dialect, outside the
     // rewriting and the savepoints (session setup, savepoint statements).
     void runNative(const QString& sql);
+    // The statement running was asked for through QueryByKey.
+    bool readingByKey() const { return m_readingByKey; }
     QSqlDatabase& database() { return m_db; }
     void markLost() { m_lost = true; }
 
@@ -329,6 +339,7 @@ private:
     std::optional<QDateTime> m_transactionClock;
     // The statement running was asked for through QueryHexDumpsUndone.
     bool m_undoHexDumps = false;
+    bool m_readingByKey = false;
     // The open transaction's id, once an answer told it; a write ran since
     // the last answer without asking; answers so far (a statement's message
     // asked when the count moved).

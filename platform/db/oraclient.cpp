@@ -299,6 +299,15 @@ std::shared_ptr<OraDynaset> OraDatabase::CreateDynasetHexDumpsUndone(const QStri
     }
 }
 
+std::shared_ptr<OraDynaset> OraDatabase::CreateDynasetByKey(const QString& sql)
+{
+    try {
+        return std::make_shared<OraDynaset>(m_connection->QueryByKey(sql, bindsFor(sql)));
+    } catch (const db::DbError& error) {
+        raise(error);
+    }
+}
+
 void OraDatabase::QueryInBatches(const QString& sql, int batchRows, const db::Connection::BatchSink& sink,
                                  bool hexDumpsUndone)
 {

@@ -151,6 +151,9 @@ public:
     // The same, for a caller that decodes every hexadecimal dump it selects
     // (db::Connection::QueryHexDumpsUndone).
     std::shared_ptr<OraDynaset> CreateDynasetHexDumpsUndone(const QString& sql);
+    // The same, for a read by a key, whose plan is the same for every value
+    // (db::Connection::QueryByKey).
+    std::shared_ptr<OraDynaset> CreateDynasetByKey(const QString& sql);
     // The rows of a select handed a batch at a time as they are read
     // (db::Connection::QueryInBatches), with the bind parameters its text
     // names; hexDumpsUndone as for CreateDynasetHexDumpsUndone. Failures are

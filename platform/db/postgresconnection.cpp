@@ -65,8 +65,10 @@ constexpr HeldSetting kHeldValues[] = {
     {"DateStyle", "ISO"},
 };
 
+}  // namespace
+
 // The results of one message, freed together.
-struct Results {
+struct PostgresConnection::Results {
     std::vector<PGresult*> list;
     Results() = default;
     Results(const Results&) = delete;
@@ -77,6 +79,8 @@ struct Results {
             PQclear(result);
     }
 };
+
+namespace {
 
 void forwardNotice(void*, const char* message)
 {
@@ -1057,6 +1061,64 @@ bool preparedForm(const SqlTokens& t, QString& key, std::vector<QByteArray>& val
 
 }  // namespace
 
+bool PostgresConnection::runWithGenericPlan(const QByteArray& name, const std::vector<const char*>& texts,
+                                            const std::vector<int>& lengths, Results& results)
+{
+    // The session plans every run for its values; a read by a key asks for
+    // the plan made once, in the message of its run, and the next command
+    // puts the session back. The three run as one implicit transaction: when
+    // one fails, the session's setting is as it was, and the select's own
+    // answer (its rows, or its failure) is what the caller reads. Two SETs
+    // cost the server far less than planning the read again (a record's
+    // read with its join: 0.08 ms against 0.13 ms on a busy machine).
+    PGconn* connection = handle();
+    if (!PQenterPipelineMode(connection))
+        return false;
+    static constexpr char kGeneric[] = "SET plan_cache_mode = force_generic_plan";
+    static constexpr char kCustom[] = "SET plan_cache_mode = force_custom_plan";
+    bool sent = PQsendQueryParams(connection, kGeneric, 0, nullptr, nullptr, nullptr, nullptr, 0)
+                && PQsendQueryPrepared(connection, name.constData(), static_cast<int>(texts.size()), texts.data(),
+                                       lengths.data(), nullptr, 0)
+                && PQsendQueryParams(connection, kCustom, 0, nullptr, nullptr, nullptr, nullptr, 0)
+                && PQpipelineSync(connection);
+    Results generic;
+    Results custom;
+    if (sent) {
+        for (Results* answer : {&generic, &results, &custom}) {
+            while (PGresult* result = PQgetResult(connection))
+                answer->list.push_back(result);
+        }
+        while (PGresult* result = PQgetResult(connection)) {
+            const bool synced = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+            PQclear(result);
+            if (synced)
+                break;
+        }
+    }
+    // The Qt driver shares the connection and needs it out of the pipeline.
+    for (int tries = 0; tries < 3 && !PQexitPipelineMode(connection); ++tries) {
+        while (PGresult* result = PQgetResult(connection))
+            PQclear(result);
+    }
+    RewrittenStatement set;
+    set.text = set.verb = QStringLiteral("SET");
+    if (!sent)
+        throw resultError(nullptr, set);
+    PGresult* first = generic.list.empty() ? nullptr : generic.list.front();
+    if (PQresultStatus(first) != PGRES_COMMAND_OK) {
+        // Never refused on a server that knows the setting; a connection
+        // gone is the select's failure, anything else leaves the select to
+        // run as written.
+        if (!first || PQstatus(connection) == CONNECTION_BAD || (m_wait && m_wait->GaveUp()))
+            throw resultError(first, set);
+        for (PGresult* result : results.list)
+            PQclear(result);
+        results.list.clear();
+        return false;
+    }
+    return true;
+}
+
 void PostgresConnection::SetPreparedSelectCacheSize(int size)
 {
     while (!m_prepared.empty())
@@ -1156,12 +1218,17 @@ bool PostgresConnection::runPrepared(const RewrittenStatement& statement, Rowset
         texts.push_back(value.constData());
         lengths.push_back(static_cast<int>(value.size()));
     }
-    if (!PQsendQueryPrepared(connection, name.constData(), static_cast<int>(values.size()), texts.data(), lengths.data(),
-                             nullptr, 0))
-        throw resultError(nullptr, statement);
     Results results;
-    while (PGresult* result = PQgetResult(connection))
-        results.list.push_back(result);
+    if (readingByKey() && m_serverVersion >= 120000) {
+        if (!runWithGenericPlan(name, texts, lengths, results))
+            return false;
+    } else {
+        if (!PQsendQueryPrepared(connection, name.constData(), static_cast<int>(values.size()), texts.data(),
+                                 lengths.data(), nullptr, 0))
+            throw resultError(nullptr, statement);
+        while (PGresult* result = PQgetResult(connection))
+            results.list.push_back(result);
+    }
     PGresult* result = results.list.empty() ? nullptr : results.list.front();
     if (result && PQresultStatus(result) == PGRES_TUPLES_OK) {
         readRows(result, statement, rows);

@@ -109,6 +109,12 @@ private:
                   int leadingCount, bool& leadingDone, Rowset& rows, qint64* affected);
     // What the statement's outcome was: rows or affected filled, or its failure thrown.
     void takeOutcome(pg_result* result, const RewrittenStatement& statement, Rowset& rows, qint64* affected);
+    // Runs a kept select with the plan the server made once for any value
+    // (a read by a key), its answer in results; false, having run nothing,
+    // to leave the select to the plain path.
+    struct Results;
+    bool runWithGenericPlan(const QByteArray& name, const std::vector<const char*>& texts, const std::vector<int>& lengths,
+                            Results& results);
     // Drops a kept statement, to be freed on the server with the next few.
     void forgetPrepared(const QString& key, bool deallocate);
     // Frees the dropped statements on the server when more than keep wait.

@@ -290,6 +290,28 @@ TEST_F(MarcStore, a_list_whose_read_fails_is_read_one_by_one_with_their_failures
     EXPECT_LT(gintRet, 0);
 }
 
+// A record's read by its number plans the same for every record: a load of
+// many records has the server plan it once, not once per record.
+class MarcStoreOnPostgres : public MarcStore {};
+
+TEST_F(MarcStoreOnPostgres, a_load_of_many_records_keeps_one_plan_for_the_read_in_both_storage_forms)
+{
+    for (bool unicode : {false, true}) {
+        SCOPED_TRACE(unicode ? "unicode" : "bytes");
+        open(unicode, ChineseRecord());
+        constexpr int kLoads = 7;
+        for (int i = 0; i < kLoads; ++i)
+            EXPECT_EQ(BM_ReadMarcRecord("42").FieldCount, 6) << i;
+        const db::Rowset plans = gOraDatabase->connection().Query(
+            QStringLiteral("SELECT generic_plans, custom_plans FROM pg_prepared_statements "
+                           "WHERE statement LIKE '%FROM marc_data d LEFT JOIN marc m%'"));
+        ASSERT_EQ(plans.rowCount, 1);
+        // The first read runs as written, every later one through the kept statement.
+        EXPECT_EQ(plans.value(0, 0).toLong(), kLoads - 1);
+        EXPECT_EQ(plans.value(0, 1).toLong(), 0);
+    }
+}
+
 // The record as the cataloguing module stores it, parsed from its bytes.
 class MarcParse : public ::testing::Test {};
 

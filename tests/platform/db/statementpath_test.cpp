@@ -685,6 +685,103 @@ TEST_F(PreparedSelectsOnPostgres, a_table_changed_under_a_kept_select_reads_as_i
     EXPECT_EQ(written(failureOf([&] { session->Query(select); })), written(failureOf([&] { plain->Query(select); })));
 }
 
+// A read by a key keeps the plan the server made once for any value; every
+// other kept select is planned for its values at each run, and the session
+// stays so whatever a read by a key met on its way.
+TEST_F(PreparedSelectsOnPostgres, a_read_by_key_keeps_one_plan_and_every_other_select_is_planned_for_its_values)
+{
+    const QString byKey = QStringLiteral("SELECT v FROM kinds WHERE k = '%1'");
+    const QString byValue = QStringLiteral("SELECT k FROM kinds WHERE v = '%1' ORDER BY k");
+    const QStringList keys = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("z"),
+                              QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    for (const QString& key : keys) {
+        EXPECT_EQ(written(session->QueryByKey(byKey.arg(key))), written(plain->Query(byKey.arg(key)))) << key.toStdString();
+        EXPECT_EQ(written(session->Query(byValue.arg(key))), written(plain->Query(byValue.arg(key)))) << key.toStdString();
+    }
+    // The first run of each goes as written; every later one through the kept statement.
+    const auto plans = [&](const QString& kept) {
+        const db::Rowset rows = session->Query(
+            QStringLiteral("SELECT generic_plans, custom_plans FROM pg_prepared_statements WHERE statement = :kept"),
+            {{QStringLiteral("kept"), Variant(kept)}});
+        EXPECT_EQ(rows.rowCount, 1) << kept.toStdString();
+        return std::make_pair(rows.value(0, 0).toLong(), rows.value(0, 1).toLong());
+    };
+    const qint64 kept = keys.size() - 1;
+    EXPECT_EQ(plans(QStringLiteral("SELECT v FROM kinds WHERE k = $1")), std::make_pair(kept, qint64(0)));
+    EXPECT_EQ(plans(QStringLiteral("SELECT k FROM kinds WHERE v = $1 ORDER BY k")), std::make_pair(qint64(0), kept));
+
+    // A read by a key whose value the column refuses fails as the select as
+    // written; one whose table went away as well. Neither leaves the session
+    // keeping plans for the selects after it.
+    const QString numbered = QStringLiteral("SELECT k FROM kinds WHERE i = '%1'");
+    for (const char* value : {"7", "0", "x7", "7"}) {
+        const QString sql = numbered.arg(QLatin1String(value));
+        EXPECT_EQ(written(failureOf([&] { session->QueryByKey(sql); })), written(failureOf([&] { plain->Query(sql); })))
+            << value;
+    }
+    const auto setting = [&] {
+        return session->Query(QStringLiteral("SELECT current_setting('plan_cache_mode')")).value(0, 0).toText();
+    };
+    EXPECT_EQ(setting(), QStringLiteral("force_custom_plan"));
+    for (int run = 0; run < 2; ++run)
+        session->Query(byValue.arg(QLatin1String("Ann  ")));
+    EXPECT_EQ(plans(QStringLiteral("SELECT k FROM kinds WHERE v = $1 ORDER BY k")), std::make_pair(qint64(0), kept + 2));
+    plain->Execute(QStringLiteral("DROP TABLE kinds"));
+    EXPECT_EQ(written(failureOf([&] { session->QueryByKey(byKey.arg(QLatin1String("a"))); })),
+              written(failureOf([&] { plain->Query(byKey.arg(QLatin1String("a"))); })));
+    EXPECT_EQ(setting(), QStringLiteral("force_custom_plan"));
+}
+
+// A read by a key gives what the select gives through Query, row for row
+// and failure for failure, outside and inside a transaction.
+class ReadsByKey : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        database.run(kSchema);
+        session = database.connect();
+        other = database.connect();
+    }
+
+    TestDatabase database;
+    std::shared_ptr<db::Connection> session;
+    std::shared_ptr<db::Connection> other;
+};
+
+TEST_F(ReadsByKey, read_and_fail_as_the_same_selects_through_query)
+{
+    const QStringList selects = {
+        QStringLiteral("SELECT * FROM reader WHERE cert_id = %1"),
+        QStringLiteral("SELECT r.name, l.prop_no FROM lend_lst l LEFT JOIN reader r ON r.cert_id = l.cert_id_f "
+                       "WHERE l.cert_id_f = %1 ORDER BY l.prop_no"),
+        QStringLiteral("SELECT debt, visits FROM reader WHERE visits = %1"),
+        QStringLiteral("SELECT nosuch FROM reader WHERE cert_id = %1"),
+        QStringLiteral("SELECT name FROM reader WHERE cert_id = :id"),
+    };
+    const QStringList values = {QStringLiteral("'R1'"), QStringLiteral("'R3'"), QStringLiteral("'3'"),
+                                QStringLiteral("'x'"), QStringLiteral("'王五'")};
+    for (bool inTransaction : {false, true}) {
+        if (inTransaction)
+            session->Begin();
+        for (const QString& select : selects) {
+            for (int run = 0; run < 3; ++run) {  // seen, prepared, kept
+                for (const QString& value : values) {
+                    const QString sql = select.arg(value);
+                    const db::BindList binds = {{QStringLiteral("id"), Variant(value.mid(1, value.size() - 2))}};
+                    db::Rowset expected;
+                    db::Rowset got;
+                    const std::string expectedError = written(failureOf([&] { expected = other->Query(sql, binds); }));
+                    EXPECT_EQ(written(failureOf([&] { got = session->QueryByKey(sql, binds); })), expectedError)
+                        << sql.toStdString() << inTransaction;
+                    EXPECT_EQ(written(got), written(expected)) << sql.toStdString() << inTransaction;
+                }
+            }
+        }
+        if (inTransaction)
+            session->Commit();
+    }
+}
+
 // A caller that decodes every hexadecimal dump it selects gets the text the
 // dump stands for, undumped: what decoding the dump gives, on both backends.
 class HexDumpsUndone : public ::testing::Test {
