@@ -1,12 +1,17 @@
 // Loads bibliographic records one by one as the windows do (BM_ReadMarcRecord,
 // then title, author and publisher), against the bare per-record select of
-// the same marc_data rows through the Qt SQL driver. One line per backend and
-// storage form: both times and the ratio. Target: within 2 times the bare select.
-// Each is the best of several passes over the records, the loader's and the
-// bare select's taken in turn, so that other work on the machine weighs on
-// both alike.
+// the same marc_data rows through the Qt SQL driver. Each record's read
+// through the layer and its bare select are timed in turn, so that other work
+// on the machine weighs on both alike; one line per backend and storage form
+// with the median, the 90th percentile and the best read of each and the
+// ratio of the medians. Target: the median within 2 times the bare select's.
 //
-// bench_marc [--records N] [--passes N] [--backend sqlite|postgresql|both] [--form bytes|unicode|both]
+// Then the same under load ("busy"): background threads, each on a
+// connection of its own, run selects that scan the record table without a
+// pause while the reads are timed, as the other workstations of a library do
+// to its server. --busy 0 leaves the busy lines out.
+//
+// bench_marc [--records N] [--passes N] [--backend sqlite|postgresql|both] [--form bytes|unicode|both] [--busy THREADS]
 // PostgreSQL is measured when VORLEX_TEST_PG_* name a server (scripts/bench).
 
 #include "bench/benchsupport.h"
@@ -29,7 +34,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,51 +70,126 @@ QStringList buildLibrary(const Target& target, int records, bool unicode)
     return numbers;
 }
 
-double timed(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
+// The selects of another workstation: a scan of the record table, the
+// server's work for each, without a pause, until stopped.
+class BackgroundLoad {
+public:
+    BackgroundLoad(const Target& target, int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this, target, i] { run(target, i); });
+        // Until every connection is open and loading: the timings start busy.
+        while (m_running.load() < threads && !m_failed.load())
+            std::this_thread::yield();
+    }
+    ~BackgroundLoad()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    BackgroundLoad(const BackgroundLoad&) = delete;
+    BackgroundLoad& operator=(const BackgroundLoad&) = delete;
+    qint64 Selects() const { return m_selects.load(); }
 
-double bareSelects(const Target& target, const QStringList& numbers)
+private:
+    void run(const Target& target, int index)
+    {
+        const QString name = QStringLiteral("load%1").arg(index);
+        {
+            const db::Dsn dsn = db::Dsn::Parse(target.dsn, QString());
+            const bool sqlite = dsn.backend == db::Backend::Sqlite;
+            QSqlDatabase database = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+            if (sqlite) {
+                database.setDatabaseName(dsn.path);
+            } else {
+                database.setHostName(dsn.host);
+                database.setPort(dsn.port);
+                database.setDatabaseName(dsn.database);
+                database.setUserName(target.user);
+                database.setPassword(target.password);
+                if (!dsn.schema.isEmpty())
+                    database.setConnectOptions(QStringLiteral("options='-c search_path=%1'").arg(dsn.schema));
+            }
+            if (!database.open()) {
+                m_failed = true;
+                qFatal("background load: %s", qPrintable(database.lastError().text()));
+            }
+            QSqlQuery query(database);
+            query.setForwardOnly(true);
+            ++m_running;
+            for (int i = 0; !m_stop.load(); ++i) {
+                if (!query.exec(QStringLiteral("SELECT count(*), max(marc_rec_no) FROM marc_data WHERE marc01 LIKE '%%1%'")
+                                    .arg(i % 97)))
+                    qFatal("background load: %s", qPrintable(query.lastError().text()));
+                while (query.next()) {
+                }
+                ++m_selects;
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::vector<std::thread> m_threads;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_failed{false};
+    std::atomic<int> m_running{0};
+    std::atomic<qint64> m_selects{0};
+};
+
+struct Reads {
+    bench::Timing layer;
+    bench::Timing bare;
+};
+
+// Each record read through the layer and by the bare select in turn, passes
+// times over the records: a timing per read.
+Reads timeReads(const Target& target, const QStringList& numbers, int passes)
 {
     QSqlDatabase database = bench::OpenBareDatabase(target);
-    double elapsed = 0;
+    std::vector<double> layerTimes;
+    std::vector<double> bareTimes;
     {
         QSqlQuery query(database);
         query.setForwardOnly(true);
-        elapsed = timed([&] {
-            qsizetype bytes = 0;
-            for (const QString& number : numbers) {
-                if (!query.exec(QStringLiteral("SELECT marc01, marc02, marc03 FROM marc_data WHERE marc_rec_no = '%1' "
-                                               "ORDER BY data_serial")
-                                    .arg(number)))
-                    qFatal("bare driver: %s", qPrintable(query.lastError().text()));
-                while (query.next())
-                    bytes += query.value(0).toString().size() + query.value(1).toString().size() + query.value(2).toString().size();
-            }
-            if (bytes == 0)
-                qFatal("bare driver read nothing");
-        });
-    }
-    bench::CloseBareDatabase(database);
-    return elapsed;
-}
-
-double loader(const QStringList& numbers)
-{
-    return timed([&] {
         qsizetype characters = 0;
-        for (const QString& number : numbers) {
-            gMarcRec = BM_ReadMarcRecord(number);
-            characters += BM_GetMarcElement(gMarcRec, 0).size() + BM_GetMarcElement(gMarcRec, 1).size() +
-                          BM_GetMarcElement(gMarcRec, 3).size();
+        qsizetype bytes = 0;
+        for (int pass = 0; pass < passes; ++pass) {
+            for (const QString& number : numbers) {
+                layerTimes.push_back(bench::TimeOf([&] {
+                    gMarcRec = BM_ReadMarcRecord(number);
+                    characters += BM_GetMarcElement(gMarcRec, 0).size() + BM_GetMarcElement(gMarcRec, 1).size() +
+                                  BM_GetMarcElement(gMarcRec, 3).size();
+                }));
+                bareTimes.push_back(bench::TimeOf([&] {
+                    if (!query.exec(QStringLiteral("SELECT marc01, marc02, marc03 FROM marc_data WHERE marc_rec_no = '%1' "
+                                                   "ORDER BY data_serial")
+                                        .arg(number)))
+                        qFatal("bare driver: %s", qPrintable(query.lastError().text()));
+                    while (query.next())
+                        bytes += query.value(0).toString().size() + query.value(1).toString().size() +
+                                 query.value(2).toString().size();
+                }));
+            }
         }
         if (characters == 0)
             qFatal("the loader read nothing");
-    });
+        if (bytes == 0)
+            qFatal("bare driver read nothing");
+    }
+    bench::CloseBareDatabase(database);
+    return {bench::Summarise(std::move(layerTimes)), bench::Summarise(std::move(bareTimes))};
+}
+
+void printReads(const Target& target, bool unicode, qsizetype records, const char* load, const Reads& reads)
+{
+    const double ratio = reads.layer.median / reads.bare.median;
+    std::printf("%-10s %-7s %-4s %6lld records, a record's read | BM_ReadMarcRecord + 3 elements %s | bare marc_data select %s "
+                "| ratio %.2f (p90 %.2f) | 2x %s\n",
+                qPrintable(target.label), unicode ? "unicode" : "bytes", load, static_cast<long long>(records),
+                qPrintable(bench::TimingText(reads.layer)), qPrintable(bench::TimingText(reads.bare)), ratio,
+                reads.layer.p90 / reads.bare.p90, ratio <= 2.0 ? "ok" : "SLOW");
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -118,6 +201,7 @@ int main(int argc, char** argv)
     VorlexApplication app(argc, argv);
     int records = 10000;
     int passes = 3;
+    int busy = 4;
     QString backend = QStringLiteral("both");
     QString form = QStringLiteral("both");
     const QStringList arguments = app.arguments();
@@ -130,6 +214,8 @@ int main(int argc, char** argv)
             backend = arguments[i + 1];
         else if (arguments[i] == QLatin1String("--form"))
             form = arguments[i + 1];
+        else if (arguments[i] == QLatin1String("--busy"))
+            busy = std::max(0, arguments[i + 1].toInt());
     }
 
     QTemporaryDir folder;
@@ -150,17 +236,17 @@ int main(int argc, char** argv)
             gstrDbPassword = target.password;
             if (LIB_DB_Connect() != 0 || BM_InitMarcPara() != 0)
                 qFatal("%s: %s", qPrintable(target.label), qPrintable(LastError.gstrErrDesc));
-            double bare = 1e300;
-            double ours = 1e300;
-            for (int pass = 0; pass < passes; ++pass) {
-                bare = std::min(bare, bareSelects(target, numbers));
-                ours = std::min(ours, loader(numbers));
+            // A pass first, so that the server keeps the read prepared and
+            // both find the rows in its cache.
+            timeReads(target, numbers, 1);
+            printReads(target, unicode, numbers.size(), "idle", timeReads(target, numbers, passes));
+            if (busy > 0) {
+                const BackgroundLoad load(target, busy);
+                const Reads reads = timeReads(target, numbers, passes);
+                printReads(target, unicode, numbers.size(), "busy", reads);
+                std::printf("%-10s %-7s busy: %d threads, %lld scans of marc_data meanwhile\n", qPrintable(target.label),
+                            unicode ? "unicode" : "bytes", busy, static_cast<long long>(load.Selects()));
             }
-            std::printf("%-10s %-7s %6lld records: BM_ReadMarcRecord + 3 elements %8.1f ms, bare marc_data select %8.1f ms, "
-                        "ratio %.2f\n",
-                        qPrintable(target.label), unicode ? "unicode" : "bytes", static_cast<long long>(numbers.size()), ours, bare,
-                        ours / bare);
-            std::fflush(stdout);
         }
     }
     return 0;
