@@ -48,7 +48,11 @@
 // window's own buttons: the request list (the open requests picked up in the
 // group, with their copy counts, loans and shelf numbers) and the allocation
 // list (the copies allocated or received for the group, with their records).
-// Target: each under 100 ms.
+// Target: each under 100 ms. Each list's first search in a new session, as a
+// worker meets it after the login: new processes, each logged in with the
+// desk open, the median, p90 and best of the first search against 100 ms.
+// On PostgreSQL, the study behind the session's random_page_cost: each list
+// through the window under the server's default and under 1.1, in turn.
 //
 // bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only titles|scans|lists|feed]
 // (--only titles: the desk's title search and reader loading alone; --only
@@ -948,6 +952,220 @@ void measureDeskLists(const Options& options, QSqlDatabase& database)
     LIB_UnloadForm(desk);
 }
 
+// ---------------------------------------------------------------------------
+// The allocation desk's lists: the first search of a new session, and the
+// planner's cost of a random read per list
+
+// The desk groups measureDeskLists searches: the request list's pick-up group
+// with the most open requests, the allocation list's with the most copies
+// allocated or received for it, and a workstation of the latter (with
+// parameter 40 on, only the receiving group may list its arrivals); the dates
+// each list's rows span.
+struct DeskGroups {
+    QString requestGroup;
+    QString findGroup;
+    QString workstation;
+    QDate requestBegin, requestEnd, findBegin, findEnd;
+};
+
+DeskGroups pickDeskGroups(QSqlDatabase& database)
+{
+    DeskGroups g;
+    g.requestGroup = bareRow(database, QStringLiteral("SELECT location_lst.location_property, count(*) FROM relegate_lst, location_lst "
+                                                      "WHERE relegate_lst.relegate_location = location_lst.location "
+                                                      "AND relegate_lst.relegate_flag = '0' GROUP BY location_lst.location_property "
+                                                      "ORDER BY 2 DESC, 1"))
+                         .value(0);
+    QStringList row =
+        bareRow(database, QStringLiteral("SELECT min(relegate_date), max(relegate_date) FROM relegate_lst WHERE relegate_flag = '0'"));
+    g.requestBegin = QDate::fromString(row.value(0).left(10), Qt::ISODate);
+    g.requestEnd = QDate::fromString(row.value(1).left(10), Qt::ISODate);
+    g.findGroup = bareRow(database, QStringLiteral("SELECT location_lst.location_property, count(*) FROM relegate_arri_lst, location_lst "
+                                                   "WHERE relegate_arri_lst.relegate_location = location_lst.location "
+                                                   "AND relegate_arri_lst.relegate_end_flag < '3' GROUP BY location_lst.location_property "
+                                                   "ORDER BY 2 DESC, 1"))
+                      .value(0);
+    row = bareRow(database, QStringLiteral("SELECT min(relegate_arri_date), max(relegate_arri_date) FROM relegate_arri_lst "
+                                           "WHERE relegate_end_flag < '3'"));
+    g.findBegin = QDate::fromString(row.value(0).left(10), Qt::ISODate);
+    g.findEnd = QDate::fromString(row.value(1).left(10), Qt::ISODate);
+    if (!g.findGroup.isEmpty())
+        g.workstation = bareRow(database, QStringLiteral("SELECT min(location) FROM location_lst WHERE location_property = %1")
+                                              .arg(q(g.findGroup)))
+                            .value(0);
+    return g;
+}
+
+// The allocation desk opened as a worker opens it, logged in at the
+// workstation: each list's search by its button, on the chosen dates.
+class OpenedDesk {
+public:
+    explicit OpenedDesk(const DeskGroups& groups) : m_installed(m_seam)
+    {
+        gstrWorkerNo = QStringLiteral("ROOT");
+        gstrLocation = groups.workstation;
+        if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0 || LoadLocationProperty() != 0)
+            qFatal("the login's tables: %s", qPrintable(LastError.gstrErrDesc));
+        m_desk = new frmFind;
+        if (!chooseGroup(*m_desk->cmbApplyTeam, m_desk->m_varTeam, groups.requestGroup))
+            qFatal("the request list offers no group %s", qPrintable(groups.requestGroup));
+        chooseEveryGroup(*m_desk->cmbApplyTeamII);
+        chooseEveryGroup(*m_desk->cmbApplyLocation);
+        if (!chooseGroup(*m_desk->cmbFindTeam, m_desk->m_varTeam, groups.findGroup))
+            qFatal("the allocation list offers no group %s", qPrintable(groups.findGroup));
+        chooseEveryGroup(*m_desk->cmbFindTeamII);
+        m_desk->optType[0]->setChecked(true);
+        m_desk->chkSend->setChecked(false);
+    }
+    ~OpenedDesk() { LIB_UnloadForm(m_desk); }
+    OpenedDesk(const OpenedDesk&) = delete;
+    OpenedDesk& operator=(const OpenedDesk&) = delete;
+
+    // The request list (or the allocation list) from one date to another;
+    // the rows listed.
+    int search(bool requests, const QDate& from, const QDate& to)
+    {
+        (requests ? m_desk->dtpApplyBegin : m_desk->dtpFindBegin)->setDate(from);
+        (requests ? m_desk->dtpApplyEnd : m_desk->dtpFindEnd)->setDate(to);
+        m_seam.boxes = 0;
+        (requests ? m_desk->cmdApplySearch : m_desk->cmdFindSearch)->click();
+        const QString none = requests ? QStringLiteral("没有任何委托申请数据。") : QStringLiteral("没有任何委托到书数据。");
+        if (m_seam.boxes != 0 && m_seam.last != none)
+            qFatal("the %s list failed: %s", requests ? "request" : "allocation", qPrintable(m_seam.last));
+        return (requests ? m_desk->spdApplyList : m_desk->spdFindList)->MaxRows();
+    }
+
+private:
+    QuietSeam m_seam;
+    const ui::ScopedMessageSeam m_installed;
+    frmFind* m_desk = nullptr;
+};
+
+// The child's side of a first opening: a new process logs in, opens the
+// desk and searches one list on today's dates; prints that first search's
+// time, the next one's in the same session, and the rows.
+int firstOpeningChild(const Options& options, const QStringList& arguments)
+{
+    const std::vector<Target> targets =
+        bench::Targets(options.backend, QFileInfo(options.sqliteFile).absolutePath(), QFileInfo(options.sqliteFile).fileName(),
+                       options.schema);
+    connectLayer(targets.front());
+    if (BM_InitMarcPara() != 0)
+        qFatal("MARC parameters: %s", qPrintable(LastError.gstrErrDesc));
+    DeskGroups groups;
+    groups.requestGroup = bench::Option(arguments, QStringLiteral("--request-group"));
+    groups.findGroup = bench::Option(arguments, QStringLiteral("--find-group"));
+    groups.workstation = bench::Option(arguments, QStringLiteral("--workstation"));
+    const bool requests = bench::Option(arguments, QStringLiteral("--list")) == QLatin1String("request");
+    const QDate today = QDate::currentDate();
+    int rows = 0;
+    double first = 0;
+    double second = 0;
+    {
+        OpenedDesk desk(groups);
+        first = timed([&] { rows = desk.search(requests, today, today); });
+        second = timed([&] { desk.search(requests, today, today); });
+    }
+    std::printf("%.3f %.3f %d\n", first, second, rows);
+    disconnectLayer();
+    return 0;
+}
+
+// Each list's first search in a new session, as a worker meets it after the
+// login: the median, p90 and best of several new processes, judged on the
+// median against 100 ms; beside it the search after it in the same session.
+void measureFirstOpenings(const Options& options, const Target& target, QSqlDatabase& database)
+{
+    const DeskGroups groups = pickDeskGroups(database);
+    if (groups.requestGroup.isEmpty() || groups.findGroup.isEmpty() || groups.workstation.isEmpty())
+        return;
+    const int processes = std::max(options.fresh, 11);
+    std::printf("\n-- the allocation desk's lists on today's dates, the first search of a new session "
+                "(%d new processes, each logged in with the desk open; ms)\n",
+                processes);
+    for (bool requests : {true, false}) {
+        std::vector<double> firsts;
+        std::vector<double> seconds;
+        QString rows;
+        for (int i = 0; i < processes; ++i) {
+            QProcess process;
+            QStringList arguments = {QStringLiteral("--child"), QStringLiteral("first-opening"), QStringLiteral("--backend"),
+                                     target.label, QStringLiteral("--list"),
+                                     requests ? QStringLiteral("request") : QStringLiteral("allocation"),
+                                     QStringLiteral("--request-group"), groups.requestGroup, QStringLiteral("--find-group"),
+                                     groups.findGroup, QStringLiteral("--workstation"), groups.workstation};
+            if (!options.sqliteFile.isEmpty())
+                arguments << QStringLiteral("--sqlite") << options.sqliteFile;
+            if (!options.schema.isEmpty())
+                arguments << QStringLiteral("--schema") << options.schema;
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process.start(QCoreApplication::applicationFilePath(), arguments);
+            if (!process.waitForFinished(-1) || process.exitCode() != 0)
+                qFatal("the first opening's process failed");
+            const QStringList answer = QString::fromLatin1(process.readAllStandardOutput()).trimmed().split(u' ');
+            firsts.push_back(answer.value(0).toDouble());
+            seconds.push_back(answer.value(1).toDouble());
+            rows = answer.value(2);
+        }
+        const bench::Timing first = bench::Summarise(firsts);
+        const bench::Timing second = bench::Summarise(seconds);
+        std::printf("%-26s first %s | next %s | rows %5s | 100ms %s\n",
+                    requests ? "request list, today" : "allocation list, today", qPrintable(bench::TimingText(first)),
+                    qPrintable(bench::TimingText(second)), qPrintable(rows), first.median < 100 ? "ok" : "SLOW");
+        std::fflush(stdout);
+    }
+}
+
+// The study behind the session's random_page_cost: each of the allocation
+// desk's lists through the window, warm, under the server's default and
+// under the session's 1.1 (the median of the runs; ms).
+void measureDeskListCosts(const Options& options, QSqlDatabase& database)
+{
+    const DeskGroups groups = pickDeskGroups(database);
+    if (groups.requestGroup.isEmpty() || groups.findGroup.isEmpty() || groups.workstation.isEmpty())
+        return;
+    db::Connection& session = gOraDatabase->connection();
+    const QString initial = session.Query(QStringLiteral("SELECT current_setting('random_page_cost')")).value(0, 0).toText();
+    const QStringList costs = {QStringLiteral("4"), QStringLiteral("1.1")};
+    const QDate today = QDate::currentDate();
+    struct List {
+        const char* name;
+        bool requests;
+        QDate from, to;
+    } const lists[] = {
+        {"request list, today", true, today, today},
+        {"request list, every date", true, groups.requestBegin, groups.requestEnd},
+        {"allocation list, today", false, today, today},
+        {"allocation list, every date", false, groups.findBegin, groups.findEnd},
+    };
+    const int runs = std::max(options.runs, 7);
+    std::printf("\n-- random_page_cost: the allocation desk's lists through the window, warm, the settings in turn, "
+                "median of %d (ms)\n",
+                runs);
+    OpenedDesk desk(groups);
+    for (const List& list : lists) {
+        std::printf("%-30s", list.name);
+        int rows = 0;
+        std::vector<std::vector<double>> times(static_cast<size_t>(costs.size()));
+        for (int run = -1; run < runs; ++run) {  // a first round that warms up
+            for (qsizetype c = 0; c < costs.size(); ++c) {
+                session.Execute(QStringLiteral("SET random_page_cost = %1").arg(costs[c]));
+                const double ms = timed([&] { rows = desk.search(list.requests, list.from, list.to); });
+                if (run >= 0)
+                    times[static_cast<size_t>(c)].push_back(ms);
+            }
+        }
+        for (qsizetype c = 0; c < costs.size(); ++c) {
+            const bench::Timing t = bench::Summarise(times[static_cast<size_t>(c)]);
+            std::printf("  %s: median %9s p90 %9s", qPrintable(costs[c]), qPrintable(bench::TimeText(t.median)),
+                        qPrintable(bench::TimeText(t.p90)));
+        }
+        std::printf("  rows %6d\n", rows);
+        std::fflush(stdout);
+    }
+    session.Execute(QStringLiteral("SET random_page_cost = %1").arg(initial));
+}
+
 // Each scan's look-up alone, warm, outside and inside a transaction: the
 // layer's cost per statement, quick to repeat and to profile (--runs sets the
 // repetitions; the layer and the bare driver run in turn, as many times each).
@@ -1022,6 +1240,9 @@ void measure(const Options& options, const Target& target)
     if (options.only == QLatin1String("lists")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         measureDeskLists(options, database);
+        measureFirstOpenings(options, target, database);
+        if (!sqlite)
+            measureDeskListCosts(options, database);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;
@@ -1125,6 +1346,9 @@ void measure(const Options& options, const Target& target)
     measureFeed(options, target, database);
     measureReaderLoading(options, target, database, values.location);
     measureDeskLists(options, database);
+    measureFirstOpenings(options, target, database);
+    if (!sqlite)
+        measureDeskListCosts(options, database);
     disconnectLayer();
     bench::CloseBareDatabase(database);
 }
@@ -1138,6 +1362,9 @@ int main(int argc, char** argv)
     bool isChild = false;
     for (int i = 1; i < argc; ++i)
         isChild = isChild || std::strcmp(argv[i], "--child") == 0;
+    // A first opening's child opens the desk's window.
+    for (int i = 1; i + 1 < argc; ++i)
+        isChild = isChild && !(std::strcmp(argv[i], "--child") == 0 && std::strcmp(argv[i + 1], "first-opening") == 0);
     if (!isChild && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application =
@@ -1173,6 +1400,8 @@ int main(int argc, char** argv)
     }
     if (options.sqliteFile.isEmpty() && options.backend != QLatin1String("postgresql"))
         qFatal("bench_desk: --sqlite names the library's file (scripts/bench desk builds it)");
+    if (childMode == QLatin1String("first-opening"))
+        return firstOpeningChild(options, arguments);
     if (!childMode.isEmpty())
         return child(options, childMode, sql, setup);
 
