@@ -3,12 +3,14 @@
 // arrival windows, and the lists of the queue manager, the arrival manager,
 // the e-mail notice search and the check list. Each runs through the layer
 // (LIB_DB_Select) and through the bare Qt driver, once in a fresh process (the
-// first statement of a new session, with an empty page cache) and warm (best
-// of several in one session). One line per statement: both times and the
-// ratio; then each scan's look-up again inside a transaction. Targets: a
-// scan's look-up within 1.3 times the bare driver, in a transaction too (on
-// PostgreSQL one round trip per statement that succeeds); every list under
-// 100 ms.
+// first statement of a new session, with an empty page cache) and warm (many
+// runs in one session, the layer and the bare driver in turn). One line per
+// statement: the fresh times and their ratio, the layer's warm median, 90th
+// percentile and best, the bare driver's warm median and the ratio of the
+// medians; then each scan's look-up again inside a transaction. Targets, on
+// the median: a scan's look-up within 1.3 times the bare driver, in a
+// transaction too (on PostgreSQL one round trip per statement that
+// succeeds); every list under 100 ms.
 //
 // The arrival manager's expiry batch changes rows, so its choices are timed as
 // counts, each also in the forms it can send instead: the pair of copy and
@@ -467,12 +469,41 @@ double warm(int runs, const std::function<void()>& work)
 }
 
 // A scan's look-up against the bare driver in the same session; a list by its
-// time, the fresh process's included.
+// time, the fresh process's included. The warm times are medians.
 const char* verdict(const Statement& s, double freshLayer, double warmLayer, double warmBare)
 {
     if (s.kind == Kind::Scan)
         return warmLayer <= 1.3 * warmBare ? "ok" : "SLOW";
     return std::max(freshLayer, warmLayer) < 100 ? "ok" : "SLOW";
+}
+
+// The warm timings of a statement through the layer and through the bare
+// driver, run in turn after one run of each that warms up: each meets the
+// same moments of the machine's other work, so that a look-up of a tenth of
+// a millisecond compares fairly with the other.
+std::pair<bench::Timing, bench::Timing> pairedTimings(int runs, const std::function<void()>& layer,
+                                                      const std::function<void()>& bare)
+{
+    layer();
+    bare();
+    std::vector<double> layerTimes;
+    std::vector<double> bareTimes;
+    for (int i = 0; i < std::max(runs, 1); ++i) {
+        layerTimes.push_back(timed(layer));
+        bareTimes.push_back(timed(bare));
+    }
+    return {bench::Summarise(std::move(layerTimes)), bench::Summarise(std::move(bareTimes))};
+}
+
+// "median ... p90 ... best ... | bare ...  ratio 1.05": the layer's timings,
+// the bare driver's median and the ratio of the medians, which a target of
+// a look-up judges.
+QString pairedText(const bench::Timing& layer, const bench::Timing& bare)
+{
+    return QStringLiteral("%1 | bare %2  ratio %3")
+        .arg(bench::TimingText(layer))
+        .arg(bench::TimeText(bare.median), 10)
+        .arg(layer.median / bare.median, 5, 'f', 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -1173,32 +1204,38 @@ void measureScans(const Options& options, const Target& target, QSqlDatabase& da
 {
     const bool sqlite = !target.sqlitePath.isEmpty();
     QSqlQuery query(database);
-    std::printf("\n== %s: each scan's look-up, warm, best of %d (ms)\n", qPrintable(target.label), options.runs);
-    std::printf("%-44s | %8s %8s %6s | %8s %8s %6s | target\n", "statement", "layer", "bare", "ratio", "in txn", "bare",
-                "ratio");
+    std::printf("\n== %s: each scan's look-up, warm, %d runs each, the layer and the bare driver in turn "
+                "(judged on the median)\n",
+                qPrintable(target.label), options.runs);
+    std::printf("%-44s %-7s %-50s | %15s %12s | %s\n", "statement", "", "layer", "bare median", "ratio", "1.3x");
+    const auto line = [&](const QString& name, const char* where, const bench::Timing& layer, const bench::Timing& bare) {
+        std::printf("%-44s %-7s %s | 1.3x %s\n", qPrintable(name), where, qPrintable(pairedText(layer, bare)),
+                    layer.median <= 1.3 * bare.median ? "ok" : "SLOW");
+        std::fflush(stdout);
+    };
+    // The sums of the medians, outside and inside a transaction.
     double sums[4] = {0, 0, 0, 0};
     for (const Statement& s : list) {
         if (s.kind != Kind::Scan)
             continue;
-        const auto [layerMs, bareMs] =
-            bench::BestOfPaired(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
+        const auto [layer, bare] = pairedTimings(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
         LIB_DB_BeginTrans();
         database.transaction();
         const auto [layerTxn, bareTxn] =
-            bench::BestOfPaired(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
+            pairedTimings(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
         LIB_DB_Rollback();
         database.rollback();
-        const bool ok = layerMs <= 1.3 * bareMs && layerTxn <= 1.3 * bareTxn;
-        std::printf("%-44s | %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | 1.3x %s\n", qPrintable(s.name), layerMs, bareMs,
-                    layerMs / bareMs, layerTxn, bareTxn, layerTxn / bareTxn, ok ? "ok" : "SLOW");
-        sums[0] += layerMs;
-        sums[1] += bareMs;
-        sums[2] += layerTxn;
-        sums[3] += bareTxn;
-        std::fflush(stdout);
+        line(s.name, "", layer, bare);
+        line(QString(), "in txn", layerTxn, bareTxn);
+        sums[0] += layer.median;
+        sums[1] += bare.median;
+        sums[2] += layerTxn.median;
+        sums[3] += bareTxn.median;
     }
-    std::printf("%-44s | %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f |\n", "all look-ups", sums[0], sums[1], sums[0] / sums[1],
-                sums[2], sums[3], sums[2] / sums[3]);
+    std::printf("%-44s %-7s median %10s | bare %10s  ratio %5.2f\n", "all look-ups (sums of the medians)", "",
+                qPrintable(bench::TimeText(sums[0])), qPrintable(bench::TimeText(sums[1])), sums[0] / sums[1]);
+    std::printf("%-44s %-7s median %10s | bare %10s  ratio %5.2f\n", "", "in txn", qPrintable(bench::TimeText(sums[2])),
+                qPrintable(bench::TimeText(sums[3])), sums[2] / sums[3]);
 }
 
 void measure(const Options& options, const Target& target)
@@ -1252,12 +1289,12 @@ void measure(const Options& options, const Target& target)
     // moment's noise, so each is repeated at least this often.
     const int scanRuns = std::max(options.runs, 200);
     const auto runsOf = [&](const Statement& s) { return s.kind == Kind::Scan ? scanRuns : options.runs; };
-    std::printf("\n== %s: location %s, copy %s, reader %s (ms; fresh = median of %d new processes, warm = best of %d, "
-                "of %d for a scan's look-up)\n",
+    std::printf("\n== %s: location %s, copy %s, reader %s (fresh = median of %d new processes; warm = %d runs, %d for a "
+                "scan's look-up, the layer and the bare driver in turn; targets judged on the median)\n",
                 qPrintable(target.label), qPrintable(values.location), qPrintable(values.propNo), qPrintable(values.certId),
                 options.fresh, options.runs, scanRuns);
-    std::printf("%-44s %7s | %9s %9s %6s | %9s %9s %6s | %s\n", "statement", "rows", "fresh", "bare", "ratio", "warm",
-                "bare", "ratio", "target");
+    std::printf("%-46s %7s | %9s %9s %6s | %-50s | %15s %12s | %s\n", "statement", "rows", "fresh", "bare", "ratio",
+                "warm, the layer", "bare median", "ratio", "target");
     std::fflush(stdout);
     {
         QSqlQuery query(database);
@@ -1270,29 +1307,31 @@ void measure(const Options& options, const Target& target)
             const double freshLayer = fresh(options, target, QStringLiteral("layer"), s.sql);
             const double freshBare = fresh(options, target, QStringLiteral("bare"), s.sql);
             const auto [warmLayer, warmBare] =
-                bench::BestOfPaired(runsOf(s), [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
-            std::printf("%-44s %7lld | %9.2f %9.2f %6.2f | %9.2f %9.2f %6.2f | %s %s\n", qPrintable(s.name),
-                        static_cast<long long>(rows), freshLayer, freshBare, freshLayer / freshBare, warmLayer, warmBare,
-                        warmLayer / warmBare, s.kind == Kind::Scan ? "1.3x" : "100ms",
-                        verdict(s, freshLayer, warmLayer, warmBare));
+                pairedTimings(runsOf(s), [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
+            std::printf("%-46s %7lld | %9s %9s %6.2f | %s | %s %s\n", qPrintable(s.name), static_cast<long long>(rows),
+                        qPrintable(bench::TimeText(freshLayer)), qPrintable(bench::TimeText(freshBare)),
+                        freshLayer / freshBare, qPrintable(pairedText(warmLayer, warmBare)),
+                        s.kind == Kind::Scan ? "1.3x" : "100ms", verdict(s, freshLayer, warmLayer.median, warmBare.median));
             std::fflush(stdout);
         }
 
         // Inside a transaction a statement must cost what it costs outside
         // one: on PostgreSQL the layer's savepoint around each statement must
         // not add round trips of its own.
-        std::printf("\n-- inside a transaction: each scan's look-up, warm (ms)\n");
+        std::printf("\n-- inside a transaction: each scan's look-up, warm, %d runs, the layer and the bare driver in turn "
+                    "(judged on the median)\n",
+                    scanRuns);
         for (const Statement& s : list) {
             if (s.kind != Kind::Scan)
                 continue;
             LIB_DB_BeginTrans();
             database.transaction();
-            const auto [layerMs, bareMs] =
-                bench::BestOfPaired(scanRuns, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
+            const auto [layer, bare] =
+                pairedTimings(scanRuns, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
             LIB_DB_Rollback();
             database.rollback();
-            std::printf("%-44s layer %7.3f  bare %7.3f  ratio %5.2f  %s\n", qPrintable(s.name), layerMs, bareMs,
-                        layerMs / bareMs, layerMs <= 1.3 * bareMs ? "ok" : "SLOW");
+            std::printf("%-44s %s | 1.3x %s\n", qPrintable(s.name), qPrintable(pairedText(layer, bare)),
+                        layer.median <= 1.3 * bare.median ? "ok" : "SLOW");
             std::fflush(stdout);
         }
 

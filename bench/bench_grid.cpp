@@ -2,10 +2,12 @@
 // on screen, drawing suspended, the old rows dropped, the new row count set,
 // every cell written by row and column, drawing resumed and the result
 // painted. Beside it the same rows put straight into a bare QTableWidget, the
-// floor the grid stands on. One line per kind of grid: both times and their
-// ratio. The grid's target is one second for 100,000 rows of 12 columns.
-// A further line per kind times the list windows' own fill from a query's
-// result (LIB_FillGrid with a column map), against the same floor.
+// floor the grid stands on. One line per kind of grid: the grid's median,
+// 90th percentile and best run, the bare table's median and the ratio of the
+// medians. The grid's target is one second for 100,000 rows of 12 columns,
+// on the median. A further line per kind times the list windows' own fill
+// from a query's result (LIB_FillGrid with a column map), against the same
+// floor and with the same target.
 //
 // bench_grid [--rows N] [--runs N]
 
@@ -28,7 +30,8 @@ namespace {
 
 constexpr int kColumns = 12;
 
-using bench::BestOf;
+using bench::Measure;
+using bench::Timing;
 
 // Cell texts of the kind the lists show: titles, authors, publishers, call
 // numbers, dates. A pool shared by both fills, so that neither pays for
@@ -76,11 +79,11 @@ std::unique_ptr<ui::Grid> shownGrid(ui::GridKind kind)
     return grid;
 }
 
-double fillGrid(ui::GridKind kind, int rows, int runs, const std::vector<QString>& texts)
+Timing fillGrid(ui::GridKind kind, int rows, int runs, const std::vector<QString>& texts)
 {
     const std::unique_ptr<ui::Grid> shown = shownGrid(kind);
     ui::Grid& grid = *shown;
-    return BestOf(runs, [&] {
+    return Measure(runs, [&] {
         grid.SetRedraw(false);
         if (kind == ui::GridKind::Spread) {
             grid.SetMaxRows(0);
@@ -115,7 +118,7 @@ SelectResult makeResult(int rows, const std::vector<QString>& texts)
     return result;
 }
 
-double fillGridFromResult(ui::GridKind kind, const SelectResult& result, int runs, const std::vector<QString>& texts)
+Timing fillGridFromResult(ui::GridKind kind, const SelectResult& result, int runs, const std::vector<QString>& texts)
 {
     const std::unique_ptr<ui::Grid> shown = shownGrid(kind);
     ui::Grid& grid = *shown;
@@ -123,7 +126,7 @@ double fillGridFromResult(ui::GridKind kind, const SelectResult& result, int run
     for (int c = 0; c < kColumns; ++c)
         columns.emplace_back(c, grid.FirstDataCol() + c);
     const int rows = static_cast<int>(result.RowCount());
-    return BestOf(runs, [&] {
+    return Measure(runs, [&] {
         if (LIB_FillGrid(grid, result, columns) != 0)
             qFatal("the fill from a result failed");
         QApplication::processEvents();
@@ -133,14 +136,14 @@ double fillGridFromResult(ui::GridKind kind, const SelectResult& result, int run
     });
 }
 
-double fillTable(int rows, int runs, const std::vector<QString>& texts)
+Timing fillTable(int rows, int runs, const std::vector<QString>& texts)
 {
     QTableWidget table;
     table.resize(1000, 700);
     table.setColumnCount(kColumns);
     table.show();
     QApplication::processEvents();
-    return BestOf(runs, [&] {
+    return Measure(runs, [&] {
         table.setUpdatesEnabled(false);
         table.setRowCount(0);
         table.setRowCount(rows);
@@ -161,27 +164,30 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     const int rows = bench::Option(args, QStringLiteral("--rows"), QStringLiteral("100000")).toInt();
-    const int runs = bench::Option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt();
+    const int runs = bench::Option(args, QStringLiteral("--runs"), QStringLiteral("9")).toInt();
     if (rows < 1 || runs < 1) {
         std::fprintf(stderr, "usage: bench_grid [--rows N] [--runs N]\n");
         return 2;
     }
     const std::vector<QString> texts = makeTexts();
-    std::printf("grid fill of %d rows x %d columns of Chinese text, drawing suspended (best of %d, milliseconds)\n",
+    std::printf("grid fill of %d rows x %d columns of Chinese text, drawing suspended (%d runs each; the target, "
+                "1000 ms, judged on the median)\n",
                 rows, kColumns, runs);
-    const double floorMs = fillTable(rows, runs, texts);
-    for (ui::GridKind kind : {ui::GridKind::Spread, ui::GridKind::Flex}) {
-        const double gridMs = fillGrid(kind, rows, runs, texts);
-        std::printf("%-12s grid %8.1f  QTableWidget %8.1f  ratio %.2f   (target %s1000)\n",
-                    kind == ui::GridKind::Spread ? "spreadsheet" : "flexible", gridMs, floorMs, gridMs / floorMs,
-                    gridMs < 1000 ? "met, under " : "MISSED, ");
-    }
+    const Timing floor = fillTable(rows, runs, texts);
+    std::printf("%-31s %s\n", "QTableWidget", qPrintable(bench::TimingText(floor)));
+    // The grid's timings, the bare table's median beside them and the
+    // ratio of the medians.
+    const auto line = [&](ui::GridKind kind, const char* what, const Timing& timing) {
+        std::printf("%-12s %-18s %s | QTableWidget %10s  ratio %5.2f | 1000ms %s\n",
+                    kind == ui::GridKind::Spread ? "spreadsheet" : "flexible", what, qPrintable(bench::TimingText(timing)),
+                    qPrintable(bench::TimeText(floor.median)), timing.median / floor.median,
+                    timing.median < 1000 ? "ok" : "SLOW");
+        std::fflush(stdout);
+    };
+    for (ui::GridKind kind : {ui::GridKind::Spread, ui::GridKind::Flex})
+        line(kind, "cell by cell", fillGrid(kind, rows, runs, texts));
     const SelectResult result = makeResult(rows, texts);
-    for (ui::GridKind kind : {ui::GridKind::Spread, ui::GridKind::Flex}) {
-        const double fillMs = fillGridFromResult(kind, result, runs, texts);
-        std::printf("%-12s fill from a result %8.1f  QTableWidget %8.1f  ratio %.2f   (target %s1000)\n",
-                    kind == ui::GridKind::Spread ? "spreadsheet" : "flexible", fillMs, floorMs, fillMs / floorMs,
-                    fillMs < 1000 ? "met, under " : "MISSED, ");
-    }
+    for (ui::GridKind kind : {ui::GridKind::Spread, ui::GridKind::Flex})
+        line(kind, "from a result", fillGridFromResult(kind, result, runs, texts));
     return 0;
 }

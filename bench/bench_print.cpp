@@ -2,7 +2,8 @@
 // hand-over array filled, the preview loaded (the grid built and sized) and
 // laid out on its page, the paginated document composed and its pages
 // counted; then the document printed to the PDF stand-in. One line each:
-// milliseconds and pages per second.
+// the median, 90th percentile and best run, and the pages per second of the
+// median run. No target: the times are there to compare with the last run.
 //
 // bench_print [--rows N] [--runs N] [--pdf FILE]   (FILE keeps the printout)
 
@@ -64,7 +65,7 @@ int main(int argc, char** argv)
     ui::InstallFonts();
     const QStringList args = QApplication::arguments();
     const int rows = bench::Option(args, QStringLiteral("--rows"), QStringLiteral("10000")).toInt();
-    const int runs = bench::Option(args, QStringLiteral("--runs"), QStringLiteral("3")).toInt();
+    const int runs = bench::Option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt();
     const QString kept = bench::Option(args, QStringLiteral("--pdf"));
     if (rows < 1 || runs < 1) {
         std::fprintf(stderr, "usage: bench_print [--rows N] [--runs N] [--pdf FILE]\n");
@@ -74,7 +75,8 @@ int main(int argc, char** argv)
     const QString pdf = kept.isEmpty() ? folder.filePath(QStringLiteral("list.pdf")) : kept;
     handOver(rows);
 
-    std::printf("print preview of %d rows x %d columns (best of %d)\n", rows, kColumns, runs);
+    std::printf("print preview of %d rows x %d columns (%d runs each; pages per second from the median)\n", rows,
+                kColumns, runs);
     int pages = 0;
     frmFlexPrint* window = nullptr;
     const auto open = [&] {
@@ -96,23 +98,24 @@ int main(int argc, char** argv)
         window = nullptr;
     };
 
-    const double loadMs = bench::BestOf(runs, [&] {
+    const bench::Timing load = bench::Measure(runs, [&] {
         if (window)
             close();
         open();
     });
-    std::printf("load and lay out  %9.1f ms\n", loadMs);
-    const double composeMs = bench::BestOf(runs, [&] {
+    std::printf("%-18s %s\n", "load and lay out", qPrintable(bench::TimingText(load)));
+    const bench::Timing compose = bench::Measure(runs, [&] {
         window->BuildPrintDoc();
         pages = window->DocPageCount();
     });
-    std::printf("compose and count %9.1f ms  %5d pages  %8.1f pages/s\n", composeMs, pages,
-                pages / (composeMs / 1000.0));
-    std::printf("preview in all    %9.1f ms\n", loadMs + composeMs);
+    std::printf("%-18s %s  %5d pages  %8.1f pages/s\n", "compose and count", qPrintable(bench::TimingText(compose)), pages,
+                pages / (compose.median / 1000.0));
+    std::printf("%-18s median %10s (the two medians added)\n", "preview in all",
+                qPrintable(bench::TimeText(load.median + compose.median)));
 
-    const double printMs = bench::BestOf(runs, [&] { window->menuPrint_Click(); });
-    std::printf("print to PDF      %9.1f ms  %5d pages  %8.1f pages/s  (%lld kB)\n", printMs, pages,
-                pages / (printMs / 1000.0), static_cast<long long>(QFileInfo(pdf).size() / 1024));
+    const bench::Timing print = bench::Measure(runs, [&] { window->menuPrint_Click(); });
+    std::printf("%-18s %s  %5d pages  %8.1f pages/s  (%lld kB)\n", "print to PDF", qPrintable(bench::TimingText(print)), pages,
+                pages / (print.median / 1000.0), static_cast<long long>(QFileInfo(pdf).size() / 1024));
     close();
     return 0;
 }

@@ -1,8 +1,9 @@
 // Times a select of many rows of mixed text and number columns into the
 // result layout, against the same rows iterated through the bare Qt SQL
 // driver the layer runs on, and through the C library under that driver. One
-// line per backend: the times and the ratio. The layer's target is 1.5 times
-// the Qt driver.
+// line per backend and way of reading: the median, 90th percentile and best
+// run, and the ratio of the layer's median to that way's. The layer's
+// target is 1.5 times the Qt driver, on the medians.
 //
 // bench_select [--rows N] [--backend sqlite|postgresql|both]
 // PostgreSQL is measured when VORLEX_TEST_PG_* name a server (scripts/bench).
@@ -31,7 +32,8 @@ const char* kQuery = "SELECT id, cert_id, name, title, debt, due_date, qty FROM 
 
 using bench::Target;
 
-using bench::BestOf;
+using bench::Measure;
+using bench::Timing;
 
 void fill(const Target& target, int rows)
 {
@@ -55,26 +57,26 @@ void fill(const Target& target, int rows)
                          .arg(rows));
 }
 
-double layer(int runs, qsizetype expected)
+Timing layer(int runs, qsizetype expected)
 {
-    return BestOf(runs, [&] {
+    return Measure(runs, [&] {
         SelectResult result;
         if (LIB_DB_Select(QString::fromLatin1(kQuery), result, 0) != 0 || result.RowCount() != expected)
             qFatal("layer select failed: %s", qPrintable(LastError.gstrErrDesc));
     });
 }
 
-double qtDriver(const Target& target, int runs, qsizetype expected)
+Timing qtDriver(const Target& target, int runs, qsizetype expected)
 {
     const bool sqlite = target.dsn.startsWith(QLatin1String("sqlite:"));
     QSqlDatabase database = bench::OpenBareDatabase(target);
-    double best = 0;
+    Timing timing;
     {
         QSqlQuery query(database);
         // The same modes the layer uses: stepping SQLite, whole results from the server.
         query.setForwardOnly(sqlite);
         query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        best = BestOf(runs, [&] {
+        timing = Measure(runs, [&] {
             if (!query.exec(QString::fromLatin1(kQuery)))
                 qFatal("bare driver: %s", qPrintable(query.lastError().text()));
             qsizetype touched = 0;
@@ -84,15 +86,15 @@ double qtDriver(const Target& target, int runs, qsizetype expected)
         });
     }
     bench::CloseBareDatabase(database);
-    return best;
+    return timing;
 }
 
-double cLibrary(const Target& target, int runs, qsizetype expected)
+Timing cLibrary(const Target& target, int runs, qsizetype expected)
 {
     if (!target.sqlitePath.isEmpty()) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(target.sqlitePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        const double best = BestOf(runs, [&] {
+        const Timing timing = Measure(runs, [&] {
             sqlite3_stmt* statement = nullptr;
             sqlite3_prepare_v2(db, kQuery, -1, &statement, nullptr);
             qsizetype rows = 0;
@@ -107,14 +109,14 @@ double cLibrary(const Target& target, int runs, qsizetype expected)
                 qFatal("sqlite3 read %lld rows", static_cast<long long>(rows));
         });
         sqlite3_close(db);
-        return best;
+        return timing;
     }
     const db::Dsn dsn = db::Dsn::Parse(target.dsn, QString());
     const QByteArray conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
                                     .arg(dsn.host).arg(dsn.port).arg(dsn.database, target.user, target.password)
                                     .toUtf8();
     PGconn* connection = PQconnectdb(conninfo.constData());
-    const double best = BestOf(runs, [&] {
+    const Timing timing = Measure(runs, [&] {
         PGresult* result = PQexec(connection, kQuery);
         size_t bytes = 0;
         const int rows = PQntuples(result);
@@ -127,7 +129,7 @@ double cLibrary(const Target& target, int runs, qsizetype expected)
             qFatal("libpq read %d rows", rows);
     });
     PQfinish(connection);
-    return best;
+    return timing;
 }
 
 }  // namespace
@@ -148,7 +150,9 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     const std::vector<Target> targets = bench::Targets(backend, folder.path(), QStringLiteral("bench.db"));
 
-    std::printf("select of %d rows x 7 columns into the result layout (best of 7, milliseconds)\n", rows);
+    std::printf("select of %d rows x 7 columns into the result layout (7 runs each; the target, the layer within 1.5 "
+                "times the Qt driver, judged on the medians)\n",
+                rows);
     for (const Target& target : targets) {
         fill(target, rows);
         gstrDbName = target.dsn;
@@ -156,11 +160,16 @@ int main(int argc, char** argv)
         gstrDbPassword = target.password;
         if (LIB_DB_Connect() != 0)
             qFatal("connect: %s", qPrintable(LastError.gstrErrDesc));
-        const double layerMs = layer(7, rows);
-        const double driverMs = qtDriver(target, 7, rows);
-        const double cMs = cLibrary(target, 7, rows);
-        std::printf("%-10s layer %8.1f  Qt driver %8.1f  ratio %.2f (target 1.50)   C library %8.1f  ratio %.2f\n",
-                    qPrintable(target.label), layerMs, driverMs, layerMs / driverMs, cMs, layerMs / cMs);
+        const Timing layerTiming = layer(7, rows);
+        const Timing driverTiming = qtDriver(target, 7, rows);
+        const Timing cTiming = cLibrary(target, 7, rows);
+        std::printf("%-10s %-10s %s\n", qPrintable(target.label), "layer", qPrintable(bench::TimingText(layerTiming)));
+        std::printf("%-10s %-10s %s | layer/this %5.2f | 1.5x %s\n", "", "Qt driver", qPrintable(bench::TimingText(driverTiming)),
+                    layerTiming.median / driverTiming.median,
+                    layerTiming.median <= 1.5 * driverTiming.median ? "ok" : "SLOW");
+        std::printf("%-10s %-10s %s | layer/this %5.2f\n", "", "C library", qPrintable(bench::TimingText(cTiming)),
+                    layerTiming.median / cTiming.median);
+        std::fflush(stdout);
         gOraDatabase.reset();
         gOraSession.reset();
     }

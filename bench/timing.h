@@ -67,20 +67,6 @@ inline Timing Measure(int runs, const std::function<void()>& work)
     return Summarise(std::move(samples));
 }
 
-// The best of runs timings of work, in milliseconds: the warm time, with
-// the noise of other work on the machine taken out as far as it can be.
-inline double BestOf(int runs, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 // One timing of work, in milliseconds.
 inline double TimeOf(const std::function<void()>& work)
 {
@@ -120,25 +106,6 @@ inline std::pair<double, double> MedianOfPaired(int runs, const std::function<vo
         secondTimes.push_back(TimeOf(second));
     }
     return {Median(std::move(firstTimes)), Median(std::move(secondTimes))};
-}
-
-// The best timings of two pieces of work run in turn, runs times each, in
-// milliseconds: each meets the same moments of the machine's other work, so
-// that a statement of a tenth of a millisecond compares fairly with another.
-inline std::pair<double, double> BestOfPaired(int runs, const std::function<void()>& first,
-                                              const std::function<void()>& second)
-{
-    std::pair<double, double> best{1e300, 1e300};
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        first();
-        best.first = std::min(best.first, timer.nsecsElapsed() / 1e6);
-        timer.restart();
-        second();
-        best.second = std::min(best.second, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
 }
 
 // The value after a flag on the command line ("--rows 5000"), or the
