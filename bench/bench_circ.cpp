@@ -35,6 +35,7 @@
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/dbtransaction.h"
+#include "core/formhelpers.h"
 #include "core/holdloansignature.h"
 #include "fines/frmLendFine.h"
 #include "core/libdb.h"
@@ -839,6 +840,8 @@ void measureFinePreparation(const Target& target, QSqlDatabase& database, int ru
 {
     if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0 || LoadLocationList(-1) != 0)
         qFatal("bench_circ: the login's tables");
+    // The grid font the main window reads at its load.
+    gstrFontSize = QStringLiteral("9");
     const int sizes[] = {3, 200};
     QSqlQuery readers(database);
     if (!readers.exec(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id NOT IN (SELECT cert_id FROM exceed_fine_lst "
@@ -901,7 +904,7 @@ void measureFinePreparation(const Target& target, QSqlDatabase& database, int ru
             const qint16 prepared = dialog->initShowForm();
             samples.push_back(timer.nsecsElapsed() / 1e6);
             calls = LIB_DB_ServerCalls() - before;
-            const bool listed = prepared == 0 && dialog->spdFine->MaxRows() == sizes[k];
+            const bool listed = prepared == 0 && dialog->spdFine->MaxRows() == sizes[k] && answers.problems().isEmpty();
             LIB_DB_Rollback();
             delete dialog;
             if (!listed)

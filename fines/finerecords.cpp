@@ -49,13 +49,15 @@ QString FineRowsStatement(const QString& certId)
     // The loan's overdue days come from its history row, found by the
     // return time; a return time that matches more than one history row
     // (two returns stamped in the same second) must not list the fine twice.
+    // -1 stands for no history row, which a NULL number cannot say (it reads
+    // as 0).
     return QStringLiteral("SELECT exceed_fine_lst.prop_no, item.bar_code, item.marc_rec_no, exceed_fine_lst.lend_date, "
                           "exceed_fine_lst.ret_date, exceed_fine_lst.fine_amt, exceed_fine_lst.location_f, "
                           "exceed_fine_lst.norm_ret_date, exceed_fine_lst.remark, exceed_fine_lst.time_unit, "
-                          "(SELECT MAX(lend_hist.excd_days) FROM lend_hist "
+                          "COALESCE((SELECT MAX(lend_hist.excd_days) FROM lend_hist "
                           "WHERE lend_hist.prop_no_f = exceed_fine_lst.prop_no "
                           "AND lend_hist.cert_id_f = exceed_fine_lst.cert_id "
-                          "AND exceed_fine_lst.ret_date LIKE lend_hist.ret_date) "
+                          "AND exceed_fine_lst.ret_date LIKE lend_hist.ret_date), -1) "
                           "FROM item, exceed_fine_lst "
                           "WHERE exceed_fine_lst.cert_id = ") +
            LIB_SqlQuote(certId) +

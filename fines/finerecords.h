@@ -37,8 +37,8 @@ QString FineRowsLockStatement(const QString& certId);
 // The reader's unpaid fine rows with their copy and loan, read without a
 // lock after FineRowsLockStatement: prop_no, bar_code, marc_rec_no,
 // lend_date, ret_date, fine_amt, location_f, norm_ret_date, remark,
-// time_unit, excd_days. One row per fine, also when several history rows
-// match its return time.
+// time_unit, excd_days (-1 when no history row matches). One row per fine,
+// also when several history rows match its return time.
 QString FineRowsStatement(const QString& certId);
 // The record numbers of those fines' copies, for BM_LoadBriefList.
 QString FineTitlesSubquery(const QString& certId);

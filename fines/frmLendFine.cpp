@@ -109,7 +109,7 @@ frmLendFine::frmLendFine(QWidget* parent)
     spdFine->SetMaxRows(0);
     const char16_t* captions[] = {u"财产号",   u"条码号", u"题名",   u"借书日期", u"还书日期",
                                   u"超期时间", u"应罚款额", u"馆藏地", u"应还日期", u"明细"};
-    const double widths[] = {10, 10, 20, 11, 11, 8, 8, 12, 11, 24};
+    const double widths[] = {10, 10, 26, 11, 11, 8, 8, 12, 11, 24};
     for (int c = 1; c <= 10; ++c) {
         spdFine->SetTextMatrix(0, c, QString::fromUtf16(captions[c - 1]));
         spdFine->SetColWidthChars(c, widths[c - 1]);
@@ -366,9 +366,13 @@ void frmLendFine::fillFineList()
             const QString returned = m_varFine(r, RetDate).toText();
             spdFine->SetTextMatrix(row, 4, days ? lent.left(10) : lent);
             spdFine->SetTextMatrix(row, 5, days ? returned.left(10) : returned);
+            // The days the return desk counted (closed days included) are
+            // in the loan's history row; a fine without one (its history
+            // archived or gone) counts them from its own dates.
             std::optional<qint64> overdue;
-            if (days && !m_varFine(r, ExcdDays).isNull())
-                overdue = static_cast<qint64>(m_varFine(r, ExcdDays).toDouble());
+            const std::optional<double> counted = rt::ParseNumber(m_varFine(r, ExcdDays).toText());
+            if (days && counted && *counted >= 0)
+                overdue = static_cast<qint64>(*counted);
             else
                 overdue = FineOverdueTime(unit, m_varFine(r, NormRetDate).toText(), returned);
             if (overdue)

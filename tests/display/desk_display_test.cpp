@@ -698,7 +698,10 @@ TEST_F(DeskDialogsOnScreen, a_reader_with_fines_gets_the_fine_dialog_over_the_le
     frmConsign* opened = openDesk("mnuConsignApply");
     ASSERT_NE(opened, nullptr);
     frmConsign& desk = *opened;
-    QTest::keyClick(&main(), Qt::Key_F2);
+    if (main().cmdBar->HasItem(QStringLiteral("mnuConsignLend")))
+        Click(QStringLiteral("menu"), QStringLiteral("mnuConsignLend"));
+    else
+        QTest::keyClick(&main(), Qt::Key_F2);
     ASSERT_EQ(desk.m_intDeskMode, frmConsign::ModeLend);
 
     int rows = 0;
@@ -712,8 +715,9 @@ TEST_F(DeskDialogsOnScreen, a_reader_with_fines_gets_the_fine_dialog_over_the_le
             EXPECT_GT(expectValuesWhole(*fine.spdFine), 0);
             // Every control inside the dialog, none cut by its edge.
             for (QWidget* control : fine.findChildren<QWidget*>()) {
-                if (control->isVisible() && control->parentWidget() == &fine)
+                if (control->isVisible() && control->parentWidget() == &fine) {
                     EXPECT_TRUE(fine.rect().contains(control->geometry())) << Str(control->objectName());
+                }
             }
             // A scanner's Enter in 票据号 settles nothing; Escape is 取消.
             QTest::keyClicks(fine.txtBillNo, QStringLiteral("X1"));

@@ -210,7 +210,7 @@ TEST_F(LendFineDialog, the_debt_is_corrected_to_the_listed_total_inside_the_open
     EXPECT_TRUE(ui::LoadedForms().empty() || Str(ui::LoadedForms().back().window->objectName()) != "frmLendFine");
 }
 
-TEST_F(LendFineDialog, an_hour_fine_shows_its_whole_date_times_and_the_hour_marks_passed)
+TEST_F(LendFineDialog, an_hour_fine_shows_its_whole_date_times_and_the_hour_marks_passed_and_a_day_fine_its_days)
 {
     const QString reader = newReader({});
     const auto copy = library.AddCopy({.location = "A01"});
@@ -218,7 +218,11 @@ TEST_F(LendFineDialog, an_hour_fine_shows_its_whole_date_times_and_the_hour_mark
                   "debt_deal_flag, time_unit, location_f, remark) VALUES ('" + copy.propNo + "', '" + reader +
                   "', '2021-02-2810:00:00', '2021-03-0212:30:00', '2021-03-0110:00:00', 2.6, '0', 'H', 'A01', "
                   "'26首期小时 * 0.10')",
-                  "UPDATE reader SET debt_flag = 2.6 WHERE cert_id = '" + reader + "'"});
+                  // A day fine whose loan history is gone: its days come from its dates.
+                  "INSERT INTO exceed_fine_lst (prop_no, cert_id, lend_date, ret_date, norm_ret_date, fine_amt, "
+                  "debt_deal_flag, time_unit, location_f) VALUES ('" + copy.propNo + "', '" + reader +
+                  "', '2021-03-0109:00:00', '2021-03-0514:00:00', '2021-03-01', 0.4, '0', 'D', 'A01')",
+                  "UPDATE reader SET debt_flag = 3 WHERE cert_id = '" + reader + "'"});
     ASSERT_EQ(prepare(reader), 0);
     EXPECT_EQ(Str(dialog->spdFine->TextMatrix(1, 4)), "2021-02-2810:00:00");
     EXPECT_EQ(Str(dialog->spdFine->TextMatrix(1, 5)), "2021-03-0212:30:00");
@@ -227,6 +231,9 @@ TEST_F(LendFineDialog, an_hour_fine_shows_its_whole_date_times_and_the_hour_mark
     EXPECT_EQ(Str(dialog->spdFine->TextMatrix(1, 8)), "总馆借书处");
     EXPECT_EQ(Str(dialog->spdFine->TextMatrix(1, 9)), "2021-03-0110:00:00");
     EXPECT_EQ(Str(dialog->spdFine->TextMatrix(1, 10)), "26首期小时 * 0.10");
+    EXPECT_EQ(Str(dialog->spdFine->TextMatrix(2, 4)), "2021-03-01");
+    EXPECT_EQ(Str(dialog->spdFine->TextMatrix(2, 5)), "2021-03-05");
+    EXPECT_EQ(Str(dialog->spdFine->TextMatrix(2, 6)), "4天");
     cancel();
 }
 
