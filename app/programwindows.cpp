@@ -6,6 +6,7 @@
 #include "consign/allocation/frmFindManage.h"
 #include "consign/allocation/frmReturnManage.h"
 #include "consign/desk/frmConsign.h"
+#include "fines/finewindows.h"
 #include "shell/shelldialogs.h"
 
 void RegisterProgramWindows()
@@ -17,4 +18,5 @@ void RegisterProgramWindows()
     RegisterQueueWindows();
     RegisterReturnManageWindows();
     RegisterArrivalManagerWindows();
+    RegisterFineWindows();
 }

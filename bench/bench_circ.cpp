@@ -9,6 +9,9 @@
 // the medians. Target: every write of a scan under 20 ms through the layer,
 // on its median run.
 //
+// Last the fine dialog's preparation for a reader with three unpaid fines
+// and for one with 200 (section "the fine dialog" below).
+//
 // Then the desk's lending actions whole, as a scan at the lending desk runs
 // them (every statement, the procedure calls and the commit, no window
 // drawing): an ordinary loan and the pick-up of an arrived consignment, each
@@ -32,7 +35,9 @@
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/dbtransaction.h"
+#include "core/formhelpers.h"
 #include "core/holdloansignature.h"
+#include "fines/frmLendFine.h"
 #include "core/libdb.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/scriptedmessages.h"
@@ -822,6 +827,102 @@ void measureArrivalManager(const Target& target, QSqlDatabase& database, int run
     std::fflush(stdout);
 }
 
+// ---- The fine dialog ----------------------------------------------------------
+
+// The preparation of the overdue-fine dialog (initShowForm: the reader, the
+// lock on the unpaid rows, their read, the titles, the list and the scope
+// of every row, the totals) for a reader with three unpaid fines and for one
+// with 200, the fines written for the run on copies of the library. Each run
+// prepares a dialog and cancels it (rolling its transaction back); the fines
+// are removed and the readers' debts put back at the end. Targets: 20 ms for
+// three fines, 100 ms for 200, on the median.
+void measureFinePreparation(const Target& target, QSqlDatabase& database, int runs)
+{
+    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0 || LoadLocationList(-1) != 0)
+        qFatal("bench_circ: the login's tables");
+    // The grid font the main window reads at its load.
+    gstrFontSize = QStringLiteral("9");
+    const int sizes[] = {3, 200};
+    QSqlQuery readers(database);
+    if (!readers.exec(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id NOT IN (SELECT cert_id FROM exceed_fine_lst "
+                                     "WHERE debt_deal_flag = '0') ORDER BY cert_id LIMIT 2")))
+        qFatal("bench_circ: %s", qPrintable(readers.lastError().text()));
+    QStringList certIds;
+    while (readers.next())
+        certIds.append(readers.value(0).toString());
+    QSqlQuery copies(database);
+    if (!copies.exec(QStringLiteral("SELECT prop_no, location FROM item ORDER BY prop_no LIMIT 203")))
+        qFatal("bench_circ: %s", qPrintable(copies.lastError().text()));
+    QStringList propNos;
+    QStringList locations;
+    while (copies.next()) {
+        propNos.append(copies.value(0).toString());
+        locations.append(copies.value(1).toString());
+    }
+    if (certIds.size() < 2 || propNos.size() < 203)
+        qFatal("bench_circ: no readers or copies for the fines");
+    // The desk sits at the first copy's location, so that its fines are
+    // payable and the others are tested against its scope.
+    gstrLocation = locations[0];
+    QStringList quotedReaders;
+    for (const QString& certId : certIds)
+        quotedReaders.append(q(certId));
+    const QString readerList = u'(' + quotedReaders.join(u',') + u')';
+    const std::vector<SavedRows> saved = {saveRows(database, "reader", "cert_id IN " + readerList, "cert_id")};
+
+    db::Connection& session = gOraDatabase->connection();
+    session.Begin();
+    int copy = 0;
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < sizes[k]; ++i, ++copy) {
+            session.Execute(QStringLiteral("INSERT INTO exceed_fine_lst (prop_no, cert_id, lend_date, ret_date, norm_ret_date, "
+                                           "fine_amt, debt_deal_flag, time_unit, location_f, remark) VALUES (") +
+                            q(propNos[copy]) + u',' + q(certIds[k]) +
+                            QStringLiteral(", '2020-01-0110:00:00', '2020-02-0514:00:00', '2020-01-31', 0.5, '0', 'D', ") +
+                            q(locations[copy]) + QStringLiteral(", '5首期天 * 0.10')"));
+        }
+        session.Execute(QStringLiteral("UPDATE reader SET debt_flag = ") + QString::number(sizes[k] * 0.5) +
+                        QStringLiteral(" WHERE cert_id = ") + q(certIds[k]));
+    }
+    session.Commit();
+
+    ui::ScriptedMessages answers;
+    ui::ScopedMessageSeam installed(answers);
+    std::printf("\n== %s: the fine dialog's preparation, %d warm runs, each cancelled (judged on the median)\n",
+                qPrintable(target.label), runs);
+    printActionHeading("under 20 / 100 ms");
+    for (int k = 0; k < 2; ++k) {
+        std::vector<double> samples;
+        qint64 calls = 0;
+        for (int run = 0; run < runs; ++run) {
+            gstrCurCertId = certIds[k];
+            gdblRedrDebt = sizes[k] * 0.5;
+            auto* dialog = new frmLendFine;
+            const qint64 before = LIB_DB_ServerCalls();
+            QElapsedTimer timer;
+            timer.start();
+            const qint16 prepared = dialog->initShowForm();
+            samples.push_back(timer.nsecsElapsed() / 1e6);
+            calls = LIB_DB_ServerCalls() - before;
+            const bool listed = prepared == 0 && dialog->spdFine->MaxRows() == sizes[k] && answers.problems().isEmpty();
+            LIB_DB_Rollback();
+            delete dialog;
+            if (!listed)
+                qFatal("bench_circ: the fine dialog listed the wrong rows on run %d", run + 1);
+        }
+        const QByteArray name = QStringLiteral("preparation, %1 unpaid fines").arg(sizes[k]).toUtf8();
+        printAction(name.constData(), samples, calls, k == 0 ? 20 : 100);
+    }
+    std::fflush(stdout);
+
+    session.Begin();
+    // Only the fines written for the run: the readers may have closed ones of their own.
+    session.Execute(QStringLiteral("DELETE FROM exceed_fine_lst WHERE lend_date = '2020-01-0110:00:00' AND "
+                                   "ret_date = '2020-02-0514:00:00' AND cert_id IN ") + readerList);
+    session.Commit();
+    restoreRows(database, saved);
+}
+
 void measure(const Target& target, int runs)
 {
     gstrDbName = target.dsn;
@@ -852,6 +953,7 @@ void measure(const Target& target, int runs)
     measureReturns(target, database, runs);
     measureAllocation(target, database, runs);
     measureArrivalManager(target, database, runs);
+    measureFinePreparation(target, database, runs);
     gOraDatabase.reset();
     gOraSession.reset();
     bench::CloseBareDatabase(database);

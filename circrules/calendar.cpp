@@ -1,6 +1,7 @@
 #include "circrules/calendar.h"
 
 #include "core/codetables.h"
+#include "platform/runtime/dates.h"
 
 #include <QDate>
 
@@ -74,4 +75,23 @@ qint64 CountCloseDays(const QString& begin, const QString& end, const SelectResu
             days += shareFrom.daysTo(shareTo) + 1;
     }
     return days;
+}
+
+std::optional<qint64> FineOverdueTime(const QString& timeUnit, const QString& dueDate, const QString& returnDate)
+{
+    const bool hours = timeUnit == QLatin1String("H");
+    if (!hours && timeUnit != QLatin1String("D"))
+        return std::nullopt;
+    // A date-time is its date, a blank and its time, whether it was stored
+    // with the blank or without.
+    const auto instant = [hours](const QString& text) -> std::optional<QDateTime> {
+        if (text.size() < 10 || (hours && text.size() < 18))
+            return std::nullopt;
+        return rt::ParseDateText(hours ? text.left(10) + u' ' + text.right(8) : text.left(10));
+    };
+    const std::optional<QDateTime> due = instant(dueDate);
+    const std::optional<QDateTime> returned = instant(returnDate);
+    if (!due || !returned)
+        return std::nullopt;
+    return rt::DateDiff(hours ? QStringLiteral("h") : QStringLiteral("d"), *due, *returned);
 }

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The location's rows of gvarCloseDay, in their order there, as a result of
 // the same columns (names and type codes included). The row count says how
 // many; the table holds exactly those rows.
@@ -29,3 +31,14 @@ extern SelectResult gvarLocaOpenTime;
 // a period that began before the range included. 0 when begin is after end,
 // and for the whole range when any date cannot be read.
 qint64 CountCloseDays(const QString& begin, const QString& end, const SelectResult& closeDays);
+
+// The overdue time of a fine row (exceed_fine_lst) from its due date
+// (norm_ret_date) to its return (ret_date), in the row's unit:
+//   "D"  days: the midnights between the first 10 characters of each;
+//   "H"  hours: the whole-hour marks passed between the two date-times
+//        (10:59 to 11:01 is 1), each read as its first 10 characters, a
+//        blank and its last 8, so that the server's run-together form and a
+//        stored form with a blank read alike.
+// Empty for another unit and for a date that cannot be read: the caller
+// decides what such a row shows.
+std::optional<qint64> FineOverdueTime(const QString& timeUnit, const QString& dueDate, const QString& returnDate);

@@ -32,6 +32,7 @@ SelectResult gvarDepartment;
 SelectResult gvarLocaGroup;
 SelectResult gvarGroupRuleComp;
 SelectResult gvarLimitType;
+SelectResult gvarCreditRules;
 SelectResult gvarLocationList;
 
 namespace {
@@ -81,6 +82,10 @@ const CodeTable kCodeTables[] = {
      "SELECT r_group_id, redr_type_code_r, max_lend_qty, circ_type_code_r FROM group_rule_comp ORDER BY r_group_id"},
     {&gvarLimitType,
      "SELECT limit_type_code, limit_type_name FROM limit_type WHERE limit_use_flag='1' ORDER BY limit_type_code"},
+    // Every rule, in use or not: the fine dialog tells a rule switched off
+    // from one that is missing.
+    {&gvarCreditRules,
+     "SELECT credit_code, credit_name, credit_cont, credit_value, use_flag FROM reader_credit_rule ORDER BY credit_code"},
 };
 
 // The returned column of the first row whose key equals the code; the code

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-// The 24 tables in their loading order (the columns of each are listed with
+// The 25 tables in their loading order (the columns of each are listed with
 // the loader).
 extern SelectResult gvarCircRule;
 extern SelectResult gvarRuleComp;
@@ -34,13 +34,16 @@ extern SelectResult gvarDepartment;
 extern SelectResult gvarLocaGroup;
 extern SelectResult gvarGroupRuleComp;
 extern SelectResult gvarLimitType;
+// The credit rules (reader_credit_rule): credit_code, credit_name,
+// credit_cont, credit_value (the points value), use_flag ('1' in use).
+extern SelectResult gvarCreditRules;
 
 // The locations of the workstation's kind of desk: location, location_name,
 // location_property (the campus), short_loca_name, lend_location,
 // ret_location, fine_location (lists of codes), group_id.
 extern SelectResult gvarLocationList;
 
-// Loads the 24 tables in order. A failed select is reported and stops the
+// Loads the 25 tables in order. A failed select is reported and stops the
 // load (-1; the tables after it keep what they held); the statistics
 // templates' select is the one whose failure is ignored. 0 when all ran.
 qint16 LoadBaseCodeTables();

@@ -262,6 +262,12 @@ void loadCodeTables(TableLoader& loader, const DemoContext& context)
                 {{T("01"), T(u"担保人限制"), T("1")}, {T("02"), T(u"欠款限制"), T("1")}, {T("03"), T(u"毕业离校限制"), T("1")}});
     loader.rows(QStringLiteral("reader_credit_type"), {"credit_code", "credit_name"},
                 {{T("900001"), T(u"按期还书奖励")}, {T("900002"), T(u"积分抵扣超期罚款")}, {T("900003"), T(u"参加读书活动")}});
+    // The fine dialog reads the rule of 900002 while parameter 50 is "1":
+    // 100 points pay one jiao.
+    loader.rows(QStringLiteral("reader_credit_rule"), {"credit_code", "credit_name", "credit_cont", "credit_value", "use_flag"},
+                {{T("900001"), T(u"按期还书奖励"), T(u"按期归还一册加分"), N(1), T("1")},
+                 {T("900002"), T(u"积分抵扣超期罚款"), T(u"每角罚款抵扣积分"), N(-100), T("1")},
+                 {T("900003"), T(u"参加读书活动"), T(u"参加一次读书活动加分"), N(5), T("1")}});
 }
 
 void loadListsAndLogCodes(TableLoader& loader)

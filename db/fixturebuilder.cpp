@@ -852,6 +852,19 @@ QString FixtureBuilder::AddCreditPoints(const CreditPoints& points)
     return time;
 }
 
+void FixtureBuilder::AddCreditRule(const CreditRule& rule)
+{
+    if (rule.code.isEmpty())
+        refuse(QStringLiteral("a credit rule needs its code"));
+    m_session.Execute(QStringLiteral("DELETE FROM reader_credit_rule WHERE credit_code = :c"),
+                      {{QStringLiteral("c"), Variant(rule.code)}});
+    insert(QStringLiteral("reader_credit_rule"),
+           {{"credit_code", Variant(rule.code)},
+            {"credit_name", Variant(rule.name.isEmpty() ? QStringLiteral("积分规则") + rule.code : rule.name)},
+            {"credit_value", Variant(static_cast<qint64>(rule.points))},
+            {"use_flag", Variant(rule.enabled ? QStringLiteral("1") : QStringLiteral("0"))}});
+}
+
 // ---- Processing and transfers of copies --------------------------------------
 
 QString FixtureBuilder::AddProcessing(const Processing& processing)

@@ -395,6 +395,15 @@ public:
     // Returns its time.
     QString AddCreditPoints(const CreditPoints& points);
 
+    struct CreditRule {
+        QString code = QStringLiteral("900002");  // points against an overdue fine
+        QString name = {};  // "积分规则" and the code when empty
+        int points = -100;  // credit_value; for 900002 minus the points that pay one jiao
+        bool enabled = true;  // use_flag '1', else '0'
+    };
+    // A credit rule (reader_credit_rule), replacing the rule of that code.
+    void AddCreditRule(const CreditRule& rule);
+
     // ---- Processing and transfers of copies ----------------------------------
     enum class ProcessingType { Repair = 1, Recheck, Withdrawal, Gift, Exchange };  // deal_type_code 01 to 05
     struct Processing {

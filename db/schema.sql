@@ -614,6 +614,18 @@ CREATE TABLE reader_credit_type (
     credit_name     varchar(40)
 );
 
+-- This client's own table: the points value of each kind of credit movement,
+-- which the suite keeps nowhere the client can read. A rule in use has
+-- use_flag '1'. For "900002" (points against an overdue fine) the value is
+-- minus the points that pay one jiao.
+CREATE TABLE reader_credit_rule (
+    credit_code     varchar(10)  CONSTRAINT pk_reader_credit_rule PRIMARY KEY,
+    credit_name     varchar(40),
+    credit_cont     varchar(200),
+    credit_value    numeric(9),
+    use_flag        varchar(1)
+);
+
 CREATE TABLE reader_credit_detl (
     cert_id         varchar(20)  NOT NULL,
     credit_code     varchar(10),

@@ -92,3 +92,35 @@ TEST_F(Calendar, an_unreadable_period_gives_0_for_the_whole_range)
 }
 
 }  // namespace
+
+TEST(FineOverdueTime, days_and_hour_marks_are_counted_from_the_due_date_to_the_return)
+{
+    const struct {
+        const char* unit;
+        const char* due;
+        const char* returned;
+        qint64 expected;  // -1: no time
+    } cases[] = {
+        // Days: the dates alone, whatever time follows them.
+        {"D", "2021-03-01", "2021-03-11 09:00:00", 10},
+        {"D", "2021-03-01", "2021-03-0123:59:59", 0},
+        {"D", "2021-02-28", "2021-03-0100:00:01", 1},
+        // Hours: the stored run-together form and the form with a blank alike.
+        {"H", "2021-03-0110:00:00", "2021-03-0212:30:00", 26},
+        {"H", "2021-03-01 10:00:00", "2021-03-02 12:30:00", 26},
+        {"H", "2021-03-0110:59:00", "2021-03-0111:01:00", 1},
+        {"H", "2021-03-0110:00:00", "2021-03-0110:59:59", 0},
+        // Neither unit, or a date that cannot be read.
+        {"M", "2021-03-01", "2021-03-11", -1},
+        {"", "2021-03-01", "2021-03-11", -1},
+        {"D", "2021-13-01", "2021-03-11", -1},
+        {"H", "2021-03-01", "2021-03-0212:30:00", -1},
+        {"H", "2021-03-0110:00:00", "", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.unit) + " " + c.due + " .. " + c.returned);
+        const std::optional<qint64> time = FineOverdueTime(QString::fromLatin1(c.unit), QString::fromLatin1(c.due),
+                                                           QString::fromLatin1(c.returned));
+        EXPECT_EQ(time.value_or(-1), c.expected);
+    }
+}

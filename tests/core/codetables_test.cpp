@@ -34,6 +34,7 @@ const std::vector<std::pair<SelectResult*, int>> kTables = {
     {&gvarCarrier, 2},   {&gvarGetMode, 2},      {&gvarLanguage, 2},     {&gvarCountry, 2},       {&gvarRedrType, 15},
     {&gvarLendGrd, 2},   {&gvarVoltCode, 4},     {&gvarWorker, 2},       {&gvarCloseDay, 4},      {&gvarOpenTime, 5},
     {&gvarDepartment, 2}, {&gvarLocaGroup, 2},   {&gvarGroupRuleComp, 4}, {&gvarLimitType, 2},
+    {&gvarCreditRules, 5},
 };
 
 class CodeTables : public testsupport::WindowTest {
@@ -66,7 +67,7 @@ protected:
     testsupport::TestClientFolder folder{QString()};
 };
 
-TEST_F(CodeTables, all_24_load_from_the_library_with_their_columns)
+TEST_F(CodeTables, all_25_load_from_the_library_with_their_columns)
 {
     ASSERT_EQ(LoadBaseCodeTables(), 0) << Str(LastError.gstrErrDesc);
     for (size_t i = 0; i < kTables.size(); ++i) {
@@ -78,6 +79,16 @@ TEST_F(CodeTables, all_24_load_from_the_library_with_their_columns)
     EXPECT_GT((*kTables[1].first)(2, 0).toDouble(), (*kTables[1].first)(3, 0).toDouble());
     EXPECT_EQ(Str(GetLocationName("B01")), Str("东校区借书处"));
     EXPECT_EQ(Str(GetWorkerName("0001")), Str("王丽"));
+    // The demo's rule for points against fines: 100 points a jiao, in use.
+    bool found = false;
+    for (qsizetype row = 2; row <= gvarCreditRules.RowCount() + 1; ++row) {
+        if (gvarCreditRules(row, 0).toText() != "900002")
+            continue;
+        found = true;
+        EXPECT_EQ(gvarCreditRules(row, 3).toDouble(), -100);
+        EXPECT_EQ(Str(gvarCreditRules(row, 4).toText()), "1");
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(CodeTables, a_missing_table_stops_the_load_at_its_place_but_the_statistics_templates_do_not)

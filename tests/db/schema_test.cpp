@@ -26,7 +26,7 @@ const QStringList kTables = {
     "circ_type_code", "circ_type_sort", "classifica_code", "cls_group", "stat_template", "doc_type_code", "carrier_code",
     "get_mode_code", "language_code", "country_code", "violate_code", "close_day", "open_time", "department",
     "limit_type", "tmp_itemlist", "reader", "reader_cert", "reader_type", "lend_grd", "cert_loss", "reader_portrait",
-    "reader_volt_lst", "reader_limit", "reader_credit_detl", "reader_credit_type", "virtual_shelf_class",
+    "reader_volt_lst", "reader_limit", "reader_credit_detl", "reader_credit_type", "reader_credit_rule", "virtual_shelf_class",
     "virtual_shelf_book", "suggest", "recm_doc", "lt_tmp_table", "marc", "marc_data", "marc_idx", "marc_idx_para",
     "title_field", "stopword", "asord_marc", "call_no_lst", "indi_acct", "item", "deal_log", "deal_batch_lst",
     "goto_detl", "goto_batch", "lend_lst", "lend_hist", "lend_hist_bak", "preg_lst", "preg_arri_lst", "relegate_lst",

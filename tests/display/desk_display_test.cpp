@@ -19,12 +19,14 @@
 #include "core/appinfo.h"
 #include "core/progresswindow.h"
 #include "db/fixturebuilder.h"
+#include "fines/frmLendFine.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/settings.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "shell/frmMain.h"
+#include "shell/mainsettings.h"
 #include "tests/display/demodesktop.h"
 #include "tests/support/columnroom.h"
 #include "tests/support/xdisplay.h"
@@ -90,7 +92,7 @@ std::string firstBoxOf(const char* dialog)
         {"frmRedrRule", "lstBookType"},       {"frmFindList", "spdFindList"},
         {"frmReleKeepDay", "txtKeepDay"},     {"frmAttachment", "txtAttachment"},
         {"frmApplyEdit", "txtNewKeepDay"},    {"frmFindEdit", "txtNewKeepDay"},
-        {"frmEmail", "dtpBeginDate"},
+        {"frmEmail", "dtpBeginDate"},         {"frmLendFine", "txtBillNo"},
     };
     const auto found = firstBoxes.find(dialog);
     return found == firstBoxes.end() ? std::string("(no first box listed)") : found->second;
@@ -666,4 +668,65 @@ TEST_F(DeskDialogsOnScreen, the_lists_of_the_desk_and_the_managers_show_their_va
     QTest::qWait(50);
     displaytest::SaveShot(main(), QStringLiteral("columns 委托回库 returns"));
     EXPECT_GT(expectValuesWhole(*returns->spdReturnList), 0);
+}
+
+TEST_F(DeskDialogsOnScreen, a_reader_with_fines_gets_the_fine_dialog_over_the_lending_desk_and_escape_lets_them_go)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    // 系统选项's "借书时可以处理超期罚款".
+    gintFineLend = 1;
+    // A reader with unpaid fines whose debt the type still allows, and whose
+    // loading asks nothing else (no arrival, no overdue loan, under the quota).
+    const QString card = demoValue(QStringLiteral(
+        "SELECT reader_cert.redr_cert_id FROM reader, reader_cert, reader_type "
+        "WHERE reader_cert.cert_id = reader.cert_id AND reader_type.redr_type_code = reader.redr_type_code "
+        "AND reader.redr_flag = '1' AND reader_cert.cert_flag = '1' "
+        "AND reader_cert.bgn_date <= :today AND reader_cert.end_date >= :today AND reader.volt_flag = '0' "
+        "AND reader.debt_flag >= 0.1 AND reader.debt_flag < reader_type.max_debt_amt "
+        "AND EXISTS (SELECT 1 FROM exceed_fine_lst WHERE exceed_fine_lst.cert_id = reader.cert_id "
+        "AND exceed_fine_lst.debt_deal_flag = '0') "
+        "AND NOT EXISTS (SELECT 1 FROM preg_arri_lst WHERE preg_arri_lst.cert_id = reader.cert_id) "
+        "AND NOT EXISTS (SELECT 1 FROM lend_lst, item WHERE lend_lst.cert_id = reader.cert_id "
+        "AND item.prop_no = lend_lst.prop_no AND (substr(lend_lst.norm_ret_date, 1, 10) < :today "
+        "OR item.book_stat_code <> '41')) "
+        "AND (SELECT count(*) FROM lend_lst WHERE lend_lst.cert_id = reader.cert_id) < reader_type.max_lend_qty ") +
+        kNoArrivalWaiting + QStringLiteral(" ORDER BY reader.cert_id"));
+    ASSERT_FALSE(card.isEmpty());
+    const QString certId = demoValue(QStringLiteral("SELECT cert_id FROM reader_cert WHERE redr_cert_id = '%1'").arg(card));
+    const QString name = demoValue(QStringLiteral("SELECT name FROM reader WHERE cert_id = '%1'").arg(certId));
+
+    frmConsign* opened = openDesk("mnuConsignApply");
+    ASSERT_NE(opened, nullptr);
+    frmConsign& desk = *opened;
+    if (main().cmdBar->HasItem(QStringLiteral("mnuConsignLend")))
+        Click(QStringLiteral("menu"), QStringLiteral("mnuConsignLend"));
+    else
+        QTest::keyClick(&main(), Qt::Key_F2);
+    ASSERT_EQ(desk.m_intDeskMode, frmConsign::ModeLend);
+
+    int rows = 0;
+    expectModal(
+        "frmLendFine", qPrintable(QStringLiteral("超期罚款(") + name + QStringLiteral("：") + certId + u')'),
+        [&](QDialog& d) {
+            auto& fine = static_cast<frmLendFine&>(d);
+            rows = fine.spdFine->MaxRows();
+            QTest::qWait(50);
+            displaytest::SaveShot(fine, QStringLiteral("超期罚款 fine dialog"));
+            EXPECT_GT(expectValuesWhole(*fine.spdFine), 0);
+            // Every control inside the dialog, none cut by its edge.
+            for (QWidget* control : fine.findChildren<QWidget*>()) {
+                if (control->isVisible() && control->parentWidget() == &fine) {
+                    EXPECT_TRUE(fine.rect().contains(control->geometry())) << Str(control->objectName());
+                }
+            }
+            // A scanner's Enter in 票据号 settles nothing; Escape is 取消.
+            QTest::keyClicks(fine.txtBillNo, QStringLiteral("X1"));
+            QTest::keyClick(fine.txtBillNo, Qt::Key_Return);
+            EXPECT_TRUE(fine.isVisible());
+            QTest::keyClick(fine.txtBillNo, Qt::Key_Escape);
+        },
+        [&] { scanReader(desk, card); });
+    EXPECT_GE(rows, 1);
+    EXPECT_TRUE(desk.fraBack[3]->isEnabled()) << "the desk went on with the reader";
+    gintFineLend = 0;
 }

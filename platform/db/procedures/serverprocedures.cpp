@@ -18,6 +18,9 @@ const std::vector<ServerProcedure>& ServerProcedures()
         {"LT_ModiLoca", &LT_ModiLoca},
         {"lt_recover_curloca", &lt_recover_curloca},
         {"LT_reader_volt_lst", &LT_reader_volt_lst},
+        {"LT_UPD_exceed_fine_lst", &LT_UPD_exceed_fine_lst},
+        {"INSERT_DEPOSIT_ACCOUNT_LST", &INSERT_DEPOSIT_ACCOUNT_LST},
+        {"XT_reader_credit", &XT_reader_credit},
     };
     return list;
 }

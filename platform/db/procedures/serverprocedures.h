@@ -162,4 +162,34 @@ void lt_recover_curloca(ProcedureContext& call);
 // transaction; only cert_id is required.
 void LT_reader_volt_lst(ProcedureContext& call);
 
+// ---- Overdue fines, the reader's account and points ------------------------------
+
+// LT_UPD_exceed_fine_lst: 19 arguments, one per column of exceed_fine_lst:
+//   1 prop_no, 2 cert_id, 3 lend_date   the row (all three required);
+//   4 ret_date, 5 norm_ret_date, 6 fine_amt, 7 renew_date, 8 renew_times,
+//   9 asback_date, 10 asback_times, 11 rule_no_f;
+//   12 real_fine_amt, 13 bill_no, 14 fine_date, 15 debt_deal_flag,
+//   16 resp_wkr, 17 remark;
+//   18 time_unit, 19 location_f.
+// The fine dialog fixes 1 to 3 and 12 to 17 and passes NULL for the others;
+// positions 4 to 11, 18 and 19 take the remaining columns in table order.
+// An argument that is not NULL (or '') replaces its column, NULL leaves it.
+// Only an unpaid row (debt_deal_flag '0') is changed: a row that is missing
+// or already closed is refused (ORA-20109, naming its prop_no) and nothing
+// is written, so a fine is never settled or waived twice.
+void LT_UPD_exceed_fine_lst(ProcedureContext& call);
+
+// INSERT_DEPOSIT_ACCOUNT_LST(cert_id, payment_item, payment_type,
+// payment_flag, payment_time, bill_no, resp_wkr, payment_money, remark): one
+// deposit_account_lst row with exactly these values. It leaves the reader's
+// balances alone: the callers write deposit, obligate and debt_flag
+// themselves.
+void INSERT_DEPOSIT_ACCOUNT_LST(ProcedureContext& call);
+
+// XT_reader_credit(cert_id, credit_code, points, text, time, worker): the
+// reader's credit_num changes by the signed points (a gain also raises
+// credit_total_num) and one reader_credit_detl row records the movement. An
+// unknown reader is refused (ORA-20101) with nothing written.
+void XT_reader_credit(ProcedureContext& call);
+
 }  // namespace db

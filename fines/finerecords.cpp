@@ -1,0 +1,139 @@
+#include "fines/finerecords.h"
+
+#include "core/codetables.h"
+#include "core/config.h"
+#include "core/lasterror.h"
+#include "core/libdb.h"
+#include "platform/runtime/conversion.h"
+#include "platform/runtime/format.h"
+#include "shell/currentreader.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+qint64 FineFen(double yuan)
+{
+    return std::llround(yuan * 100.0);
+}
+
+QString FineMoneyText(qint64 fen)
+{
+    return rt::Format(Variant(static_cast<double>(fen) / 100.0), QStringLiteral("0.00"));
+}
+
+QString FineNumberText(qint64 fen)
+{
+    return rt::NumberText(static_cast<double>(fen) / 100.0);
+}
+
+std::optional<qint64> RoundFineToJiao(qint64 payableFen, double parameter9)
+{
+    // Never below nothing: a payable amount is a sum of fines.
+    const auto cut = [](qint64 fen) { return fen - fen % 10; };
+    if (parameter9 == 0 || parameter9 == 1)
+        return cut(payableFen);
+    if (parameter9 == 2)
+        return cut(payableFen + 5);
+    return std::nullopt;
+}
+
+QString FineRowsLockStatement(const QString& certId)
+{
+    return QStringLiteral("SELECT prop_no FROM exceed_fine_lst WHERE cert_id = ") + LIB_SqlQuote(certId) +
+           QStringLiteral(" AND debt_deal_flag = '0' FOR UPDATE nowait");
+}
+
+QString FineRowsStatement(const QString& certId)
+{
+    // The loan's overdue days come from its history row, found by the
+    // return time; a return time that matches more than one history row
+    // (two returns stamped in the same second) must not list the fine twice.
+    // -1 stands for no history row, which a NULL number cannot say (it reads
+    // as 0).
+    return QStringLiteral("SELECT exceed_fine_lst.prop_no, item.bar_code, item.marc_rec_no, exceed_fine_lst.lend_date, "
+                          "exceed_fine_lst.ret_date, exceed_fine_lst.fine_amt, exceed_fine_lst.location_f, "
+                          "exceed_fine_lst.norm_ret_date, exceed_fine_lst.remark, exceed_fine_lst.time_unit, "
+                          "COALESCE((SELECT MAX(lend_hist.excd_days) FROM lend_hist "
+                          "WHERE lend_hist.prop_no_f = exceed_fine_lst.prop_no "
+                          "AND lend_hist.cert_id_f = exceed_fine_lst.cert_id "
+                          "AND exceed_fine_lst.ret_date LIKE lend_hist.ret_date), -1) "
+                          "FROM item, exceed_fine_lst "
+                          "WHERE exceed_fine_lst.cert_id = ") +
+           LIB_SqlQuote(certId) +
+           QStringLiteral(" AND exceed_fine_lst.debt_deal_flag = '0' AND exceed_fine_lst.prop_no = item.prop_no "
+                          "ORDER BY exceed_fine_lst.lend_date, exceed_fine_lst.prop_no");
+}
+
+QString FineTitlesSubquery(const QString& certId)
+{
+    return QStringLiteral("SELECT item.marc_rec_no FROM exceed_fine_lst ,item WHERE exceed_fine_lst.cert_id=") +
+           LIB_SqlQuote(certId) +
+           QStringLiteral(" AND exceed_fine_lst.debt_deal_flag='0' AND exceed_fine_lst.prop_no=item.prop_no");
+}
+
+qint16 WaitLockedRow(const QString& statement)
+{
+    try {
+        gstrSQL = statement;
+        gstrSQL.replace(QStringLiteral("nowait"), QString());
+        // Blocks until the other session lets the rows go (or the lock
+        // timeout ends the wait); what it read does not matter.
+        LIB_DB_Select(gstrSQL, gvarResult, 0);
+        LIB_DB_Rollback();
+        return 0;
+    } catch (...) {
+        LIB_DB_Rollback();
+        return -1;
+    }
+}
+
+qint32 CountBillNo(const QString& billNo)
+{
+    SelectResult counted;
+    gstrSQL = QStringLiteral(" SELECT COUNT(*) FROM deposit_account_lst ") + QStringLiteral("  WHERE bill_no = ") +
+              LIB_SqlQuote(billNo) + QStringLiteral("    AND bill_no IS NOT NULL ");
+    gintRet = LIB_DB_Select(gstrSQL, counted, 0);
+    if (gintRet != 0) {
+        LIB_ErrorHandle();
+        return -1;
+    }
+    return counted.RowCount() > 0 ? static_cast<qint32>(counted(2, 0).toDouble()) : 0;
+}
+
+QString FineBillNumber(const QString& typed, const QString& operationTime)
+{
+    const QString bill = typed.trimmed();
+    if (!bill.isEmpty() && bill != gstrCurCertId && bill != gstrRedrBarcode)
+        return bill;
+    QString date = operationTime.left(10);
+    QString time = operationTime.mid(10).trimmed();
+    date.remove(u'-');
+    time.remove(u':');
+    return gstrWorkerNo + date + time;
+}
+
+qint32 GetCreditRuleValue(const QString& ruleCode)
+{
+    for (qsizetype row = 2; row <= gvarCreditRules.RowCount() + 1; ++row) {
+        if (gvarCreditRules(row, 0).toText() != ruleCode)
+            continue;
+        if (rt::Val(gvarCreditRules(row, 4).toText()) != 1)
+            return kCreditRuleDisabled;
+        return static_cast<qint32>(gvarCreditRules(row, 3).toDouble());
+    }
+    return 0;
+}
+
+qint16 ChangeReaderCredit(const QString& certId, const QString& ruleCode, qint64 points, const QString& remark,
+                          const QString& time)
+{
+    const QStringList arguments = {LIB_SqlQuote(certId),
+                                   LIB_SqlQuote(ruleCode),
+                                   LIB_SqlQuote(QString::number(points)),
+                                   LIB_SqlQuote(remark),
+                                   LIB_SqlQuote(time),
+                                   LIB_SqlQuote(LIB_GetEnv(4).toText())};
+    gstrSQL = QStringLiteral("XT_reader_credit ") + arguments.join(u',');
+    return LIB_DB_CallProc(gstrSQL, 0) == 0 ? 0 : -1;
+}

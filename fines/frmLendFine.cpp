@@ -1,0 +1,596 @@
+#include "fines/frmLendFine.h"
+
+#include "circrules/calendar.h"
+#include "circrules/circrules.h"
+#include "consign/desk/frmConsign.h"
+#include "core/application.h"
+#include "core/codetables.h"
+#include "core/config.h"
+#include "core/formhelpers.h"
+#include "core/lasterror.h"
+#include "core/libdb.h"
+#include "core/messages.h"
+#include "core/oplog.h"
+#include "core/sysparams.h"
+#include "fines/finerecords.h"
+#include "marc/brieflist.h"
+#include "platform/runtime/conversion.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/twips.h"
+#include "shell/currentreader.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+// The payment type the dialog proposes (0 cash, 1 card, 2 prepayment
+// deduction); no setting changes it.
+qint16 gintDefaultFinePayType = 0;
+
+namespace {
+
+// Columns of m_varFine.
+enum FineColumn : int {
+    PropNo = 0,
+    BarCode,
+    MarcRecNo,
+    LendDate,
+    RetDate,
+    FineAmt,
+    LocationF,
+    NormRetDate,
+    Remark,
+    TimeUnit,
+    ExcdDays,
+};
+
+constexpr qint32 kRed = 0x0000FF;
+constexpr int kPayableColumn = 7;
+constexpr int kLocationColumn = 8;
+
+const QString kPrintCaption = QStringLiteral("本次实际支付(元)： ");
+
+QLabel* addLabel(QWidget* parent, const QString& text, const QRect& place)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit* addBox(QWidget* parent, const char* name, const QRect& place)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(place);
+    return box;
+}
+
+QPalette greyPalette(QPalette palette)
+{
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    return palette;
+}
+
+// The value a list row shows in a cell as whole fen.
+qint64 fenOfText(const QString& text)
+{
+    return FineFen(rt::Val(text));
+}
+
+}  // namespace
+
+frmLendFine::frmLendFine(QWidget* parent)
+    : Form(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("frmLendFine"));
+    setWindowTitle(QStringLiteral("超期罚款"));
+    setFont(ui::SongFont());
+
+    fraFine = new QGroupBox(QStringLiteral("欠款记录"), this);
+    fraFine->setObjectName(QStringLiteral("fraFine"));
+    fraFine->setGeometry(ui::TwipsRect(120, 60, 11460, 3780));
+    spdFine = new ui::Grid(ui::GridKind::Spread, fraFine);
+    spdFine->setObjectName(QStringLiteral("spdFine"));
+    spdFine->setGeometry(ui::TwipsRect(120, 300, 11220, 3360));
+    spdFine->SetMaxCols(10);
+    spdFine->SetMaxRows(0);
+    const char16_t* captions[] = {u"财产号",   u"条码号", u"题名",   u"借书日期", u"还书日期",
+                                  u"超期时间", u"应罚款额", u"馆藏地", u"应还日期", u"明细"};
+    const double widths[] = {10, 10, 26, 11, 11, 8, 8, 12, 11, 24};
+    for (int c = 1; c <= 10; ++c) {
+        spdFine->SetTextMatrix(0, c, QString::fromUtf16(captions[c - 1]));
+        spdFine->SetColWidthChars(c, widths[c - 1]);
+    }
+    spdFine->SetColWidthChars(0, 5);
+    spdFine->SetOperationMode(ui::SpreadOperationMode::MultiSelect);
+
+    // Three columns of label and box under the list.
+    const int labelX[] = {120, 3480, 6840};
+    const int boxX[] = {1380, 4740, 8100};
+    const auto labelAt = [&](int column, int top) { return ui::TwipsRect(labelX[column], top, 1230, 330); };
+    const auto boxAt = [&](int column, int top) { return ui::TwipsRect(boxX[column], top, 1900, 330); };
+
+    addLabel(this, QStringLiteral("总欠款："), labelAt(0, 3960));
+    txtTotalFine = addBox(this, "txtTotalFine", boxAt(0, 3960));
+    txtTotalFine->setReadOnly(true);
+    txtTotalFine->setPalette(greyPalette(txtTotalFine->palette()));
+    txtTotalFine->setFocusPolicy(Qt::NoFocus);
+    addLabel(this, QStringLiteral("可罚款："), labelAt(1, 3960));
+    txtAllowFine = addBox(this, "txtAllowFine", boxAt(1, 3960));
+    txtAllowFine->setReadOnly(true);
+    txtAllowFine->setPalette(greyPalette(txtAllowFine->palette()));
+    txtAllowFine->setFocusPolicy(Qt::NoFocus);
+    addLabel(this, QStringLiteral("实罚款："), labelAt(2, 3960));
+    txtTrueFineExceed = addBox(this, "txtTrueFineExceed", boxAt(2, 3960));
+    QPalette red = txtTrueFineExceed->palette();
+    red.setColor(QPalette::Text, Qt::red);
+    txtTrueFineExceed->setPalette(red);
+
+    addLabel(this, QStringLiteral("交款方式："), labelAt(0, 4440));
+    cboFineType = new QComboBox(this);
+    cboFineType->setObjectName(QStringLiteral("cboFineType"));
+    cboFineType->setGeometry(boxAt(0, 4440));
+    addLabel(this, QStringLiteral("票据号："), labelAt(1, 4440));
+    txtBillNo = addBox(this, "txtBillNo", boxAt(1, 4440));
+    txtBillNo->setMaxLength(40);
+
+    addLabel(this, QStringLiteral("说  明："), labelAt(0, 4920));
+    txtRemark = addBox(this, "txtRemark", ui::TwipsRect(boxX[0], 4920, boxX[2] + 1900 - boxX[0], 330));
+
+    addLabel(this, QStringLiteral("预付款："), labelAt(0, 5400));
+    lblOB = new QLabel(this);
+    lblOB->setObjectName(QStringLiteral("lblOB"));
+    lblOB->setGeometry(boxAt(0, 5400));
+    addLabel(this, QStringLiteral("当前积分："), labelAt(1, 5400));
+    lblCredit = new QLabel(this);
+    lblCredit->setObjectName(QStringLiteral("lblCredit"));
+    lblCredit->setGeometry(boxAt(1, 5400));
+
+    chkCredit = new QCheckBox(this);
+    chkCredit->setObjectName(QStringLiteral("chkCredit"));
+    chkCredit->setGeometry(ui::TwipsRect(240, 5880, 3600, 330));
+    txtCredit = addBox(this, "txtCredit", ui::TwipsRect(3960, 5880, 1500, 330));
+    lblCreditInfo = new QLabel(QStringLiteral("，折合(元)："), this);
+    lblCreditInfo->setObjectName(QStringLiteral("lblCreditInfo"));
+    lblCreditInfo->setGeometry(ui::TwipsRect(5520, 5880, 1800, 330));
+    lblRemark = new QLabel(this);
+    lblRemark->setObjectName(QStringLiteral("lblRemark"));
+    lblRemark->setGeometry(ui::TwipsRect(7320, 5880, 1500, 330));
+    showCreditControls(false);
+    txtCredit->setEnabled(false);
+
+    lblPrint = new QLabel(kPrintCaption, this);
+    lblPrint->setObjectName(QStringLiteral("lblPrint"));
+    lblPrint->setGeometry(ui::TwipsRect(240, 6420, 6000, 420));
+    QPalette redText = lblPrint->palette();
+    redText.setColor(QPalette::WindowText, Qt::red);
+    lblPrint->setPalette(redText);
+    QFont printFont = lblPrint->font();
+    printFont.setPointSizeF(printFont.pointSizeF() * 1.3);
+    printFont.setBold(true);
+    lblPrint->setFont(printFont);
+
+    tmrCredit = new QTimer(this);
+    tmrCredit->setObjectName(QStringLiteral("tmrCredit"));
+    tmrCredit->setInterval(100);
+
+    cmdOK = new QPushButton(QStringLiteral("结算(&P)"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(ui::TwipsRect(6960, 6420, 1400, 420));
+    cmdCancelExceed = new QPushButton(QStringLiteral("免罚(&R)"), this);
+    cmdCancelExceed->setObjectName(QStringLiteral("cmdCancelExceed"));
+    cmdCancelExceed->setGeometry(ui::TwipsRect(8520, 6420, 1400, 420));
+    cmdCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(ui::TwipsRect(10080, 6420, 1400, 420));
+    // No default button: a scanner's Enter in 票据号 must settle nothing.
+    for (QPushButton* button : {cmdOK, cmdCancelExceed, cmdCancel})
+        button->setAutoDefault(false);
+    SetCancelButton(cmdCancel);
+
+    setFixedSize(ui::TwipsSize(11700, 7140));
+
+    txtBillNo->installEventFilter(this);
+    txtTrueFineExceed->installEventFilter(this);
+    On(spdFine, &ui::Grid::SelChange, [this] { recountSelection(); });
+    On(spdFine, &ui::Grid::Click, [this](int row, int col) { spdFine_Click(row, col); });
+    On(chkCredit, &QCheckBox::toggled, [this] { chkCredit_Click(); });
+    On(tmrCredit, &QTimer::timeout, [this] { tmrCredit_Timer(); });
+    On(cmdCancel, &QPushButton::clicked, [this] { cmdCancel_Click(); });
+
+    if (!Trap([this] { Form_Load(); }))
+        Unload();
+}
+
+frmLendFine::~frmLendFine() = default;
+
+void frmLendFine::Form_Load()
+{
+    LIB_CenterForm(*this, 0);
+    setWindowIcon(ProgramIcon());
+    cboFineType->addItems({QStringLiteral("现金"), QStringLiteral("刷卡"), QStringLiteral("预付款扣除")});
+    cboFineType->setCurrentIndex(gintDefaultFinePayType > 2 || gintDefaultFinePayType < 0 ? 0 : gintDefaultFinePayType);
+    qint16 kind = 0;
+    cboFineType->setEnabled(LIB_CheckRight(QStringLiteral("4043"), kind, false) != 0);
+    LIB_SetGridFont(*spdFine);
+}
+
+void frmLendFine::showCreditControls(bool visible)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{lblCreditInfo, chkCredit, txtCredit, lblRemark})
+        control->setVisible(visible);
+}
+
+qint16 frmLendFine::initShowForm()
+{
+    try {
+        LIB_DB_BeginTrans();
+
+        SelectResult reader;
+        gstrSQL = QStringLiteral(" select obligate,name,credit_num from reader where cert_id = ") + LIB_SqlQuote(gstrCurCertId);
+        gintRet = LIB_DB_Select(gstrSQL, reader, 0);
+        if (gintRet != 0) {
+            LIB_ErrorHandle();
+            return -1;
+        }
+        gvarResult = reader;
+        lblOB->setText(FineMoneyText(FineFen(reader(2, 0).toDouble())));
+        lblCredit->setText(rt::NumberText(reader(2, 2).toDouble()));
+        m_strRedrName = reader(2, 1).toText();
+        setWindowTitle(QStringLiteral("超期罚款(") + m_strRedrName + QStringLiteral("：") + gstrCurCertId +
+                       QStringLiteral(")"));
+
+        // The reader's unpaid rows alone are locked, and at once; their
+        // copies and loans are read without a lock in the same transaction,
+        // so that the other desks can lend and return those copies while
+        // this one collects.
+        SelectResult locked;
+        gstrSQL = FineRowsLockStatement(gstrCurCertId);
+        gintRet = LIB_DB_Select(gstrSQL, locked, 0);
+        if (gintRet == 0) {
+            gstrSQL = FineRowsStatement(gstrCurCertId);
+            gintRet = LIB_DB_Select(gstrSQL, m_varFine, 0);
+        }
+        if (gintRet != 0) {
+            const QString statement = gstrSQL;
+            LIB_DB_Rollback();
+            LIB_ErrorHandle();
+            if (LastError.glngOraErr == 54)
+                WaitLockedRow(statement);
+            return -1;
+        }
+
+        if (m_varFine.RowCount() > 0)
+            BM_LoadBriefList(FineTitlesSubquery(gstrCurCertId), 0);
+        fillFineList();
+
+        qint64 totalFen = 0;
+        for (qsizetype r = 2; r <= m_varFine.RowCount() + 1; ++r)
+            totalFen += FineFen(m_varFine(r, FineAmt).toDouble());
+        const qint64 payableFen = fenOfText(txtAllowFine->text());
+
+        roundActualAmount(payableFen);
+        m_dblMaxFine = static_cast<double>(payableFen + 5) / 100.0;
+        m_dblTrueFine = rt::Val(txtTrueFineExceed->text());
+
+        // The debt the desk read and the fines listed disagree (a fine
+        // settled elsewhere, a debt changed by hand): the listed fines are
+        // what is owed. Compared in fen, so that no representation noise
+        // counts as a difference.
+        if (FineFen(gdblRedrDebt) != totalFen) {
+            gstrSQL = QStringLiteral(" update reader set debt_flag = ") + FineNumberText(totalFen) +
+                      QStringLiteral(" where cert_id = ") + LIB_SqlQuote(gstrCurCertId);
+            gintRet = LIB_DB_Execute(gstrSQL, 0);
+            if (gintRet != 0) {
+                LIB_ErrorHandle();
+                LIB_DB_CommitTrans();
+                Unload();
+                return -1;
+            }
+            gdblRedrDebt = static_cast<double>(totalFen) / 100.0;
+            if (totalFen == 0) {
+                // Nothing is left to pay: the corrected debt is kept.
+                if (LIB_DB_CommitTrans() != 0)
+                    LIB_ErrorHandle();
+                return -1;
+            }
+        }
+
+        txtBillNo->clear();
+        qint16 kind = 0;
+        txtTrueFineExceed->setReadOnly(LIB_CheckRight(QStringLiteral("4040"), kind, false) == 0);
+        cmdOK->setEnabled(payableFen > 0);
+        // Waiving needs a row to waive: the selected rows are the ones it
+        // closes.
+        cmdCancelExceed->setEnabled(spdFine->SelectedRowCount() > 0);
+
+        m_lngCreditRate = 0;
+        showCreditControls(false);
+        chkCredit->setChecked(false);
+        if (rt::Val(LIB_GetSysPara(50).toText()) == 1) {
+            m_lngCreditRate = GetCreditRuleValue(QStringLiteral("900002"));
+            // A rule switched off, or one the table lacks (whose rate of 0
+            // would divide by nothing), offers no points.
+            if (m_lngCreditRate != kCreditRuleDisabled && m_lngCreditRate != 0) {
+                showCreditControls(true);
+                chkCredit->setText(QStringLiteral("积分抵扣(") + QString::number(std::abs(m_lngCreditRate)) +
+                                   QStringLiteral("积分/角)"));
+            }
+            txtCredit->setText(QStringLiteral("0"));
+        }
+
+        lblPrint->setText(kPrintCaption + txtTrueFineExceed->text());
+        return 0;
+    } catch (...) {
+        LIB_SetErrFromCurrentException();
+        LIB_ErrorHandle();
+        LIB_DB_CommitTrans();
+        Unload();
+        return -1;
+    }
+}
+
+void frmLendFine::fillFineList()
+{
+    const QString workstation = LIB_GetEnv(3).toText();
+    const int rows = static_cast<int>(m_varFine.RowCount());
+    spdFine->SetRedraw(false);
+    m_intCount = 0;
+    spdFine->SetMaxRows(0);
+    spdFine->SetMaxRows(rows);
+    m_outOfScope.assign(static_cast<size_t>(rows), false);
+    qint64 payableFen = 0;
+    for (int row = 1; row <= rows; ++row) {
+        const qsizetype r = row + 1;
+        const QString unit = m_varFine(r, TimeUnit).toText();
+        const bool days = unit == QLatin1String("D");
+        const bool hours = unit == QLatin1String("H");
+        spdFine->SetTextMatrix(row, 1, m_varFine(r, PropNo).toText());
+        spdFine->SetTextMatrix(row, 2, m_varFine(r, BarCode).toText());
+        spdFine->SetTextMatrix(row, 3, gBriefList[static_cast<size_t>(BM_FindBrief(m_varFine(r, MarcRecNo).toText()))].m_title);
+        if (days || hours) {
+            const QString lent = m_varFine(r, LendDate).toText();
+            const QString returned = m_varFine(r, RetDate).toText();
+            spdFine->SetTextMatrix(row, 4, days ? lent.left(10) : lent);
+            spdFine->SetTextMatrix(row, 5, days ? returned.left(10) : returned);
+            // The days the return desk counted (closed days included) are
+            // in the loan's history row; a fine without one (its history
+            // archived or gone) counts them from its own dates.
+            std::optional<qint64> overdue;
+            const std::optional<double> counted = rt::ParseNumber(m_varFine(r, ExcdDays).toText());
+            if (days && counted && *counted >= 0)
+                overdue = static_cast<qint64>(*counted);
+            else
+                overdue = FineOverdueTime(unit, m_varFine(r, NormRetDate).toText(), returned);
+            if (overdue)
+                spdFine->SetTextMatrix(row, 6, QString::number(*overdue) + (days ? QStringLiteral("天") : QStringLiteral("小时")));
+        }
+        const qint64 fen = FineFen(m_varFine(r, FineAmt).toDouble());
+        spdFine->SetTextMatrix(row, 7, FineMoneyText(fen));
+        const QString location = m_varFine(r, LocationF).toText();
+        spdFine->SetTextMatrix(row, 8, GetLocationName(location));
+        spdFine->SetTextMatrix(row, 9, m_varFine(r, NormRetDate).toText());
+        spdFine->SetTextMatrix(row, 10, m_varFine(r, Remark).toText());
+
+        if (!CheckLocationScope(workstation, location, kScopeFine).isEmpty()) {
+            // Not this desk's to collect: shown, never selected.
+            m_outOfScope[static_cast<size_t>(row - 1)] = true;
+            spdFine->SetRowForeColor(row, kRed);
+            spdFine->SetRowSelected(row, false);
+            spdFine->SetTextMatrix(row, 0, QString::number(row));
+        } else {
+            payableFen += fen;
+            ++m_intCount;
+            spdFine->SetRowSelected(row, true);
+            spdFine->SetTextMatrix(row, 0, QString::number(row) + QStringLiteral("★"));
+        }
+    }
+    spdFine->SetRedraw(true);
+
+    qint64 totalFen = 0;
+    for (qsizetype r = 2; r <= m_varFine.RowCount() + 1; ++r)
+        totalFen += FineFen(m_varFine(r, FineAmt).toDouble());
+    txtRemark->clear();
+    txtTotalFine->setText(FineMoneyText(totalFen));
+    txtAllowFine->setText(FineMoneyText(payableFen));
+}
+
+void frmLendFine::roundActualAmount(qint64 payableFen)
+{
+    if (const std::optional<qint64> rounded = RoundFineToJiao(payableFen, rt::Val(LIB_GetSysPara(9).toText())))
+        txtTrueFineExceed->setText(FineMoneyText(*rounded));
+}
+
+void frmLendFine::recountSelection()
+{
+    // Unselecting a red row changes the selection again.
+    if (m_blnRecounting)
+        return;
+    m_blnRecounting = true;
+    const int rows = spdFine->MaxRows();
+    qint64 payableFen = 0;
+    m_intCount = 0;
+    for (int row = 1; row <= rows; ++row) {
+        if (static_cast<size_t>(row - 1) < m_outOfScope.size() && m_outOfScope[static_cast<size_t>(row - 1)] &&
+            spdFine->RowSelected(row))
+            spdFine->SetRowSelected(row, false);
+        if (spdFine->RowSelected(row)) {
+            payableFen += fenOfText(spdFine->TextMatrix(row, kPayableColumn));
+            ++m_intCount;
+            spdFine->SetTextMatrix(row, 0, QString::number(row) + QStringLiteral("★"));
+        } else {
+            spdFine->SetTextMatrix(row, 0, QString::number(row));
+        }
+    }
+    m_blnRecounting = false;
+
+    txtAllowFine->setText(FineMoneyText(payableFen));
+    roundActualAmount(payableFen);
+    cmdOK->setEnabled(payableFen >= 10);
+    m_dblMaxFine = static_cast<double>(payableFen + 5) / 100.0;
+    m_dblTrueFine = rt::Val(txtTrueFineExceed->text());
+    cmdCancelExceed->setEnabled(rows > 0 && m_intCount > 0);
+    lblPrint->setText(kPrintCaption + txtTrueFineExceed->text());
+    spdFine->viewport()->update();
+}
+
+void frmLendFine::spdFine_Click(int row, int col)
+{
+    Q_UNUSED(col);
+    if (row >= 1 && static_cast<size_t>(row) <= m_outOfScope.size() && m_outOfScope[static_cast<size_t>(row - 1)]) {
+        spdFine->SetRowSelected(row, false);
+        LIB_ShowMsg(QStringLiteral("本地无权处理 ") + spdFine->TextMatrix(row, kLocationColumn) +
+                        QStringLiteral(" 的超期罚款"),
+                    0);
+    }
+    recountSelection();
+}
+
+void frmLendFine::txtTrueFineExceed_LostFocus()
+{
+    if (m_blnCheckingAmount)
+        return;
+    const QString text = txtTrueFineExceed->text();
+    const std::optional<double> value = rt::ParseNumber(text);
+    if (value && *value >= 0) {
+        m_dblTrueFine = *value;
+        if (!chkCredit->isChecked())
+            lblPrint->setText(kPrintCaption + text);
+        return;
+    }
+    // The box it leaves for must not check it again while the message is open.
+    m_blnCheckingAmount = true;
+    LIB_ShowMsg(QStringLiteral("E实罚款额输入错误!"), 0);
+    m_blnCheckingAmount = false;
+    txtTrueFineExceed->setFocus(Qt::OtherFocusReason);
+}
+
+void frmLendFine::txtBillNo_LostFocus()
+{
+    const QString bill = txtBillNo->text().trimmed().toUpper();
+    if (bill != txtBillNo->text())
+        txtBillNo->setText(bill);
+}
+
+QString frmLendFine::BillNumberFor(const QString& operationTime)
+{
+    const QString bill = FineBillNumber(txtBillNo->text(), operationTime);
+    txtBillNo->setText(bill);
+    return bill;
+}
+
+void frmLendFine::chkCredit_Click()
+{
+    const bool checked = chkCredit->isChecked();
+    txtCredit->setEnabled(checked);
+    if (!checked) {
+        txtTrueFineExceed->setText(FineMoneyText(FineFen(m_dblTrueFine)));
+        lblRemark->setText(QStringLiteral("0"));
+        lblPrint->setText(kPrintCaption + txtTrueFineExceed->text());
+        tmrCredit->stop();
+        return;
+    }
+    if (rt::Val(lblCredit->text()) + m_lngCreditRate < 0) {
+        LIB_ShowMsg(QStringLiteral("E积分不足"), 0);
+        txtCredit->setEnabled(false);
+        chkCredit->setChecked(false);
+        return;
+    }
+    tmrCredit->start();
+    txtCredit->setText(QStringLiteral("0"));
+    txtCredit->selectAll();
+    txtCredit->setFocus(Qt::OtherFocusReason);
+}
+
+void frmLendFine::tmrCredit_Timer()
+{
+    // An earlier tick's message is still open: its refusal is not repeated.
+    if (m_blnTickRunning)
+        return;
+    m_blnTickRunning = true;
+    const auto done = qScopeGuard([this] { m_blnTickRunning = false; });
+
+    double points = std::abs(rt::ParseNumber(txtCredit->text()).value_or(0));
+    const QString pointsText = rt::NumberText(points);
+    if (txtCredit->text() != pointsText)
+        txtCredit->setText(pointsText);
+    if (!chkCredit->isChecked() || m_lngCreditRate == 0)
+        return;
+    if (points > rt::Val(lblCredit->text())) {
+        txtCredit->setText(lblCredit->text());
+        points = rt::Val(lblCredit->text());
+    }
+    // points / rate / 10 yuan, in fen with halves away from zero.
+    const qint64 trueFen = FineFen(m_dblTrueFine);
+    qint64 creditFen = std::llround(points * 10.0 / std::abs(static_cast<double>(m_lngCreditRate)));
+    qint64 payFen = trueFen - creditFen;
+    if (payFen < 0) {
+        LIB_ShowMsg(QStringLiteral("E超过所需抵扣金额,请重新输入"), 0);
+        txtCredit->setText(QStringLiteral("0"));
+        creditFen = 0;
+        payFen = trueFen;
+    }
+    lblRemark->setText(FineMoneyText(creditFen));
+    lblPrint->setText(QStringLiteral("本次实际支付(元)：") + FineMoneyText(payFen));
+}
+
+void frmLendFine::cmdCancel_Click()
+{
+    LIB_DB_Rollback();
+    Unload();
+}
+
+void frmLendFine::Form_Activate()
+{
+    txtBillNo->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void frmLendFine::showEvent(QShowEvent* event)
+{
+    Form::showEvent(event);
+    Trap([this] { Form_Activate(); });
+}
+
+void frmLendFine::changeEvent(QEvent* event)
+{
+    Form::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsUnloaded())
+        Trap([this] { Form_Activate(); });
+}
+
+bool frmLendFine::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && !IsUnloaded()) {
+        // Only the worker leaving the box counts: another window taking the
+        // focus (a message box among them) is not leaving it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (watched == txtBillNo)
+                Trap([this] { txtBillNo_LostFocus(); });
+            else if (watched == txtTrueFineExceed)
+                Trap([this] { txtTrueFineExceed_LostFocus(); });
+        }
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void frmLendFine::FormUnload()
+{
+    tmrCredit->stop();
+    // Whatever closes the dialog releases its locks; what settlement or a
+    // waiver committed stays.
+    LIB_DB_Rollback();
+}

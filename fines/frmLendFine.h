@@ -1,0 +1,120 @@
+#pragma once
+
+// The overdue-fine dialog "超期罚款": the cash desk for the unpaid overdue
+// fines of the reader in gstrCurCertId. The consignment desk opens it through
+// its fine hook (RegisterFineWindows): initShowForm begins a transaction,
+// locks the reader's unpaid fine rows and lists them; the dialog is then
+// shown modally with the rows still locked, and every way out of it rolls
+// back (settlement and waiver end the transaction themselves).
+//
+// The list (spdFine) selects several rows at once: a row the workstation's
+// fine scope covers is payable and starts selected (its row header "n★"), a
+// row outside it is red and never stays selected. After every change of the
+// selection the dialog counts again what the selected rows owe, so that
+// txtAllowFine, m_intCount and the selected rows always agree.
+//
+// Amounts are counted in whole fen; the payable amount is brought to the
+// jiao by system parameter 9. With parameter 50 "1" and the credit rule
+// "900002" in use, part of the amount may be paid with the reader's points.
+
+#include "core/form.h"
+#include "core/selectresult.h"
+
+#include <QString>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace ui {
+class Grid;
+}
+
+class frmLendFine : public Form {
+    Q_OBJECT
+
+public:
+    explicit frmLendFine(QWidget* parent = nullptr);
+    ~frmLendFine() override;
+
+    // Prepares the dialog for gstrCurCertId: 0 when it is filled and ready,
+    // -1 when it stopped early (reader or fine rows unreadable, rows held by
+    // another workstation, nothing left to pay, a failure), each reported.
+    // Runs again on the open dialog after a waiver.
+    qint16 initShowForm();
+
+    // The bill number of an operation at operationTime (the server's
+    // "yyyy-mm-ddhh:mm:ss"): the box's text trimmed, or the default that
+    // FineBillNumber gives, which is written back into the box.
+    QString BillNumberFor(const QString& operationTime);
+
+    // The locked fine rows (columns as FineRowsStatement selects them); list
+    // row n shows result row n.
+    SelectResult m_varFine;
+    // The number of selected list rows.
+    qint16 m_intCount = 0;
+
+    // ---- Controls ----------------------------------------------------------
+    QGroupBox* fraFine = nullptr;  // "欠款记录"
+    ui::Grid* spdFine = nullptr;
+    QLineEdit* txtTotalFine = nullptr;
+    QLineEdit* txtAllowFine = nullptr;
+    QLineEdit* txtTrueFineExceed = nullptr;
+    QComboBox* cboFineType = nullptr;
+    QLineEdit* txtBillNo = nullptr;
+    QLineEdit* txtRemark = nullptr;
+    QLabel* lblOB = nullptr;
+    QLabel* lblCredit = nullptr;
+    QCheckBox* chkCredit = nullptr;
+    QLineEdit* txtCredit = nullptr;
+    QLabel* lblCreditInfo = nullptr;
+    QLabel* lblRemark = nullptr;
+    QLabel* lblPrint = nullptr;
+    QTimer* tmrCredit = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancelExceed = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+    // The credit timer's tick (every 100 ms while chkCredit is checked).
+    void tmrCredit_Timer();
+
+    // Read by settlement and waiver.
+    QString m_strRedrName;
+    double m_dblMaxFine = 0;    // payable amount + 0.05: the most settlement accepts
+    double m_dblTrueFine = 0;   // the actual amount before any points
+    qint32 m_lngCreditRate = 0;  // credit rule 900002: minus the points a jiao costs
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void FormUnload() override;
+
+private:
+    void Form_Load();
+    void Form_Activate();
+    // The list and the totals from m_varFine.
+    void fillFineList();
+    // The payable rows' recount after the selection changed.
+    void recountSelection();
+    void spdFine_Click(int row, int col);
+    void txtTrueFineExceed_LostFocus();
+    void txtBillNo_LostFocus();
+    void chkCredit_Click();
+    void cmdCancel_Click();
+    // txtTrueFineExceed from the payable amount by parameter 9.
+    void roundActualAmount(qint64 payableFen);
+    void showCreditControls(bool visible);
+
+    // Per list row (index row - 1): outside the workstation's fine scope.
+    std::vector<bool> m_outOfScope;
+    bool m_blnRecounting = false;
+    bool m_blnTickRunning = false;
+    bool m_blnCheckingAmount = false;
+};

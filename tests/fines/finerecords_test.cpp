@@ -1,0 +1,141 @@
+#include "fines/finerecords.h"
+
+#include "core/codetables.h"
+#include "core/config.h"
+#include "core/lasterror.h"
+#include "core/libdb.h"
+#include "db/fixturebuilder.h"
+#include "db/schema.h"
+#include "shell/currentreader.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/windowtest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
+TEST(FineAmounts, fen_texts_and_the_rounding_to_the_jiao_by_parameter_9)
+{
+    EXPECT_EQ(FineFen(12.37), 1237);
+    EXPECT_EQ(FineFen(0.1 + 0.2), 30);
+    EXPECT_EQ(Str(FineNumberText(1250)), "12.5");
+    EXPECT_EQ(Str(FineNumberText(600)), "6");
+    EXPECT_EQ(Str(FineNumberText(5)), "0.05");
+    EXPECT_EQ(Str(FineMoneyText(1250)), "12.50");
+    const struct {
+        qint64 payable;
+        double parameter9;
+        qint64 rounded;  // -1: the box keeps its content
+    } cases[] = {
+        {1237, 0, 1230}, {1237, 1, 1230}, {1237, 2, 1240}, {1235, 2, 1240}, {1234, 2, 1230},
+        {1230, 2, 1230}, {5, 0, 0},       {5, 2, 10},      {1237, 3, -1},   {1237, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.payable) + " by " + std::to_string(c.parameter9));
+        EXPECT_EQ(RoundFineToJiao(c.payable, c.parameter9).value_or(-1), c.rounded);
+    }
+}
+
+TEST(FineBillNumbers, an_empty_box_or_the_reader_s_id_or_card_gives_the_worker_and_the_operation_time)
+{
+    gstrWorkerNo = "A01";
+    gstrCurCertId = "R0001";
+    gstrRedrBarcode = "D0001";
+    const struct {
+        const char* typed;
+        const char* bill;
+    } cases[] = {
+        {"", "A0120240305140709"},
+        {"   ", "A0120240305140709"},
+        {"R0001", "A0120240305140709"},
+        {" D0001 ", "A0120240305140709"},
+        {" AB12 ", "AB12"},
+        {"r0001", "r0001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(Str(FineBillNumber(QString::fromLatin1(c.typed), "2024-03-0514:07:09")), c.bill);
+    }
+    gstrWorkerNo.clear();
+    gstrCurCertId.clear();
+    gstrRedrBarcode.clear();
+}
+
+TEST(FineCreditRules, the_first_rule_of_the_code_gives_its_value_when_in_use)
+{
+    gvarCreditRules = testsupport::MakeResult({"credit_code", "credit_name", "credit_cont", "credit_value", "use_flag"},
+                                              {{"900001", "奖励", "", Variant(5.0), "1"},
+                                               {"900002", "抵扣", "", Variant(-100.0), "1"},
+                                               {"900002", "抵扣", "", Variant(-50.0), "1"},
+                                               {"900003", "活动", "", Variant(7.0), "0"}});
+    EXPECT_EQ(GetCreditRuleValue("900002"), -100);
+    EXPECT_EQ(GetCreditRuleValue("900001"), 5);
+    EXPECT_EQ(GetCreditRuleValue("900003"), kCreditRuleDisabled);
+    EXPECT_EQ(GetCreditRuleValue("900009"), 0);
+    gvarCreditRules = SelectResult();
+    EXPECT_ANY_THROW(GetCreditRuleValue("900002")) << "no table loaded: the look-up fails";
+}
+
+class FineRecords : public testsupport::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        demo::CreateSchema(*session);
+        reader = library.AddReader({}).certId;
+        library.AddPayment({.reader = reader, .item = "5", .bill = "B100"});
+        library.AddPayment({.reader = reader, .item = "5", .bill = "B100C"});
+        database.connectClient();
+        gstrWorkerNo = "0001";
+    }
+    void TearDown() override
+    {
+        gstrWorkerNo.clear();
+        WindowTest::TearDown();
+    }
+
+    testsupport::TestDatabase database;
+    std::shared_ptr<db::Connection> session = database.connect();
+    demo::FixtureBuilder library{*session, QDate(2026, 12, 1)};
+    QString reader;
+};
+
+TEST_F(FineRecords, a_bill_number_counts_its_deposit_rows_and_a_failure_is_reported)
+{
+    EXPECT_EQ(CountBillNo("B100"), 1);
+    EXPECT_EQ(CountBillNo("B10"), 0);
+    EXPECT_EQ(CountBillNo(""), 0) << "an empty number is NULL to the database";
+    EXPECT_EQ(CountBillNo("B'100"), 0);
+    session->Execute("DROP TABLE deposit_account_lst");
+    messages.queueAnswer(ui::MessageAnswer::Ok);
+    EXPECT_EQ(CountBillNo("B100"), -1);
+}
+
+TEST_F(FineRecords, points_are_moved_for_the_logged_in_worker_and_a_failure_is_left_for_the_caller)
+{
+    EXPECT_EQ(ChangeReaderCredit(reader, "900002", -300, "积分抵扣罚款", "2026-12-0109:30:00"), 0);
+    EXPECT_EQ(session->Query("SELECT credit_num FROM reader WHERE cert_id = '" + reader + "'").value(0, 0).toLong(), -300);
+    EXPECT_EQ(session->Query("SELECT resp_wkr FROM reader_credit_detl WHERE cert_id = '" + reader + "'").value(0, 0).toText(),
+              "0001");
+    // Not reported: no box, the record kept for the caller.
+    EXPECT_EQ(ChangeReaderCredit("NOBODY", "900002", -300, "", "2026-12-0109:30:00"), -1);
+    EXPECT_EQ(LastError.glngOraErr, 20101);
+    EXPECT_NE(LastError.gintErrKind, ERR_KIND_NONE);
+}
+
+TEST_F(FineRecords, the_wait_runs_the_statement_without_its_lower_case_nowait_and_rolls_back)
+{
+    LIB_DB_BeginTrans();
+    ASSERT_EQ(LIB_DB_Execute("UPDATE reader SET debt_flag = 7 WHERE cert_id = " + LIB_SqlQuote(reader), 0), 0);
+    EXPECT_EQ(WaitLockedRow("SELECT cert_id FROM reader WHERE name = 'NOWAIT' FOR UPDATE nowait"), 0);
+    EXPECT_EQ(Str(gstrSQL), "SELECT cert_id FROM reader WHERE name = 'NOWAIT' FOR UPDATE ");
+    EXPECT_EQ(session->Query("SELECT debt_flag FROM reader WHERE cert_id = '" + reader + "'").value(0, 0).toDouble(), 0)
+        << "rolled back";
+}
+
+}  // namespace
