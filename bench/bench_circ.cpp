@@ -280,6 +280,16 @@ void restoreRows(QSqlDatabase&, const std::vector<SavedRows>& all)
     session.Commit();
 }
 
+// On PostgreSQL the rows a run wrote and put back leave dead versions in
+// the requests' table, a thousand a run; vacuumed after each run, the next
+// one meets the table as a library's desks leave it, not 20 runs of churn.
+void settleRequests()
+{
+    db::Connection& session = gOraDatabase->connection();
+    if (session.backend() == db::Backend::Postgres)
+        session.Execute(QStringLiteral("VACUUM relegate_lst"));
+}
+
 qint64 countOf(const QString& sql)
 {
     return gOraDatabase->connection().Query(sql).value(0, 0).toLong();
@@ -623,6 +633,7 @@ void measureReturns(const Target& target, QSqlDatabase& database, int runs)
                 (!handOver || countOf("SELECT count(*) FROM relegate_arri_lst WHERE relegate_end_flag = '1' AND prop_no = " +
                                       q(copy.propNo) + " AND cert_id = " + q(requester)) == 1);
             restoreRows(database, saved);
+            settleRequests();
             if (!done)
                 qFatal("bench_circ: %s of %s made no change on run %d", name, qPrintable(copy.barcode), run + 1);
         }
@@ -737,6 +748,7 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
             calls = LIB_DB_ServerCalls() - callsBefore;
             const bool done = result == 0 && allocatedToRequester(allocation.Allocated().certId);
             restoreRows(database, saved);
+            settleRequests();
             if (!done)
                 qFatal("bench_circ: the allocation of %s made no change on run %d", qPrintable(copy.barcode), run + 1);
         }
@@ -757,6 +769,7 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
             calls = LIB_DB_ServerCalls() - callsBefore;
             const bool done = result == 0 && allocatedToRequester(handOver.m_strAllocatedTo);
             restoreRows(database, saved);
+            settleRequests();
             if (!done)
                 qFatal("bench_circ: the hand-over of %s made no change on run %d", qPrintable(copy.propNo), run + 1);
         }
@@ -788,6 +801,7 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
                           countOf("SELECT count(*) FROM relegate_lst WHERE relegate_flag = '0' AND relegate_no = 1 "
                                   "AND call_no = " + q(copy.callNo)) == 1;
         restoreRows(database, saved);
+        settleRequests();
         if (!done)
             qFatal("bench_circ: the cancel of %s's request made no change on run %d", qPrintable(requester), run + 1);
     }
