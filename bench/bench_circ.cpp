@@ -18,12 +18,16 @@
 // timed and then put back row by row, with the number of calls it made to
 // the server (LIB_DB_ServerCalls: statements, procedures, begins, commits);
 // then the return with a fine and the return that hands the copy to the next
-// requester, the same way; then the allocation desk's allocation of a copy
-// whose title has a queue of 1,000 requests and a reader's own cancel of the
-// first request of such a queue at the desk; last the arrival manager's
+// requester (alone, and first of a queue of 1,000 and of 10), the same way;
+// then the allocation desk's allocation of a copy to the first of a queue of
+// 1,000 and of 10 requests, the consignment desk's hand-over of it to the
+// same queues (each under 10 ms on PostgreSQL and 3 ms on SQLite: the cost
+// must not grow with the queue), and a reader's own cancel of the first
+// request of a queue of 1,000 at the desk; last the arrival manager's
 // waiting list and its release of the expired holds.
 //
-// bench_circ --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N]
+// bench_circ --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only queues]
+// (--only queues: the returns, the allocations and the cancel alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it).
 
 #include "bench/benchsupport.h"
@@ -31,6 +35,7 @@
 #include "consign/allocation/allocation.h"
 #include "consign/allocation/frmFindManage.h"
 #include "consign/desk/consignrecords.h"
+#include "consign/desk/handover.h"
 #include "consign/desk/frmConsign.h"
 #include "core/codetables.h"
 #include "core/config.h"
@@ -278,6 +283,16 @@ void restoreRows(QSqlDatabase&, const std::vector<SavedRows>& all)
         }
     }
     session.Commit();
+}
+
+// On PostgreSQL the rows a run wrote and put back leave dead versions in
+// the requests' table, a thousand a run; vacuumed after each run, the next
+// one meets the table as a library's desks leave it, not 20 runs of churn.
+void settleRequests()
+{
+    db::Connection& session = gOraDatabase->connection();
+    if (session.backend() == db::Backend::Postgres)
+        session.Execute(QStringLiteral("VACUUM relegate_lst"));
 }
 
 qint64 countOf(const QString& sql)
@@ -538,10 +553,23 @@ void measureReturns(const Target& target, QSqlDatabase& database, int runs)
     std::printf("\n== %s: the desk's returns, %d warm runs, each put back (judged on the median)\n", qPrintable(target.label),
                 runs);
     printActionHeading("under 20 ms");
-    for (const bool handOver : {false, true}) {
-        const char* name = handOver ? "return handed to the next requester" : "return with a fine";
+    // The return that hands the copy on: to a lone requester, and to the
+    // first of a queue of 1,000 and of 10, whose cost must not grow with the
+    // queue.
+    const struct {
+        const char* name;
+        bool handOver;
+        int queue;  // the requests of other readers behind the requester
+    } cases[] = {{"return with a fine", false, 0},
+                 {"return handed to the next requester", true, 0},
+                 {"return handed on, a queue of 1,000", true, 999},
+                 {"return handed on, a queue of 10", true, 9}};
+    for (const auto& returnCase : cases) {
+        const char* name = returnCase.name;
+        const bool handOver = returnCase.handOver;
         const ReturnCopy copy = pickReturnCopy(database, today, !handOver);
         QString requester;
+        QStringList behind;
         if (handOver) {
             // The desk stands on a campus no location belongs to: every
             // copy is another campus's there.
@@ -549,6 +577,15 @@ void measureReturns(const Target& target, QSqlDatabase& database, int runs)
                                                  q(copy.home) + QStringLiteral(" ORDER BY location LIMIT 1"))[0];
             LIB_DB_Select(QStringLiteral("SELECT 'another campus' FROM dual"), gvarLocationProperty, 0);
             requester = pickRequester(database, today, copy);
+            if (returnCase.queue > 0) {
+                QSqlQuery others(database);
+                if (!others.exec(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id NOT IN (") + q(requester) + u',' +
+                                 q(copy.reader) + QStringLiteral(") ORDER BY cert_id LIMIT ") +
+                                 QString::number(returnCase.queue)))
+                    qFatal("bench_circ: %s", qPrintable(others.lastError().text()));
+                while (others.next())
+                    behind.append(others.value(0).toString());
+            }
         } else {
             gstrLocation = copy.returnedAt;
             LIB_DB_Select(QStringLiteral("SELECT location_property FROM location_lst WHERE location = ") + q(copy.home),
@@ -574,9 +611,19 @@ void measureReturns(const Target& target, QSqlDatabase& database, int runs)
                 session.Execute(QStringLiteral("INSERT INTO relegate_lst (cert_id, call_no, location, relegate_no, "
                                                "relegate_date, relegate_keep_days, relegate_end_date, relegate_location, "
                                                "wkr_no, relegate_flag, rele_key_no, rele_send_addr) VALUES (") +
-                                q(requester) + u',' + q(copy.callNo) + u',' + q(copy.home) + QStringLiteral(", 999, ") +
+                                q(requester) + u',' + q(copy.callNo) + u',' + q(copy.home) +
+                                (behind.isEmpty() ? QStringLiteral(", 999, ") : QStringLiteral(", 1, ")) +
                                 q(today + QStringLiteral("08:00:00")) + QStringLiteral(", 15, '2099-12-31', ") +
                                 q(gstrLocation) + u',' + q(gstrWorkerNo) + QStringLiteral(", '0', 999999990, '')"));
+                for (qsizetype i = 0; i < behind.size(); ++i) {
+                    session.Execute(QStringLiteral("INSERT INTO relegate_lst (cert_id, call_no, location, relegate_no, "
+                                                   "relegate_date, relegate_keep_days, relegate_end_date, relegate_location, "
+                                                   "wkr_no, relegate_flag, rele_key_no, rele_send_addr) VALUES (") +
+                                    q(behind[i]) + u',' + q(copy.callNo) + u',' + q(copy.home) + u',' +
+                                    QString::number(i + 2) + u',' + q(today + QStringLiteral("08:00:00")) +
+                                    QStringLiteral(", 15, '2099-12-31', ") + q(gstrLocation) + u',' + q(gstrWorkerNo) +
+                                    QStringLiteral(", '0', ") + QString::number(999980000 + i) + QStringLiteral(", '')"));
+                }
                 session.Commit();
             }
             desk->txtReturnBook->setText(copy.barcode);
@@ -591,6 +638,7 @@ void measureReturns(const Target& target, QSqlDatabase& database, int runs)
                 (!handOver || countOf("SELECT count(*) FROM relegate_arri_lst WHERE relegate_end_flag = '1' AND prop_no = " +
                                       q(copy.propNo) + " AND cert_id = " + q(requester)) == 1);
             restoreRows(database, saved);
+            settleRequests();
             if (!done)
                 qFatal("bench_circ: %s of %s made no change on run %d", name, qPrintable(copy.barcode), run + 1);
         }
@@ -605,11 +653,15 @@ void measureReturns(const Target& target, QSqlDatabase& database, int runs)
 // ---- The allocation desk's allocation, whole ------------------------------
 
 // A copy on the shelf at its home without an attachment, of a title no open
-// request waits for there, and a reader who may be given it; 999 other
-// readers' requests queue behind that reader's. The allocation of the copy
-// is timed as the desk's scan runs it (the walk, the checks, the signed hold
-// loan, the arrival, the request closed and the 999 behind moved up), then
-// every row it changed is put back.
+// request waits for there, and a reader who may be given it, first of a
+// queue of 1,000 (or 10) requests of other readers. The allocation of the
+// copy is timed as the desk's scan runs it (the walk, the checks, the signed
+// hold loan, the arrival, the request closed and the requests behind moved
+// up), then every row it changed is put back; the consignment desk's
+// hand-over of the same copy to the same queue (the walk the desk runs after
+// a return, with the requester's rows deleted) the same way. The time must
+// not grow with the queue: both under 10 ms on PostgreSQL and 3 ms on
+// SQLite, on the median, for either queue.
 void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
 {
     gstrWorkerNo = bareRow(database, QStringLiteral("SELECT wkr_no FROM lib_worker ORDER BY wkr_no LIMIT 1"))[0];
@@ -633,10 +685,11 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
     QStringList queue = {requester};
     while (others.next())
         queue.append(others.value(0).toString());
-    const auto writeQueue = [&] {
+    // The requester first, then length - 1 others.
+    const auto writeQueue = [&](qsizetype length) {
         db::Connection& session = gOraDatabase->connection();
         session.Begin();
-        for (int i = 0; i < queue.size(); ++i) {
+        for (qsizetype i = 0; i < std::min(length, queue.size()); ++i) {
             session.Execute(QStringLiteral("INSERT INTO relegate_lst (cert_id, call_no, location, relegate_no, "
                                            "relegate_date, relegate_keep_days, relegate_end_date, relegate_location, "
                                            "wkr_no, relegate_flag, rele_key_no, rele_send_addr) VALUES (") +
@@ -647,16 +700,8 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
         }
         session.Commit();
     };
-    ui::ScriptedMessages answers;
-    ui::ScopedMessageSeam installed(answers);
-
-    std::printf("\n== %s: the allocation desk, %d warm runs, each put back (judged on the median)\n",
-                qPrintable(target.label), runs);
-    printActionHeading("under 20 ms");
-    std::vector<double> allocations;
-    qint64 calls = 0;
-    for (int run = 0; run < runs; ++run) {
-        const std::vector<SavedRows> saved = {
+    const auto saveAllocated = [&] {
+        return std::vector<SavedRows>{
             saveRows(database, "lend_lst", "prop_no = " + q(copy.propNo)),
             saveRows(database, "lend_hist", "prop_no_f = " + q(copy.propNo)),
             saveRows(database, "relegate_arri_lst", "prop_no = " + q(copy.propNo)),
@@ -666,32 +711,85 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
             saveRows(database, "item", "prop_no = " + q(copy.propNo), "prop_no"),
             saveRows(database, "call_no_lst", "call_no = " + q(copy.callNo), "call_no"),
             saveRows(database, "reader", "cert_id = " + q(requester), "cert_id")};
-        writeQueue();
-        AllocationDesk desk;
-        desk.para56 = QStringLiteral("0");
-        CopyAllocation allocation(desk);
-        const qint64 callsBefore = LIB_DB_ServerCalls();
-        QElapsedTimer timer;
-        timer.start();
-        const qint16 result = allocation.AllocateToNextApplicant(copy.barcode);
-        allocations.push_back(timer.nsecsElapsed() / 1e6);
-        calls = LIB_DB_ServerCalls() - callsBefore;
-        const bool done = result == 0 && allocation.Allocated().certId == requester &&
-                          countOf("SELECT count(*) FROM relegate_lst WHERE relegate_flag = '0' AND relegate_no = 1 "
-                                  "AND call_no = " + q(copy.callNo)) == 1;
-        restoreRows(database, saved);
-        if (!done)
-            qFatal("bench_circ: the allocation of %s made no change on run %d", qPrintable(copy.barcode), run + 1);
+    };
+    // The requester got the copy and the one behind him is first now.
+    const auto allocatedToRequester = [&](const QString& allocatedTo) {
+        return allocatedTo == requester &&
+               countOf("SELECT count(*) FROM relegate_arri_lst WHERE relegate_end_flag = '1' AND prop_no = " +
+                       q(copy.propNo) + " AND cert_id = " + q(requester)) == 1 &&
+               countOf("SELECT count(*) FROM relegate_lst WHERE relegate_flag = '0' AND relegate_no = 1 "
+                       "AND call_no = " + q(copy.callNo)) == 1;
+    };
+    ui::ScriptedMessages answers;
+    ui::ScopedMessageSeam installed(answers);
+
+    const bool sqlite = !target.sqlitePath.isEmpty();
+    const double queueTarget = sqlite ? 3 : 10;
+    std::printf("\n== %s: the allocation desk, %d warm runs, each put back (judged on the median)\n",
+                qPrintable(target.label), runs);
+    printActionHeading(sqlite ? "under 3 ms" : "under 10 ms");
+    const struct {
+        qsizetype length;
+        const char* allocationName;
+        const char* handOverName;
+    } lengths[] = {
+        {1000, "allocation, a queue of 1,000", "desk's hand-over, a queue of 1,000"},
+        {10, "allocation, a queue of 10", "desk's hand-over, a queue of 10"},
+    };
+    for (const auto& length : lengths) {
+        std::vector<double> allocations;
+        qint64 calls = 0;
+        for (int run = 0; run < runs; ++run) {
+            const std::vector<SavedRows> saved = saveAllocated();
+            writeQueue(length.length);
+            AllocationDesk desk;
+            desk.para56 = QStringLiteral("0");
+            CopyAllocation allocation(desk);
+            const qint64 callsBefore = LIB_DB_ServerCalls();
+            QElapsedTimer timer;
+            timer.start();
+            const qint16 result = allocation.AllocateToNextApplicant(copy.barcode);
+            allocations.push_back(timer.nsecsElapsed() / 1e6);
+            calls = LIB_DB_ServerCalls() - callsBefore;
+            const bool done = result == 0 && allocatedToRequester(allocation.Allocated().certId);
+            restoreRows(database, saved);
+            settleRequests();
+            if (!done)
+                qFatal("bench_circ: the allocation of %s made no change on run %d", qPrintable(copy.barcode), run + 1);
+        }
+        printAction(length.allocationName, allocations, calls, queueTarget);
     }
-    printAction("allocation, a queue of 1,000", allocations, calls, 20);
+    for (const auto& length : lengths) {
+        std::vector<double> handOvers;
+        qint64 calls = 0;
+        for (int run = 0; run < runs; ++run) {
+            const std::vector<SavedRows> saved = saveAllocated();
+            writeQueue(length.length);
+            HandOver handOver(ConsignDeskHandOverRules(), QString());
+            const qint64 callsBefore = LIB_DB_ServerCalls();
+            QElapsedTimer timer;
+            timer.start();
+            const qint16 result = handOver.AllocateToNextApplicant(copy.propNo);
+            handOvers.push_back(timer.nsecsElapsed() / 1e6);
+            calls = LIB_DB_ServerCalls() - callsBefore;
+            const bool done = result == 0 && allocatedToRequester(handOver.m_strAllocatedTo);
+            restoreRows(database, saved);
+            settleRequests();
+            if (!done)
+                qFatal("bench_circ: the hand-over of %s made no change on run %d", qPrintable(copy.propNo), run + 1);
+        }
+        printAction(length.handOverName, handOvers, calls, queueTarget);
+    }
 
     // The reader's own cancel at the consignment desk: the first of the
     // queue leaves it and the 999 behind move up, in the desk's one
     // transaction. Timed by its median run.
+    printActionHeading("under 20 ms");
     std::vector<double> cancels;
+    qint64 calls = 0;
     for (int run = 0; run < runs; ++run) {
         const std::vector<SavedRows> saved = {saveRows(database, "relegate_lst", "call_no = " + q(copy.callNo))};
-        writeQueue();
+        writeQueue(1000);
         const qint64 callsBefore = LIB_DB_ServerCalls();
         QElapsedTimer timer;
         timer.start();
@@ -708,6 +806,7 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
                           countOf("SELECT count(*) FROM relegate_lst WHERE relegate_flag = '0' AND relegate_no = 1 "
                                   "AND call_no = " + q(copy.callNo)) == 1;
         restoreRows(database, saved);
+        settleRequests();
         if (!done)
             qFatal("bench_circ: the cancel of %s's request made no change on run %d", qPrintable(requester), run + 1);
     }
@@ -923,7 +1022,8 @@ void measureFinePreparation(const Target& target, QSqlDatabase& database, int ru
     restoreRows(database, saved);
 }
 
-void measure(const Target& target, int runs)
+// only: "queues" times the returns, the allocations and the cancel alone.
+void measure(const Target& target, int runs, const QString& only)
 {
     gstrDbName = target.dsn;
     gstrDbUser = target.user;
@@ -932,6 +1032,14 @@ void measure(const Target& target, int runs)
         qFatal("connect: %s", qPrintable(LastError.gstrErrDesc));
     QSqlDatabase database = bench::OpenBareDatabase(target);
     const bool sqlite = !target.sqlitePath.isEmpty();
+    if (only == QLatin1String("queues")) {
+        measureReturns(target, database, runs);
+        measureAllocation(target, database, runs);
+        gOraDatabase.reset();
+        gOraSession.reset();
+        bench::CloseBareDatabase(database);
+        return;
+    }
     const Values values = pickValues(database);
 
     std::printf("\n== %s: the writes of a scan, %d warm runs, rolled back (judged on the median)\n", qPrintable(target.label),
@@ -970,6 +1078,7 @@ int main(int argc, char** argv)
     QString backend = QStringLiteral("both");
     QString sqliteFile;
     QString schema;
+    QString only;
     int runs = 20;
     const QStringList arguments = app.arguments();
     for (int i = 1; i + 1 < arguments.size(); i += 2) {
@@ -983,11 +1092,13 @@ int main(int argc, char** argv)
             schema = value;
         else if (name == QLatin1String("--runs"))
             runs = value.toInt();
+        else if (name == QLatin1String("--only"))
+            only = value;
     }
     if (sqliteFile.isEmpty() && backend != QLatin1String("postgresql"))
         qFatal("bench_circ: --sqlite names the library's file (scripts/bench desk builds it)");
     for (const Target& target : bench::Targets(backend, QFileInfo(sqliteFile).absolutePath(),
                                                QFileInfo(sqliteFile).fileName(), schema))
-        measure(target, runs);
+        measure(target, runs, only);
     return 0;
 }

@@ -124,6 +124,8 @@ void decodeDumpCell(Variant& value)
 
 // Calls the helpers made to the server (LIB_DB_ServerCalls).
 qint64 serverCalls = 0;
+// Rows the selects handed to their callers (LIB_DB_RowsRead).
+qint64 rowsRead = 0;
 
 // The fetched rows as a result, their values turned into what the cells hold.
 // A column whose hexadecimal dump the layer undid (dumpUndone) holds the text
@@ -175,6 +177,7 @@ qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bo
         std::shared_ptr<OraDynaset> dynaset =
             undoHexDumps ? database().CreateDynasetHexDumpsUndone(sql) : database().CreateDynaset(sql, 0);
         result = resultOfRows(dynaset->TakeRows(), decodeDumps);
+        rowsRead += result.RowCount();
         return 0;
     } catch (const RuntimeError& error) {
         recordFailure(ERR_KIND_SELECT, "LIB_DB_Select", error);
@@ -381,6 +384,7 @@ qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBat
                     ++serverCalls;
                 first = false;
                 const SelectResult batch = resultOfRows(std::move(rows), unicodeDumps);
+                rowsRead += batch.RowCount();
                 try {
                     stopped = !onBatch(batch);
                 } catch (...) {
@@ -461,6 +465,11 @@ qint16 LIB_DB_CallProc(const QString& call, qint16 option)
 qint64 LIB_DB_ServerCalls()
 {
     return serverCalls;
+}
+
+qint64 LIB_DB_RowsRead()
+{
+    return rowsRead;
 }
 
 qint32 LIB_DB_OraErrNo()

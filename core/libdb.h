@@ -125,6 +125,10 @@ qint16 LIB_DB_CallProc(const QString& call, qint16 option);
 // rollback and server clock reading once. The benchmarks count a desk
 // action's round trips with it.
 qint64 LIB_DB_ServerCalls();
+// How many rows the selects above have handed to their callers since the
+// process began (a batch's rows as each batch is handed): what a walk that
+// should stop early actually read.
+qint64 LIB_DB_RowsRead();
 
 // The number after the first "ORA-" of the last server error text, or -1.
 qint32 LIB_DB_OraErrNo();

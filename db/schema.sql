@@ -796,8 +796,10 @@ CREATE INDEX preg_arri_lst_copy_idx ON preg_arri_lst (prop_no);
 -- location, queued per title and holding location.
 CREATE SEQUENCE s_rele_key_no START WITH 1 INCREMENT BY 1;
 
--- Every allocation and cancel moves the places of the requests behind it:
--- room kept on each block lets those updates stay where the rows are.
+-- Every allocation and cancel moves the places of the requests behind it,
+-- a thousand rows for a long queue, whose rows mostly share their blocks:
+-- more than half of each block kept free lets every row of a block take its
+-- new place in the block, where PostgreSQL adds no index entries for it.
 CREATE TABLE relegate_lst (
     cert_id             varchar(20)  NOT NULL CONSTRAINT fk_relegate_lst_re_reader REFERENCES reader (cert_id),
     call_no             varchar(60)  NOT NULL CONSTRAINT fk_relegate_lst_re_call_no_lst REFERENCES call_no_lst (call_no),
@@ -811,7 +813,7 @@ CREATE TABLE relegate_lst (
     relegate_flag       varchar(1)   NOT NULL,
     rele_key_no         numeric(12)  CONSTRAINT pk_relegate_lst PRIMARY KEY,
     rele_send_addr      varchar(200)
-) PCTFREE 30;
+) PCTFREE 55;
 CREATE INDEX relegate_lst_queue_idx ON relegate_lst (call_no, location, relegate_flag);
 CREATE INDEX relegate_lst_reader_idx ON relegate_lst (cert_id);
 -- The request lists choose their rows by the day of the request.

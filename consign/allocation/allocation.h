@@ -67,10 +67,11 @@ public:
     // worker has been told why).
     qint16 AllocateToNextApplicant(const QString& barcode);
 
-    // The queue the requester was taken from (cert_id, relegate_no,
-    // relegate_location, relegate_date, rele_key_no, rele_send_addr), the
-    // requester examined last (the 22 columns of the desk reader row) and the
-    // 0-based queue row tried last.
+    // The head of the queue the requester was taken from, as far as the walk
+    // read it (cert_id, relegate_no, relegate_location, relegate_date,
+    // rele_key_no, rele_send_addr), the requester examined last (the 22
+    // columns of the desk reader row) and the 0-based row of that head tried
+    // last.
     const SelectResult& Queue() const { return m_handOver.m_varApplyQueue; }
     const SelectResult& Applicant() const { return m_handOver.m_varApplicant; }
     qint32 QueueRow() const { return m_handOver.m_intApplyIndex; }

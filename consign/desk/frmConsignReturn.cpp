@@ -310,11 +310,14 @@ qint16 frmConsign::ReturnAtConsignDesk()
                 }
             }
 
+            // Whether anybody waits: one open request is enough to know, a
+            // title's queue may hold a thousand.
             SelectResult requests;
             gstrSQL = QStringLiteral(" SELECT cert_id ") + QStringLiteral(" FROM relegate_lst ") +
                       QStringLiteral(" WHERE call_no=") + Quote(callNo) + QStringLiteral(" AND location=") +
                       Quote(homeLocation) + QStringLiteral(" AND relegate_end_date>=") + Quote(today) +
-                      QStringLiteral(" AND relegate_flag=") + Quote(RequestFlag::Open);
+                      QStringLiteral(" AND relegate_flag=") + Quote(RequestFlag::Open) +
+                      QStringLiteral(" AND rownum = 1");
             gintRet = LIB_DB_Select(gstrSQL, requests, 0);
             if (gintRet != 0) {
                 LIB_ErrorHandle();

@@ -23,6 +23,8 @@
 #include "platform/runtime/format.h"
 #include "platform/ui/messageseam.h"
 
+#include <QSet>
+
 #include <cmath>
 
 const QString kHandOverRequestGone =
@@ -62,6 +64,13 @@ const QString kUnsetLocation = QStringLiteral("99999");
 // A copy whose flag or state moved on between its checks and its lock is
 // read and checked again; one that keeps moving is left alone.
 constexpr int kCopyAttempts = 3;
+
+// The queue is read from its head as far as the walk goes: a first read of a
+// few requests, where the walk nearly always ends, and each further read
+// four times as long. A title's queue may hold a thousand requests, and
+// serving its first must cost what it costs with three.
+constexpr int kFirstQueueRead = 16;
+constexpr int kQueueReadGrowth = 4;
 
 QString Quote(const QString& text)
 {
@@ -205,43 +214,62 @@ qint16 HandOver::AllocateToNextApplicant(const QString& copy)
         m_blnCopyConfirmed = false;
         // The open requests for the copy's title at its holding location,
         // from whichever pick-up desk they were taken, still within their
-        // keep days.
-        gstrSQL = QStringLiteral(" SELECT relegate_lst.cert_id,") + QStringLiteral(" relegate_lst.relegate_no,") +
-                  QStringLiteral(" relegate_lst.relegate_location ") +
-                  (requestKeys ? QStringLiteral(", relegate_lst.relegate_date, relegate_lst.rele_key_no, "
-                                                "relegate_lst.rele_send_addr ")
-                               : QString()) +
-                  QStringLiteral(" FROM relegate_lst,item ") +
-                  (byBarcode ? QStringLiteral(" WHERE item.bar_code=") : QStringLiteral(" WHERE item.prop_no=")) +
-                  LIB_SqlQuoteLookup(copy) + QStringLiteral(" AND relegate_lst.relegate_end_date>=") +
-                  Quote(LIB_GetEnv(1).toText()) + QStringLiteral(" AND relegate_lst.relegate_flag=") +
-                  Quote(RequestFlag::Open) + QStringLiteral(" AND relegate_lst.call_no=item.call_no ") +
-                  QStringLiteral(" AND relegate_lst.location=item.location ") +
-                  QStringLiteral(" ORDER BY relegate_lst.relegate_no");
-        gintRet = LIB_DB_Select(gstrSQL, m_varApplyQueue, 0);
-        if (gintRet != 0) {
-            LIB_ErrorHandle();
-            return -1;
-        }
-        if (m_varApplyQueue.RowCount() < 1) {
-            if (m_rules.reportRefusals)
-                InformationBox(kHandOverNoRequest);
-            return -1;
-        }
-        for (qsizetype i = 0; i < m_varApplyQueue.RowCount(); ++i) {
-            const qint16 eligible = CheckApplicantEligible(m_varApplyQueue(i + 2, Queue::CertId).toText());
-            // A requester whose rows another desk held past the lock timeout
-            // keeps his place: the walk stops rather than pass him over.
-            if (eligible == 1)
+        // keep days, first in line first: the head of the queue, as many
+        // requests as the read asks for.
+        const QString queue =
+            QStringLiteral(" SELECT relegate_lst.cert_id,") + QStringLiteral(" relegate_lst.relegate_no,") +
+            QStringLiteral(" relegate_lst.relegate_location ") +
+            (requestKeys ? QStringLiteral(", relegate_lst.relegate_date, relegate_lst.rele_key_no, "
+                                          "relegate_lst.rele_send_addr ")
+                         : QString()) +
+            QStringLiteral(" FROM relegate_lst,item ") +
+            (byBarcode ? QStringLiteral(" WHERE item.bar_code=") : QStringLiteral(" WHERE item.prop_no=")) +
+            LIB_SqlQuoteLookup(copy) + QStringLiteral(" AND relegate_lst.relegate_end_date>=") +
+            Quote(LIB_GetEnv(1).toText()) + QStringLiteral(" AND relegate_lst.relegate_flag=") +
+            Quote(RequestFlag::Open) + QStringLiteral(" AND relegate_lst.call_no=item.call_no ") +
+            QStringLiteral(" AND relegate_lst.location=item.location ") +
+            QStringLiteral(" ORDER BY relegate_lst.relegate_no");
+        // Each read takes the queue's head anew, longer, and the walk goes on
+        // with the requesters it has not examined yet: a request that moved
+        // up meanwhile (another desk served or cancelled one ahead of it) is
+        // still met, and none is examined twice.
+        QSet<QString> examined;
+        for (qint64 rows = kFirstQueueRead;; rows *= kQueueReadGrowth) {
+            gstrSQL = QStringLiteral(" SELECT * FROM (") + queue + QStringLiteral(") queue_head WHERE rownum <= ") +
+                      QString::number(rows);
+            gintRet = LIB_DB_Select(gstrSQL, m_varApplyQueue, 0);
+            if (gintRet != 0) {
+                LIB_ErrorHandle();
                 return -1;
-            if (eligible != 0)
-                continue;
-            m_intApplyIndex = static_cast<qint32>(i);
-            const qint16 result = AllocateAndLend(copy);
-            if (result == 0)
-                return 0;
-            if (result == 1)
+            }
+            if (examined.isEmpty() && m_varApplyQueue.RowCount() < 1) {
+                if (m_rules.reportRefusals)
+                    InformationBox(kHandOverNoRequest);
                 return -1;
+            }
+            for (qsizetype i = 0; i < m_varApplyQueue.RowCount(); ++i) {
+                const QString requester = m_varApplyQueue(i + 2, Queue::CertId).toText();
+                if (examined.contains(requester))
+                    continue;
+                examined.insert(requester);
+                const qint16 eligible = CheckApplicantEligible(requester);
+                // A requester whose rows another desk held past the lock
+                // timeout keeps his place: the walk stops rather than pass
+                // him over.
+                if (eligible == 1)
+                    return -1;
+                if (eligible != 0)
+                    continue;
+                m_intApplyIndex = static_cast<qint32>(i);
+                const qint16 result = AllocateAndLend(copy);
+                if (result == 0)
+                    return 0;
+                if (result == 1)
+                    return -1;
+            }
+            // The whole queue was read.
+            if (m_varApplyQueue.RowCount() < rows)
+                break;
         }
         if (m_rules.reportRefusals)
             InformationBox(kHandOverNobodyEligible);

@@ -133,9 +133,11 @@ public:
 
     // The queue: cert_id, relegate_no, relegate_location (and, for
     // seventeen-column arrivals, relegate_date, rele_key_no, rele_send_addr),
-    // one row per open request, first in line first.
+    // one row per open request, first in line first. The walk reads it from
+    // its head only as far as it goes, a longer stretch at each read: this
+    // holds the stretch read last, which reaches the requester being tried.
     SelectResult m_varApplyQueue;
-    // The 0-based queue row being tried.
+    // The 0-based row of m_varApplyQueue being tried.
     qint32 m_intApplyIndex = 0;
     // The requester examined last: the 22 columns of the desk reader row
     // (deskreaderrow.h), with the limits of the reader's type.

@@ -197,6 +197,62 @@ TEST_F(ConsignReturn, a_requester_waiting_at_the_copys_home_gets_it_on_hold_and_
     EXPECT_EQ(Str(desk->spdReturnBook->TextMatrix(1, 1)), Str(lent.copy.barcode));
 }
 
+// A title's queue at the copy's home may hold hundreds of requests. The
+// return hands the copy to the first of them with the statements it needs for
+// a queue of two, and reads the same rows whether 150 or 300 wait behind him;
+// the queue closes up behind him.
+TEST_F(ConsignReturn, a_copy_handed_on_to_the_first_of_a_long_queue_reads_no_more_of_it_than_of_a_short_one)
+{
+    std::vector<QString> waiting;
+    for (int i = 0; i < 300; ++i)
+        waiting.push_back(library.AddReader({}).certId);
+    qint64 nextKey = 900000;
+    struct Return {
+        qint64 statements = 0;
+        qint64 rows = 0;
+    };
+    const auto handOn = [&](int behind) {
+        SCOPED_TRACE(QStringLiteral("%1 waiting behind").arg(behind).toStdString());
+        const Lent lent = lend("B01", true);
+        const QString first = addReader({}).certId;
+        std::vector<QString> queue = {first};
+        queue.insert(queue.end(), waiting.begin(), waiting.begin() + behind);
+        qsizetype next = 0;
+        session->BulkInsert("relegate_lst",
+                            {"cert_id", "call_no", "location", "relegate_no", "relegate_date", "relegate_keep_days",
+                             "relegate_end_date", "relegate_location", "wkr_no", "relegate_flag", "rele_key_no"},
+                            [&](std::vector<Variant>& row) {
+                                if (next == static_cast<qsizetype>(queue.size()))
+                                    return false;
+                                row = {Variant(queue[static_cast<size_t>(next)]), Variant(lent.title), Variant("B01"),
+                                       Variant(static_cast<qint64>(next + 1)), Variant("2026-11-3009:30:00"),
+                                       Variant(qint64(15)), Variant("2026-12-15"), Variant("C01"), Variant("0001"),
+                                       Variant("0"), Variant(++nextKey)};
+                                ++next;
+                                return true;
+                            });
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该书为委托借阅书刊，有本地读者委托该书。"});
+
+        const qint64 statements = LIB_DB_ServerCalls();
+        const qint64 rowsRead = LIB_DB_RowsRead();
+        scanBack(lent.copy.barcode);
+        const Return made{LIB_DB_ServerCalls() - statements, LIB_DB_RowsRead() - rowsRead};
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(loanOf(lent.copy), Str(first + "\n"));
+        EXPECT_EQ(rows("SELECT count(*), min(relegate_no), max(relegate_no) FROM relegate_lst WHERE call_no = '" +
+                       lent.title + "' AND relegate_flag = '0'"),
+                  Str(QStringLiteral("%1|1|%1\n").arg(behind)));
+        return made;
+    };
+    const Return few = handOn(1);
+    const Return many = handOn(150);
+    const Return twiceAsMany = handOn(300);
+    EXPECT_EQ(many.statements, few.statements);
+    EXPECT_EQ(twiceAsMany.statements, few.statements);
+    EXPECT_EQ(twiceAsMany.rows, many.rows) << "the return read the queue behind the requester it served";
+}
+
 TEST_F(ConsignReturn, a_copy_of_this_campus_goes_back_only_at_its_return_locations)
 {
     const struct {

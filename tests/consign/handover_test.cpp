@@ -118,6 +118,97 @@ TEST_F(HandOverToNext, the_first_eligible_requester_gets_the_copy_and_the_queue_
     }
 }
 
+// A title's queue may hold hundreds of requests. The walk reads the queue
+// from its head only as far as it goes: serving a requester costs the same
+// statements whether a few or hundreds wait behind him, and reads the same
+// rows whether 150 or 300 do. The requesters ahead of the one served are
+// refused (their registration is withdrawn); the rows the allocation leaves
+// are those of any queue: the served requester out, the queue behind him
+// moved up one place, with no gap.
+TEST_F(HandOverToNext, the_walk_reads_the_queue_no_further_than_the_requester_it_serves)
+{
+    std::vector<QString> refused;
+    for (int i = 0; i < 40; ++i)
+        refused.push_back(addReader({.flag = "0"}).certId);
+    std::vector<QString> waiting;
+    for (int i = 0; i < 300; ++i)
+        waiting.push_back(library.AddReader({}).certId);
+    qint64 nextKey = 900000;
+
+    const HandOverRules allocationDesk = allocationDeskSteps();
+    const struct {
+        const char* name;
+        HandOverRules rules;
+        bool byBarcode;
+    } desks[] = {
+        {"the consignment desk's hand-over", ConsignDeskHandOverRules(), false},
+        {"the allocation desk's allocation", allocationDesk, true},
+    };
+    // The place of the requester served; everybody ahead of him is refused.
+    const int places[] = {1, 2, 40};
+    for (const auto& d : desks) {
+        for (const int place : places) {
+            struct Walk {
+                qint64 statements = 0;
+                qint64 rows = 0;
+            };
+            // A new title whose queue at B01 holds the refused requesters, the
+            // one to serve and `behind` more; the walk over it.
+            const auto walk = [&](int behind) {
+                SCOPED_TRACE(QStringLiteral("%1 waiting behind").arg(behind).toStdString());
+                const auto queued = library.AddTitle({});
+                const CopyKeys scanned = library.AddCopy({.title = queued, .location = "B01"});
+                const QString served = addReader({}).certId;
+                std::vector<QString> queue(refused.begin(), refused.begin() + (place - 1));
+                queue.push_back(served);
+                queue.insert(queue.end(), waiting.begin(), waiting.begin() + behind);
+                qsizetype next = 0;
+                session->BulkInsert(
+                    "relegate_lst",
+                    {"cert_id", "call_no", "location", "relegate_no", "relegate_date", "relegate_keep_days",
+                     "relegate_end_date", "relegate_location", "wkr_no", "relegate_flag", "rele_key_no"},
+                    [&](std::vector<Variant>& row) {
+                        if (next == static_cast<qsizetype>(queue.size()))
+                            return false;
+                        row = {Variant(queue[static_cast<size_t>(next)]), Variant(queued.callNo), Variant("B01"),
+                               Variant(static_cast<qint64>(next + 1)), Variant("2026-11-3009:30:00"), Variant(qint64(15)),
+                               Variant("2026-12-15"), Variant("A01"), Variant("0001"), Variant("0"),
+                               Variant(++nextKey)};
+                        ++next;
+                        return true;
+                    });
+
+                HandOver handOver(d.rules, QString());
+                const qint64 statements = LIB_DB_ServerCalls();
+                const qint64 rowsRead = LIB_DB_RowsRead();
+                EXPECT_EQ(handOver.AllocateToNextApplicant(d.byBarcode ? scanned.barcode : scanned.propNo), 0);
+                const Walk made{LIB_DB_ServerCalls() - statements, LIB_DB_RowsRead() - rowsRead};
+
+                EXPECT_EQ(Str(handOver.m_strAllocatedTo), Str(served));
+                EXPECT_EQ(Str(handOver.m_varApplyQueue(handOver.m_intApplyIndex + 2, 0).toText()), Str(served));
+                EXPECT_EQ(rows("SELECT cert_id FROM lend_lst WHERE prop_no = '" + scanned.propNo + "'"), Str(served + "\n"));
+                const QString open = " FROM relegate_lst WHERE call_no = '" + queued.callNo + "' AND relegate_flag = '0'";
+                EXPECT_EQ(rows("SELECT count(*), min(relegate_no), max(relegate_no)" + open),
+                          Str(QStringLiteral("%1|1|%1\n").arg(place - 1 + behind)));
+                EXPECT_EQ(rows("SELECT count(*)" + open + " AND cert_id = '" + served + "'"), "0\n");
+                if (place > 1) {
+                    EXPECT_EQ(rows("SELECT relegate_no" + open + " AND cert_id = '" + refused[0] + "'"), "1\n");
+                }
+                EXPECT_EQ(rows("SELECT relegate_no" + open + " AND cert_id = '" + waiting[0] + "'"),
+                          Str(QStringLiteral("%1\n").arg(place)));
+                return made;
+            };
+            SCOPED_TRACE(std::string(d.name) + ", the requester at place " + std::to_string(place));
+            const Walk few = walk(1);
+            const Walk many = walk(150);
+            const Walk twiceAsMany = walk(300);
+            EXPECT_EQ(many.statements, few.statements);
+            EXPECT_EQ(twiceAsMany.statements, few.statements);
+            EXPECT_EQ(twiceAsMany.rows, many.rows) << "the walk read the queue behind the requester it served";
+        }
+    }
+}
+
 // The suite's other modules write requests without the key this database
 // keeps (one open request per reader and title): the second waits at C01 as
 // well, with a reader behind him there. Whichever desk gives him the copy,

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using testsupport::TestDatabase;
 
 namespace {
@@ -623,6 +625,41 @@ TEST_F(LibDbTest, a_write_transaction_costs_one_server_call_and_one_round_trip_p
     EXPECT_EQ(LIB_DB_ServerCalls() - calls, 5);
     EXPECT_EQ(countRows(QStringLiteral("debt = 1")), 1);
     EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 2);
+}
+
+// The rows the selects hand over are counted, a batch's as it is handed:
+// what a walk that stops early has read.
+TEST_F(LibDbTest, the_rows_read_count_what_the_selects_handed_over)
+{
+    for (const char* id : {"R1", "R2", "R3", "R4", "R5"})
+        insertReader(QString::fromLatin1(id));
+    const auto select = [](const char* sql, qint16 expected) {
+        SelectResult rows;
+        EXPECT_EQ(LIB_DB_Select(QString::fromLatin1(sql), rows, 0), expected);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> read;
+        qint64 rows;
+    } cases[] = {
+        {"a whole select", [&] { select("SELECT cert_id FROM reader", 0); }, 5},
+        {"a select of no row", [&] { select("SELECT cert_id FROM reader WHERE 1 = 0", 0); }, 0},
+        {"a failed select", [&] { select("SELECT nosuch FROM reader", -1); }, 0},
+        {"two batches of two, then stopped",
+         [] {
+             int batches = 0;
+             EXPECT_EQ(LIB_DB_SelectInBatches(QStringLiteral("SELECT cert_id FROM reader ORDER BY cert_id"), 2,
+                                              [&](const SelectResult&) { return ++batches < 2; }),
+                       1);
+         },
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = LIB_DB_RowsRead();
+        c.read();
+        EXPECT_EQ(LIB_DB_RowsRead() - before, c.rows);
+    }
 }
 
 // The COMMIT reached the server and the connection was lost before its
