@@ -300,10 +300,10 @@ std::shared_ptr<OraDynaset> OraDatabase::CreateDynasetHexDumpsUndone(const QStri
 }
 
 void OraDatabase::QueryInBatches(const QString& sql, int batchRows, const db::Connection::BatchSink& sink,
-                                 bool hexDumpsUndone)
+                                 bool hexDumpsUndone, int firstBatchRows)
 {
     try {
-        m_connection->QueryInBatches(sql, bindsFor(sql), batchRows, sink, hexDumpsUndone);
+        m_connection->QueryInBatches(sql, bindsFor(sql), batchRows, sink, hexDumpsUndone, firstBatchRows);
     } catch (const db::DbError& error) {
         raise(error);
     }
