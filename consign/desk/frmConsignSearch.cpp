@@ -34,7 +34,11 @@ namespace consign {
 
 namespace {
 
-int gTitleBatch = 500;
+int gTitleBatch = 2000;
+// The hits of a listing's first batch: more titles than the grid shows on a
+// screen, read in a few milliseconds, so that the worker sees the first
+// screenful at once; the larger batches of the rest cost fewer statements.
+constexpr int kFirstTitleBatch = 100;
 
 // Drawing suspended for a fill and resumed on every way out.
 class SuspendedDrawing {
@@ -220,19 +224,64 @@ void SetTitleBatchSize(int hits)
     gTitleBatch = std::max(1, hits);
 }
 
-TitleListing ListTitleHits(ui::Grid& grid, const QStringList& marcRecNos, const QString& typed, bool callNoMode)
+namespace {
+
+FeedOptions titleFeed(ui::Grid& grid)
 {
-    TitleListing listing;
-    const SuspendedDrawing suspended(grid);
-    grid.SetMaxRows(0);
     FeedOptions feed;
     feed.batchRows = gTitleBatch;
+    feed.firstBatchRows = kFirstTitleBatch;
+    // Drawn after each batch, the first at once.
+    feed.grid = &grid;
     feed.progress.title = QStringLiteral("查询书刊");
     // A search of more batches than this shows its progress; one of fewer
     // ends before a progress window would be worth its showing. Its time
     // alone never shows it.
     feed.progress.aboveBatches = 4;
     feed.progress.after.reset();
+    return feed;
+}
+
+}  // namespace
+
+TitleListing ListTitleSearch(ui::Grid& grid, int queryIndex, const QString& text)
+{
+    TitleListing listing;
+    const QString search = TitleSearchStatement(queryIndex, text);
+    std::vector<TitleHit> hits;
+    bool failed = false;
+    const qint16 fed = LIB_DB_SelectFeed(
+        search,
+        [&](const SelectResult& found) {
+            // The grid keeps its rows until the search has found something.
+            if (listing.hits == 0)
+                grid.SetMaxRows(0);
+            QStringList numbers;
+            numbers.reserve(found.RowCount());
+            for (qsizetype r = 2; r <= found.RowCount() + 1; ++r)
+                numbers << found(r, 0).toText();
+            listing.hits += numbers.size();
+            if (ReadTitleHits(numbers, hits) < 0) {
+                failed = true;
+                return false;
+            }
+            listing.rows += AppendTitleRows(grid, hits, text, queryIndex == 0);
+            return true;
+        },
+        titleFeed(grid));
+    if (fed < 0)
+        gstrSQL = search;  // the failure is the search's own
+    listing.result = fed < 0 || failed ? -1 : 0;
+    listing.cancelled = fed == 1 && !failed;
+    return listing;
+}
+
+TitleListing ListTitleHits(ui::Grid& grid, const QStringList& marcRecNos, const QString& typed, bool callNoMode)
+{
+    TitleListing listing;
+    grid.SetMaxRows(0);
+    const FeedOptions feed = titleFeed(grid);
+    listing.hits = marcRecNos.size();
     std::vector<TitleHit> hits;
     const qint16 fed = LIB_DB_SelectByKeys(
         &callNoSelect, 0, marcRecNos,
@@ -276,31 +325,23 @@ qint16 frmConsign::SearchApplyTitles()
     try {
         const QString text = txtApplyBook->text();
         const int queryIndex = cmbQuery->currentIndex();
-        gstrSQL = TitleSearchStatement(queryIndex, text);
-        SelectResult found;
-        gintRet = LIB_DB_Select(gstrSQL, found, 0);
-        if (gintRet < 0) {
+        ui::Grid& grid = *spdApplyBook;
+        // The hits are listed as the search reads them: the first screenful
+        // shows while the rest of a long search is read.
+        const TitleListing listing = ListTitleSearch(grid, queryIndex, text);
+        gintRet = listing.result;
+        if (listing.result < 0) {
+            // A search that failed before its first hit leaves the grid as
+            // it was; the rows of the batches listed before a later failure
+            // stay.
             Screen.SetMousePointer(vbDefault);
             LIB_ErrorHandle();
             return -1;
         }
-        ui::Grid& grid = *spdApplyBook;
-        if (found.RowCount() == 0) {
+        if (listing.hits == 0) {
             Screen.SetMousePointer(vbDefault);
             showSearchRefusal(QStringLiteral("所查询书刊不存在！"));
             grid.SetMaxRows(0);
-            return -1;
-        }
-        QStringList numbers;
-        numbers.reserve(found.RowCount());
-        for (qsizetype r = 2; r <= found.RowCount() + 1; ++r)
-            numbers << found(r, 0).toText();
-
-        const TitleListing listing = ListTitleHits(grid, numbers, text, queryIndex == 0);
-        if (listing.result < 0) {
-            // The rows of the batches listed before stay.
-            Screen.SetMousePointer(vbDefault);
-            LIB_ErrorHandle();
             return -1;
         }
         if (grid.MaxRows() == 0) {
