@@ -562,6 +562,13 @@ public:
         m_timer.start();
     }
     double ms() const { return m_ms; }
+    // The grid painted now unless it has been since the start: the earliest
+    // the worker can see what it holds once its drawing is resumed.
+    void paintNow()
+    {
+        if (m_ms < 0)
+            m_grid.repaint();
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -603,11 +610,10 @@ void measureFirstScreen(const Options& options, const QString& text)
         timer.start();
         const consign::TitleListing listing = consign::ListTitleSearch(grid, 0, text);
         wholeNow.push_back(timer.nsecsElapsed() / 1e6);
+        QCoreApplication::processEvents();  // the last batches drawn, outside the time
         if (listing.result != 0)
             qFatal("layer: %s", qPrintable(LastError.gstrErrDesc));
-        // A feed too short for its progress window is drawn to its end once
-        // events run.
-        QCoreApplication::processEvents();
+        painted.paintNow();
         firstNow.push_back(painted.ms());
         rows = listing.rows;
         hits = listing.hits;
@@ -621,10 +627,10 @@ void measureFirstScreen(const Options& options, const QString& text)
         const QStringList numbers = searchHits(consign::TitleSearchStatement(0, text));
         const int listed = consign::ListTitleHits(grid, numbers, text, true).rows;
         grid.SetRedraw(true);
+        painted.paintNow();
+        firstBefore.push_back(painted.ms());
         consign::SetTitleBatchSize(batch);
         wholeBefore.push_back(timer.nsecsElapsed() / 1e6);
-        QCoreApplication::processEvents();
-        firstBefore.push_back(painted.ms());
         if (listed != rows)
             qFatal("the listing before listed %d rows, the desk's %d", listed, rows);
     };

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <limits>
 
 namespace consign {
 
@@ -248,31 +249,68 @@ TitleListing ListTitleSearch(ui::Grid& grid, int queryIndex, const QString& text
 {
     TitleListing listing;
     const QString search = TitleSearchStatement(queryIndex, text);
+    const bool callNoMode = queryIndex == 0;
+    // The first hits the search gives are listed and drawn at once; the
+    // rest of its hits are read in one more batch, and the feed's cursor
+    // closed, before they are listed: on PostgreSQL the listing's own
+    // statements then run outside the cursor's transaction, each without a
+    // savepoint of its own, and the search is read as fast as whole.
+    FeedOptions numbers;
+    numbers.firstBatchRows = std::min(kFirstTitleBatch, gTitleBatch);
+    numbers.batchRows = std::numeric_limits<int>::max();
+    numbers.grid = &grid;
+    numbers.progress.aboveBatches.reset();
+    numbers.progress.after.reset();
     std::vector<TitleHit> hits;
+    QStringList rest;
+    bool first = true;
     bool failed = false;
     const qint16 fed = LIB_DB_SelectFeed(
         search,
         [&](const SelectResult& found) {
-            // The grid keeps its rows until the search has found something.
-            if (listing.hits == 0)
-                grid.SetMaxRows(0);
-            QStringList numbers;
-            numbers.reserve(found.RowCount());
+            QStringList batch;
+            batch.reserve(found.RowCount());
             for (qsizetype r = 2; r <= found.RowCount() + 1; ++r)
-                numbers << found(r, 0).toText();
-            listing.hits += numbers.size();
-            if (ReadTitleHits(numbers, hits) < 0) {
+                batch << found(r, 0).toText();
+            listing.hits += batch.size();
+            if (!first) {
+                rest = std::move(batch);
+                return true;
+            }
+            first = false;
+            // The grid keeps its rows until the search has found something.
+            grid.SetMaxRows(0);
+            if (ReadTitleHits(batch, hits) < 0) {
                 failed = true;
                 return false;
             }
-            listing.rows += AppendTitleRows(grid, hits, text, queryIndex == 0);
+            listing.rows += AppendTitleRows(grid, hits, text, callNoMode);
             return true;
         },
-        titleFeed(grid));
+        numbers);
     if (fed < 0)
         gstrSQL = search;  // the failure is the search's own
-    listing.result = fed < 0 || failed ? -1 : 0;
-    listing.cancelled = fed == 1 && !failed;
+    if (fed != 0 || failed) {
+        listing.result = -1;
+        return listing;
+    }
+    if (rest.isEmpty())
+        return listing;
+    FeedOptions feed = titleFeed(grid);
+    // The first batch is listed: the rest is long when, with it, the search
+    // runs to more than four batches.
+    feed.firstBatchRows = 0;
+    feed.progress.aboveBatches = 3;
+    const qint16 restFed = LIB_DB_SelectByKeys(
+        &callNoSelect, 0, rest,
+        [&](const SelectResult& rows, const QStringList& keys) {
+            takeTitleHits(keys, rows, hits);
+            listing.rows += AppendTitleRows(grid, hits, text, callNoMode);
+            return true;
+        },
+        feed);
+    listing.result = restFed < 0 ? -1 : 0;
+    listing.cancelled = restFed == 1;
     return listing;
 }
 

@@ -86,15 +86,16 @@ struct TitleListing {
 };
 
 // Runs the search (TitleSearchStatement) through the select feed
-// (LIB_DB_SelectFeed) and lists each batch of its hits as it is read: the
-// batch's call numbers in one statement, then its records (as ReadTitleHits
-// reads them). The grid is emptied when the first batch comes; a search
-// that finds nothing or fails before it leaves the grid as it was. The
-// grid's drawing is suspended only while a batch is appended: the first
-// batch (a screenful) is drawn as soon as it is listed, while the rest is
-// read. A search of more than four batches shows its progress ("查询书刊")
-// once its fifth batch is read; its Cancel stops the listing before the
-// next batch: the rows of the batches already listed stay, each complete. A
+// (LIB_DB_SelectFeed): its first hits (a batch of at most 100) are listed at
+// once, the batch's call numbers in one statement, then its records (as
+// ReadTitleHits reads them), and drawn while the rest of the hits is read;
+// those are then listed through the keyed feed (LIB_DB_SelectByKeys), a
+// batch at a time, the grid's drawing suspended only while a batch is
+// appended. The grid is emptied when the first hits come; a search that
+// finds nothing or fails before it leaves the grid as it was. A search of
+// more than four batches in all shows its progress ("查询书刊") from the end
+// of its second batch on; its Cancel stops the listing before the next
+// batch: the rows of the batches already listed stay, each complete. A
 // failure is recorded (gstrSQL the statement that failed), not reported; the
 // rows listed before it stay.
 TitleListing ListTitleSearch(ui::Grid& grid, int queryIndex, const QString& text);

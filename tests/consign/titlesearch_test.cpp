@@ -591,10 +591,11 @@ TEST_F(TitleSearch, a_cancelled_long_search_keeps_the_batches_listed_and_leaves_
         ASSERT_EQ(search(0, "I242.47/"), 0);
         EXPECT_EQ(cancel.shown, 1);
     }
-    // The search is known to be long once its fifth batch is read: the four
-    // batches before it, whole; the first title chosen with its location.
-    ASSERT_EQ(titles().MaxRows(), 4);
-    for (int row : {1, 2, 3, 4}) {
+    // The first batch, listed as the search read it, and the first batch of
+    // the rest, after which the progress window showed: each whole; the
+    // first title chosen with its location.
+    ASSERT_EQ(titles().MaxRows(), 2);
+    for (int row : {1, 2}) {
         EXPECT_FALSE(titles().TextMatrix(row, 1).isEmpty());
         EXPECT_FALSE(titles().TextMatrix(row, 2).isEmpty());
     }
