@@ -367,7 +367,7 @@ qint16 LIB_DB_SelectMarc(QString& sql, SelectResult& result, qint16 option)
     return LIB_DB_SelectDump(sql, result, option);
 }
 
-qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBatch& onBatch, bool dumps)
+qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBatch& onBatch, bool dumps, int firstBatchRows)
 {
     ++serverCalls;
     const bool unicodeDumps = dumps && gblnUnicodeMarc;
@@ -393,7 +393,7 @@ qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBat
                 }
                 return !stopped;
             },
-            unicodeDumps);
+            unicodeDumps, firstBatchRows);
     } catch (const RuntimeError& error) {
         if (!callerFailure) {
             recordFailure(ERR_KIND_SELECT, "LIB_DB_Select", error);

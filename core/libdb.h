@@ -97,8 +97,10 @@ using SelectBatch = std::function<bool(const SelectResult& batch)>;
 // unrecorded. Between batches onBatch may run statements of its own; it
 // must not end the session's transaction. The progress window and its
 // Cancel, and the form that runs a statement per batch of keys, are in
-// core/selectfeed.h.
-qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBatch& onBatch, bool dumps = false);
+// core/selectfeed.h. firstBatchRows, when above 0 and below batchRows: the
+// first batch's rows (a list's first screen before the larger batches).
+qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBatch& onBatch, bool dumps = false,
+                              int firstBatchRows = 0);
 // Runs one statement (blanks around it removed). Option 1 first turns every
 // empty literal '' into ' '; callers pass 0.
 qint16 LIB_DB_Execute(const QString& sql, qint16 option);

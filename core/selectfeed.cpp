@@ -2,6 +2,7 @@
 
 #include "core/progresswindow.h"
 #include "platform/runtime/strings.h"
+#include "platform/ui/grid.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,8 +21,8 @@ namespace {
 class FeedProgressWindow {
 public:
     // total: rows (or keys) the feed will hand, 0 when not known.
-    FeedProgressWindow(const FeedProgress& progress, int batchRows, qsizetype total)
-        : m_progress(progress), m_batchRows(batchRows), m_total(total)
+    FeedProgressWindow(const FeedProgress& progress, int firstRows, int batchRows, qsizetype total)
+        : m_progress(progress), m_firstRows(firstRows), m_batchRows(batchRows), m_total(total)
     {
         m_timer.start();
         m_start = now();
@@ -55,13 +56,17 @@ private:
     {
         if (m_progress.aboveBatches) {
             const qsizetype above = *m_progress.aboveBatches;
-            if (m_total > 0 ? m_total > above * m_batchRows : batches >= above)
+            // The rows (keys) that many batches hold: the first one may be
+            // smaller than the rest.
+            const qsizetype held = above > 0 ? m_firstRows + (above - 1) * m_batchRows : 0;
+            if (m_total > 0 ? m_total > held : batches >= above)
                 return true;
         }
         return m_progress.after && now() - m_start >= m_progress.after->count();
     }
 
     const FeedProgress& m_progress;
+    const int m_firstRows;
     const int m_batchRows;
     const qsizetype m_total;
     QElapsedTimer m_timer;
@@ -73,6 +78,49 @@ int batchSize(const FeedOptions& options)
 {
     return std::max(options.batchRows, 1);
 }
+
+int firstBatchSize(const FeedOptions& options)
+{
+    const int rows = batchSize(options);
+    return options.firstBatchRows > 0 ? std::min(options.firstBatchRows, rows) : rows;
+}
+
+// The drawing of the grid a feed fills (FeedOptions::grid): suspended only
+// while a batch is handed, so that the rows already listed can be drawn
+// between batches, and the first batch drawn at once.
+class FeedGridDrawing {
+public:
+    // A grid whose drawing the caller suspended is left to the caller.
+    explicit FeedGridDrawing(ui::Grid* grid) : m_grid(grid && grid->Redraw() ? grid : nullptr) {}
+
+    template <typename Hand>
+    bool hand(Hand&& handBatch)
+    {
+        if (!m_grid)
+            return handBatch();
+        m_grid->SetRedraw(false);
+        bool goOn = false;
+        try {
+            goOn = handBatch();
+        } catch (...) {
+            m_grid->SetRedraw(true);
+            throw;
+        }
+        m_grid->SetRedraw(true);
+        if (m_first) {
+            // Events do not run before the progress window shows (and not at
+            // all in a feed too short for one): the first screenful is drawn
+            // here, not when the feed is over.
+            m_first = false;
+            m_grid->repaint();
+        }
+        return goOn;
+    }
+
+private:
+    ui::Grid* m_grid;
+    bool m_first = true;
+};
 
 // The rows of a batch of keys in the order of the keys: stable, so that a
 // key's rows keep the server's order; rows of no key of the batch last.
@@ -111,7 +159,9 @@ SelectResult inKeyOrder(const SelectResult& rows, int keyField, const QStringLis
 qint16 LIB_DB_SelectFeed(const QString& sql, const SelectBatch& onBatch, const FeedOptions& options)
 {
     const int batchRows = batchSize(options);
-    FeedProgressWindow progress(options.progress, batchRows, options.progress.rows);
+    const int firstRows = firstBatchSize(options);
+    FeedProgressWindow progress(options.progress, firstRows, batchRows, options.progress.rows);
+    FeedGridDrawing drawing(options.grid);
     qsizetype batches = 0;
     qsizetype handed = 0;
     return LIB_DB_SelectInBatches(
@@ -124,9 +174,9 @@ qint16 LIB_DB_SelectFeed(const QString& sql, const SelectBatch& onBatch, const F
                 return false;
             ++batches;
             handed += batch.RowCount();
-            return onBatch(batch);
+            return drawing.hand([&] { return onBatch(batch); });
         },
-        options.dumps);
+        options.dumps, firstRows);
 }
 
 qint16 LIB_DB_SelectByKeys(const KeyedSelect& select, int keyField, const QStringList& keys, const KeyedBatch& onBatch,
@@ -144,12 +194,15 @@ qint16 LIB_DB_SelectByKeys(const KeyedSelect& select, int keyField, const QStrin
         }
     }
     const int batchKeys = batchSize(options);
-    FeedProgressWindow progress(options.progress, batchKeys, distinct.size());
+    const int firstKeys = firstBatchSize(options);
+    FeedProgressWindow progress(options.progress, firstKeys, batchKeys, distinct.size());
+    FeedGridDrawing drawing(options.grid);
     qsizetype batches = 0;
-    for (qsizetype from = 0; from < distinct.size(); from += batchKeys) {
+    for (qsizetype from = 0; from < distinct.size();) {
         if (from > 0 && !progress.goOn(batches, from))
             return 1;
-        const QStringList part = distinct.mid(from, batchKeys);
+        const QStringList part = distinct.mid(from, from == 0 ? firstKeys : batchKeys);
+        from += part.size();
         QStringList quoted;
         quoted.reserve(part.size());
         for (const QString& key : part)
@@ -160,7 +213,7 @@ qint16 LIB_DB_SelectByKeys(const KeyedSelect& select, int keyField, const QStrin
         if (read < 0)
             return -1;
         ++batches;
-        if (!onBatch(inKeyOrder(rows, keyField, part), part))
+        if (!drawing.hand([&] { return onBatch(inKeyOrder(rows, keyField, part), part); }))
             return 1;
     }
     return 0;

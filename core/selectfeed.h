@@ -28,6 +28,10 @@
 // While the progress window shows, the feed lets events run between batches;
 // the window is application-modal, so that its Cancel is all the worker can
 // press (no second search, nothing closed under the feed).
+//
+// A list that fills a grid names it (FeedOptions::grid) and takes a small
+// first batch (firstBatchRows): the worker then sees the first screenful as
+// soon as that batch is in, and the rest comes in larger batches behind it.
 
 #include "core/libdb.h"
 
@@ -59,9 +63,25 @@ struct FeedProgress {
     std::function<qint64()> clock;
 };
 
+namespace ui {
+class Grid;
+}
+
 struct FeedOptions {
     // Rows of a select's batch; keys of a batch of the keyed form.
     int batchRows = 500;
+    // The first batch's rows (keys), when above 0 and below batchRows: a
+    // screenful or so, so that the first rows show before the larger
+    // batches of the rest are read.
+    int firstBatchRows = 0;
+    // The grid the batches fill, if any. Its drawing is suspended while a
+    // batch is handed and resumed after it, and after the first batch the
+    // grid is drawn at once, without waiting for events to run: the rows
+    // of the first batch are on the screen while the rest is read. Later
+    // batches are drawn when events next run (between batches while the
+    // progress window shows; else once the feed has returned). A grid whose
+    // drawing the caller had suspended stays suspended throughout.
+    ui::Grid* grid = nullptr;
     FeedProgress progress;
     // The values as LIB_DB_SelectDump gives them.
     bool dumps = false;
@@ -96,6 +116,7 @@ using KeyedBatch = std::function<bool(const SelectResult& rows, const QStringLis
 // which were asked); a row whose key field (keyField, the position in the
 // select list from 0, compared with its trailing blanks removed) matches no
 // key of the batch comes after the batch's other rows. The progress window,
-// its Cancel and the results are LIB_DB_SelectFeed's, counted in keys.
+// its Cancel, the first batch, the grid and the results are
+// LIB_DB_SelectFeed's, counted in keys.
 qint16 LIB_DB_SelectByKeys(const KeyedSelect& select, int keyField, const QStringList& keys, const KeyedBatch& onBatch,
                            const FeedOptions& options = {});

@@ -29,12 +29,17 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <limits>
 
 namespace consign {
 
 namespace {
 
-int gTitleBatch = 500;
+int gTitleBatch = 2000;
+// The hits of a listing's first batch: more titles than the grid shows on a
+// screen, read in a few milliseconds, so that the worker sees the first
+// screenful at once; the larger batches of the rest cost fewer statements.
+constexpr int kFirstTitleBatch = 100;
 
 // Drawing suspended for a fill and resumed on every way out.
 class SuspendedDrawing {
@@ -220,19 +225,101 @@ void SetTitleBatchSize(int hits)
     gTitleBatch = std::max(1, hits);
 }
 
-TitleListing ListTitleHits(ui::Grid& grid, const QStringList& marcRecNos, const QString& typed, bool callNoMode)
+namespace {
+
+FeedOptions titleFeed(ui::Grid& grid)
 {
-    TitleListing listing;
-    const SuspendedDrawing suspended(grid);
-    grid.SetMaxRows(0);
     FeedOptions feed;
     feed.batchRows = gTitleBatch;
+    feed.firstBatchRows = kFirstTitleBatch;
+    // Drawn after each batch, the first at once.
+    feed.grid = &grid;
     feed.progress.title = QStringLiteral("查询书刊");
     // A search of more batches than this shows its progress; one of fewer
     // ends before a progress window would be worth its showing. Its time
     // alone never shows it.
     feed.progress.aboveBatches = 4;
     feed.progress.after.reset();
+    return feed;
+}
+
+}  // namespace
+
+TitleListing ListTitleSearch(ui::Grid& grid, int queryIndex, const QString& text)
+{
+    TitleListing listing;
+    const QString search = TitleSearchStatement(queryIndex, text);
+    const bool callNoMode = queryIndex == 0;
+    // The first hits the search gives are listed and drawn at once; the
+    // rest of its hits are read in one more batch, and the feed's cursor
+    // closed, before they are listed: on PostgreSQL the listing's own
+    // statements then run outside the cursor's transaction, each without a
+    // savepoint of its own, and the search is read as fast as whole.
+    FeedOptions numbers;
+    numbers.firstBatchRows = std::min(kFirstTitleBatch, gTitleBatch);
+    numbers.batchRows = std::numeric_limits<int>::max();
+    numbers.grid = &grid;
+    numbers.progress.aboveBatches.reset();
+    numbers.progress.after.reset();
+    std::vector<TitleHit> hits;
+    QStringList rest;
+    bool first = true;
+    bool failed = false;
+    const qint16 fed = LIB_DB_SelectFeed(
+        search,
+        [&](const SelectResult& found) {
+            QStringList batch;
+            batch.reserve(found.RowCount());
+            for (qsizetype r = 2; r <= found.RowCount() + 1; ++r)
+                batch << found(r, 0).toText();
+            listing.hits += batch.size();
+            if (!first) {
+                rest = std::move(batch);
+                return true;
+            }
+            first = false;
+            // The grid keeps its rows until the search has found something.
+            grid.SetMaxRows(0);
+            if (ReadTitleHits(batch, hits) < 0) {
+                failed = true;
+                return false;
+            }
+            listing.rows += AppendTitleRows(grid, hits, text, callNoMode);
+            return true;
+        },
+        numbers);
+    if (fed < 0)
+        gstrSQL = search;  // the failure is the search's own
+    if (fed != 0 || failed) {
+        listing.result = -1;
+        return listing;
+    }
+    if (rest.isEmpty())
+        return listing;
+    FeedOptions feed = titleFeed(grid);
+    // The first batch is listed: the rest is long when, with it, the search
+    // runs to more than four batches.
+    feed.firstBatchRows = 0;
+    feed.progress.aboveBatches = 3;
+    const qint16 restFed = LIB_DB_SelectByKeys(
+        &callNoSelect, 0, rest,
+        [&](const SelectResult& rows, const QStringList& keys) {
+            takeTitleHits(keys, rows, hits);
+            listing.rows += AppendTitleRows(grid, hits, text, callNoMode);
+            return true;
+        },
+        feed);
+    listing.result = restFed < 0 ? -1 : 0;
+    listing.cancelled = restFed == 1;
+    return listing;
+}
+
+TitleListing ListTitleHits(ui::Grid& grid, const QStringList& marcRecNos, const QString& typed, bool callNoMode)
+{
+    TitleListing listing;
+    grid.SetMaxRows(0);
+    const FeedOptions feed = titleFeed(grid);
+    listing.hits = marcRecNos.size();
     std::vector<TitleHit> hits;
     const qint16 fed = LIB_DB_SelectByKeys(
         &callNoSelect, 0, marcRecNos,
@@ -276,31 +363,23 @@ qint16 frmConsign::SearchApplyTitles()
     try {
         const QString text = txtApplyBook->text();
         const int queryIndex = cmbQuery->currentIndex();
-        gstrSQL = TitleSearchStatement(queryIndex, text);
-        SelectResult found;
-        gintRet = LIB_DB_Select(gstrSQL, found, 0);
-        if (gintRet < 0) {
+        ui::Grid& grid = *spdApplyBook;
+        // The hits are listed as the search reads them: the first screenful
+        // shows while the rest of a long search is read.
+        const TitleListing listing = ListTitleSearch(grid, queryIndex, text);
+        gintRet = listing.result;
+        if (listing.result < 0) {
+            // A search that failed before its first hit leaves the grid as
+            // it was; the rows of the batches listed before a later failure
+            // stay.
             Screen.SetMousePointer(vbDefault);
             LIB_ErrorHandle();
             return -1;
         }
-        ui::Grid& grid = *spdApplyBook;
-        if (found.RowCount() == 0) {
+        if (listing.hits == 0) {
             Screen.SetMousePointer(vbDefault);
             showSearchRefusal(QStringLiteral("所查询书刊不存在！"));
             grid.SetMaxRows(0);
-            return -1;
-        }
-        QStringList numbers;
-        numbers.reserve(found.RowCount());
-        for (qsizetype r = 2; r <= found.RowCount() + 1; ++r)
-            numbers << found(r, 0).toText();
-
-        const TitleListing listing = ListTitleHits(grid, numbers, text, queryIndex == 0);
-        if (listing.result < 0) {
-            // The rows of the batches listed before stay.
-            Screen.SetMousePointer(vbDefault);
-            LIB_ErrorHandle();
             return -1;
         }
         if (grid.MaxRows() == 0) {

@@ -70,26 +70,41 @@ int ChosenCallNo(const QStringList& callNos, const QString& typed, bool callNoMo
 // 4 the title, author and publisher. The number of rows appended.
 int AppendTitleRows(ui::Grid& grid, const std::vector<TitleHit>& hits, const QString& typed, bool callNoMode);
 
-// How many hits one batch of the listing takes (ListTitleHits); a search of
-// more hits than four batches shows its progress and can be cancelled
-// between batches. Tests and the benchmark may change it.
+// How many hits one batch of the listing takes (ListTitleSearch,
+// ListTitleHits) after its first, which takes at most 100 (a screenful
+// and more, so that it shows at once); a search of more than four batches
+// shows its progress and can be cancelled between batches. Tests and the
+// benchmark may change it.
 int TitleBatchSize();
 void SetTitleBatchSize(int hits);
 
 struct TitleListing {
-    qint16 result = 0;  // -1 when a batch's call numbers could not be read
+    qint16 result = 0;  // -1 when the search or a batch's call numbers could not be read
+    qsizetype hits = 0; // record numbers the search found (read so far, when stopped)
     int rows = 0;       // title rows appended
     bool cancelled = false;
 };
 
-// Empties the grid and lists the hits in it through the keyed feed
-// (LIB_DB_SelectByKeys), a batch at a time: each batch's call numbers in one
-// statement, then its records (as ReadTitleHits reads them), with the grid's
-// drawing suspended (and resumed on every way out). A listing of more than
-// four batches shows its progress ("查询书刊") from the end of its first
-// batch on; its Cancel stops the listing before the next batch: the rows of
-// the batches already listed stay, each complete. A failure is recorded, not
-// reported; the rows listed before it stay.
+// Runs the search (TitleSearchStatement) through the select feed
+// (LIB_DB_SelectFeed): its first hits (a batch of at most 100) are listed at
+// once, the batch's call numbers in one statement, then its records (as
+// ReadTitleHits reads them), and drawn while the rest of the hits is read;
+// those are then listed through the keyed feed (LIB_DB_SelectByKeys), a
+// batch at a time, the grid's drawing suspended only while a batch is
+// appended. The grid is emptied when the first hits come; a search that
+// finds nothing or fails before it leaves the grid as it was. A search of
+// more than four batches in all shows its progress ("查询书刊") from the end
+// of its second batch on; its Cancel stops the listing before the next
+// batch: the rows of the batches already listed stay, each complete. A
+// failure is recorded (gstrSQL the statement that failed), not reported; the
+// rows listed before it stay.
+TitleListing ListTitleSearch(ui::Grid& grid, int queryIndex, const QString& text);
+
+// Empties the grid and lists the hits of record numbers already read in it
+// through the keyed feed (LIB_DB_SelectByKeys), a batch at a time, as
+// ListTitleSearch lists them: the first batch drawn at once, the progress
+// window ("查询书刊") from the end of the first batch of a listing of more
+// than four batches on.
 TitleListing ListTitleHits(ui::Grid& grid, const QStringList& marcRecNos, const QString& typed, bool callNoMode);
 
 }  // namespace consign

@@ -218,9 +218,10 @@ qint64 Connection::Execute(const QString& sql, const BindList& binds)
 }
 
 void Connection::QueryInBatches(const QString& sql, const BindList& binds, int batchRows, const BatchSink& sink,
-                                bool undoHexDumps)
+                                bool undoHexDumps, int firstBatchRows)
 {
     batchRows = std::max(batchRows, 1);
+    const int firstRows = firstBatchRows > 0 ? std::min(firstBatchRows, batchRows) : batchRows;
     const RewrittenStatement statement = checkedStatement(sql, binds);
     std::unique_ptr<Feed> feed;
     // A WITH may change rows, which no cursor runs.
@@ -232,10 +233,11 @@ void Connection::QueryInBatches(const QString& sql, const BindList& binds, int b
         Rowset all = undoHexDumps ? QueryHexDumpsUndone(sql, binds) : Query(sql, binds);
         const qsizetype width = static_cast<qsizetype>(all.columns.size());
         size_t at = 0;
-        for (qsizetype from = 0; from < all.rowCount; from += batchRows) {
+        for (qsizetype from = 0; from < all.rowCount;) {
             Rowset batch;
             batch.columns = all.columns;
-            batch.rowCount = std::min<qsizetype>(batchRows, all.rowCount - from);
+            batch.rowCount = std::min<qsizetype>(from == 0 ? firstRows : batchRows, all.rowCount - from);
+            from += batch.rowCount;
             for (qsizetype i = 0; i < batch.rowCount * width; ++i)
                 batch.values.push_back(std::move(all.values[at++]));
             if (!sink(batch))
@@ -245,11 +247,11 @@ void Connection::QueryInBatches(const QString& sql, const BindList& binds, int b
     }
     // The flag holds while a batch is read, never while sink runs its own
     // statements.
-    for (bool more = true; more;) {
+    for (bool more = true, first = true; more; first = false) {
         Rowset batch;
         {
             const ScopedFlag undo(m_undoHexDumps, undoHexDumps);
-            more = feed->next(batch, batchRows);
+            more = feed->next(batch, first ? firstRows : batchRows);
         }
         if (batch.rowCount == 0)
             break;

@@ -108,8 +108,11 @@ public:
     // commits at its end (what sink changed meanwhile is committed with it);
     // a cursor whose transaction sink ended fails the next batch with
     // ORA-01001. An exception sink throws ends the feed and goes on up.
+    // firstBatchRows, when above 0 and below batchRows: the first batch's
+    // rows, so that a list's first screen comes before the larger batches
+    // of its rest.
     void QueryInBatches(const QString& sql, const BindList& binds, int batchRows, const BatchSink& sink,
-                        bool undoHexDumps = false);
+                        bool undoHexDumps = false, int firstBatchRows = 0);
 
     // A begin inside a transaction is harmless and changes nothing.
     void Begin();

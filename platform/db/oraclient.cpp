@@ -309,10 +309,10 @@ std::shared_ptr<OraDynaset> OraDatabase::CreateDynasetByKey(const QString& sql)
 }
 
 void OraDatabase::QueryInBatches(const QString& sql, int batchRows, const db::Connection::BatchSink& sink,
-                                 bool hexDumpsUndone)
+                                 bool hexDumpsUndone, int firstBatchRows)
 {
     try {
-        m_connection->QueryInBatches(sql, bindsFor(sql), batchRows, sink, hexDumpsUndone);
+        m_connection->QueryInBatches(sql, bindsFor(sql), batchRows, sink, hexDumpsUndone, firstBatchRows);
     } catch (const db::DbError& error) {
         raise(error);
     }

@@ -158,9 +158,10 @@ public:
     // (db::Connection::QueryInBatches), with the bind parameters its text
     // names; hexDumpsUndone as for CreateDynasetHexDumpsUndone. Failures are
     // raised as CreateDynaset raises them, a db::DbError out of sink among
-    // them; anything else sink throws goes on up as it is.
+    // them; anything else sink throws goes on up as it is. firstBatchRows as
+    // db::Connection::QueryInBatches takes it.
     void QueryInBatches(const QString& sql, int batchRows, const db::Connection::BatchSink& sink,
-                        bool hexDumpsUndone = false);
+                        bool hexDumpsUndone = false, int firstBatchRows = 0);
     OraParameters& Parameters() { return m_parameters; }
     // The text of the last failure the server reported; not reset by later calls.
     const QString& LastServerErrText() const { return m_lastServerErrText; }

@@ -191,6 +191,14 @@ void PostgresConnection::configureSession()
     // 40 to 23 ms); only the queue manager's title list varied either way
     // (54 to 49 ms, 36 to 40 ms).
     runNative(QStringLiteral("SET random_page_cost = 1.1"));
+    // A feed's cursor is planned for all its rows, as the select run whole
+    // is planned, not for its first tenth: a list fed a batch at a time is
+    // read to its end, and its first batch is a screenful the whole plan
+    // gives soon enough. Planned for the first rows, the title search's
+    // DISTINCT walked every call number by record number and filtered it
+    // (100,000 rows for 5,441 hits on a 100,000-title library: 137 ms
+    // against 9 ms hashed).
+    runNative(QStringLiteral("SET cursor_tuple_fraction = 1"));
     // A kept select is planned for its values each time, as the select as
     // written is: a plan made once for any value (the server's choice after
     // a few runs) could serve a location of a few copies and one of 200,000

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using demo::FixtureBuilder;
@@ -72,6 +74,46 @@ protected:
         }
         return false;
     }
+};
+
+// The data rows a grid held each time it was painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(ui::Grid& grid) : m_grid(grid) { grid.viewport()->installEventFilter(this); }
+    ~PaintWatch() override { m_grid.viewport()->removeEventFilter(this); }
+    std::vector<int> rowsPainted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rowsPainted.push_back(m_grid.MaxRows());
+        return false;
+    }
+
+private:
+    ui::Grid& m_grid;
+};
+
+// Runs a check each time the search's progress window shows.
+class WhenProgressShown : public QObject {
+public:
+    explicit WhenProgressShown(std::function<void()> check) : m_check(std::move(check)) { qApp->installEventFilter(this); }
+    ~WhenProgressShown() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<frmShowRate*>(watched)) {
+            ++shown;
+            m_check();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_check;
 };
 
 class TitleSearch : public testsupport::WindowTest {
@@ -474,6 +516,69 @@ TEST_F(TitleSearch, the_batched_listing_shows_the_rows_the_one_by_one_reads_give
     EXPECT_EQ(rowOf("I242.4/3"), (TitleRow{"I242.4/3", {}, "", "", ""}));
 }
 
+// The worker sees the first titles of a search at once: the grid is drawn
+// with the first batch's titles while the rest is still read, and its
+// drawing is not suspended while the progress window shows.
+TEST_F(TitleSearch, the_first_titles_of_a_long_search_are_drawn_before_the_search_ends)
+{
+    for (int i = 0; i < 7; ++i)
+        library.AddTitle({.title = QStringLiteral("水浒传%1").arg(i), .callNo = QStringLiteral("I242.47/%1").arg(i)});
+    desk->show();
+    QCoreApplication::processEvents();  // its first showing painted
+    struct Case {
+        const char* name;
+        int field;
+        const char* text;
+        bool numbersRead;  // the hits' numbers read before, listed by them
+        int batch;
+        int progressShown;  // showings of the progress window
+    } const cases[] = {
+        {"by call number, batches of two", 0, "I242.47/", false, 2, 0},
+        {"by title, batches of two", 1, "水浒传", false, 2, 0},
+        {"by call number, a long search", 0, "I242.47/", false, 1, 1},
+        {"by title, a long search", 1, "水浒传", false, 1, 1},
+        {"numbers read before, batches of two", 0, "I242.47/", true, 2, 0},
+        {"numbers read before, a long search", 0, "I242.47/", true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        consign::SetTitleBatchSize(c.batch);
+        titles().SetMaxRows(0);
+        PaintWatch paints(titles());
+        std::vector<int> paintedWhenShown;
+        bool drawingWhenShown = false;
+        WhenProgressShown progress([&] {
+            paintedWhenShown = paints.rowsPainted;
+            drawingWhenShown = titles().Redraw();
+        });
+        const QString text = QString::fromUtf8(c.text);
+        if (c.numbersRead) {
+            SelectResult found;
+            ASSERT_EQ(LIB_DB_Select(consign::TitleSearchStatement(c.field, text), found, 0), 0);
+            QStringList numbers;
+            for (qsizetype r = 2; r <= found.RowCount() + 1; ++r)
+                numbers << found(r, 0).toText();
+            const consign::TitleListing listing = consign::ListTitleHits(titles(), numbers, text, c.field == 0);
+            ASSERT_EQ(listing.result, 0);
+            EXPECT_EQ(listing.rows, 7);
+        } else {
+            ASSERT_EQ(search(c.field, text), 0) << Str(LastError.gstrErrDesc);
+        }
+        EXPECT_GE(titles().MaxRows(), 7);
+        EXPECT_TRUE(titles().Redraw());
+        // Drawn first with the first batch's titles alone, before the search
+        // listed the rest.
+        ASSERT_FALSE(paints.rowsPainted.empty()) << "nothing drawn before the search ended";
+        EXPECT_EQ(paints.rowsPainted.front(), c.batch);
+        EXPECT_EQ(progress.shown, c.progressShown);
+        if (c.progressShown > 0) {
+            EXPECT_TRUE(drawingWhenShown) << "drawing suspended under the progress window";
+            ASSERT_FALSE(paintedWhenShown.empty()) << "nothing drawn before the progress window showed";
+            EXPECT_EQ(paintedWhenShown.front(), 1);
+        }
+    }
+}
+
 TEST_F(TitleSearch, a_cancelled_long_search_keeps_the_batches_listed_and_leaves_the_desk_usable)
 {
     for (int i = 0; i < 7; ++i) {
@@ -486,9 +591,11 @@ TEST_F(TitleSearch, a_cancelled_long_search_keeps_the_batches_listed_and_leaves_
         ASSERT_EQ(search(0, "I242.47/"), 0);
         EXPECT_EQ(cancel.shown, 1);
     }
-    // The first batch, whole; its first title chosen with its location.
-    ASSERT_EQ(titles().MaxRows(), 1);
-    for (int row : {1}) {
+    // The first batch, listed as the search read it, and the first batch of
+    // the rest, after which the progress window showed: each whole; the
+    // first title chosen with its location.
+    ASSERT_EQ(titles().MaxRows(), 2);
+    for (int row : {1, 2}) {
         EXPECT_FALSE(titles().TextMatrix(row, 1).isEmpty());
         EXPECT_FALSE(titles().TextMatrix(row, 2).isEmpty());
     }

@@ -8,6 +8,7 @@
 #include "core/unicodemarc.h"
 #include "platform/runtime/beep.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/grid.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -372,6 +373,7 @@ TEST_F(SelectFeed, the_progress_window_shows_once_the_feed_is_long_by_its_length
         std::optional<int> above;
         std::optional<int> afterMs;  // the clock moves 40 ms a reading
         int shownAfter;              // batches handed when it shows; 0: never
+        int first = 0;               // the first batch's rows (keys), 0: a full batch
     } const cases[] = {
         {"a select of four batches", false, 20, 0, 4, {}, 0},
         {"a select of a fifth batch, known once four are handed", false, 21, 0, 4, {}, 4},
@@ -382,6 +384,10 @@ TEST_F(SelectFeed, the_progress_window_shows_once_the_feed_is_long_by_its_length
         {"a select still running after 100 ms", false, 21, 0, {}, 100, 3},
         {"keys still running after 100 ms", true, 21, 0, {}, 100, 3},
         {"neither length nor time", false, 21, 0, {}, {}, 0},
+        {"keys of a short first batch and four more", true, 21, 0, 4, {}, 1, 2},
+        {"keys of a short first batch and three more", true, 17, 0, 4, {}, 0, 2},
+        {"a select whose length the caller gives, a short first batch and three more", false, 17, 17, 4, {}, 0, 2},
+        {"a select of a short first batch and four more", false, 21, 0, 4, {}, 4, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,6 +398,7 @@ TEST_F(SelectFeed, the_progress_window_shows_once_the_feed_is_long_by_its_length
         if (c.afterMs)
             feed.progress.after = std::chrono::milliseconds(*c.afterMs);
         feed.progress.rows = c.knownRows;
+        feed.firstBatchRows = c.first;
         qint64 time = 0;
         feed.progress.clock = [&time] {
             const qint64 now = time;
@@ -414,6 +421,100 @@ TEST_F(SelectFeed, the_progress_window_shows_once_the_feed_is_long_by_its_length
         EXPECT_EQ(watch.shown, c.shownAfter > 0 ? 1 : 0);
         EXPECT_EQ(shownAfter, c.shownAfter);
         EXPECT_FALSE(ProgressWindowWatch::anyLoaded());
+    }
+}
+
+// Watches a grid's drawing: the data rows it held each time it was painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(ui::Grid& grid) : m_grid(grid) { grid.viewport()->installEventFilter(this); }
+    ~PaintWatch() override { m_grid.viewport()->removeEventFilter(this); }
+    std::vector<int> rowsPainted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rowsPainted.push_back(m_grid.MaxRows());
+        return false;
+    }
+
+private:
+    ui::Grid& m_grid;
+};
+
+// A grid filled by a feed shows its first batch while the rest is read: the
+// first batch (smaller, when asked) is drawn as soon as it is handed, and
+// drawing is suspended only while a batch is handed.
+TEST_F(SelectFeed, a_grid_fed_in_batches_is_drawn_after_its_first_batch_and_suspended_only_while_a_batch_is_handed)
+{
+    addNumbers(13);
+    QStringList keys;
+    for (int i = 1; i <= 13; ++i)
+        keys << QString::number(i);
+    struct Case {
+        const char* name;
+        bool keyed;
+        int first;
+        bool suspendedByCaller;
+        std::vector<int> sizes;
+    } const cases[] = {
+        {"a select, a short first batch", false, 2, false, {2, 5, 5, 1}},
+        {"a select, every batch alike", false, 0, false, {5, 5, 3}},
+        {"keys, a short first batch", true, 2, false, {2, 5, 5, 1}},
+        {"keys, every batch alike", true, 0, false, {5, 5, 3}},
+        {"a select, a first batch larger than the rest", false, 9, false, {5, 5, 3}},
+        {"a select into a grid the caller suspended", false, 2, true, {2, 5, 5, 1}},
+        {"keys into a grid the caller suspended", true, 2, true, {2, 5, 5, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Grid grid(ui::GridKind::Spread);
+        grid.SetMaxCols(1);
+        grid.SetMaxRows(0);
+        grid.show();
+        QCoreApplication::processEvents();  // its first showing painted
+        if (c.suspendedByCaller)
+            grid.SetRedraw(false);
+        PaintWatch paints(grid);
+        FeedOptions feed = quietFeed(5);
+        feed.firstBatchRows = c.first;
+        feed.grid = &grid;
+        std::vector<int> sizes;
+        // Seen as each batch is handed: drawing suspended, and the rows
+        // painted before it.
+        std::vector<bool> redrawWhileHanded;
+        std::vector<std::vector<int>> paintedBefore;
+        const auto append = [&](const SelectResult& batch) {
+            redrawWhileHanded.push_back(grid.Redraw());
+            paintedBefore.push_back(paints.rowsPainted);
+            sizes.push_back(static_cast<int>(batch.RowCount()));
+            int row = grid.MaxRows();
+            grid.SetMaxRows(row + static_cast<int>(batch.RowCount()));
+            for (qsizetype r = 2; r <= batch.RowCount() + 1; ++r)
+                grid.SetTextMatrix(++row, 1, batch(r, 0).toText());
+            return true;
+        };
+        const qint16 fed =
+            c.keyed ? LIB_DB_SelectByKeys([](const QString& list) { return QStringLiteral("SELECT n FROM nums WHERE n IN (%1) ORDER BY n").arg(list); },
+                                          0, keys, [&](const SelectResult& rows, const QStringList&) { return append(rows); }, feed)
+                    : LIB_DB_SelectFeed(QStringLiteral("SELECT n FROM nums ORDER BY n"), append, feed);
+        ASSERT_EQ(fed, 0) << Str(LastError.gstrErrDesc);
+        EXPECT_EQ(sizes, c.sizes);
+        ASSERT_EQ(grid.MaxRows(), 13);
+        EXPECT_EQ(Str(grid.TextMatrix(13, 1)), "13");
+        EXPECT_EQ(redrawWhileHanded, std::vector<bool>(c.sizes.size(), false)) << "suspended while a batch is appended";
+        if (c.suspendedByCaller) {
+            EXPECT_FALSE(grid.Redraw()) << "left to the caller";
+            EXPECT_EQ(paints.rowsPainted, std::vector<int>{});
+            continue;
+        }
+        EXPECT_TRUE(grid.Redraw());
+        // The second batch was handed after the first batch's rows had been
+        // drawn, and before any other was.
+        ASSERT_GE(paintedBefore.size(), 2u);
+        EXPECT_EQ(paintedBefore[0], std::vector<int>{});
+        EXPECT_EQ(paintedBefore[1], std::vector<int>{c.sizes.front()}) << "the first batch drawn at once";
     }
 }
 
