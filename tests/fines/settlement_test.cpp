@@ -443,6 +443,62 @@ TEST_F(FineSettlement, a_failed_write_undoes_the_settlement_and_a_failed_log_doe
     }
 }
 
+TEST_F(FineSettlement, a_card_payment_is_taken_at_the_worker_s_word_and_its_cancel_writes_nothing)
+{
+    for (const bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed ? "confirmed" : "cancelled");
+        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM wkr_job_qty"});
+        const QString reader = exampleReader();
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->txtBillNo->setText("B0001");
+        dialog->cboFineType->setCurrentIndex(1);
+        const std::string before = everything(reader);
+        expectSettleQuestion(2);
+        messages.queueAnswer(confirmed ? ui::MessageAnswer::Ok : ui::MessageAnswer::Cancel,
+                             {.text = "未启用一卡通接口,是否确定以刷卡方式结算?"});
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        if (!confirmed) {
+            EXPECT_EQ(everything(reader), before);
+            ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+            EXPECT_NO_THROW(session->Query(FineRowsLockStatement(reader))) << "nothing is held";
+            cancel();
+            continue;
+        }
+        EXPECT_EQ(rows("SELECT payment_item, payment_type, payment_money FROM deposit_account_lst WHERE cert_id = '" +
+                       reader + "'"),
+                  "5|1|10\n");
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded());
+        testsupport::DeleteLaterNow();
+    }
+}
+
+TEST_F(FineSettlement, a_debt_settled_meanwhile_closes_the_dialog_with_nothing_written)
+{
+    for (const bool waiver : {false, true}) {
+        SCOPED_TRACE(waiver ? "waiver" : "settlement");
+        const QString reader = exampleReader();
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->txtBillNo->setText("B0003");
+        // The dialog's rows let go, and the debt cleared elsewhere.
+        LIB_DB_Rollback();
+        database.run({"UPDATE reader SET debt_flag = 0 WHERE cert_id = '" + reader + "'"});
+        const std::string before = everything(reader);
+        if (waiver)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "WLT285"});
+        else
+            expectSettleQuestion(2);
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "读者无未处理超期罚款记录,请检查!"});
+        (waiver ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(everything(reader), before);
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded()) << "the dialog closes";
+        EXPECT_DOUBLE_EQ(gdblRedrDebt, 0);
+        EXPECT_NO_THROW(session->Query(FineRowsLockStatement(reader))) << "nothing is held";
+        testsupport::DeleteLaterNow();
+    }
+}
+
 // ---- Waiver -----------------------------------------------------------------
 
 TEST_F(FineSettlement, a_waiver_closes_the_selected_rows_for_nothing_and_lists_what_is_left)
