@@ -10,7 +10,8 @@
 // on its median run.
 //
 // Last the fine dialog's preparation for a reader with three unpaid fines
-// and for one with 200 (section "the fine dialog" below).
+// and for one with 200, and its settlement (with points) and waiver of
+// three fines (section "the fine dialog" below).
 //
 // Then the desk's lending actions whole, as a scan at the lending desk runs
 // them (every statement, the procedure calls and the commit, no window
@@ -26,8 +27,9 @@
 // request of a queue of 1,000 at the desk; last the arrival manager's
 // waiting list and its release of the expired holds.
 //
-// bench_circ --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only queues]
-// (--only queues: the returns, the allocations and the cancel alone)
+// bench_circ --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only queues|fines]
+// (--only queues: the returns, the allocations and the cancel alone; --only
+// fines: the fine dialog's preparation, settlement and waiver alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it).
 
 #include "bench/benchsupport.h"
@@ -44,12 +46,14 @@
 #include "core/holdloansignature.h"
 #include "fines/frmLendFine.h"
 #include "core/libdb.h"
+#include "core/oplog.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/scriptedmessages.h"
 #include "shell/currentreader.h"
 #include "shell/mainsettings.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QSignalBlocker>
@@ -57,6 +61,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -1022,7 +1028,126 @@ void measureFinePreparation(const Target& target, QSqlDatabase& database, int ru
     restoreRows(database, saved);
 }
 
-// only: "queues" times the returns, the allocations and the cancel alone.
+// The message seam of the settlement's runs: the worker's confirmation
+// starts the clock.
+class ConfirmationClock : public ui::ScriptedMessages {
+public:
+    ui::MessageAnswer showMessage(const ui::MessageRequest& request) override
+    {
+        const ui::MessageAnswer answer = ScriptedMessages::showMessage(request);
+        timer.start();
+        return answer;
+    }
+    QElapsedTimer timer;
+};
+
+// The fine dialog's settlement of three fines, 500 of the reader's points
+// deducting part of it, and its waiver of three fines, each timed from the
+// worker's confirmation (the rows' question, "WLT285") until the click is
+// done: for the settlement its commit and the dialog's close, for the waiver
+// its commit and the list prepared again. Each run writes the three fines,
+// prepares the dialog untimed, settles or waives, and then the fines are
+// removed and every row the run wrote (the reader, its account, points and
+// log rows, the worker's counters) put back. Target: 20 ms each, on the
+// median.
+void measureFineSettlement(const Target& target, QSqlDatabase& database, int runs)
+{
+    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0 || LoadLocationList(-1) != 0)
+        qFatal("bench_circ: the login's tables");
+    gstrFontSize = QStringLiteral("9");
+    gstrWorkerNo = bareRow(database, QStringLiteral("SELECT wkr_no FROM lib_worker ORDER BY wkr_no LIMIT 1"))[0];
+    // The rights to settle and to waive, for this worker alone.
+    if (LIB_DB_Select(QStringLiteral("SELECT '4051' AS modu_code UNION ALL SELECT '4024'"), gvarRights, 0) != 0)
+        qFatal("bench_circ: the rights");
+    const QString reader = bareRow(database, QStringLiteral("SELECT cert_id FROM reader WHERE cert_id NOT IN (SELECT cert_id "
+                                                            "FROM exceed_fine_lst WHERE debt_deal_flag = '0') "
+                                                            "ORDER BY cert_id LIMIT 1"))[0];
+    QSqlQuery copies(database);
+    if (!copies.exec(QStringLiteral("SELECT prop_no, location FROM item ORDER BY prop_no LIMIT 3")))
+        qFatal("bench_circ: %s", qPrintable(copies.lastError().text()));
+    QStringList propNos;
+    QString location;
+    while (copies.next()) {
+        propNos.append(copies.value(0).toString());
+        location = copies.value(1).toString();
+    }
+    if (propNos.size() < 3)
+        qFatal("bench_circ: no copies for the fines");
+    // Every fine is payable at the desk: all three at its location.
+    gstrLocation = location;
+    const QString today = LIB_GetEnv(1).toText();
+    const QString ours = QStringLiteral("lend_date = '2020-01-0110:00:00' AND ret_date = '2020-02-0514:00:00' AND cert_id = ") +
+                         q(reader);
+
+    ConfirmationClock answers;
+    ui::ScopedMessageSeam installed(answers);
+    std::printf("\n== %s: the fine dialog's settlement and waiver of three fines, %d warm runs, each put back "
+                "(judged on the median)\n",
+                qPrintable(target.label), runs);
+    printActionHeading("under 20 ms");
+    for (const bool waiver : {false, true}) {
+        std::vector<double> samples;
+        qint64 calls = 0;
+        for (int run = 0; run < runs; ++run) {
+            const std::vector<SavedRows> saved = {
+                saveRows(database, "reader", "cert_id = " + q(reader), "cert_id"),
+                saveRows(database, "deposit_account_lst", "cert_id = " + q(reader)),
+                saveRows(database, "reader_credit_detl", "cert_id = " + q(reader)),
+                saveRows(database, "log_detl", "log_date = " + q(today) + " AND log_type = '42012' AND cert_id = " + q(reader)),
+                saveRows(database, "wkr_job_qty", "wkr_no_f = " + q(gstrWorkerNo))};
+            db::Connection& session = gOraDatabase->connection();
+            session.Begin();
+            for (const QString& propNo : propNos) {
+                session.Execute(QStringLiteral("INSERT INTO exceed_fine_lst (prop_no, cert_id, lend_date, ret_date, "
+                                               "norm_ret_date, fine_amt, debt_deal_flag, time_unit, location_f, remark) VALUES (") +
+                                q(propNo) + u',' + q(reader) +
+                                QStringLiteral(", '2020-01-0110:00:00', '2020-02-0514:00:00', '2020-01-31', 0.5, '0', 'D', ") +
+                                q(location) + QStringLiteral(", '5首期天 * 0.10')"));
+            }
+            session.Execute(QStringLiteral("UPDATE reader SET debt_flag = 1.5, credit_num = 5000 WHERE cert_id = ") + q(reader));
+            session.Commit();
+
+            gstrCurCertId = reader;
+            gdblRedrDebt = 1.5;
+            QPointer<frmLendFine> dialog = new frmLendFine;
+            if (dialog->initShowForm() != 0 || dialog->m_intCount != 3)
+                qFatal("bench_circ: the fine dialog did not list the three fines");
+            dialog->txtBillNo->setText(QStringLiteral("BENCHFINE01"));
+            if (!waiver) {
+                dialog->txtTrueFineExceed->setText(QStringLiteral("1.50"));
+                // The points rule as the library's rule 900002 would give it.
+                dialog->m_lngCreditRate = -100;
+                dialog->chkCredit->setChecked(true);
+                dialog->tmrCredit->stop();
+                dialog->txtCredit->setText(QStringLiteral("500"));
+            }
+            answers.queueAnswer(ui::MessageAnswer::Ok);
+            const qint64 before = LIB_DB_ServerCalls();
+            (waiver ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+            samples.push_back(answers.timer.nsecsElapsed() / 1e6);
+            calls = LIB_DB_ServerCalls() - before;
+            const bool done = answers.problems().isEmpty() && answers.stepsLeft() == 0 &&
+                              countOf("SELECT count(*) FROM exceed_fine_lst WHERE debt_deal_flag = '1' AND " + ours) == 3 &&
+                              (waiver ? dialog && dialog->spdFine->MaxRows() == 0 : !dialog || dialog->IsUnloaded());
+            if (dialog)
+                LIB_UnloadForm(dialog);
+            LIB_DB_Rollback();
+            session.Begin();
+            session.Execute(QStringLiteral("DELETE FROM exceed_fine_lst WHERE ") + ours);
+            session.Commit();
+            restoreRows(database, saved);
+            if (!done)
+                qFatal("bench_circ: the fine dialog's %s did not close the three fines on run %d",
+                       waiver ? "waiver" : "settlement", run + 1);
+        }
+        printAction(waiver ? "waiver of three fines, to the list again" : "settlement of three fines with points", samples,
+                    calls, 20);
+    }
+    std::fflush(stdout);
+}
+
+// only: "queues" times the returns, the allocations and the cancel alone;
+// "fines" the fine dialog alone.
 void measure(const Target& target, int runs, const QString& only)
 {
     gstrDbName = target.dsn;
@@ -1035,6 +1160,14 @@ void measure(const Target& target, int runs, const QString& only)
     if (only == QLatin1String("queues")) {
         measureReturns(target, database, runs);
         measureAllocation(target, database, runs);
+        gOraDatabase.reset();
+        gOraSession.reset();
+        bench::CloseBareDatabase(database);
+        return;
+    }
+    if (only == QLatin1String("fines")) {
+        measureFinePreparation(target, database, runs);
+        measureFineSettlement(target, database, runs);
         gOraDatabase.reset();
         gOraSession.reset();
         bench::CloseBareDatabase(database);
@@ -1062,6 +1195,7 @@ void measure(const Target& target, int runs, const QString& only)
     measureAllocation(target, database, runs);
     measureArrivalManager(target, database, runs);
     measureFinePreparation(target, database, runs);
+    measureFineSettlement(target, database, runs);
     gOraDatabase.reset();
     gOraSession.reset();
     bench::CloseBareDatabase(database);

@@ -6,6 +6,7 @@
 #include "core/application.h"
 #include "core/codetables.h"
 #include "core/config.h"
+#include "core/dbtransaction.h"
 #include "core/formhelpers.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
@@ -29,11 +30,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 // The payment type the dialog proposes (0 cash, 1 card, 2 prepayment
 // deduction); no setting changes it.
@@ -88,6 +92,55 @@ QPalette greyPalette(QPalette palette)
 qint64 fenOfText(const QString& text)
 {
     return FineFen(rt::Val(text));
+}
+
+QString q(const QString& text)
+{
+    return LIB_SqlQuote(text);
+}
+
+// The reader's row locked for a settlement (with its points) or a waiver:
+// the one row every workstation's settlement and waiver of this reader's
+// fines must take first.
+QString readerLockStatement(const QString& columns, const QString& certId)
+{
+    return QStringLiteral(" SELECT ") + columns + QStringLiteral("   FROM reader ") + QStringLiteral("  WHERE cert_id = ") +
+           q(certId) + QStringLiteral(" FOR UPDATE nowait ");
+}
+
+// Closes one unpaid fine row. The procedure refuses a row that is no longer
+// unpaid (another workstation closed it after this dialog let its lock go):
+// that failure is recorded as the desk's "changed by another workstation",
+// so that the report says what happened rather than a bare server error.
+qint16 closeFineRow(const QString& call)
+{
+    gstrSQL = call;
+    gintRet = LIB_DB_CallProc(gstrSQL, 0);
+    if (gintRet != 0 && LastError.glngOraErr == 20109) {
+        LastError.gintErrKind = ERR_KIND_ROWS_CHANGED;
+        LastError.gstrErrMsgID = QString::fromUtf16(kRowsChangedMessage);
+    }
+    return gintRet;
+}
+
+// One row of the reader's account: item and type, received ('1').
+qint16 insertDeposit(const QString& certId, const QString& item, const QString& type, const QString& time,
+                     const QString& bill, qint64 fen, const QString& remark)
+{
+    const QStringList arguments = {q(certId), q(item),           q(type),
+                                   q(QStringLiteral("1")),         q(time), q(bill),
+                                   q(gstrWorkerNo), q(FineNumberText(fen)), q(remark)};
+    gstrSQL = QStringLiteral("INSERT_DEPOSIT_ACCOUNT_LST ") + arguments.join(u',');
+    gintRet = LIB_DB_CallProc(gstrSQL, 0);
+    return gintRet;
+}
+
+// Reports the failure of a step after the reader was locked: the
+// transaction is rolled back first, so that no lock outlives the box.
+void abandon(DbTransaction& transaction)
+{
+    transaction.Rollback();
+    LIB_ErrorHandle();
 }
 
 }  // namespace
@@ -210,6 +263,8 @@ frmLendFine::frmLendFine(QWidget* parent)
     On(chkCredit, &QCheckBox::toggled, [this] { chkCredit_Click(); });
     On(tmrCredit, &QTimer::timeout, [this] { tmrCredit_Timer(); });
     On(cmdCancel, &QPushButton::clicked, [this] { cmdCancel_Click(); });
+    On(cmdOK, &QPushButton::clicked, [this] { cmdOK_Click(); });
+    On(cmdCancelExceed, &QPushButton::clicked, [this] { cmdCancelExceed_Click(); });
 
     if (!Trap([this] { Form_Load(); }))
         Unload();
@@ -545,6 +600,351 @@ void frmLendFine::tmrCredit_Timer()
     }
     lblRemark->setText(FineMoneyText(creditFen));
     lblPrint->setText(QStringLiteral("本次实际支付(元)：") + FineMoneyText(payFen));
+}
+
+qint64 frmLendFine::creditPointsAsked()
+{
+    double points = std::abs(rt::ParseNumber(txtCredit->text()).value_or(0));
+    const double held = rt::Val(lblCredit->text());
+    if (points > held)
+        points = held;
+    const auto whole = static_cast<qint64>(rt::BankersRound(points));
+    if (txtCredit->text() != QString::number(whole))
+        txtCredit->setText(QString::number(whole));
+    return whole;
+}
+
+qint64 frmLendFine::creditValueFen(qint64 points) const
+{
+    return std::llround(static_cast<double>(points) * 10.0 / std::abs(static_cast<double>(m_lngCreditRate)));
+}
+
+void frmLendFine::cmdOK_Click()
+{
+    try {
+        settle();
+    } catch (...) {
+        // An unexpected failure: nothing of the settlement stays, and the
+        // dialog, whose state is no longer known, closes.
+        LIB_SetErrFromCurrentException();
+        LIB_DB_Rollback();
+        LIB_ErrorHandle();
+        Unload();
+    }
+}
+
+void frmLendFine::settle()
+{
+    qint16 kind = 0;
+    if (LIB_CheckRight(QStringLiteral("4051"), kind, true) == 0)
+        return;
+
+    const QString actualText = txtTrueFineExceed->text().trimmed();
+    txtTrueFineExceed->setText(actualText);
+    const std::optional<double> actual = rt::ParseNumber(actualText);
+    if (!actual || *actual < 0) {
+        m_blnCheckingAmount = true;
+        LIB_ShowMsg(QStringLiteral("E实罚款额输入错误!"), 0);
+        m_blnCheckingAmount = false;
+        txtTrueFineExceed->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const qint64 trueFen = FineFen(*actual);
+    txtTrueFineExceed->setText(FineMoneyText(trueFen));
+
+    const QString operationTime = LIB_GetEnv(0).toText();
+    const QString bill = BillNumberFor(operationTime);
+    const qint32 used = CountBillNo(bill);
+    if (used < 0)
+        return;
+    if (used >= 1) {
+        LIB_ShowMsg(QStringLiteral("ELT179"), 0);
+        txtBillNo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (LIB_ShowMsg(QStringLiteral("W已选择") + QString::number(m_intCount) +
+                        QStringLiteral("条记录,即将进行交款操作,是否继续?"),
+                    0) == 2)
+        return;
+
+    // The points and their value are taken afresh from the points box, as
+    // the timer takes them, so that the caption the deposit rows quote is
+    // the value of the points deducted, whatever the actual amount became
+    // since the last tick.
+    const bool creditUsed = chkCredit->isChecked() && m_lngCreditRate != 0 && m_lngCreditRate != kCreditRuleDisabled;
+    const qint64 points = creditUsed ? creditPointsAsked() : 0;
+    const qint64 creditFen = creditUsed ? creditValueFen(points) : 0;
+    if (creditUsed)
+        lblRemark->setText(FineMoneyText(creditFen));
+
+    const qint64 payableFen = fenOfText(txtAllowFine->text());
+    const qint64 uncollectedFen = payableFen - trueFen;
+    const qint64 notInMoneyFen = uncollectedFen + creditFen;
+    const qint64 maxFen = FineFen(m_dblMaxFine);
+    m_dblMaxFine = static_cast<double>(maxFen) / 100.0;
+
+    const auto refuseAmount = [this](const QString& message) {
+        LIB_ShowMsg(message, 0);
+        txtTrueFineExceed->setFocus(Qt::OtherFocusReason);
+    };
+    if (payableFen - 10 >= trueFen) {
+        if (trueFen == 0)
+            return refuseAmount(QStringLiteral("E实际罚款额为0,请使用免罚!"));
+    } else if (trueFen > maxFen) {
+        return refuseAmount(QStringLiteral("E实际罚款额过大!"));
+    } else if (trueFen > payableFen) {
+        if (LIB_ShowMsg(QStringLiteral("Q实际罚款额超过最大可罚款额,是否继续?"), 0) == 2) {
+            txtTrueFineExceed->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    // Points worth more than the amount would make the collected part
+    // negative.
+    if (creditFen > trueFen) {
+        LIB_ShowMsg(QStringLiteral("E超过所需抵扣金额,请重新输入"), 0);
+        txtCredit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+
+    const qint64 collectedFen = trueFen - creditFen;
+    const int payType = cboFineType->currentIndex() < 0 ? 0 : cboFineType->currentIndex();
+    if (payType == 2 && FineFen(rt::Val(lblOB->text())) - collectedFen < 0) {
+        LIB_ShowMsg(QStringLiteral("E读者预付款不足(") + lblOB->text() + QStringLiteral("),不能罚款!"), 0);
+        return;
+    }
+
+    // The dialog's row locks go; from here the reader's row is the lock.
+    LIB_DB_Rollback();
+    DbTransaction transaction;
+    gstrSQL = readerLockStatement(QStringLiteral("debt_flag,credit_num "), gstrCurCertId);
+    const QString lockStatement = gstrSQL;
+    gintRet = LIB_DB_Select(gstrSQL, gvarResult, 0);
+    if (gintRet != 0) {
+        abandon(transaction);
+        if (LastError.glngOraErr == 54)
+            WaitLockedRow(lockStatement);
+        return;
+    }
+    const SelectResult locked = gvarResult;
+    const qint64 debtFen = locked.RowCount() > 0 ? FineFen(locked(2, 0).toDouble()) : 0;
+    if (debtFen <= 0) {
+        transaction.Rollback();
+        LIB_ShowMsg(QStringLiteral("E读者无未处理超期罚款记录,请检查!"), 0);
+        gdblRedrDebt = 0;
+        Unload();
+        return;
+    }
+    gdblRedrDebt = static_cast<double>(debtFen) / 100.0;
+    // The points this reader holds now: another workstation may have spent
+    // them since the dialog read them.
+    if (creditUsed && points > static_cast<qint64>(locked(2, 1).toDouble())) {
+        transaction.Rollback();
+        LIB_ShowMsg(QStringLiteral("E积分不足"), 0);
+        return;
+    }
+    // The balance as it stands now, not as the dialog showed it: another
+    // workstation's deposit or deduction since then must stay.
+    qint64 balanceFen = 0;
+    if (payType == 2) {
+        SelectResult balance;
+        gstrSQL = QStringLiteral(" SELECT obligate FROM reader WHERE cert_id = ") + q(gstrCurCertId);
+        gintRet = LIB_DB_Select(gstrSQL, balance, 0);
+        if (gintRet != 0)
+            return abandon(transaction);
+        balanceFen = balance.RowCount() > 0 ? FineFen(balance(2, 0).toDouble()) : 0;
+        if (balanceFen - collectedFen < 0) {
+            transaction.Rollback();
+            LIB_ShowMsg(QStringLiteral("E读者预付款不足(") + FineMoneyText(balanceFen) + QStringLiteral("),不能罚款!"), 0);
+            return;
+        }
+    }
+
+    std::vector<int> selected;
+    for (int row = 1; row <= spdFine->MaxRows(); ++row) {
+        if (spdFine->RowSelected(row))
+            selected.push_back(row);
+    }
+    const QString worker = LIB_GetEnv(4).toText();
+    const QString remarkText = txtRemark->text();
+    qint64 collectedLeft = collectedFen;
+    qint64 pointsLeft = points;
+    for (size_t i = 0; i < selected.size(); ++i) {
+        const qsizetype r = selected[i] + 1;
+        const qint64 fineFen = FineFen(m_varFine(r, FineAmt).toDouble());
+        qint64 rowFen = 0;
+        qint64 rowPoints = 0;
+        if (i + 1 == selected.size()) {
+            rowFen = collectedLeft;
+            rowPoints = pointsLeft;
+        } else {
+            const double share = static_cast<double>(fineFen) / static_cast<double>(payableFen);
+            rowFen = std::max<qint64>(0, std::llround(static_cast<double>(fineFen) - static_cast<double>(notInMoneyFen) * share));
+            rowPoints = static_cast<qint64>(rt::BankersRound(static_cast<double>(points) * share));
+        }
+        collectedLeft -= rowFen;
+        pointsLeft -= rowPoints;
+        const QString pointsNote =
+            creditUsed ? QStringLiteral("～使用") + QString::number(rowPoints) + QStringLiteral("积分抵扣") : QString();
+        const QString remark = (remarkText + QStringLiteral("～") + m_varFine(r, Remark).toText() + pointsNote).trimmed();
+        QStringList arguments = {q(m_varFine(r, PropNo).toText()), q(gstrCurCertId), q(m_varFine(r, LendDate).toText())};
+        for (int k = 0; k < 8; ++k)
+            arguments.append(QStringLiteral("NULL"));
+        arguments += {FineNumberText(rowFen), q(bill),   q(operationTime),         q(QStringLiteral("1")),
+                      q(worker),              q(remark), QStringLiteral("NULL"), QStringLiteral("NULL")};
+        if (closeFineRow(QStringLiteral("LT_UPD_exceed_fine_lst ") + arguments.join(u',')) != 0)
+            return abandon(transaction);
+        LIB_WriteLogDetail(QStringLiteral("42012"), m_varFine(r, MarcRecNo).toText(), m_varFine(r, PropNo).toText(),
+                           gstrCurCertId, spdFine->TextMatrix(selected[i], kLocationColumn), bill,
+                           QStringLiteral("应罚:") + FineNumberText(fineFen) + QStringLiteral(",实罚:") +
+                               FineNumberText(rowFen) + pointsNote);
+    }
+
+    const qint64 debtLeftFen = std::max<qint64>(0, debtFen - payableFen);
+    gstrSQL = QStringLiteral(" update reader set debt_flag = ") + q(FineMoneyText(debtLeftFen));
+    if (payType == 2)
+        gstrSQL += QStringLiteral(",obligate = ") + q(FineMoneyText(balanceFen - collectedFen));
+    gstrSQL += QStringLiteral(" where cert_id = ") + q(gstrCurCertId);
+    gintRet = LIB_DB_Execute(gstrSQL, 0);
+    if (gintRet != 0)
+        return abandon(transaction);
+
+    // A settlement must not record a part paid by points that were not taken.
+    if (creditUsed && ChangeReaderCredit(gstrCurCertId, QStringLiteral("900002"), -points,
+                                         QStringLiteral("积分抵扣超期罚款") + lblRemark->text(), operationTime) != 0)
+        return abandon(transaction);
+
+    const QString pointsRemark = creditUsed ? remarkText + QStringLiteral("～使用") + txtCredit->text() +
+                                                  QStringLiteral("积分抵扣") + lblRemark->text()
+                                            : remarkText;
+    if (insertDeposit(gstrCurCertId, QStringLiteral("5"), QString::number(payType), operationTime, bill, collectedFen,
+                      pointsRemark) != 0)
+        return abandon(transaction);
+    if (uncollectedFen > 0 && insertDeposit(gstrCurCertId, QStringLiteral("6"), QStringLiteral("0"), operationTime,
+                                            bill + QStringLiteral("C"), uncollectedFen, remarkText) != 0)
+        return abandon(transaction);
+    if (creditFen > 0 && insertDeposit(gstrCurCertId, QStringLiteral("6"), QStringLiteral("3"), operationTime,
+                                       bill + QStringLiteral("F"), creditFen, pointsRemark) != 0)
+        return abandon(transaction);
+
+    const auto rows = static_cast<qint32>(selected.size());
+    LIB_AddJobQty(QStringLiteral("415"), rows, rows, rt::Val(txtTrueFineExceed->text()));
+    if (notInMoneyFen > 0)
+        LIB_AddJobQty(QStringLiteral("419"), rows, rows, static_cast<double>(notInMoneyFen) / 100.0);
+
+    // The campus-card interface is not in use: a card payment is taken at
+    // the worker's word.
+    if (payType == 1 && LIB_ShowMsg(QStringLiteral("Q未启用一卡通接口,是否确定以刷卡方式结算?"), 0) == 2) {
+        transaction.Rollback();
+        return;
+    }
+
+    if (transaction.Commit() != 0) {
+        LIB_ErrorHandle();
+        return;
+    }
+    gdblRedrDebt = static_cast<double>(debtLeftFen) / 100.0;
+    Unload();
+}
+
+void frmLendFine::cmdCancelExceed_Click()
+{
+    try {
+        waive();
+    } catch (...) {
+        // As a settlement's: nothing stays, and the dialog closes.
+        LIB_SetErrFromCurrentException();
+        LIB_DB_Rollback();
+        LIB_ErrorHandle();
+        Unload();
+    }
+}
+
+void frmLendFine::waive()
+{
+    qint16 kind = 0;
+    if (LIB_CheckRight(QStringLiteral("4024"), kind, true) == 0)
+        return;
+    const QString operationTime = LIB_GetEnv(0).toText();
+    const QString bill = BillNumberFor(operationTime);
+    // A check that failed (and said so) counts as a number not yet used.
+    if (CountBillNo(bill) >= 1) {
+        LIB_ShowMsg(QStringLiteral("ELT179"), 0);
+        txtBillNo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (LIB_ShowMsg(QStringLiteral("WLT285"), 0) == 2) {
+        txtBillNo->clear();
+        return;
+    }
+
+    LIB_DB_Rollback();
+    DbTransaction transaction;
+    gstrSQL = readerLockStatement(QStringLiteral("debt_flag "), gstrCurCertId);
+    const QString lockStatement = gstrSQL;
+    gintRet = LIB_DB_Select(gstrSQL, gvarResult, 0);
+    if (gintRet != 0) {
+        abandon(transaction);
+        if (LastError.glngOraErr == 54)
+            WaitLockedRow(lockStatement);
+        return;
+    }
+    const qint64 debtFen = gvarResult.RowCount() > 0 ? FineFen(gvarResult(2, 0).toDouble()) : 0;
+    if (debtFen <= 0) {
+        transaction.Rollback();
+        LIB_ShowMsg(QStringLiteral("E读者无未处理超期罚款记录,请检查!"), 0);
+        gdblRedrDebt = 0;
+        Unload();
+        return;
+    }
+    gdblRedrDebt = static_cast<double>(debtFen) / 100.0;
+
+    const QString worker = LIB_GetEnv(4).toText();
+    const QString remark = txtRemark->text();
+    qint32 rows = 0;
+    qint64 waivedFen = 0;
+    for (int row = 1; row <= spdFine->MaxRows(); ++row) {
+        if (!spdFine->RowSelected(row))
+            continue;
+        ++rows;
+        const qsizetype r = row + 1;
+        const qint64 fineFen = FineFen(m_varFine(r, FineAmt).toDouble());
+        QStringList arguments = {q(m_varFine(r, PropNo).toText()), q(gstrCurCertId), q(m_varFine(r, LendDate).toText())};
+        for (int k = 0; k < 8; ++k)
+            arguments.append(QStringLiteral(" null"));
+        arguments += {QStringLiteral("0.00"), q(bill),   q(operationTime),         q(QStringLiteral("1")),
+                      q(worker),              q(remark), QStringLiteral("NULL"), QStringLiteral("NULL")};
+        if (closeFineRow(QStringLiteral("LT_UPD_exceed_fine_lst ") + arguments.join(u',')) != 0)
+            return abandon(transaction);
+        waivedFen += fineFen;
+        LIB_WriteLogDetail(QStringLiteral("42012"), m_varFine(r, MarcRecNo).toText(), m_varFine(r, PropNo).toText(),
+                           gstrCurCertId, spdFine->TextMatrix(row, kLocationColumn), bill,
+                           FineNumberText(fineFen) + QStringLiteral(" to 0"));
+    }
+
+    // Below 0 when the debt was below the waived fines; the preparation
+    // below brings it back to what the rows left owe.
+    const qint64 debtLeftFen = debtFen - waivedFen;
+    gstrSQL = QStringLiteral(" update reader set debt_flag = ") + q(FineMoneyText(debtLeftFen)) +
+              QStringLiteral(" where cert_id = ") + q(gstrCurCertId);
+    gintRet = LIB_DB_Execute(gstrSQL, 0);
+    if (gintRet != 0)
+        return abandon(transaction);
+    if (insertDeposit(gstrCurCertId, QStringLiteral("6"), QStringLiteral("0"), operationTime, bill, waivedFen, remark) != 0)
+        return abandon(transaction);
+    LIB_AddJobQty(QStringLiteral("419"), rows, rows, static_cast<double>(waivedFen) / 100.0);
+    if (transaction.Commit() != 0) {
+        LIB_ErrorHandle();
+        return;
+    }
+    // The desk is told the debt stored, also when the preparation below
+    // stops early.
+    gdblRedrDebt = static_cast<double>(debtLeftFen) / 100.0;
+
+    cmdCancelExceed->setEnabled(false);
+    // Nothing is settled until the preparation has listed what is left.
+    cmdOK->setEnabled(false);
+    txtRemark->clear();
+    initShowForm();
 }
 
 void frmLendFine::cmdCancel_Click()

@@ -84,6 +84,13 @@ public:
     // The credit timer's tick (every 100 ms while chkCredit is checked).
     void tmrCredit_Timer();
 
+    // 结算: settles the selected rows and closes the dialog, or stops with a
+    // message and the dialog open (without locks once it locked the reader).
+    void cmdOK_Click();
+    // 免罚: closes the selected rows with nothing collected and prepares the
+    // dialog again for what is left.
+    void cmdCancelExceed_Click();
+
     // Read by settlement and waiver.
     QString m_strRedrName;
     double m_dblMaxFine = 0;    // payable amount + 0.05: the most settlement accepts
@@ -111,6 +118,12 @@ private:
     // txtTrueFineExceed from the payable amount by parameter 9.
     void roundActualAmount(qint64 payableFen);
     void showCreditControls(bool visible);
+    void settle();
+    void waive();
+    // The points the credit box asks for, held to the reader's as the timer
+    // holds them (the box shows them so), and their value in fen.
+    qint64 creditPointsAsked();
+    qint64 creditValueFen(qint64 points) const;
 
     // Per list row (index row - 1): outside the workstation's fine scope.
     std::vector<bool> m_outOfScope;

@@ -19,6 +19,7 @@
 #include "core/appinfo.h"
 #include "core/progresswindow.h"
 #include "db/fixturebuilder.h"
+#include "fines/finerecords.h"
 #include "fines/frmLendFine.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/settings.h"
@@ -728,5 +729,101 @@ TEST_F(DeskDialogsOnScreen, a_reader_with_fines_gets_the_fine_dialog_over_the_le
         [&] { scanReader(desk, card); });
     EXPECT_GE(rows, 1);
     EXPECT_TRUE(desk.fraBack[3]->isEnabled()) << "the desk went on with the reader";
+    gintFineLend = 0;
+}
+
+TEST_F(DeskDialogsOnScreen, a_waiver_shows_the_fines_left_and_a_settlement_closes_the_dialog_and_the_desk_shows_the_debt_left)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    gintFineLend = 1;
+    // A reader as the fine dialog's first test takes, with two unpaid fines
+    // or more, the last of them (the first test takes the first).
+    const QString card = demoValue(QStringLiteral(
+        "SELECT reader_cert.redr_cert_id FROM reader, reader_cert, reader_type "
+        "WHERE reader_cert.cert_id = reader.cert_id AND reader_type.redr_type_code = reader.redr_type_code "
+        "AND reader.redr_flag = '1' AND reader_cert.cert_flag = '1' "
+        "AND reader_cert.bgn_date <= :today AND reader_cert.end_date >= :today AND reader.volt_flag = '0' "
+        "AND reader.debt_flag >= 0.1 AND reader.debt_flag < reader_type.max_debt_amt "
+        "AND (SELECT count(*) FROM exceed_fine_lst WHERE exceed_fine_lst.cert_id = reader.cert_id "
+        "AND exceed_fine_lst.debt_deal_flag = '0') >= 2 "
+        "AND NOT EXISTS (SELECT 1 FROM preg_arri_lst WHERE preg_arri_lst.cert_id = reader.cert_id) "
+        "AND NOT EXISTS (SELECT 1 FROM lend_lst, item WHERE lend_lst.cert_id = reader.cert_id "
+        "AND item.prop_no = lend_lst.prop_no AND (substr(lend_lst.norm_ret_date, 1, 10) < :today "
+        "OR item.book_stat_code <> '41')) "
+        "AND (SELECT count(*) FROM lend_lst WHERE lend_lst.cert_id = reader.cert_id) < reader_type.max_lend_qty ") +
+        kNoArrivalWaiting + QStringLiteral(" ORDER BY reader.cert_id DESC"));
+    ASSERT_FALSE(card.isEmpty());
+    const QString certId = demoValue(QStringLiteral("SELECT cert_id FROM reader_cert WHERE redr_cert_id = '%1'").arg(card));
+    const QString name = demoValue(QStringLiteral("SELECT name FROM reader WHERE cert_id = '%1'").arg(certId));
+    const QString paymentsBefore =
+        demoValue(QStringLiteral("SELECT count(*) FROM deposit_account_lst WHERE cert_id = '%1' AND payment_item = '5'").arg(certId));
+
+    frmConsign* opened = openDesk("mnuConsignApply");
+    ASSERT_NE(opened, nullptr);
+    frmConsign& desk = *opened;
+    if (main().cmdBar->HasItem(QStringLiteral("mnuConsignLend")))
+        Click(QStringLiteral("menu"), QStringLiteral("mnuConsignLend"));
+    else
+        QTest::keyClick(&main(), Qt::Key_F2);
+    ASSERT_EQ(desk.m_intDeskMode, frmConsign::ModeLend);
+
+    bool settled = false;
+    expectModal(
+        "frmLendFine", qPrintable(QStringLiteral("超期罚款(") + name + QStringLiteral("：") + certId + u')'),
+        [&](QDialog& d) {
+            auto& fine = static_cast<frmLendFine&>(d);
+            ui::Grid& grid = *fine.spdFine;
+            const int rows = grid.MaxRows();
+            ASSERT_GE(rows, 2);
+            // 免罚 for the first payable row alone: the worker's Space takes
+            // the others out.
+            int waived = 0;
+            grid.setFocus();
+            for (int row = 1; row <= rows; ++row) {
+                if (grid.RowForeColor(row) == 0x0000FF)
+                    continue;
+                if (waived == 0) {
+                    waived = row;
+                } else if (grid.RowSelected(row)) {
+                    grid.SetActiveCell(row, 1);
+                    QTest::keyClick(&grid, Qt::Key_Space);
+                }
+            }
+            ASSERT_GT(waived, 0) << "no payable fine";
+            ASSERT_TRUE(grid.RowSelected(waived));
+            EXPECT_EQ(fine.m_intCount, 1);
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = QStringLiteral("WLT285")});
+            QTest::mouseClick(fine.cmdCancelExceed, Qt::LeftButton);
+            ASSERT_TRUE(fine.isVisible()) << "the dialog stays for the fines left";
+            EXPECT_EQ(grid.MaxRows(), rows - 1);
+            EXPECT_TRUE(fine.txtRemark->text().isEmpty());
+            EXPECT_EQ(fine.cmdCancelExceed->isEnabled(), fine.m_intCount > 0);
+            QTest::qWait(50);
+            displaytest::SaveShot(fine, QStringLiteral("超期罚款 after 免罚"));
+            EXPECT_GT(expectValuesWhole(grid), 0);
+            if (!fine.cmdOK->isEnabled()) {
+                QTest::keyClick(fine.txtBillNo, Qt::Key_Escape);
+                return;
+            }
+            // 结算 for the rest under a bill number of its own (the default
+            // one of the same second would be the waiver's): the rows'
+            // question, and the dialog closes.
+            QTest::keyClicks(fine.txtBillNo, QStringLiteral("FD0001"));
+            messages.queueAnswer(ui::MessageAnswer::Ok,
+                                 {.text = QStringLiteral("已选择") + QString::number(fine.m_intCount) +
+                                          QStringLiteral("条记录,即将进行交款操作,是否继续?")});
+            QTest::mouseClick(fine.cmdOK, Qt::LeftButton);
+            settled = true;
+        },
+        [&] { scanReader(desk, card); });
+    // The reader card shows the debt left as it is stored.
+    const QString stored = demoValue(QStringLiteral("SELECT debt_flag FROM reader WHERE cert_id = '%1'").arg(certId));
+    EXPECT_EQ(Str(desk.txtDetail[8]->text()), Str(FineMoneyText(FineFen(stored.toDouble()))));
+    EXPECT_EQ(demoValue(QStringLiteral("SELECT count(*) FROM deposit_account_lst WHERE cert_id = '%1' AND payment_item = '5'")
+                            .arg(certId))
+                      .toInt(),
+              paymentsBefore.toInt() + (settled ? 1 : 0));
+    QTest::qWait(50);
+    displaytest::SaveShot(main(), QStringLiteral("the desk after 结算"));
     gintFineLend = 0;
 }

@@ -1,0 +1,714 @@
+#include "core/lasterror.h"
+#include "platform/db/dberror.h"
+#include "platform/db/procedures/registry.h"
+#include "tests/consign/otherworkstation.h"
+#include "tests/fines/lendfinefixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using desktest::Str;
+
+// A server procedure replaced for one test: the replacement is handed the
+// call and the procedure it stands in for.
+class ReplacedProcedure {
+public:
+    using Body = std::function<void(db::ProcedureContext&, const db::Procedure& original)>;
+    ReplacedProcedure(const QString& name, Body body) : m_name(name), m_original(*db::FindProcedure(name))
+    {
+        db::RegisterProcedure(name, [body = std::move(body), original = m_original](db::ProcedureContext& call) {
+            body(call, original);
+        });
+    }
+    ~ReplacedProcedure() { db::RegisterProcedure(m_name, m_original); }
+    ReplacedProcedure(const ReplacedProcedure&) = delete;
+    ReplacedProcedure& operator=(const ReplacedProcedure&) = delete;
+
+private:
+    QString m_name;
+    db::Procedure m_original;
+};
+
+// The worker may settle (4051), waive (4024), change the actual amount
+// (4040) and the payment type (4043). The server's clock stands at
+// 2026-12-01 09:30:00, the operation time of every settlement here.
+class FineSettlement : public finetest::LendFineDialog {
+public:
+    void SetUp() override
+    {
+        LendFineDialog::SetUp();
+        library.GrantRights("0001", {"4051", "4024", "4040", "4043"});
+        ASSERT_EQ(LIB_DB_Select("SELECT modu_code FROM user_auth_lst WHERE wkr_no='0001'", gvarRights, 0), 0);
+    }
+
+    // What a settlement or a waiver writes, each as rows of text.
+    std::string fines(const QString& reader)
+    {
+        return rows("SELECT real_fine_amt, bill_no, fine_date, debt_deal_flag, resp_wkr, remark FROM exceed_fine_lst "
+                    "WHERE cert_id = '" + reader + "' ORDER BY lend_date, prop_no");
+    }
+    std::string deposits(const QString& reader)
+    {
+        return rows("SELECT payment_item, payment_type, payment_flag, payment_time, bill_no, resp_wkr, payment_money, "
+                    "remark FROM deposit_account_lst WHERE cert_id = '" + reader + "' ORDER BY payment_item, bill_no");
+    }
+    std::string readerRow(const QString& reader)
+    {
+        return rows("SELECT debt_flag, obligate, credit_num FROM reader WHERE cert_id = '" + reader + "'");
+    }
+    std::string credits(const QString& reader)
+    {
+        return rows("SELECT credit_code, credit_num, credit_cont, credit_date, resp_wkr FROM reader_credit_detl "
+                    "WHERE cert_id = '" + reader + "' AND credit_code = '900002'");
+    }
+    std::string logs(const QString& reader)
+    {
+        return rows("SELECT log_type, wkr_no, marc_rec_no, prop_no, cert_id, data1, data2, data3 FROM log_detl "
+                    "WHERE cert_id = '" + reader + "' ORDER BY prop_no");
+    }
+    std::string workload()
+    {
+        return rows("SELECT job_type, wkr_no_f, CAST(kind AS INTEGER), CAST(volume AS INTEGER), amount FROM wkr_job_qty "
+                    "ORDER BY job_type");
+    }
+    // Everything at once, to show that a refusal wrote nothing.
+    std::string everything(const QString& reader)
+    {
+        return fines(reader) + deposits(reader) + readerRow(reader) + credits(reader) + logs(reader) + workload();
+    }
+
+    // A prepared dialog's first two fines of 6.00 and 4.00, as the worked example has them.
+    QString exampleReader(double third = 0, const char* thirdLocation = "A01")
+    {
+        std::vector<std::pair<const char*, double>> rows = {{"A01", 6.00}, {"A01", 4.00}};
+        if (third > 0)
+            rows.push_back({thirdLocation, third});
+        return newReader(rows);
+    }
+    QString propNo(const QString& reader, int row)
+    {
+        return session
+            ->Query("SELECT prop_no FROM exceed_fine_lst WHERE cert_id = '" + reader + "' ORDER BY lend_date, prop_no")
+            .value(row - 1, 0)
+            .toText();
+    }
+    std::string marcNo(const QString& prop)
+    {
+        return Str(session->Query("SELECT marc_rec_no FROM item WHERE prop_no = '" + prop + "'").value(0, 0).toText());
+    }
+
+    void expectSettleQuestion(int rows)
+    {
+        messages.queueAnswer(ui::MessageAnswer::Ok,
+                             {.text = "已选择" + QString::number(rows) + "条记录,即将进行交款操作,是否继续?"});
+    }
+    void usePoints(const QString& points)
+    {
+        dialog->chkCredit->click();
+        dialog->txtCredit->setText(points);
+    }
+    void pointsRule(const QString& reader, int held)
+    {
+        library.AddCreditPoints({.reader = reader, .points = held});
+    }
+    // A settlement of a reader's first row done at another workstation:
+    // the fine closed, its money booked, the debt lowered, committed.
+    void settledElsewhere(const QString& reader, int row, double amount)
+    {
+        auto other = database.connect();
+        other->Begin();
+        const db::Rowset fine = other->Query("SELECT prop_no, lend_date FROM exceed_fine_lst WHERE cert_id = '" + reader +
+                                             "' ORDER BY lend_date, prop_no");
+        const QString money = QString::number(amount);
+        desktest::CallProcedure(*other, "Begin LT_UPD_exceed_fine_lst('" + fine.value(row - 1, 0).toText() + "','" +
+                                            reader + "','" + fine.value(row - 1, 1).toText() +
+                                            "',NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL," + money +
+                                            ",'OTHER1','2026-12-0109:29:00','1','0002','～',NULL,NULL); end;");
+        desktest::CallProcedure(*other, "Begin INSERT_DEPOSIT_ACCOUNT_LST('" + reader +
+                                            "','5','0','1','2026-12-0109:29:00','OTHER1','0002','" + money +
+                                            "',''); end;");
+        other->Execute("UPDATE reader SET debt_flag = debt_flag - " + money + " WHERE cert_id = '" + reader + "'");
+        other->Commit();
+    }
+};
+
+TEST_F(FineSettlement, the_worked_example_spreads_the_amount_and_the_points_over_the_rows)
+{
+    const struct {
+        const char* name;
+        int points;  // used; 0 none
+        const char* remark;
+        const char* fineRows;
+        const char* depositRows;
+        const char* logTexts[2];
+        const char* jobs;
+        const char* readerAfter;
+        const char* creditRows;
+    } cases[] = {
+        {"in money", 0, "读者交款",
+         "4.8|B0001|2026-12-0109:30:00|1|0001|读者交款～1首期天 * 6.00\n"
+         "3.2|B0001|2026-12-0109:30:00|1|0001|读者交款～1首期天 * 4.00\n",
+         "5|0|1|2026-12-0109:30:00|B0001|0001|8|读者交款\n"
+         "6|0|1|2026-12-0109:30:00|B0001C|0001|2|读者交款\n",
+         {"应罚:6,实罚:4.8", "应罚:4,实罚:3.2"},
+         "415|0001|2|2|8\n419|0001|2|2|2\n", "0|0|1500\n", ""},
+        {"with 1,000 points worth 1.00", 1000, "",
+         "4.2|B0001|2026-12-0109:30:00|1|0001|～1首期天 * 6.00～使用600积分抵扣\n"
+         "2.8|B0001|2026-12-0109:30:00|1|0001|～1首期天 * 4.00～使用400积分抵扣\n",
+         "5|0|1|2026-12-0109:30:00|B0001|0001|7|～使用1000积分抵扣1.00\n"
+         "6|0|1|2026-12-0109:30:00|B0001C|0001|2|\n"
+         "6|3|1|2026-12-0109:30:00|B0001F|0001|1|～使用1000积分抵扣1.00\n",
+         {"应罚:6,实罚:4.2～使用600积分抵扣", "应罚:4,实罚:2.8～使用400积分抵扣"},
+         "415|0001|2|2|8\n419|0001|2|2|3\n", "0|0|500\n",
+         "900002|-1000|积分抵扣超期罚款1.00|2026-12-0109:30:00|0001\n"},
+    };
+    setSystemParameters({{9, "2"}, {50, "1"}});
+    library.AddCreditRule({.code = "900002", .points = -100});
+    ASSERT_EQ(LoadBaseCodeTables(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
+        const QString reader = exampleReader();
+        pointsRule(reader, 1500);
+        ASSERT_EQ(prepare(reader), 0);
+        EXPECT_EQ(totals(), "10.00/10.00/10.00");
+        dialog->txtTrueFineExceed->setText("8.00");
+        dialog->txtBillNo->setText("B0001");
+        dialog->txtRemark->setText(QString::fromUtf8(c.remark));
+        if (c.points)
+            usePoints(QString::number(c.points));
+        expectSettleQuestion(2);
+        dialog->cmdOK->click();
+
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded()) << "the dialog closes";
+        EXPECT_EQ(fines(reader), c.fineRows);
+        EXPECT_EQ(deposits(reader), c.depositRows);
+        EXPECT_EQ(readerRow(reader), c.readerAfter);
+        EXPECT_EQ(credits(reader), c.creditRows);
+        const QString first = propNo(reader, 1);
+        const QString second = propNo(reader, 2);
+        EXPECT_EQ(logs(reader), "42012|0001|" + marcNo(first) + "|" + Str(first) + "|" + Str(reader) + "|总馆借书处|B0001|" +
+                                    c.logTexts[0] + "\n42012|0001|" + marcNo(second) + "|" + Str(second) + "|" +
+                                    Str(reader) + "|总馆借书处|B0001|" + c.logTexts[1] + "\n");
+        EXPECT_EQ(workload(), c.jobs);
+        EXPECT_DOUBLE_EQ(gdblRedrDebt, 0);
+        testsupport::DeleteLaterNow();
+    }
+}
+
+TEST_F(FineSettlement, the_actual_amount_is_checked_against_the_payable_10_00_before_anything_is_written)
+{
+    const struct {
+        const char* typed;
+        const char* refusal;  // "" none
+        bool asked;           // the rows' question comes before the refusal
+        const char* over;     // the question for an amount over P: "" none, "ok", "cancel"
+        const char* shown;    // the box afterwards
+        const char* jobs;     // "" when nothing is written
+        const char* uncollected;  // the item 6 rows
+    } cases[] = {
+        {"abc", "实罚款额输入错误!", false, "", "abc", "", ""},
+        {"-1", "实罚款额输入错误!", false, "", "-1", "", ""},
+        {"0", "实际罚款额为0,请使用免罚!", true, "", "0.00", "", ""},
+        {"9.95", "", true, "", "9.95", "415|0001|2|2|9.95\n419|0001|2|2|0.05\n", "6|0|B0001C|0.05\n"},
+        {"10.03", "", true, "ok", "10.03", "415|0001|2|2|10.03\n", ""},
+        {"10.03", "", true, "cancel", "10.03", "", ""},
+        {"10.06", "实际罚款额过大!", true, "", "10.06", "", ""},
+        {" 12.3 ", "实际罚款额过大!", true, "", "12.30", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + c.over);
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
+        const QString reader = exampleReader();
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->show();
+        const std::string before = everything(reader);
+        dialog->txtTrueFineExceed->setText(QString::fromUtf8(c.typed));
+        dialog->txtBillNo->setText("B0001");
+        if (c.asked)
+            expectSettleQuestion(2);
+        if (*c.refusal)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QString::fromUtf8(c.refusal)});
+        if (*c.over)
+            messages.queueAnswer(std::string(c.over) == "ok" ? ui::MessageAnswer::Ok : ui::MessageAnswer::Cancel,
+                                 {.text = "实际罚款额超过最大可罚款额,是否继续?"});
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        if (!*c.jobs) {
+            ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+            EXPECT_EQ(Str(dialog->txtTrueFineExceed->text()), c.shown);
+            EXPECT_EQ(dialog->focusWidget(), dialog->txtTrueFineExceed);
+            EXPECT_EQ(everything(reader), before);
+            cancel();
+            continue;
+        }
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded());
+        EXPECT_EQ(workload(), c.jobs);
+        EXPECT_EQ(rows("SELECT payment_item, payment_type, bill_no, payment_money FROM deposit_account_lst "
+                       "WHERE cert_id = '" + reader + "' AND payment_item = '6'"),
+                  c.uncollected)
+            << "an amount over the payable one writes no uncollected row";
+        EXPECT_EQ(rows("SELECT payment_money FROM deposit_account_lst WHERE cert_id = '" + reader + "' AND payment_item = '5'"),
+                  std::string(c.shown) + "\n");
+        testsupport::DeleteLaterNow();
+    }
+}
+
+TEST_F(FineSettlement, without_the_rights_both_buttons_are_refused_and_nothing_is_asked)
+{
+    database.run({"DELETE FROM user_auth_lst WHERE wkr_no = '0001' AND modu_code IN ('4051', '4024')"});
+    ASSERT_EQ(LIB_DB_Select("SELECT modu_code FROM user_auth_lst WHERE wkr_no='0001'", gvarRights, 0), 0);
+    const QString reader = exampleReader();
+    ASSERT_EQ(prepare(reader), 0);
+    const std::string before = everything(reader);
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ECM504"});
+    dialog->cmdOK->click();
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ECM504"});
+    dialog->cmdCancelExceed->click();
+    EXPECT_EQ(everything(reader), before);
+    EXPECT_TRUE(dialog && !dialog->IsUnloaded());
+    EXPECT_EQ(Str(dialog->txtBillNo->text()), "") << "nothing was looked at";
+    cancel();
+}
+
+TEST_F(FineSettlement, a_prepayment_is_checked_first_on_the_balance_shown_and_then_on_the_balance_stored)
+{
+    const struct {
+        const char* name;
+        double shown;              // obligate when the dialog is prepared
+        double storedAtClick;      // obligate when 结算 is clicked; < 0 unchanged
+        const char* refusal;       // "" settled
+        const char* obligateAfter;
+    } cases[] = {
+        {"short", 5.00, -1, "读者预付款不足(5.00),不能罚款!", "5"},
+        {"sufficient", 50.00, -1, "", "42"},
+        {"raised elsewhere", 50.00, 150.00, "", "142"},
+        {"spent elsewhere", 50.00, 5.00, "读者预付款不足(5.00),不能罚款!", "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({"DELETE FROM deposit_account_lst"});
+        const QString reader = exampleReader();
+        database.run({"UPDATE reader SET obligate = " + QString::number(c.shown) + " WHERE cert_id = '" + reader + "'"});
+        ASSERT_EQ(prepare(reader), 0);
+        EXPECT_EQ(Str(dialog->lblOB->text()), Str(FineMoneyText(FineFen(c.shown))));
+        dialog->txtTrueFineExceed->setText("8.00");
+        dialog->txtBillNo->setText("B0001");
+        dialog->cboFineType->setCurrentIndex(2);
+        if (c.storedAtClick >= 0) {
+            // The dialog's rows let go as the settlement lets them go, another
+            // workstation changes the balance, then 结算.
+            LIB_DB_Rollback();
+            database.run({"UPDATE reader SET obligate = " + QString::number(c.storedAtClick) + " WHERE cert_id = '" +
+                          reader + "'"});
+        }
+        const std::string before = everything(reader);
+        expectSettleQuestion(2);
+        if (*c.refusal)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QString::fromUtf8(c.refusal)});
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        if (*c.refusal) {
+            EXPECT_EQ(everything(reader), before);
+            ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+            if (c.storedAtClick < 0 && testsupport::CurrentBackend() == db::Backend::Postgres) {
+                // Refused before the settlement let the dialog's rows go.
+                auto other = database.connect();
+                other->Begin();
+                EXPECT_ANY_THROW(other->Query(FineRowsLockStatement(reader)));
+                other->Rollback();
+            }
+            cancel();
+            continue;
+        }
+        EXPECT_EQ(rows("SELECT obligate FROM reader WHERE cert_id = '" + reader + "'"), std::string(c.obligateAfter) + "\n");
+        EXPECT_EQ(rows("SELECT payment_item, payment_type, payment_money FROM deposit_account_lst WHERE cert_id = '" +
+                       reader + "' AND bill_no = 'B0001'"),
+                  "5|2|8\n");
+        testsupport::DeleteLaterNow();
+    }
+}
+
+TEST_F(FineSettlement, the_debt_never_goes_below_0_and_points_may_pay_everything)
+{
+    // A debt of 7.00 stored behind fines of 10.00 the desk saw: '0.00'.
+    QString reader = exampleReader();
+    database.run({"UPDATE reader SET debt_flag = 7 WHERE cert_id = '" + reader + "'"});
+    ASSERT_EQ(prepare(reader, 10), 0);
+    dialog->txtBillNo->setText("B0001");
+    expectSettleQuestion(2);
+    dialog->cmdOK->click();
+    EXPECT_EQ(rows("SELECT debt_flag FROM reader WHERE cert_id = '" + reader + "'"), "0\n");
+    EXPECT_DOUBLE_EQ(gdblRedrDebt, 0);
+    testsupport::DeleteLaterNow();
+
+    // Points worth the whole 1.00: the collected row of 0 is still written.
+    setSystemParameters({{9, "0"}, {50, "1"}});
+    library.AddCreditRule({.code = "900002", .points = -100});
+    ASSERT_EQ(LoadBaseCodeTables(), 0);
+    reader = newReader({{"A01", 1.00}});
+    pointsRule(reader, 1500);
+    ASSERT_EQ(prepare(reader), 0);
+    dialog->txtBillNo->setText("B0002");
+    usePoints("1000");
+    expectSettleQuestion(1);
+    dialog->cmdOK->click();
+    EXPECT_EQ(deposits(reader), "5|0|1|2026-12-0109:30:00|B0002|0001|0|～使用1000积分抵扣1.00\n"
+                                "6|3|1|2026-12-0109:30:00|B0002F|0001|1|～使用1000积分抵扣1.00\n");
+    EXPECT_EQ(fines(reader), "0|B0002|2026-12-0109:30:00|1|0001|～1首期天 * 1.00～使用1000积分抵扣\n");
+    EXPECT_EQ(readerRow(reader), "0|0|500\n");
+    testsupport::DeleteLaterNow();
+
+    // The actual amount lowered after the points were counted: the points
+    // are worth more than it, and nothing is written.
+    reader = newReader({{"A01", 10.00}});
+    pointsRule(reader, 1500);
+    ASSERT_EQ(prepare(reader), 0);
+    dialog->show();
+    dialog->txtBillNo->setText("B0003");
+    usePoints("1000");
+    dialog->tmrCredit_Timer();
+    EXPECT_EQ(Str(dialog->lblRemark->text()), "1.00");
+    dialog->txtTrueFineExceed->setText("0.50");
+    const std::string before = everything(reader);
+    expectSettleQuestion(1);
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "超过所需抵扣金额,请重新输入"});
+    dialog->cmdOK->click();
+    EXPECT_EQ(everything(reader), before);
+    EXPECT_EQ(dialog->focusWidget(), dialog->txtCredit);
+    cancel();
+}
+
+TEST_F(FineSettlement, a_failed_write_undoes_the_settlement_and_a_failed_log_does_not)
+{
+    setSystemParameters({{9, "2"}, {50, "1"}});
+    library.AddCreditRule({.code = "900002", .points = -100});
+    ASSERT_EQ(LoadBaseCodeTables(), 0);
+    const struct {
+        const char* name;
+        const char* procedure;
+        int failingCall;
+        bool settled;
+    } cases[] = {
+        {"the second deposit row", "INSERT_DEPOSIT_ACCOUNT_LST", 2, false},
+        {"the points", "XT_reader_credit", 1, false},
+        {"a log row", "xt_log_detl", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
+        const QString reader = exampleReader();
+        pointsRule(reader, 1500);
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->txtTrueFineExceed->setText("8.00");
+        dialog->txtBillNo->setText("B0001");
+        usePoints("1000");
+        const std::string before = everything(reader);
+        int calls = 0;
+        ReplacedProcedure failing(QString::fromLatin1(c.procedure),
+                                  [&](db::ProcedureContext& call, const db::Procedure& original) {
+                                      if (++calls == c.failingCall)
+                                          throw db::DbError(20000, QStringLiteral("injected"));
+                                      original(call);
+                                  });
+        expectSettleQuestion(2);
+        if (!c.settled)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ECM012"});
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        if (!c.settled) {
+            EXPECT_EQ(everything(reader), before);
+            ASSERT_TRUE(dialog && !dialog->IsUnloaded()) << "the dialog stays open";
+            // And holds nothing: another workstation could settle at once.
+            EXPECT_NO_THROW(session->Query(FineRowsLockStatement(reader)));
+            cancel();
+            continue;
+        }
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded());
+        EXPECT_EQ(rows("SELECT count(*) FROM exceed_fine_lst WHERE cert_id = '" + reader + "' AND debt_deal_flag = '1'"),
+                  "2\n");
+        EXPECT_EQ(rows("SELECT count(*) FROM log_detl WHERE cert_id = '" + reader + "'"), "1\n") << "the other log row stays";
+        EXPECT_EQ(readerRow(reader), "0|0|500\n");
+        EXPECT_EQ(workload(), "415|0001|2|2|8\n419|0001|2|2|3\n");
+        testsupport::DeleteLaterNow();
+    }
+}
+
+TEST_F(FineSettlement, a_card_payment_is_taken_at_the_worker_s_word_and_its_cancel_writes_nothing)
+{
+    for (const bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed ? "confirmed" : "cancelled");
+        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM wkr_job_qty"});
+        const QString reader = exampleReader();
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->txtBillNo->setText("B0001");
+        dialog->cboFineType->setCurrentIndex(1);
+        const std::string before = everything(reader);
+        expectSettleQuestion(2);
+        messages.queueAnswer(confirmed ? ui::MessageAnswer::Ok : ui::MessageAnswer::Cancel,
+                             {.text = "未启用一卡通接口,是否确定以刷卡方式结算?"});
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        if (!confirmed) {
+            EXPECT_EQ(everything(reader), before);
+            ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+            EXPECT_NO_THROW(session->Query(FineRowsLockStatement(reader))) << "nothing is held";
+            cancel();
+            continue;
+        }
+        EXPECT_EQ(rows("SELECT payment_item, payment_type, payment_money FROM deposit_account_lst WHERE cert_id = '" +
+                       reader + "'"),
+                  "5|1|10\n");
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded());
+        testsupport::DeleteLaterNow();
+    }
+}
+
+TEST_F(FineSettlement, a_debt_settled_meanwhile_closes_the_dialog_with_nothing_written)
+{
+    for (const bool waiver : {false, true}) {
+        SCOPED_TRACE(waiver ? "waiver" : "settlement");
+        const QString reader = exampleReader();
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->txtBillNo->setText("B0003");
+        // The dialog's rows let go, and the debt cleared elsewhere.
+        LIB_DB_Rollback();
+        database.run({"UPDATE reader SET debt_flag = 0 WHERE cert_id = '" + reader + "'"});
+        const std::string before = everything(reader);
+        if (waiver)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "WLT285"});
+        else
+            expectSettleQuestion(2);
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "读者无未处理超期罚款记录,请检查!"});
+        (waiver ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(everything(reader), before);
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded()) << "the dialog closes";
+        EXPECT_DOUBLE_EQ(gdblRedrDebt, 0);
+        EXPECT_NO_THROW(session->Query(FineRowsLockStatement(reader))) << "nothing is held";
+        testsupport::DeleteLaterNow();
+    }
+}
+
+// ---- Waiver -----------------------------------------------------------------
+
+TEST_F(FineSettlement, a_waiver_closes_the_selected_rows_for_nothing_and_lists_what_is_left)
+{
+    const struct {
+        const char* name;
+        double third;  // a third fine left out of the waiver; 0 none
+        const char* thirdLocation;
+        double storedDebt;        // when not the fines' total; 0 the total
+        const char* debtWritten;  // inside the waiver's transaction
+        const char* debtAfter;    // after the preparation again
+        int rowsLeft;
+        const char* headers;
+        bool waiveAgain;
+    } cases[] = {
+        {"all", 0, "A01", 0, "0", "0", 0, "", false},
+        {"a third one here left", 3.00, "A01", 0, "3", "3", 1, "1★", true},
+        {"a third one elsewhere left", 3.00, "B01", 0, "3", "3", 1, "1", false},
+        {"a debt below the waived", 0, "A01", 8.00, "-2", "0", 0, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
+        const QString reader = exampleReader(c.third, c.thirdLocation);
+        if (c.storedDebt > 0)
+            database.run({"UPDATE reader SET debt_flag = " + QString::number(c.storedDebt) + " WHERE cert_id = '" + reader + "'"});
+        ASSERT_EQ(prepare(reader, 10 + c.third), 0);
+        dialog->show();
+        if (c.third > 0 && std::string(c.thirdLocation) == "A01") {
+            ui::Grid& grid = *dialog->spdFine;
+            grid.setFocus();
+            grid.SetActiveCell(3, 1);
+            QTest::keyClick(&grid, Qt::Key_Space);
+        }
+        EXPECT_EQ(Str(dialog->txtAllowFine->text()), "10.00");
+        dialog->txtBillNo->setText("W0001");
+        dialog->txtRemark->setText("读者生病");
+        // The debt the waiver writes, seen inside its transaction when it
+        // counts the work.
+        std::string written;
+        ReplacedProcedure counting(QStringLiteral("XT_wkr_job_qty"),
+                                   [&](db::ProcedureContext& call, const db::Procedure& original) {
+                                       written = Str(call.session()
+                                                         .Query("SELECT debt_flag FROM reader WHERE cert_id = '" + reader + "'")
+                                                         .value(0, 0)
+                                                         .toText());
+                                       original(call);
+                                   });
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "WLT285"});
+        dialog->cmdCancelExceed->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+
+        EXPECT_EQ(written, c.debtWritten);
+        EXPECT_EQ(rows("SELECT real_fine_amt, bill_no, fine_date, debt_deal_flag, resp_wkr, remark FROM exceed_fine_lst "
+                       "WHERE cert_id = '" + reader + "' AND debt_deal_flag = '1' ORDER BY lend_date, prop_no"),
+                  "0|W0001|2026-12-0109:30:00|1|0001|读者生病\n0|W0001|2026-12-0109:30:00|1|0001|读者生病\n");
+        EXPECT_EQ(deposits(reader), "6|0|1|2026-12-0109:30:00|W0001|0001|10|读者生病\n");
+        EXPECT_EQ(workload(), "419|0001|2|2|10\n");
+        const QString first = propNo(reader, 1);
+        const QString second = propNo(reader, 2);
+        EXPECT_EQ(rows("SELECT prop_no, data1, data2, data3 FROM log_detl WHERE cert_id = '" + reader + "' ORDER BY prop_no"),
+                  Str(first) + "|总馆借书处|W0001|6 to 0\n" + Str(second) + "|总馆借书处|W0001|4 to 0\n");
+        EXPECT_EQ(rows("SELECT marc_rec_no FROM log_detl WHERE prop_no = '" + first + "'"), marcNo(first) + "\n");
+        EXPECT_EQ(rows("SELECT debt_flag FROM reader WHERE cert_id = '" + reader + "'"), std::string(c.debtAfter) + "\n");
+        EXPECT_DOUBLE_EQ(gdblRedrDebt, rt::Val(QString::fromLatin1(c.debtAfter)));
+
+        ASSERT_TRUE(dialog && !dialog->IsUnloaded()) << "the dialog stays open";
+        EXPECT_EQ(dialog->spdFine->MaxRows(), c.rowsLeft);
+        EXPECT_EQ(headers(), c.headers);
+        EXPECT_EQ(dialog->cmdCancelExceed->isEnabled(), c.waiveAgain);
+        EXPECT_EQ(dialog->cmdOK->isEnabled(), c.waiveAgain);
+        EXPECT_EQ(Str(dialog->txtRemark->text()), "");
+        cancel();
+    }
+}
+
+TEST_F(FineSettlement, a_used_bill_number_stops_a_waiver_and_its_cancel_empties_the_number)
+{
+    const QString reader = exampleReader();
+    library.AddPayment({.reader = reader, .bill = "USED1"});
+    ASSERT_EQ(prepare(reader), 0);
+    dialog->show();
+    const std::string before = everything(reader);
+
+    dialog->txtBillNo->setText(" USED1 ");
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT179"});
+    dialog->cmdCancelExceed->click();
+    EXPECT_EQ(Str(dialog->txtBillNo->text()), "USED1");
+    EXPECT_EQ(dialog->focusWidget(), dialog->txtBillNo);
+
+    dialog->txtBillNo->setText("W0002");
+    messages.queueAnswer(ui::MessageAnswer::Cancel, {.code = "WLT285"});
+    dialog->cmdCancelExceed->click();
+    EXPECT_EQ(Str(dialog->txtBillNo->text()), "");
+
+    // The settlement refuses the used number too, before its question.
+    dialog->txtBillNo->setText("USED1");
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT179"});
+    dialog->cmdOK->click();
+    EXPECT_EQ(everything(reader), before);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    cancel();
+}
+
+// ---- Two workstations at one reader's fines ------------------------------------
+
+// The second workstation is the client: its dialog is prepared, then its
+// transaction ends as the settlement's first write step ends it, and the
+// first workstation settles the reader's first fine and commits before the
+// second clicks.
+TEST_F(FineSettlement, a_second_workstation_finds_the_rows_settled_meanwhile_and_writes_nothing)
+{
+    setSystemParameters({{9, "2"}, {50, "1"}});
+    library.AddCreditRule({.code = "900002", .points = -100});
+    ASSERT_EQ(LoadBaseCodeTables(), 0);
+    const struct {
+        const char* name;
+        bool waiver;
+        bool points;  // the first workstation spent the points instead
+        const char* refusal;
+    } cases[] = {
+        {"settlement", false, false, "该记录已被其他工作站修改，请重新读取后再试。"},
+        {"waiver", true, false, "该记录已被其他工作站修改，请重新读取后再试。"},
+        {"points", false, true, "积分不足"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reader = exampleReader(3.00);
+        pointsRule(reader, 1500);
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->txtBillNo->setText("B0002");
+        if (c.points)
+            usePoints("1000");
+        LIB_DB_Rollback();
+        if (c.points) {
+            auto other = database.connect();
+            other->Begin();
+            desktest::CallProcedure(*other, "Begin XT_reader_credit('" + reader +
+                                                "','900002','-800','积分抵扣超期罚款0.80','2026-12-0109:29:00','0002'); end;");
+            other->Commit();
+        } else {
+            settledElsewhere(reader, 1, 6.00);
+        }
+        const std::string before = everything(reader);
+        if (c.waiver)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "WLT285"});
+        else
+            expectSettleQuestion(3);
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QString::fromUtf8(c.refusal)});
+        (c.waiver ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(everything(reader), before);
+        ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+        EXPECT_NO_THROW(session->Query(FineRowsLockStatement(reader))) << "nothing is held";
+        if (!c.points) {
+            EXPECT_EQ(rows("SELECT count(*), sum(payment_money) FROM deposit_account_lst WHERE cert_id = '" + reader + "'"),
+                      "1|6\n");
+            EXPECT_EQ(rows("SELECT debt_flag FROM reader WHERE cert_id = '" + reader + "'"), "7\n");
+        }
+        cancel();
+    }
+}
+
+class FineSettlementOnPostgres : public FineSettlement {};
+
+// Two settlements meet at the reader's row: the second workstation is told
+// the row is locked, waits until the first has committed, and its next
+// click finds the first's rows settled. The money is counted once.
+TEST_F(FineSettlementOnPostgres, two_settlements_racing_for_one_reader_count_the_money_once)
+{
+    const QString reader = exampleReader(3.00);
+    ASSERT_EQ(prepare(reader), 0);
+    dialog->txtBillNo->setText("B0002");
+    const QString first = propNo(reader, 1);
+    desktest::OtherWorkstation other(
+        database,
+        [&](db::Connection& elsewhere) {
+            elsewhere.Query("SELECT debt_flag FROM reader WHERE cert_id = '" + reader + "' FOR UPDATE");
+        },
+        [&](db::Connection& elsewhere) {
+            const db::Rowset fine =
+                elsewhere.Query("SELECT lend_date FROM exceed_fine_lst WHERE prop_no = '" + first + "'");
+            desktest::CallProcedure(elsewhere, "Begin LT_UPD_exceed_fine_lst('" + first + "','" + reader + "','" +
+                                                 fine.value(0, 0).toText() +
+                                                 "',NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,6,'OTHER1','2026-12-0109:29:00',"
+                                                 "'1','0002','～',NULL,NULL); end;");
+            desktest::CallProcedure(elsewhere, "Begin INSERT_DEPOSIT_ACCOUNT_LST('" + reader +
+                                                 "','5','0','1','2026-12-0109:29:00','OTHER1','0002','6',''); end;");
+            elsewhere.Execute("UPDATE reader SET debt_flag = debt_flag - 6 WHERE cert_id = '" + reader + "'");
+        });
+    // The dialog's fine rows are let go as the settlement lets them go before
+    // it locks the reader; the other workstation holds the reader.
+    LIB_DB_Rollback();
+    other.start();
+    expectSettleQuestion(3);
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "该记录已经被锁定!"});
+    dialog->cmdOK->click();
+    EXPECT_EQ(other.finish(), "");
+    ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+    EXPECT_EQ(rows("SELECT count(*) FROM exceed_fine_lst WHERE cert_id = '" + reader + "' AND debt_deal_flag = '1'"), "1\n");
+
+    const std::string before = everything(reader);
+    expectSettleQuestion(3);
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "该记录已被其他工作站修改，请重新读取后再试。"});
+    dialog->cmdOK->click();
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(everything(reader), before);
+    EXPECT_EQ(rows("SELECT count(*), sum(payment_money) FROM deposit_account_lst WHERE cert_id = '" + reader + "'"), "1|6\n");
+    EXPECT_EQ(rows("SELECT debt_flag FROM reader WHERE cert_id = '" + reader + "'"), "7\n");
+    cancel();
+}
+
+}  // namespace
