@@ -79,7 +79,7 @@ public:
         for (int i = 0; i < threads; ++i)
             m_threads.emplace_back([this, target, i] { run(target, i); });
         // Until every connection is open and loading: the timings start busy.
-        while (m_running.load() < threads && !m_failed.load())
+        while (m_running.load() < threads)
             std::this_thread::yield();
     }
     ~BackgroundLoad()
@@ -97,24 +97,7 @@ private:
     {
         const QString name = QStringLiteral("load%1").arg(index);
         {
-            const db::Dsn dsn = db::Dsn::Parse(target.dsn, QString());
-            const bool sqlite = dsn.backend == db::Backend::Sqlite;
-            QSqlDatabase database = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
-            if (sqlite) {
-                database.setDatabaseName(dsn.path);
-            } else {
-                database.setHostName(dsn.host);
-                database.setPort(dsn.port);
-                database.setDatabaseName(dsn.database);
-                database.setUserName(target.user);
-                database.setPassword(target.password);
-                if (!dsn.schema.isEmpty())
-                    database.setConnectOptions(QStringLiteral("options='-c search_path=%1'").arg(dsn.schema));
-            }
-            if (!database.open()) {
-                m_failed = true;
-                qFatal("background load: %s", qPrintable(database.lastError().text()));
-            }
+            QSqlDatabase database = bench::OpenBareDatabase(target, name);
             QSqlQuery query(database);
             query.setForwardOnly(true);
             ++m_running;
@@ -132,7 +115,6 @@ private:
 
     std::vector<std::thread> m_threads;
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_failed{false};
     std::atomic<int> m_running{0};
     std::atomic<qint64> m_selects{0};
 };

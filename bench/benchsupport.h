@@ -73,14 +73,14 @@ inline std::vector<Target> Targets(const QString& backend, const QString& folder
     return targets;
 }
 
-// The bare driver on the target's database, under the connection name "bare";
-// the caller removes it with CloseBareDatabase.
-inline QSqlDatabase OpenBareDatabase(const Target& target)
+// The bare driver on the target's database, under the connection name given
+// ("bare" unless a caller opens several, one per thread); the caller removes
+// it with CloseBareDatabase.
+inline QSqlDatabase OpenBareDatabase(const Target& target, const QString& name = QStringLiteral("bare"))
 {
     const db::Dsn dsn = db::Dsn::Parse(target.dsn, QString());
     const bool sqlite = dsn.backend == db::Backend::Sqlite;
-    QSqlDatabase database = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
-                                                      QStringLiteral("bare"));
+    QSqlDatabase database = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
     if (sqlite) {
         database.setDatabaseName(dsn.path);
     } else {

@@ -621,11 +621,16 @@ qint64 frmLendFine::creditValueFen(qint64 points) const
 
 void frmLendFine::cmdOK_Click()
 {
+    runClosingOnFailure(&frmLendFine::settle);
+}
+
+void frmLendFine::runClosingOnFailure(void (frmLendFine::*action)())
+{
     try {
-        settle();
+        (this->*action)();
     } catch (...) {
-        // An unexpected failure: nothing of the settlement stays, and the
-        // dialog, whose state is no longer known, closes.
+        // An unexpected failure: nothing of the settlement or waiver stays,
+        // and the dialog, whose state is no longer known, closes.
         LIB_SetErrFromCurrentException();
         LIB_DB_Rollback();
         LIB_ErrorHandle();
@@ -848,15 +853,7 @@ void frmLendFine::settle()
 
 void frmLendFine::cmdCancelExceed_Click()
 {
-    try {
-        waive();
-    } catch (...) {
-        // As a settlement's: nothing stays, and the dialog closes.
-        LIB_SetErrFromCurrentException();
-        LIB_DB_Rollback();
-        LIB_ErrorHandle();
-        Unload();
-    }
+    runClosingOnFailure(&frmLendFine::waive);
 }
 
 void frmLendFine::waive()

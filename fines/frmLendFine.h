@@ -120,6 +120,9 @@ private:
     void showCreditControls(bool visible);
     void settle();
     void waive();
+    // Runs a button's work; an unexpected failure rolls back, is reported
+    // and closes the dialog.
+    void runClosingOnFailure(void (frmLendFine::*action)());
     // The points the credit box asks for, held to the reader's as the timer
     // holds them (the box shows them so), and their value in fen.
     qint64 creditPointsAsked();

@@ -768,6 +768,26 @@ void PostgresConnection::takeOutcome(PGresult* result, const RewrittenStatement&
     readRows(result, statement, rows);
 }
 
+void PostgresConnection::finishPipeline(PGconn* connection, bool sent, const std::vector<Results*>& answers)
+{
+    if (sent) {
+        for (Results* answer : answers) {
+            while (PGresult* result = PQgetResult(connection))
+                answer->list.push_back(result);
+        }
+        while (PGresult* result = PQgetResult(connection)) {
+            const bool synced = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+            PQclear(result);
+            if (synced)
+                break;
+        }
+    }
+    for (int tries = 0; tries < 3 && !PQexitPipelineMode(connection); ++tries) {
+        while (PGresult* result = PQgetResult(connection))
+            PQclear(result);
+    }
+}
+
 bool PostgresConnection::runBound(const RewrittenStatement& statement, const std::vector<const Variant*>& binds,
                                   const QString& leading, int leadingCount, bool& leadingDone, Rowset& rows,
                                   qint64* affected)
@@ -804,23 +824,10 @@ bool PostgresConnection::runBound(const RewrittenStatement& statement, const std
     // Each command's results end with a null; the sync's own result ends the
     // pipeline. A command after a failed one is answered as aborted.
     std::vector<Results> answers(static_cast<size_t>(leadingCount) + (askId ? 2 : 1));
-    if (sent) {
-        for (Results& answer : answers) {
-            while (PGresult* result = PQgetResult(connection))
-                answer.list.push_back(result);
-        }
-        while (PGresult* result = PQgetResult(connection)) {
-            const bool synced = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
-            PQclear(result);
-            if (synced)
-                break;
-        }
-    }
-    // The Qt driver shares the connection and needs it out of the pipeline.
-    for (int tries = 0; tries < 3 && !PQexitPipelineMode(connection); ++tries) {
-        while (PGresult* result = PQgetResult(connection))
-            PQclear(result);
-    }
+    std::vector<Results*> lists;
+    for (Results& answer : answers)
+        lists.push_back(&answer);
+    finishPipeline(connection, sent, lists);
     if (!sent)
         throw resultError(nullptr, statement);
     for (int i = 0; i < leadingCount; ++i) {
@@ -1091,23 +1098,7 @@ bool PostgresConnection::runWithGenericPlan(const QByteArray& name, const std::v
                 && PQpipelineSync(connection);
     Results generic;
     Results custom;
-    if (sent) {
-        for (Results* answer : {&generic, &results, &custom}) {
-            while (PGresult* result = PQgetResult(connection))
-                answer->list.push_back(result);
-        }
-        while (PGresult* result = PQgetResult(connection)) {
-            const bool synced = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
-            PQclear(result);
-            if (synced)
-                break;
-        }
-    }
-    // The Qt driver shares the connection and needs it out of the pipeline.
-    for (int tries = 0; tries < 3 && !PQexitPipelineMode(connection); ++tries) {
-        while (PGresult* result = PQgetResult(connection))
-            PQclear(result);
-    }
+    finishPipeline(connection, sent, {&generic, &results, &custom});
     RewrittenStatement set;
     set.text = set.verb = QStringLiteral("SET");
     if (!sent)

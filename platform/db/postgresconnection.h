@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <list>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -113,6 +114,10 @@ private:
     // (a read by a key), its answer in results; false, having run nothing,
     // to leave the select to the plain path.
     struct Results;
+    // Reads the answers of a pipeline that was sent (each command's results
+    // into its own list, in order, then the sync), and leaves pipeline mode
+    // in every case, since the Qt driver shares the connection.
+    static void finishPipeline(pg_conn* connection, bool sent, const std::vector<Results*>& answers);
     bool runWithGenericPlan(const QByteArray& name, const std::vector<const char*>& texts, const std::vector<int>& lengths,
                             Results& results);
     // Drops a kept statement, to be freed on the server with the next few.

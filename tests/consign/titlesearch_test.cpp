@@ -13,6 +13,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "shell/mainsettings.h"
+#include "tests/support/paintwatch.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/windowtest.h"
 
@@ -76,24 +77,7 @@ protected:
     }
 };
 
-// The data rows a grid held each time it was painted.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(ui::Grid& grid) : m_grid(grid) { grid.viewport()->installEventFilter(this); }
-    ~PaintWatch() override { m_grid.viewport()->removeEventFilter(this); }
-    std::vector<int> rowsPainted;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            rowsPainted.push_back(m_grid.MaxRows());
-        return false;
-    }
-
-private:
-    ui::Grid& m_grid;
-};
+using testsupport::PaintWatch;
 
 // Runs a check each time the search's progress window shows.
 class WhenProgressShown : public QObject {

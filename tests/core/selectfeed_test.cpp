@@ -9,6 +9,7 @@
 #include "platform/runtime/beep.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
+#include "tests/support/paintwatch.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -424,24 +425,7 @@ TEST_F(SelectFeed, the_progress_window_shows_once_the_feed_is_long_by_its_length
     }
 }
 
-// Watches a grid's drawing: the data rows it held each time it was painted.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(ui::Grid& grid) : m_grid(grid) { grid.viewport()->installEventFilter(this); }
-    ~PaintWatch() override { m_grid.viewport()->removeEventFilter(this); }
-    std::vector<int> rowsPainted;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            rowsPainted.push_back(m_grid.MaxRows());
-        return false;
-    }
-
-private:
-    ui::Grid& m_grid;
-};
+using testsupport::PaintWatch;
 
 // A grid filled by a feed shows its first batch while the rest is read: the
 // first batch (smaller, when asked) is drawn as soon as it is handed, and
