@@ -143,6 +143,23 @@ void abandon(DbTransaction& transaction)
     LIB_ErrorHandle();
 }
 
+// Locks the reader's row in the transaction begun for a settlement or a
+// waiver, its columns read into gvarResult. A row another workstation holds
+// is reported and waited for (WaitLockedRow); false after any failure, the
+// transaction rolled back.
+bool lockReaderRow(DbTransaction& transaction, const QString& columns)
+{
+    gstrSQL = readerLockStatement(columns, gstrCurCertId);
+    const QString lockStatement = gstrSQL;
+    gintRet = LIB_DB_Select(gstrSQL, gvarResult, 0);
+    if (gintRet == 0)
+        return true;
+    abandon(transaction);
+    if (LastError.glngOraErr == 54)
+        WaitLockedRow(lockStatement);
+    return false;
+}
+
 }  // namespace
 
 frmLendFine::frmLendFine(QWidget* parent)
@@ -721,15 +738,8 @@ void frmLendFine::settle()
     // The dialog's row locks go; from here the reader's row is the lock.
     LIB_DB_Rollback();
     DbTransaction transaction;
-    gstrSQL = readerLockStatement(QStringLiteral("debt_flag,credit_num "), gstrCurCertId);
-    const QString lockStatement = gstrSQL;
-    gintRet = LIB_DB_Select(gstrSQL, gvarResult, 0);
-    if (gintRet != 0) {
-        abandon(transaction);
-        if (LastError.glngOraErr == 54)
-            WaitLockedRow(lockStatement);
+    if (!lockReaderRow(transaction, QStringLiteral("debt_flag,credit_num ")))
         return;
-    }
     const SelectResult locked = gvarResult;
     const qint64 debtFen = locked.RowCount() > 0 ? FineFen(locked(2, 0).toDouble()) : 0;
     if (debtFen <= 0) {
@@ -876,15 +886,8 @@ void frmLendFine::waive()
 
     LIB_DB_Rollback();
     DbTransaction transaction;
-    gstrSQL = readerLockStatement(QStringLiteral("debt_flag "), gstrCurCertId);
-    const QString lockStatement = gstrSQL;
-    gintRet = LIB_DB_Select(gstrSQL, gvarResult, 0);
-    if (gintRet != 0) {
-        abandon(transaction);
-        if (LastError.glngOraErr == 54)
-            WaitLockedRow(lockStatement);
+    if (!lockReaderRow(transaction, QStringLiteral("debt_flag ")))
         return;
-    }
     const qint64 debtFen = gvarResult.RowCount() > 0 ? FineFen(gvarResult(2, 0).toDouble()) : 0;
     if (debtFen <= 0) {
         transaction.Rollback();
