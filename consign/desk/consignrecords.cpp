@@ -76,12 +76,13 @@ qint16 NextRequestPosition(const QString& callNo, const QString& location, qint3
     return 0;
 }
 
-qint16 ShiftRequestQueue(const QString& callNo, const QString& location, qint32 position, bool openOnly)
+namespace {
+
+// ShiftRequestQueue for a caller that holds the title's lock already.
+qint16 ShiftLockedQueue(const QString& callNo, const QString& location, qint32 position, bool openOnly)
 {
     if (position <= 0)
         return 0;
-    if (LockRequestQueue(callNo) != 0)
-        return -1;
     gstrSQL = QStringLiteral(" UPDATE relegate_lst ") + QStringLiteral(" SET relegate_no=relegate_no-1 ") +
               QStringLiteral(" WHERE call_no=") + LIB_SqlQuote(callNo) + QStringLiteral(" AND location=") +
               LIB_SqlQuote(location) + QStringLiteral(" AND relegate_no>") + LIB_SqlQuote(Number(position));
@@ -89,6 +90,17 @@ qint16 ShiftRequestQueue(const QString& callNo, const QString& location, qint32 
         gstrSQL += QStringLiteral(" AND relegate_flag=") + LIB_SqlQuote(RequestFlag::Open);
     gintRet = LIB_DB_Execute(gstrSQL, 0);
     return gintRet;
+}
+
+}  // namespace
+
+qint16 ShiftRequestQueue(const QString& callNo, const QString& location, qint32 position, bool openOnly)
+{
+    if (position <= 0)
+        return 0;
+    if (LockRequestQueue(callNo) != 0)
+        return -1;
+    return ShiftLockedQueue(callNo, location, position, openOnly);
 }
 
 qint16 InsertConsignRequest(const ConsignRequest& request, qint32& position, qint64& key)
@@ -136,9 +148,10 @@ qint16 CloseAndShift(const QString& statement, const QString& callNo, const Sele
     gintRet = LIB_DB_ExecuteExpect(statement, std::max<qint64>(places.RowCount(), 1), goneMessage);
     if (gintRet != 0)
         return -1;
+    // The caller locked the title's queues before it read the places.
     for (qsizetype r = 2; r <= places.RowCount() + 1; ++r) {
-        if (ShiftRequestQueue(callNo, places(r, 0).toText(), static_cast<qint32>(places(r, 1).toLong()),
-                              shiftOpenOnly) != 0)
+        if (ShiftLockedQueue(callNo, places(r, 0).toText(), static_cast<qint32>(places(r, 1).toLong()),
+                             shiftOpenOnly) != 0)
             return -1;
     }
     return 0;

@@ -123,7 +123,8 @@ qint16 SelectReaderRequests(const QString& certId, const QString& callNo, Select
 // open requests behind it move up. Fails with kind 1009 and goneMessage
 // (kRowsChangedMessage when empty) when the statement changes another number
 // of rows than were read, or none: another desk cancelled or allocated them
-// meanwhile.
+// meanwhile. The caller still holds the title's lock it read the places
+// under; the queues move up under it.
 qint16 CloseReaderRequests(const QString& certId, const QString& callNo, const SelectResult& places,
                            const QString& newFlag, const QString& goneMessage = QString());
 

@@ -181,14 +181,21 @@ void Connection::runNative(const QString& sql)
 {
     const ServerWait wait(*this);
     QSqlQuery query(m_db);
-    bool ok = query.exec(sql);
+    // The deferred commands go first, in the same message (alone when sql is
+    // empty).
+    QStringList commands = m_deferredCommands;
+    if (!sql.isEmpty())
+        commands << sql;
+    const QString text = commands.join(QStringLiteral("; "));
+    deferredCommandsSent();
+    bool ok = query.exec(text);
     // Several statements in one message (a release with the next savepoint)
     // answer one result each; the server stops at the first that fails.
     while (ok && query.nextResult()) {
     }
     if (!ok || query.lastError().isValid()) {
         RewrittenStatement statement;
-        statement.text = sql;
+        statement.text = text;
         throw statementError(query, query.lastError(), statement);
     }
 }
@@ -265,9 +272,22 @@ QDateTime Connection::ServerTimestamp()
 {
     if (m_txn == TxnState::Open && m_transactionClock)
         return *m_transactionClock;
-    const Rowset rows = Query(serverTimestampSql());
-    const QString text = rows.rowCount > 0 ? rows.value(0, 0).toText() : QString();
-    const QDateTime now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QDateTime now;
+    if (m_serverClockAnswer.isValid() && m_serverClockSince.isValid()
+        && m_serverClockSince.elapsed() < m_serverClockInterval.count()) {
+        now = m_serverClockAnswer.addMSecs(m_serverClockSince.elapsed());
+    } else {
+        const Rowset rows = Query(serverTimestampSql());
+        m_serverClockSince.start();
+        const QString text = rows.rowCount > 0 ? rows.value(0, 0).toText() : QString();
+        now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+        m_serverClockAnswer = now;
+        if (!now.isValid())
+            m_serverClockSince.invalidate();
+    }
+    // To the second, as the server's own reading would give it.
+    if (now.isValid())
+        now = now.addMSecs(-now.time().msec());
     if (m_txn == TxnState::Open && clockStillInTransaction() && now.isValid())
         m_transactionClock = now;
     return now;
@@ -331,10 +351,32 @@ Rowset Connection::run(const QString& sql, const BindList& binds, qint64* affect
     return runRewritten(statement, binds, affected);
 }
 
-QString Connection::statementSavepointSql() const
+QStringList Connection::statementSavepointCommands() const
 {
-    return m_statementSavepointHeld ? QStringLiteral("RELEASE SAVEPOINT ora_statement; SAVEPOINT ora_statement")
-                                    : QStringLiteral("SAVEPOINT ora_statement");
+    QStringList commands = m_deferredCommands;
+    if (m_statementSavepointHeld)
+        commands << QStringLiteral("RELEASE SAVEPOINT ora_statement");
+    commands << QStringLiteral("SAVEPOINT ora_statement");
+    return commands;
+}
+
+void Connection::deferredCommandsSent()
+{
+    if (m_deferredCommands.isEmpty())
+        return;
+    m_deferredCommands.clear();
+    m_beginDeferred = false;
+    ++m_deferredSends;
+}
+
+void Connection::endUnsentTransaction()
+{
+    m_txn = TxnState::None;
+    m_brokenBy.reset();
+    m_statementSavepointHeld = false;
+    m_deferredCommands.clear();
+    m_beginDeferred = false;
+    m_transactionClock.reset();
 }
 
 Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindList& binds, qint64* affected)
@@ -350,7 +392,11 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
                           && statement.originalTokens->count() > 0;
     if (savepoint && !together) {
         try {
-            runNative(statementSavepointSql());
+            // runNative sends the deferred commands itself.
+            const bool held = m_statementSavepointHeld;
+            m_statementSavepointHeld = false;
+            runNative(held ? QStringLiteral("RELEASE SAVEPOINT ora_statement; SAVEPOINT ora_statement")
+                           : QStringLiteral("SAVEPOINT ora_statement"));
             m_statementSavepointHeld = true;
         } catch (const DbError&) {
             m_statementSavepointHeld = false;
@@ -381,30 +427,39 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
             && (statement.kind == RewrittenStatement::Kind::Query || statement.kind == RewrittenStatement::Kind::Dml)
             && statement.originalTokens && statement.originalTokens->count() > 0) {
             const bool held = m_statementSavepointHeld;
-            const QString leading = together ? statementSavepointSql() : QString();
-            const int leadingCount = together ? (held ? 2 : 1) : 0;
+            const QStringList commands = together ? statementSavepointCommands() : QStringList();
+            const QString leading = commands.join(QStringLiteral("; "));
+            const int leadingCount = static_cast<int>(commands.size());
             if (together)
                 m_statementSavepointHeld = false;
             bool leadingDone = false;
             try {
+                // Sent when it ran or failed; declined, it sent nothing.
                 const bool ran = runDirect(statement, values, leading, leadingCount, leadingDone, rows, affected);
                 if (together && leadingDone)
                     savepointSet = m_statementSavepointHeld = true;
-                if (ran)
+                if (ran) {
+                    if (together)
+                        deferredCommandsSent();
                     return rows;
+                }
                 if (together)
                     m_statementSavepointHeld = held;
             } catch (const DbError&) {
-                if (together && leadingDone)
-                    savepointSet = true;
+                if (together) {
+                    deferredCommandsSent();
+                    if (leadingDone)
+                        savepointSet = true;
+                }
                 throw;
             }
         }
         if (together && !statement.bindNames.isEmpty()) {
             // Left to the driver, which takes one statement a message.
-            const QString sql = statementSavepointSql();
+            const bool held = m_statementSavepointHeld;
             m_statementSavepointHeld = false;
-            runNative(sql);
+            runNative(held ? QStringLiteral("RELEASE SAVEPOINT ora_statement; SAVEPOINT ora_statement")
+                           : QStringLiteral("SAVEPOINT ora_statement"));
             savepointSet = m_statementSavepointHeld = true;
         }
         query.emplace(m_db);
@@ -415,9 +470,11 @@ Rowset Connection::runRewritten(const RewrittenStatement& statement, const BindL
             // The driver answers with the first result and keeps the rest:
             // the release, the savepoint, then the statement's own. The
             // server stops at the first that fails.
-            const QString sql = statementSavepointSql() + QStringLiteral("; ") + statement.text;
-            int before = m_statementSavepointHeld ? 2 : 1;
+            const QStringList commands = statementSavepointCommands();
+            const QString sql = commands.join(QStringLiteral("; ")) + QStringLiteral("; ") + statement.text;
+            auto before = commands.size();
             m_statementSavepointHeld = false;
+            deferredCommandsSent();
             ok = query->exec(sql);
             while (ok && before > 0) {
                 if (--before == 0)
@@ -527,7 +584,13 @@ void Connection::Begin()
         ensureUsable();
         m_transactionId.reset();
         m_writeUnasked = false;
-        runNative(beginStatement());
+        m_deferredCommands.clear();
+        if (defersBegin()) {
+            m_deferredCommands << beginStatement();
+            m_beginDeferred = true;
+        } else {
+            runNative(beginStatement());
+        }
         m_txn = TxnState::Open;
         m_statementSavepointHeld = false;
         m_transactionClock.reset();
@@ -600,7 +663,14 @@ void Connection::Commit()
         return;
     if (m_txn == TxnState::Broken)
         abandonBrokenTransaction();
+    if (m_beginDeferred) {
+        // Nothing ran: there is nothing to commit.
+        endUnsentTransaction();
+        return;
+    }
     m_statementSavepointHeld = false;
+    // The commit releases every savepoint.
+    m_deferredCommands.clear();
     try {
         commitTransaction();
         m_txn = TxnState::None;
@@ -623,9 +693,14 @@ void Connection::Rollback()
 {
     if (m_txn == TxnState::None)
         return;
+    if (m_beginDeferred) {
+        endUnsentTransaction();
+        return;
+    }
     m_txn = TxnState::None;
     m_brokenBy.reset();
     m_statementSavepointHeld = false;
+    m_deferredCommands.clear();
     m_transactionClock.reset();
     if (m_lost)
         return;
@@ -663,17 +738,21 @@ qint64 Connection::BulkInsert(const QString& table, const QStringList& columns, 
     return rows;
 }
 
-void Connection::RunAtomically(const std::function<void()>& work)
+void Connection::RunAtomically(const std::function<void()>& work, CallSavepoint savepoint)
 {
     ensureUsable();
+    if (m_txn == TxnState::Open && savepoint == CallSavepoint::Deferred && needsStatementSavepoints()) {
+        runDeferredCall(work);
+        return;
+    }
     if (m_txn == TxnState::Open) {
         const QString name = QStringLiteral("ora_call%1").arg(++m_savepointDepth);
         try {
             // A statement savepoint held from before is released first: the
             // statements inside must find their own, never this one.
             if (m_statementSavepointHeld) {
-                runNative(QStringLiteral("RELEASE SAVEPOINT ora_statement; SAVEPOINT ") + name);
                 m_statementSavepointHeld = false;
+                runNative(QStringLiteral("RELEASE SAVEPOINT ora_statement; SAVEPOINT ") + name);
             } else {
                 runNative(QStringLiteral("SAVEPOINT ") + name);
             }
@@ -686,6 +765,7 @@ void Connection::RunAtomically(const std::function<void()>& work)
             m_statementSavepointHeld = false;
             if (!m_lost && m_txn == TxnState::Open) {
                 try {
+                    // One command a message: SQLite's driver runs only the first.
                     runNative(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
                     runNative(QStringLiteral("RELEASE SAVEPOINT ") + name);
                 } catch (const DbError&) {
@@ -708,6 +788,53 @@ void Connection::RunAtomically(const std::function<void()>& work)
         throw;
     }
     Commit();
+}
+
+void Connection::runDeferredCall(const std::function<void()>& work)
+{
+    const QString name = QStringLiteral("ora_call%1").arg(++m_savepointDepth);
+    const QString open = QStringLiteral("SAVEPOINT ") + name;
+    // A statement savepoint held from before is released first: the
+    // statements inside must find their own, never this one.
+    if (m_statementSavepointHeld) {
+        m_deferredCommands << QStringLiteral("RELEASE SAVEPOINT ora_statement");
+        m_statementSavepointHeld = false;
+    }
+    const qsizetype at = m_deferredCommands.size();
+    m_deferredCommands << open;
+    const quint64 sends = m_deferredSends;
+    // Until a message has taken them, the call's savepoint is only ours.
+    const auto dropUnsent = [&] {
+        if (m_deferredCommands.size() > at && m_deferredCommands.at(at) == open)
+            m_deferredCommands.resize(at);
+    };
+    try {
+        work();
+    } catch (...) {
+        --m_savepointDepth;
+        m_statementSavepointHeld = false;
+        if (m_deferredSends == sends) {
+            // Nothing of the call reached the server.
+            dropUnsent();
+        } else {
+            // What is deferred now lies inside the call and goes with it.
+            m_deferredCommands.clear();
+            if (!m_lost && m_txn == TxnState::Open) {
+                try {
+                    runNative(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name + QStringLiteral("; RELEASE SAVEPOINT ") + name);
+                } catch (const DbError&) {
+                }
+            }
+        }
+        throw;
+    }
+    --m_savepointDepth;
+    // The statement savepoints inside are released with the call's.
+    m_statementSavepointHeld = false;
+    if (m_deferredSends == sends)
+        dropUnsent();
+    else
+        m_deferredCommands << QStringLiteral("RELEASE SAVEPOINT ") + name;
 }
 
 }  // namespace db

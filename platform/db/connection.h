@@ -5,9 +5,11 @@
 #include "platform/db/serversession.h"
 #include "platform/db/sqlrewrite.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,7 +88,16 @@ public:
     // location of a few copies or of 200,000) must go through Query.
     Rowset QueryByKey(const QString& sql, const BindList& binds = {});
     qint64 Execute(const QString& sql, const BindList& binds = {}) override;
+    // The server's clock to the second. The server is asked at most once per
+    // ServerClockInterval; between its answers the client's steady clock
+    // carries the last one forward, so that the desk's every action does not
+    // pay a round trip for today's date. Inside a transaction on a backend
+    // whose clock stands still there (PostgreSQL) the first reading holds to
+    // the transaction's end.
     QDateTime ServerTimestamp() override;
+    // How long one answer of the server's clock serves (a minute; tests
+    // shorten it).
+    void SetServerClockInterval(std::chrono::milliseconds interval) { m_serverClockInterval = interval; }
 
     // Takes a batch of rows; false stops the feed.
     using BatchSink = std::function<bool(Rowset& batch)>;
@@ -157,9 +168,16 @@ public:
     // The table and column names are the caller's own, never outside input.
     qint64 BulkInsert(const QString& table, const QStringList& columns, const RowSource& next);
 
+    // How RunAtomically's savepoint reaches the server inside a transaction.
+    // Deferred: with the first statement of the work, in its message, and its
+    // release with the next statement after the work, so that the work costs
+    // no round trip of its own; for work whose every statement goes through
+    // Query and Execute (a server procedure's). Own: in messages of its own,
+    // for work that reaches the server otherwise (a bulk insert).
+    enum class CallSavepoint { Own, Deferred };
     // Runs several statements as one: when work throws, everything it changed
     // is undone and the transaction around it (if any) goes on.
-    void RunAtomically(const std::function<void()>& work);
+    void RunAtomically(const std::function<void()>& work, CallSavepoint savepoint = CallSavepoint::Own);
 
     // The Qt driver's value of a column as the layer's variant: the server
     // knows no empty text, so an empty text reads as NULL.
@@ -174,6 +192,10 @@ protected:
     // What each backend does its own way.
     virtual void configureSession() = 0;                 // after the driver has connected
     virtual QString beginStatement() const = 0;
+    // The begin waits for the transaction's first statement and goes in its
+    // message: a transaction costs no round trip of its own, and one in which
+    // no statement ran costs none at all.
+    virtual bool defersBegin() const { return false; }
     virtual bool needsStatementSavepoints() const = 0;   // a failed statement aborts the whole transaction
     virtual bool forwardOnlyQueries() const = 0;
     virtual DbError openError(const QSqlError& error) const = 0;
@@ -239,11 +261,12 @@ protected:
     // After a failed statement inside a transaction: the backend may have
     // rolled the whole transaction back on its own.
     virtual bool transactionSurvivedFailure() = 0;
-    // The server's clock as SQL reads it.
+    // The server's clock as SQL reads it: its time now (not the
+    // transaction's start), "yyyy-MM-dd hh:mm:ss.zzz" in its local time.
     virtual QString serverTimestampSql() const = 0;
-    // The clock serverTimestampSql reads stands still for the whole of a
-    // transaction (PostgreSQL's localtimestamp is the transaction's start), so
-    // one read serves every later one until the transaction ends.
+    // The server's time as its SQL gives it stands still for the whole of a
+    // transaction (PostgreSQL's localtimestamp is the transaction's start):
+    // the client's reading holds there too, from its first to the end.
     virtual bool clockStillInTransaction() const { return false; }
     // Forgets what the backend caches about the schema after a DDL statement.
     virtual void schemaChanged() {}
@@ -302,8 +325,17 @@ protected:
     }
 
     // Runs SQL that is already in the backend's dialect, outside the
-    // rewriting and the savepoints (session setup, savepoint statements).
+    // rewriting and the savepoints (session setup, savepoint statements),
+    // after the deferred commands, in the same message.
     void runNative(const QString& sql);
+    // Sends the deferred commands (a begin, a call's savepoint) before work
+    // that reaches the server other than through runNative and the
+    // statements (a bulk insert's COPY).
+    void sendDeferredCommands()
+    {
+        if (!m_deferredCommands.isEmpty())
+            runNative(QString());
+    }
     // The statement running was asked for through QueryByKey.
     bool readingByKey() const { return m_readingByKey; }
     QSqlDatabase& database() { return m_db; }
@@ -324,8 +356,15 @@ private:
     [[noreturn]] void abandonBrokenTransaction();
     [[noreturn]] void fail(const DbError& error);
     void releaseConnection();
-    // The text that opens a statement's savepoint, releasing the one held.
-    QString statementSavepointSql() const;
+    // RunAtomically's work inside a transaction, its savepoint deferred.
+    void runDeferredCall(const std::function<void()>& work);
+    // The commands that open a statement's savepoint: the deferred ones,
+    // the release of the statement savepoint held, the savepoint.
+    QStringList statementSavepointCommands() const;
+    // The deferred commands went to the server (in whatever message).
+    void deferredCommandsSent();
+    // The transaction ends before anything of it reached the server.
+    void endUnsentTransaction();
 
     ConnectOptions m_options;
     QString m_connectionName;
@@ -337,9 +376,22 @@ private:
     // transaction is still open: it is released in the same message as the
     // next savepoint, so that a statement that succeeds costs one round trip.
     bool m_statementSavepointHeld = false;
+    // Savepoint commands of calls (CallSavepoint::Deferred) that go to the
+    // server at the front of the next message; how many times such commands
+    // have gone, so that a call knows whether its savepoint reached the server.
+    QStringList m_deferredCommands;
+    quint64 m_deferredSends = 0;
+    // The open transaction's begin is among the deferred commands: nothing of
+    // the transaction has reached the server.
+    bool m_beginDeferred = false;
     bool m_lost = false;
     // The server's clock as read in the open transaction, when it stands still there.
     std::optional<QDateTime> m_transactionClock;
+    // The server's last answer to the millisecond, and the steady clock
+    // started with it.
+    QDateTime m_serverClockAnswer;
+    QElapsedTimer m_serverClockSince;
+    std::chrono::milliseconds m_serverClockInterval{60000};
     // The statement running was asked for through QueryHexDumpsUndone.
     bool m_undoHexDumps = false;
     bool m_readingByKey = false;

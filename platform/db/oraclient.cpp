@@ -257,10 +257,12 @@ void OraDatabase::runBlock(const QString& sql)
         // A procedure that only reads has nothing to undo; a transaction
         // opened for it would, on SQLite, wait for the write lock another
         // workstation holds (the server clock read before a desk's work).
+        // A procedure's statements all go through the session's Query and
+        // Execute, so its savepoint rides in their messages.
         if (db::ProcedureOnlyReads(call.name))
             (*procedure)(context);
         else
-            m_connection->RunAtomically([&] { (*procedure)(context); });
+            m_connection->RunAtomically([&] { (*procedure)(context); }, db::Connection::CallSavepoint::Deferred);
     } catch (...) {
         for (const auto& [name, value] : before)
             m_parameters.SetParameterValue(name, value);

@@ -15,11 +15,13 @@
 #include <libpq-fe.h>
 
 #include <QDate>
+#include <QLocale>
 #include <QDateTime>
 #include <QTime>
 
 #include <algorithm>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace db {
@@ -507,7 +509,7 @@ CommitOutcome PostgresConnection::transactionOutcome(const CommitInDoubt& commit
 
 QString PostgresConnection::serverTimestampSql() const
 {
-    return QStringLiteral("SELECT to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')");
+    return QStringLiteral("SELECT to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS.MS')");
 }
 
 namespace {
@@ -702,12 +704,18 @@ DbError PostgresConnection::resultError(PGresult* result, const RewrittenStateme
 
 namespace {
 
+// The server's type of a numeric value (NUMERICOID).
+constexpr Oid kNumericType = 1700;
+
 // A bound value as the server reads it from text, as the Qt driver would
-// have written it into its EXECUTE; false for a value whose text the
-// server could read otherwise than the driver's literal (a fraction where the
-// statement wants an integer, bytes), which is left to the driver.
-bool boundText(const Variant& value, std::optional<QByteArray>& text)
+// have written it into its EXECUTE, with the type the server is to read it
+// as (0: the statement's context decides); false for a value the driver
+// writes otherwise (bytes, a fraction that is no finite number), which is
+// left to it. A fraction goes as a number, as the driver's unquoted literal
+// does: into an integer column it is rounded, not refused.
+bool boundText(const Variant& value, std::optional<QByteArray>& text, Oid& type)
 {
+    type = 0;
     switch (value.kind()) {
     case Variant::Kind::Empty:
     case Variant::Kind::Null:
@@ -726,7 +734,16 @@ bool boundText(const Variant& value, std::optional<QByteArray>& text)
         else
             text = value.textRef().toUtf8();
         return true;
-    case Variant::Kind::Double:
+    case Variant::Kind::Double: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return false;
+        // The shortest text that reads back as the same double, as the
+        // driver writes it.
+        text = QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+        type = kNumericType;
+        return true;
+    }
     case Variant::Kind::Bytes:
         return false;
     }
@@ -794,8 +811,9 @@ bool PostgresConnection::runBound(const RewrittenStatement& statement, const std
 {
     PGconn* connection = handle();
     std::vector<std::optional<QByteArray>> texts(binds.size());
+    std::vector<Oid> types(binds.size());
     for (size_t i = 0; i < binds.size(); ++i) {
-        if (!boundText(*binds[i], texts[i]))
+        if (!boundText(*binds[i], texts[i], types[i]))
             return false;
     }
     int placeholders = 0;
@@ -816,8 +834,8 @@ bool PostgresConnection::runBound(const RewrittenStatement& statement, const std
     bool sent = true;
     for (const QString& command : commands)
         sent = sent && PQsendQueryParams(connection, command.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    sent = sent && PQsendQueryParams(connection, sql.constData(), static_cast<int>(values.size()), nullptr, values.data(),
-                                     lengths.data(), nullptr, 0);
+    sent = sent && PQsendQueryParams(connection, sql.constData(), static_cast<int>(values.size()), types.data(),
+                                     values.data(), lengths.data(), nullptr, 0);
     if (askId)
         sent = sent && PQsendQueryParams(connection, transactionIdSql().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     sent = sent && PQpipelineSync(connection);
@@ -983,8 +1001,9 @@ std::unique_ptr<Connection::Feed> PostgresConnection::openFeed(const RewrittenSt
         if (statementNeedsPreparation(statement))
             return nullptr;
         std::optional<QByteArray> text;
+        Oid type = 0;
         for (const Variant* value : values) {
-            if (!boundText(*value, text))
+            if (!boundText(*value, text, type))
                 return nullptr;
         }
     }
@@ -1305,6 +1324,7 @@ void appendCopyValue(QByteArray& line, const Variant& v)
 
 qint64 PostgresConnection::bulkInsert(const QString& table, const QStringList& columns, const RowSource& next)
 {
+    sendDeferredCommands();
     const ServerWait wait(*this);
     PGconn* connection = handle();
     RewrittenStatement statement;

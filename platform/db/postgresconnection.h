@@ -34,6 +34,7 @@ protected:
     void prepareOpen() override;
     void configureSession() override;
     QString beginStatement() const override { return QStringLiteral("BEGIN"); }
+    bool defersBegin() const override { return true; }
     bool needsStatementSavepoints() const override { return true; }
     bool forwardOnlyQueries() const override { return false; }
     DbError openError(const QSqlError& error) const override;

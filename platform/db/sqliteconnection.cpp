@@ -343,7 +343,7 @@ bool SqliteConnection::transactionSurvivedFailure()
 
 QString SqliteConnection::serverTimestampSql() const
 {
-    return QStringLiteral("SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
+    return QStringLiteral("SELECT strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')");
 }
 
 void SqliteConnection::schemaChanged()

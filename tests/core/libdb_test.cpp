@@ -618,8 +618,9 @@ TEST_F(LibDbTest, a_write_transaction_costs_one_server_call_and_one_round_trip_p
         EXPECT_EQ(LIB_DB_ExecuteExpect(QStringLiteral("UPDATE reader SET debt = 1 WHERE cert_id = 'R1' AND debt IS NULL"), 1), 0);
         EXPECT_EQ(write.Commit(), 0) << LastError.gstrErrDesc.toStdString();
     };
+    // The begin goes in the message of the first statement.
     if (pg)
-        EXPECT_EQ(testsupport::RoundTrips(pg, transaction), 5);
+        EXPECT_EQ(testsupport::RoundTrips(pg, transaction), 4);
     else
         transaction();
     EXPECT_EQ(LIB_DB_ServerCalls() - calls, 5);

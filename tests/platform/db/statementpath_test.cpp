@@ -9,6 +9,8 @@
 
 #include <libpq-fe.h>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using db::DbError;
@@ -187,10 +189,18 @@ TEST_F(RoundTripsOnPostgres, a_bound_statement_costs_one_round_trip_and_means_wh
     }),
               1);
     EXPECT_EQ(changed, 2);
-    // A fraction is left to the driver, which rounds it into an integer
-    // column as its literal would be.
-    session->Execute(QStringLiteral("UPDATE reader SET visits = :v WHERE cert_id = 'R1'"), {bind("v", Variant(4.6))});
+    // A fraction goes as a number, as the driver's literal would: rounded
+    // into an integer column, added to one, and in one round trip too.
+    EXPECT_EQ(roundTrips([&] {
+        session->Execute(QStringLiteral("UPDATE reader SET visits = :v WHERE cert_id = 'R1'"), {bind("v", Variant(4.6))});
+    }),
+              1);
+    EXPECT_EQ(roundTrips([&] {
+        session->Execute(QStringLiteral("UPDATE reader SET debt = debt + :d WHERE cert_id = 'R1'"), {bind("d", Variant(0.1))});
+    }),
+              1);
     session->Commit();
+    EXPECT_DOUBLE_EQ(session->Query(QStringLiteral("SELECT debt FROM reader WHERE cert_id = 'R1'")).value(0, 0).toDouble(), 12.6);
 
     EXPECT_EQ(count(QStringLiteral("SELECT visits FROM reader WHERE cert_id = 'R7'")), -1);
     EXPECT_EQ(count(QStringLiteral("SELECT visits FROM reader WHERE cert_id = 'R1'")), 5);
@@ -205,30 +215,112 @@ TEST_F(RoundTripsOnPostgres, a_bound_statement_costs_one_round_trip_and_means_wh
               1);
 }
 
-TEST_F(RoundTripsOnPostgres, the_server_clock_is_read_once_per_transaction)
+// A server procedure runs as one statement: its savepoint goes in the
+// message of its first statement and its release in that of the next
+// statement after it, so that the call costs only its statements' round
+// trips, and a failure inside still undoes the whole call and nothing else.
+TEST_F(RoundTripsOnPostgres, a_procedure_call_costs_no_round_trip_of_its_own)
 {
-    // The server's clock stands at the transaction's start for the whole of
-    // it, so a log row per released hold needs no read of its own.
+    using Savepoint = db::Connection::CallSavepoint;
+    const auto insert = [&](const char* prop) {
+        session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES (:prop, 'R2')"), {{QStringLiteral("prop"), Variant(prop)}});
+    };
+    const auto duplicate = [&] { session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R1', 'dup')")); };
     session->Begin();
-    const QString atStart = session->Query(QStringLiteral("SELECT to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS') FROM dual"))
-                                .value(0, 0)
-                                .toText();
-    QDateTime first;
-    QDateTime second;
+    session->Query(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = 'R0'"));
     EXPECT_EQ(roundTrips([&] {
-        first = session->ServerTimestamp();
-        second = session->ServerTimestamp();
+        session->RunAtomically(
+            [&] {
+                insert("P4");
+                session->Execute(QStringLiteral("UPDATE reader SET visits = visits + 1 WHERE cert_id = 'R2'"));
+            },
+            Savepoint::Deferred);
+        insert("P5");
     }),
-              1);
-    EXPECT_EQ(first.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), atStart);
-    EXPECT_EQ(second, first);
-    session->Commit();
+              3);
+    // A call that sends nothing costs nothing.
+    EXPECT_EQ(roundTrips([&] { session->RunAtomically([] {}, Savepoint::Deferred); }), 0);
+    // A failure inside undoes the whole call, and only the call.
+    EXPECT_THROW(session->RunAtomically(
+                     [&] {
+                         insert("P6");
+                         duplicate();
+                     },
+                     Savepoint::Deferred),
+                 DbError);
+    // A failure caught inside a call undoes only its own statement; a call
+    // inside a call that fails undoes only itself.
+    session->RunAtomically(
+        [&] {
+            insert("P7");
+            EXPECT_TRUE(failureOf(duplicate));
+            EXPECT_THROW(session->RunAtomically(
+                             [&] {
+                                 insert("P8");
+                                 duplicate();
+                             },
+                             Savepoint::Deferred),
+                         DbError);
+            insert("P9");
+        },
+        Savepoint::Deferred);
+    // A call of the other kind after one whose release is still to go: its
+    // failure undoes it alone.
+    session->RunAtomically([&] { insert("PA"); }, Savepoint::Deferred);
+    EXPECT_THROW(session->RunAtomically([&] {
+        insert("PB");
+        duplicate();
+    }),
+                 DbError);
+    session->RunAtomically([&] { insert("PC"); }, Savepoint::Deferred);
+    EXPECT_EQ(roundTrips([&] { session->Commit(); }), 1) << "the commit releases the last call's savepoint itself";
 
-    // A new transaction reads its own start; outside one every read asks.
+    const db::Rowset kept = session->Query(QStringLiteral("SELECT prop_no FROM lend_lst ORDER BY prop_no"));
+    QStringList props;
+    for (qsizetype r = 0; r < kept.rowCount; ++r)
+        props.append(kept.value(r, 0).toText());
+    EXPECT_EQ(props.join(u','), QStringLiteral("P1,P2,P3,P4,P5,P7,P9,PA,PC"));
+    EXPECT_EQ(session->Query(QStringLiteral("SELECT visits FROM reader WHERE cert_id = 'R2'")).value(0, 0).toLong(), -1);
+}
+
+TEST_F(RoundTripsOnPostgres, the_server_clock_is_asked_once_a_minute_and_stands_still_in_a_transaction)
+{
+    // A desk's every action needs today's date: the server is asked once and
+    // the client's steady clock carries its answer forward.
+    const auto serverNow = [&] {
+        return QDateTime::fromString(
+            session->Query(QStringLiteral("SELECT to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS.MS') FROM dual"))
+                .value(0, 0)
+                .toText(),
+            QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    };
+    QDateTime first;
+    EXPECT_EQ(roundTrips([&] { first = session->ServerTimestamp(); }), 1);
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(first.time().msec(), 0);
     session->Execute(QStringLiteral("SELECT pg_sleep(1.1) FROM dual"));
+    QDateTime later;
+    EXPECT_EQ(roundTrips([&] { later = session->ServerTimestamp(); }), 0);
+    const QDateTime server = serverNow();
+    EXPECT_GE(first.secsTo(later), 1);
+    // The server's own clock, to the second.
+    EXPECT_GE(later.msecsTo(server), 0);
+    EXPECT_LT(later.msecsTo(server), 1500);
+
+    // In a transaction the first reading holds to its end, so a log row per
+    // released hold needs no read of its own.
     session->Begin();
-    EXPECT_EQ(roundTrips([&] { EXPECT_GT(session->ServerTimestamp(), first); }), 1);
-    session->Rollback();
+    QDateTime atStart;
+    QDateTime again;
+    EXPECT_EQ(roundTrips([&] { atStart = session->ServerTimestamp(); }), 0);
+    session->Execute(QStringLiteral("SELECT pg_sleep(1.1) FROM dual"));
+    EXPECT_EQ(roundTrips([&] { again = session->ServerTimestamp(); }), 0);
+    EXPECT_EQ(again, atStart);
+    session->Commit();
+    EXPECT_GE(atStart.secsTo(session->ServerTimestamp()), 1) << "outside the transaction the clock moves on";
+
+    // Once an answer has served its time the server is asked again.
+    session->SetServerClockInterval(std::chrono::milliseconds(0));
     EXPECT_EQ(roundTrips([&] {
         session->ServerTimestamp();
         session->ServerTimestamp();
@@ -238,8 +330,9 @@ TEST_F(RoundTripsOnPostgres, the_server_clock_is_read_once_per_transaction)
 
 // A transaction that writes learns its id from the answer to its first
 // write (what a commit whose answer is lost needs to ask the server about it
-// afterwards), and learning it costs no round trip: a transaction costs its
-// begin, one per statement and its commit.
+// afterwards), and learning it costs no round trip: a transaction costs one
+// per statement and its commit, its begin going in the message of its first
+// statement; one in which nothing ran costs nothing.
 TEST_F(RoundTripsOnPostgres, a_write_transaction_learns_its_id_without_a_round_trip_of_its_own)
 {
     PGconn* pg = connectionOf(*session);
@@ -289,7 +382,7 @@ TEST_F(RoundTripsOnPostgres, a_write_transaction_learns_its_id_without_a_round_t
                       c.statements();
                       known = session->TransactionId();
                   }),
-                  c.statementCount + 1)
+                  c.statementCount)
             << c.name;
         const Variant server = session->Query(QStringLiteral("SELECT txid_current_if_assigned() FROM dual")).value(0, 0);
         if (c.changesRows) {
@@ -303,12 +396,21 @@ TEST_F(RoundTripsOnPostgres, a_write_transaction_learns_its_id_without_a_round_t
         EXPECT_FALSE(session->TransactionId()) << c.name << ": none outside a transaction";
     }
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lend_lst")), 3) << "every transaction committed its work";
+    EXPECT_EQ(testsupport::RoundTrips(pg,
+                                      [&] {
+                                          session->Begin();
+                                          session->Commit();
+                                          session->Begin();
+                                          session->Rollback();
+                                      }),
+              0);
     EXPECT_EQ(count(QStringLiteral("SELECT visits FROM reader WHERE cert_id = 'R1'")), 4);
 
-    // A write the driver sends (a value only the driver formats) cannot ask
-    // in its message: the next statement's message asks, or else the commit
-    // asks before the COMMIT goes, while losing the answer leaves no doubt.
-    const db::BindList debt = {{QStringLiteral("debt"), Variant(2.5)}};
+    // A write the driver sends (a value only the driver formats: a number
+    // that is not finite) cannot ask in its message: the next statement's
+    // message asks, or else the commit asks before the COMMIT goes, while
+    // losing the answer leaves no doubt.
+    const db::BindList debt = {{QStringLiteral("debt"), Variant(std::numeric_limits<double>::quiet_NaN())}};
     const QString update = QStringLiteral("UPDATE reader SET debt = :debt WHERE cert_id = 'R1'");
     session->Begin();
     session->Execute(update, debt);
