@@ -2,6 +2,7 @@
 
 #include "core/errorraise.h"
 #include "platform/runtime/runtimeerror.h"
+#include "platform/runtime/strings.h"
 #include "platform/text/codepage.h"
 
 #include <QtEndian>
@@ -211,11 +212,7 @@ void cRegistry::CreateEXEAssociation(const QString& sExePath, const QString& sCl
                                      bool bSupportNew, const QString& sNewMenuText, bool bSupportInstall,
                                      const QString& sInstallMenuText, qint32 lDefaultIconIndex)
 {
-    QString program = sExePath;
-    while (program.startsWith(u' '))
-        program.remove(0, 1);
-    while (program.endsWith(u' '))
-        program.chop(1);
+    QString program = rt::Trim(sExePath);
     if (!program.startsWith(u'"'))
         program.prepend(u'"');
     if (!program.endsWith(u'"'))

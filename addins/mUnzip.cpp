@@ -3,6 +3,7 @@
 #include "addins/cUnzip.h"
 #include "core/errorraise.h"
 #include "platform/runtime/runtimeerror.h"
+#include "platform/runtime/strings.h"
 #include "platform/text/codepage.h"
 
 QPointer<cUnzip> mCurrentUnzip;
@@ -31,18 +32,6 @@ QStringList nameList(qint32 count, const QStringList& names)
     if (filled.size() >= kUnzipNameListSlots)
         throw RuntimeError(vbErr::SubscriptOutOfRange);
     return filled;
-}
-
-// Blanks at both ends go, as the runtime's Trim takes them.
-QString trimBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == u' ')
-        ++start;
-    while (end > start && text[end - 1] == u' ')
-        --end;
-    return text.mid(start, end - start);
 }
 
 }  // namespace
@@ -106,7 +95,7 @@ qint32 UnzipPasswordCallback(QByteArray& buffer, qint32 size, const QByteArray& 
         bool cancel = false;
         if (mCurrentUnzip)
             mCurrentUnzip->RaisePasswordRequest(password, cancel);
-        password = trimBlanks(password);
+        password = rt::Trim(password);
         if (password.isEmpty() || cancel) {
             mblnPasswordCancelled = true;
             return 1;

@@ -186,6 +186,34 @@ private:
     std::map<qint32, std::unique_ptr<Key>> m_roots;
 };
 
+// The checks every call makes first: a root of the platform, and a path
+// without an empty name inside it. ERROR_SUCCESS with the path's names.
+qint32 checkPath(qint32 root, const QString& path, QStringList& names)
+{
+    if (!isRoot(root))
+        return ERROR_INVALID_HANDLE;
+    const auto parsed = namesOf(path);
+    if (!parsed)
+        return ERROR_BAD_PATHNAME;
+    names = *parsed;
+    return ERROR_SUCCESS;
+}
+
+// Runs the action on the key the path names, in the store as it is now; the
+// status of the action, or why the key could not be had.
+template <typename Action>
+qint32 onKey(const QString& file, qint32 root, const QString& path, Action action)
+{
+    QStringList names;
+    if (const qint32 refused = checkPath(root, path, names))
+        return refused;
+    Tree tree(file);
+    Key* key = tree.find(root, names);
+    if (!key)
+        return ERROR_FILE_NOT_FOUND;
+    return action(tree, *key);
+}
+
 }  // namespace
 
 QString RegistryStore::DefaultFile()
@@ -197,142 +225,98 @@ RegistryStore::RegistryStore(QString file) : m_file(std::move(file)) {}
 
 qint32 RegistryStore::OpenKey(qint32 root, const QString& path) const
 {
-    if (!isRoot(root))
-        return ERROR_INVALID_HANDLE;
-    const auto names = namesOf(path);
-    if (!names)
-        return ERROR_BAD_PATHNAME;
-    Tree tree(m_file);
-    return tree.find(root, *names) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return onKey(m_file, root, path, [](Tree&, Key&) { return ERROR_SUCCESS; });
 }
 
 qint32 RegistryStore::CreateKey(qint32 root, const QString& path)
 {
-    if (!isRoot(root))
-        return ERROR_INVALID_HANDLE;
-    const auto names = namesOf(path);
-    if (!names)
-        return ERROR_BAD_PATHNAME;
+    QStringList names;
+    if (const qint32 refused = checkPath(root, path, names))
+        return refused;
     Tree tree(m_file);
-    if (tree.find(root, *names))
+    if (tree.find(root, names))
         return ERROR_SUCCESS;
-    tree.make(root, *names);
+    tree.make(root, names);
     return tree.save();
 }
 
 qint32 RegistryStore::DeleteKey(qint32 root, const QString& path)
 {
-    if (!isRoot(root))
-        return ERROR_INVALID_HANDLE;
-    const auto names = namesOf(path);
-    if (!names)
-        return ERROR_BAD_PATHNAME;
+    QStringList names;
+    if (const qint32 refused = checkPath(root, path, names))
+        return refused;
     // A root itself cannot go.
-    if (names->isEmpty())
+    if (names.isEmpty())
         return ERROR_ACCESS_DENIED;
-    Tree tree(m_file);
-    Key* parent = tree.find(root, names->mid(0, names->size() - 1));
-    Key* key = parent ? childOf(*parent, names->constLast()) : nullptr;
-    if (!key)
-        return ERROR_FILE_NOT_FOUND;
-    if (!key->keys.empty())
-        return ERROR_ACCESS_DENIED;
-    std::erase_if(parent->keys, [key](const std::unique_ptr<Key>& child) { return child.get() == key; });
-    return tree.save();
+    const QString last = names.takeLast();
+    return onKey(m_file, root, names.join(u'\\'), [&last](Tree& tree, Key& parent) {
+        Key* key = childOf(parent, last);
+        if (!key)
+            return ERROR_FILE_NOT_FOUND;
+        if (!key->keys.empty())
+            return ERROR_ACCESS_DENIED;
+        std::erase_if(parent.keys, [key](const std::unique_ptr<Key>& child) { return child.get() == key; });
+        return tree.save();
+    });
 }
 
 qint32 RegistryStore::QueryValue(qint32 root, const QString& path, const QString& name, qint32* type,
                                  QByteArray* data) const
 {
-    if (!isRoot(root))
-        return ERROR_INVALID_HANDLE;
-    const auto names = namesOf(path);
-    if (!names)
-        return ERROR_BAD_PATHNAME;
-    Tree tree(m_file);
-    Key* key = tree.find(root, *names);
-    if (!key)
-        return ERROR_FILE_NOT_FOUND;
-    const Value* value = valueOf(*key, name);
-    if (!value)
-        return ERROR_FILE_NOT_FOUND;
-    if (type)
-        *type = value->type;
-    if (data)
-        *data = value->data;
-    return ERROR_SUCCESS;
+    return onKey(m_file, root, path, [&](Tree&, Key& key) {
+        const Value* value = valueOf(key, name);
+        if (!value)
+            return ERROR_FILE_NOT_FOUND;
+        if (type)
+            *type = value->type;
+        if (data)
+            *data = value->data;
+        return ERROR_SUCCESS;
+    });
 }
 
 qint32 RegistryStore::SetValue(qint32 root, const QString& path, const QString& name, qint32 type,
                                const QByteArray& data)
 {
-    if (!isRoot(root))
-        return ERROR_INVALID_HANDLE;
-    const auto names = namesOf(path);
-    if (!names)
-        return ERROR_BAD_PATHNAME;
-    Tree tree(m_file);
-    Key* key = tree.find(root, *names);
-    if (!key)
-        return ERROR_FILE_NOT_FOUND;
-    if (Value* value = valueOf(*key, name)) {
-        value->type = type;
-        value->data = data;
-    } else {
-        key->values.push_back({name, type, data});
-    }
-    return tree.save();
+    return onKey(m_file, root, path, [&](Tree& tree, Key& key) {
+        if (Value* value = valueOf(key, name)) {
+            value->type = type;
+            value->data = data;
+        } else {
+            key.values.push_back({name, type, data});
+        }
+        return tree.save();
+    });
 }
 
 qint32 RegistryStore::DeleteValue(qint32 root, const QString& path, const QString& name)
 {
-    if (!isRoot(root))
-        return ERROR_INVALID_HANDLE;
-    const auto names = namesOf(path);
-    if (!names)
-        return ERROR_BAD_PATHNAME;
-    Tree tree(m_file);
-    Key* key = tree.find(root, *names);
-    if (!key)
-        return ERROR_FILE_NOT_FOUND;
-    const auto erased = std::erase_if(key->values, [&name](const Value& value) { return sameName(value.name, name); });
-    return erased ? tree.save() : ERROR_FILE_NOT_FOUND;
+    return onKey(m_file, root, path, [&](Tree& tree, Key& key) {
+        const auto erased = std::erase_if(key.values, [&name](const Value& value) { return sameName(value.name, name); });
+        return erased ? tree.save() : ERROR_FILE_NOT_FOUND;
+    });
 }
 
 qint32 RegistryStore::EnumerateValues(qint32 root, const QString& path, QStringList& names) const
 {
     names.clear();
-    if (!isRoot(root))
-        return ERROR_INVALID_HANDLE;
-    const auto keyNames = namesOf(path);
-    if (!keyNames)
-        return ERROR_BAD_PATHNAME;
-    Tree tree(m_file);
-    Key* key = tree.find(root, *keyNames);
-    if (!key)
-        return ERROR_FILE_NOT_FOUND;
-    for (const Value& value : key->values)
-        names << value.name;
-    return ERROR_SUCCESS;
+    return onKey(m_file, root, path, [&names](Tree&, Key& key) {
+        for (const Value& value : key.values)
+            names << value.name;
+        return ERROR_SUCCESS;
+    });
 }
 
 qint32 RegistryStore::EnumerateKeys(qint32 root, const QString& path, QStringList& names) const
 {
     names.clear();
-    if (!isRoot(root))
-        return ERROR_INVALID_HANDLE;
-    const auto keyNames = namesOf(path);
-    if (!keyNames)
-        return ERROR_BAD_PATHNAME;
-    Tree tree(m_file);
-    Key* key = tree.find(root, *keyNames);
-    if (!key)
-        return ERROR_FILE_NOT_FOUND;
-    for (const auto& child : key->keys)
-        names << child->name;
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    return ERROR_SUCCESS;
+    return onKey(m_file, root, path, [&names](Tree&, Key& key) {
+        for (const auto& child : key.keys)
+            names << child->name;
+        std::sort(names.begin(), names.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        return ERROR_SUCCESS;
+    });
 }
 
 }  // namespace rt

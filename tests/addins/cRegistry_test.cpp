@@ -2,6 +2,7 @@
 #include "core/errorraise.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/codepage.h"
+#include "tests/support/runtimeerrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,23 +16,13 @@
 
 namespace {
 
+using testsupport::RaisedError;
+
 using namespace rt::registry;
 
 std::string Str(const QString& text)
 {
     return text.toStdString();
-}
-
-// The error a call raised, or none.
-template <typename Call>
-std::optional<RuntimeError> RaisedBy(Call call)
-{
-    try {
-        call();
-    } catch (const RuntimeError& error) {
-        return error;
-    }
-    return std::nullopt;
 }
 
 class RegistryTest : public ::testing::Test {
@@ -124,7 +115,7 @@ TEST_F(RegistryTest, writes_and_reads_each_type_with_the_sizes_of_the_code_page)
     for (const Case& c : cases) {
         cRegistry registry = at(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\{Case}"), QString::fromUtf8(c.name));
         registry.setValueType(c.writeType);
-        EXPECT_FALSE(RaisedBy([&] { registry.setValue(c.written); })) << c.name;
+        EXPECT_FALSE(RaisedError([&] { registry.setValue(c.written); })) << c.name;
         const auto [type, bytes] = stored(HKEY_CLASSES_ROOT, QStringLiteral("clsid\\{CASE}"), QString::fromUtf8(c.name));
         EXPECT_EQ(type, c.storedType) << c.name;
         EXPECT_EQ(bytes.toHex().toStdString(), c.storedBytes.toHex().toStdString()) << c.name;
@@ -181,7 +172,7 @@ TEST_F(RegistryTest, refused_writes_and_deletes_raise_the_numbers_texts_and_sour
          QStringLiteral("Failed to set registry value Key: '0',Section: 'Key',Key: '' to value: '1'"), source},
     };
     for (const Case& c : cases) {
-        const std::optional<RuntimeError> error = RaisedBy(c.call);
+        const std::optional<RuntimeError> error = RaisedError(c.call);
         ASSERT_TRUE(error) << c.what;
         EXPECT_EQ(error->number(), c.number) << c.what;
         EXPECT_EQ(Str(error->description()), Str(c.text)) << c.what;
@@ -281,7 +272,7 @@ TEST_F(RegistryTest, additional_associations_leave_their_errors_without_raising)
     cRegistry registry = at(HKEY_CLASSES_ROOT, QString());
     const std::vector<Variant> four{QStringLiteral("edit"), QStringLiteral("&Edit"), QStringLiteral("vorlex /e \"%1\""),
                                     QStringLiteral("extra")};
-    EXPECT_FALSE(RaisedBy([&] { registry.CreateAdditionalEXEAssociations(QStringLiteral("Vorlex.Package"), four); }));
+    EXPECT_FALSE(RaisedError([&] { registry.CreateAdditionalEXEAssociations(QStringLiteral("Vorlex.Package"), four); }));
     EXPECT_EQ(Err.Number, -2147194452);
     EXPECT_EQ(Str(Err.Description),
               "Invalid parameter list passed to CreateAdditionalEXEAssociations - expected Name/Text/Command");
@@ -290,7 +281,7 @@ TEST_F(RegistryTest, additional_associations_leave_their_errors_without_raising)
 
     Err.Clear();
     const std::vector<Variant> three(four.begin(), four.begin() + 3);
-    EXPECT_FALSE(RaisedBy([&] { registry.CreateAdditionalEXEAssociations(QStringLiteral("Vorlex.Package"), three); }));
+    EXPECT_FALSE(RaisedError([&] { registry.CreateAdditionalEXEAssociations(QStringLiteral("Vorlex.Package"), three); }));
     EXPECT_EQ(Err.Number, -2147194451);
     EXPECT_EQ(Str(Err.Description), "Error - attempt to create additional associations before class defined.");
 

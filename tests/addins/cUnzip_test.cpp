@@ -3,6 +3,7 @@
 #include "core/errorraise.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/codepage.h"
+#include "tests/support/runtimeerrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,20 +21,11 @@
 
 namespace {
 
+using testsupport::RaisedError;
+
 std::string Str(const QString& text)
 {
     return text.toStdString();
-}
-
-template <typename Call>
-std::optional<RuntimeError> RaisedBy(Call call)
-{
-    try {
-        call();
-    } catch (const RuntimeError& error) {
-        return error;
-    }
-    return std::nullopt;
 }
 
 // One entry of an archive a test builds. The name is given as the bytes the
@@ -162,10 +154,10 @@ TEST_F(UnzipTest, listing_gives_a_row_per_file_and_none_for_folders_or_paths_tha
     EXPECT_FALSE(unzip.FileEncrypted(readme));
     EXPECT_TRUE(unzip.FileSelected(readme));
     for (const qint32 index : {0, 9, -1}) {
-        const std::optional<RuntimeError> error = RaisedBy([&] { unzip.FileName(index); });
+        const std::optional<RuntimeError> error = RaisedError([&] { unzip.FileName(index); });
         ASSERT_TRUE(error) << index;
         EXPECT_EQ(error->number(), vbErr::SubscriptOutOfRange);
-        EXPECT_TRUE(RaisedBy([&] { unzip.setFileSelected(index, false); }));
+        EXPECT_TRUE(RaisedError([&] { unzip.setFileSelected(index, false); }));
     }
 
     // Listing again appends; writing the archive's name, even the same one, empties.
@@ -434,7 +426,7 @@ TEST(UnzipCallbacks, answer_within_their_limits_and_raise_the_events)
     EXPECT_EQ(unzip.FileDate(1), QDateTime(QDate(2026, 12, 13), QTime(17, 55, 0)));
     // Size × factor beyond 32 bits is an overflow.
     unzip.DirectoryListAddFile(QStringLiteral("big"), {}, 1 << 30, 50, QStringLiteral("Stored"), {}, 0, false);
-    const std::optional<RuntimeError> overflow = RaisedBy([&] { unzip.FilePackedSize(2); });
+    const std::optional<RuntimeError> overflow = RaisedError([&] { unzip.FilePackedSize(2); });
     ASSERT_TRUE(overflow);
     EXPECT_EQ(overflow->number(), vbErr::Overflow);
     mCurrentUnzip = nullptr;
@@ -481,7 +473,7 @@ TEST_F(UnzipTest, a_name_list_of_1024_names_is_refused_with_the_drivers_source)
     QStringList names;
     for (int i = 0; i < 1024; ++i)
         names << QStringLiteral("n%1").arg(i);
-    const std::optional<RuntimeError> error = RaisedBy([&] { VBUnzip(unzip, options, 1024, names, 0, {}); });
+    const std::optional<RuntimeError> error = RaisedError([&] { VBUnzip(unzip, options, 1024, names, 0, {}); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->number(), vbErr::SubscriptOutOfRange);
     EXPECT_EQ(Str(error->source()), Str(ProgramExeName() + QStringLiteral(".VBUnzip")));
