@@ -1,5 +1,6 @@
 #include "app/programwindows.h"
 
+#include "addins/liveupdate.h"
 #include "consign/allocation/emailoption.h"
 #include "consign/allocation/frmApplyManage.h"
 #include "consign/allocation/frmFind.h"
@@ -19,4 +20,5 @@ void RegisterProgramWindows()
     RegisterReturnManageWindows();
     RegisterArrivalManagerWindows();
     RegisterFineWindows();
+    RegisterAddins();
 }

@@ -7,7 +7,10 @@
 #include <QColor>
 #include <QFont>
 
+#include <QString>
+
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -24,5 +27,32 @@ std::optional<QColor> ChooseColor(QWidget* owner, const QColor& current);
 
 // The font chosen, or nothing when the worker cancelled.
 std::optional<QFont> ChooseFont(QWidget* owner, const QFont& current);
+
+// One entry of an open dialog's file-type list: the text shown and its
+// patterns ("*.txt;*.ini").
+struct FileFilter {
+    QString display;
+    QString pattern;
+};
+
+// The desktop's open-file dialog, as the common-dialog control offered it:
+// the caller sets the owner, title, file types and initial folder, then
+// ShowOpen asks the worker through the message seam. The chosen file must
+// exist. FileName is its full path afterwards, empty when he cancelled.
+// Programs carry no extension on this platform, so a type whose pattern is
+// "*.exe" also lists the executable files without one.
+class OpenFileDialog {
+public:
+    QWidget* Owner = nullptr;
+    QString DialogTitle;
+    std::vector<FileFilter> Filters;
+    QString InitDir;
+    QString FileName;
+
+    void ShowOpen();
+
+    // The dialog's object name, by which a test answers it.
+    static constexpr char kObjectName[] = "dlgOpenFile";
+};
 
 }  // namespace ui

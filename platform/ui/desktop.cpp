@@ -23,11 +23,24 @@ bool OpenUrl(const QString& address)
     return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
 }
 
-bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder)
+bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                  QString* errorText)
 {
-    if (installed())
-        return installed()({DesktopRequest::Kind::StartProgram, program, arguments, workingFolder});
-    return QProcess::startDetached(program, arguments, workingFolder);
+    if (installed()) {
+        const bool started = installed()({DesktopRequest::Kind::StartProgram, program, arguments, workingFolder});
+        if (!started && errorText)
+            *errorText = QString::fromLatin1(kRefusedByHandler);
+        return started;
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingFolder);
+    if (process.startDetached())
+        return true;
+    if (errorText)
+        *errorText = process.errorString();
+    return false;
 }
 
 DesktopHandler SetDesktopHandler(DesktopHandler handler)

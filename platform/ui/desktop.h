@@ -23,12 +23,17 @@ struct DesktopRequest {
 bool OpenUrl(const QString& address);
 
 // Starts the program directly, never through a shell, and does not wait for
-// it. False when it could not be started.
-bool StartProgram(const QString& program, const QStringList& arguments = {}, const QString& workingFolder = {});
+// it. False when it could not be started, with the reason (the process's own
+// error text, which names neither the arguments nor the working folder) in
+// errorText when one is given.
+bool StartProgram(const QString& program, const QStringList& arguments = {}, const QString& workingFolder = {},
+                  QString* errorText = nullptr);
 
 // Puts a handler in place of the desktop until the returned one is put back;
-// the handler's result is what the calls above return.
+// the handler's result is what the calls above return (a program it refuses
+// reports kRefusedByHandler as its error text).
 using DesktopHandler = std::function<bool(const DesktopRequest&)>;
+inline constexpr char kRefusedByHandler[] = "The program was not started.";
 DesktopHandler SetDesktopHandler(DesktopHandler handler);
 
 }  // namespace ui

@@ -232,3 +232,27 @@ TEST_F(MainWindowOnScreen, exit_asks_on_the_screen_and_cancel_keeps_the_main_win
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowOnScreen, the_upgrade_command_asks_for_a_missing_program_and_shows_the_open_dialog_on_the_screen)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const int before = onScreen.boxesShown();
+    messages.queueAnswer(ui::MessageAnswer::Yes,
+                         {.text = QStringLiteral("没有找到默认的智能升级程序，是否选择新的升级程序文件？")});
+    bool shown = false;
+    messages.queueModal(
+        [&](QDialog& dialog) {
+            shown = true;
+            ExpectOnScreen(dialog, QStringLiteral("选择升级执行程序"));
+            dialog.reject();
+        },
+        QStringLiteral("dlgOpenFile"));
+    // The command stands on no bar: its key alone reaches it.
+    Click(QStringLiteral("menu"), QStringLiteral("mnuToolUpgrade"));
+    EXPECT_EQ(onScreen.boxesShown(), before + 1);
+    EXPECT_TRUE(shown);
+}
+
+}  // namespace

@@ -19,4 +19,16 @@ std::optional<int> RaisedErrorNumber(Call&& call)
     return std::nullopt;
 }
 
+// The run-time error a call raised, with its text and source, or nothing.
+template <typename Call>
+std::optional<RuntimeError> RaisedError(Call&& call)
+{
+    try {
+        std::forward<Call>(call)();
+    } catch (const RuntimeError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
 }  // namespace testsupport

@@ -1,0 +1,73 @@
+#pragma once
+
+// The XML document reader the add-in descriptors, theme descriptors and the
+// message centre's files are read with: a file is loaded whole, into a tree
+// that keeps everything in document order (elements by their local names,
+// attributes with their local and full names as written, the text and the
+// comments, CDATA sections and processing instructions between them).
+// Whitespace-only text between elements is dropped, as the platform's reader
+// did by default. Writing goes through QXmlStreamWriter.
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace text {
+
+struct XmlAttribute {
+    QString localName;      // "id"
+    QString qualifiedName;  // "x:id" as written
+    QString value;
+};
+
+class XmlNode {
+public:
+    enum class Kind { Element, Text, CData, Comment, ProcessingInstruction };
+
+    Kind kind = Kind::Element;
+    // An element's local and full name; a processing instruction's target.
+    QString localName;
+    QString qualifiedName;
+    // The text of a text, CDATA or comment node; a processing instruction's data.
+    QString data;
+    std::vector<XmlAttribute> attributes;  // in document order
+    std::vector<std::unique_ptr<XmlNode>> children;
+
+    bool isElement() const { return kind == Kind::Element; }
+    // The element's text: every text and CDATA below it, in document order.
+    QString Text() const;
+    // The child elements, in order.
+    std::vector<const XmlNode*> Elements() const;
+    // The first child element with that local name (exactly), or none.
+    const XmlNode* Element(const QString& localName) const;
+    // The attribute's value by its local name (exactly); the default when the
+    // element has no such attribute.
+    QString Attribute(const QString& localName, const QString& defaultValue = {}) const;
+    bool HasAttribute(const QString& localName) const;
+};
+
+class XmlDocument {
+public:
+    // Reads the file whole. Its own encoding declaration applies; one naming
+    // a GB encoding (gb2312, gbk, gb18030) is read through the workstation's
+    // code page, which holds all three. False, with an empty document, when
+    // the file is missing, unreadable or not well-formed.
+    bool Load(const QString& path);
+    // The same for a document already in memory, as a file's bytes.
+    bool LoadBytes(const QByteArray& bytes);
+
+    // The root element; none before a successful load.
+    const XmlNode* DocumentElement() const;
+    // The document's top level: the root element and the comments and
+    // processing instructions around it.
+    const std::vector<std::unique_ptr<XmlNode>>& Nodes() const { return m_nodes; }
+    // Why the last load failed; empty after a success.
+    const QString& ErrorText() const { return m_error; }
+
+private:
+    std::vector<std::unique_ptr<XmlNode>> m_nodes;
+    QString m_error;
+};
+
+}  // namespace text

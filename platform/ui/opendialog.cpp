@@ -1,0 +1,90 @@
+#include "platform/ui/commondialogs.h"
+#include "platform/ui/messageseam.h"
+
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+
+namespace ui {
+
+namespace {
+
+// Chooses the files a type lists. Qt's own name filter can only match names,
+// and it hides what it does not match before a proxy sees it, so the dialog
+// is given "*" and the type's patterns are matched here.
+class FileTypeFilter : public QSortFilterProxyModel {
+public:
+    void SetPatterns(const QString& patterns)
+    {
+        m_patterns.clear();
+        m_programs = false;
+        for (const QString& pattern : patterns.split(u';', Qt::SkipEmptyParts)) {
+            const QString trimmed = pattern.trimmed();
+            if (trimmed.compare(QLatin1String("*.exe"), Qt::CaseInsensitive) == 0)
+                m_programs = true;
+            m_patterns.push_back(QRegularExpression(QRegularExpression::wildcardToRegularExpression(trimmed),
+                                                    QRegularExpression::CaseInsensitiveOption));
+        }
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files || m_patterns.empty())
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        if (info.isDir())
+            return true;
+        for (const QRegularExpression& pattern : m_patterns) {
+            if (pattern.match(info.fileName()).hasMatch())
+                return true;
+        }
+        return m_programs && info.suffix().isEmpty() && info.isExecutable();
+    }
+
+private:
+    std::vector<QRegularExpression> m_patterns;
+    bool m_programs = false;
+};
+
+}  // namespace
+
+void OpenFileDialog::ShowOpen()
+{
+    QFileDialog dialog(Owner);
+    dialog.setObjectName(QLatin1String(kObjectName));
+    dialog.setWindowTitle(DialogTitle);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Qt's own dialog runs as any other modal window through the seam.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* typeFilter = new FileTypeFilter;
+    dialog.setProxyModel(typeFilter);
+    if (!Filters.empty()) {
+        // Each type shows its own text only; its patterns act through the proxy.
+        dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+        QStringList names;
+        for (const FileFilter& filter : Filters)
+            names << filter.display + QStringLiteral(" (*)");
+        dialog.setNameFilters(names);
+        typeFilter->SetPatterns(Filters.front().pattern);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [this, names, typeFilter](const QString& name) {
+            const qsizetype index = names.indexOf(name);
+            if (index >= 0)
+                typeFilter->SetPatterns(Filters[static_cast<size_t>(index)].pattern);
+        });
+    }
+    if (!InitDir.isEmpty())
+        dialog.setDirectory(InitDir);
+    FileName.clear();
+    if (runModal(dialog) != QDialog::Accepted)
+        return;
+    const QStringList chosen = dialog.selectedFiles();
+    if (!chosen.isEmpty())
+        FileName = chosen.constFirst();
+}
+
+}  // namespace ui
