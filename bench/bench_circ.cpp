@@ -1177,12 +1177,9 @@ void measureSlips(const Target& target, QSqlDatabase& database, int runs)
         rows(r, 15) = QStringLiteral("0001");
         rows(r, 16) = QStringLiteral("ExceedFine");
     }
-    std::printf("
-== %s: the slip preview of %d fine slips, %d warm runs (judged on the median)
-",
+    std::printf("\n== %s: the slip preview of %d fine slips, %d warm runs (judged on the median)\n",
                 qPrintable(target.label), kSlips, runs);
-    std::printf("%-42s %-44s %11s %10s %7s  %s
-", "action", "layer", "statements", "bare med.", "ratio", "under 1 s");
+    std::printf("%-42s %-44s %11s %10s %7s  %s\n", "action", "layer", "statements", "bare med.", "ratio", "under 1 s");
     const bench::Timing bare = bench::Measure(runs, [&] {
         QSqlQuery query(database);
         for (int i = 0; i < kSlips; ++i)
@@ -1217,8 +1214,7 @@ void measureSlips(const Target& target, QSqlDatabase& database, int runs)
                 qFatal("bench_circ: the slip preview showed %d rows", shown);
         }
         const bench::Timing layer = bench::Summarise(samples);
-        std::printf("%-42s %-44s %11lld %10s %7.2f  %s
-",
+        std::printf("%-42s %-44s %11lld %10s %7.2f  %s\n",
                     twoARow ? "slips: two a row, composed again" : "slips: 200 composed and shown",
                     qPrintable(bench::TimingText(layer)), static_cast<long long>(calls),
                     qPrintable(bench::TimeText(bare.median)), layer.median / bare.median,
