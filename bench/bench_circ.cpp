@@ -27,9 +27,14 @@
 // request of a queue of 1,000 at the desk; last the arrival manager's
 // waiting list and its release of the expired holds.
 //
-// bench_circ --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only queues|fines]
+// Last of all the slip preview: 200 fine slips composed and shown, and the
+// switch to two a row (section "the slips" below).
+//
+// bench_circ --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N]
+//            [--only queues|fines|slips]
 // (--only queues: the returns, the allocations and the cancel alone; --only
-// fines: the fine dialog's preparation, settlement and waiver alone)
+// fines: the fine dialog's preparation, settlement and waiver alone; --only
+// slips: the slip preview alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it).
 
 #include "bench/benchsupport.h"
@@ -45,6 +50,7 @@
 #include "core/formhelpers.h"
 #include "core/holdloansignature.h"
 #include "fines/frmLendFine.h"
+#include "fines/frmPrtABF.h"
 #include "core/libdb.h"
 #include "core/oplog.h"
 #include "platform/ui/grid.h"
@@ -1146,8 +1152,79 @@ void measureFineSettlement(const Target& target, QSqlDatabase& database, int run
     std::fflush(stdout);
 }
 
+// ---- the slips ----------------------------------------------------------------
+// The slip preview as the fine dialog opens it for 200 settled fines: the
+// load, which composes every slip (the library's name, and the server's date
+// asked for each slip, as the slips print it) and fills the grid, and the
+// worker's switch to two slips a row, which composes them all again. The
+// bare floor is the server's time asked 200 times through the driver, the
+// one statement a composition makes per slip. Target: under one second, on
+// the median.
+void measureSlips(const Target& target, QSqlDatabase& database, int runs)
+{
+    constexpr int kSlips = 200;
+    if (LIB_LoadBaseData() != 0)
+        qFatal("bench_circ: the system parameters");
+    PrintDataArray rows;
+    rows.ReDim(kSlips, 16);
+    for (int r = 1; r <= kSlips; ++r) {
+        for (int c = 1; c <= 10; ++c)
+            rows(r, c) = QStringLiteral("第%1条罚款的第%2栏").arg(r).arg(c);
+        rows(r, 11) = QStringLiteral("0.50");
+        rows(r, 12) = QStringLiteral("王芳");
+        rows(r, 13) = QStringLiteral("R%1").arg(r);
+        rows(r, 14) = QStringLiteral("BENCHSLIP");
+        rows(r, 15) = QStringLiteral("0001");
+        rows(r, 16) = QStringLiteral("ExceedFine");
+    }
+    std::printf("\n== %s: the slip preview of %d fine slips, %d warm runs (judged on the median)\n",
+                qPrintable(target.label), kSlips, runs);
+    std::printf("%-42s %-44s %11s %10s %7s  %s\n", "action", "layer", "statements", "bare med.", "ratio", "under 1 s");
+    const bench::Timing bare = bench::Measure(runs, [&] {
+        QSqlQuery query(database);
+        for (int i = 0; i < kSlips; ++i)
+            if (!query.exec(QStringLiteral("SELECT CURRENT_TIMESTAMP")) || !query.next())
+                qFatal("bench_circ: %s", qPrintable(query.lastError().text()));
+    });
+    for (const bool twoARow : {false, true}) {
+        std::vector<double> samples;
+        qint64 calls = 0;
+        for (int run = 0; run < runs; ++run) {
+            gvarPrintData = rows;
+            glngPrintRows = kSlips;
+            glngPrintCols = 16;
+            QPointer<frmPrtABF> window = new frmPrtABF;
+            window->m_iAddOrder = 1;
+            window->m_Cols = 1;
+            window->m_strApp = QStringLiteral("超期罚款单");
+            qint64 before = LIB_DB_ServerCalls();
+            QElapsedTimer timer;
+            timer.start();
+            window->Load();
+            if (twoARow) {
+                before = LIB_DB_ServerCalls();
+                timer.start();
+                window->menuCol2_Click();
+            }
+            samples.push_back(timer.nsecsElapsed() / 1e6);
+            calls = LIB_DB_ServerCalls() - before;
+            const int shown = window->grdOrder().Rows() - 2;
+            LIB_UnloadForm(window);
+            if (shown != (twoARow ? kSlips / 2 : kSlips))
+                qFatal("bench_circ: the slip preview showed %d rows", shown);
+        }
+        const bench::Timing layer = bench::Summarise(samples);
+        std::printf("%-42s %-44s %11lld %10s %7.2f  %s\n",
+                    twoARow ? "slips: two a row, composed again" : "slips: 200 composed and shown",
+                    qPrintable(bench::TimingText(layer)), static_cast<long long>(calls),
+                    qPrintable(bench::TimeText(bare.median)), layer.median / bare.median,
+                    layer.median < 1000 ? "yes" : "NO");
+    }
+    std::fflush(stdout);
+}
+
 // only: "queues" times the returns, the allocations and the cancel alone;
-// "fines" the fine dialog alone.
+// "fines" the fine dialog alone; "slips" the slip preview alone.
 void measure(const Target& target, int runs, const QString& only)
 {
     gstrDbName = target.dsn;
@@ -1160,6 +1237,13 @@ void measure(const Target& target, int runs, const QString& only)
     if (only == QLatin1String("queues")) {
         measureReturns(target, database, runs);
         measureAllocation(target, database, runs);
+        gOraDatabase.reset();
+        gOraSession.reset();
+        bench::CloseBareDatabase(database);
+        return;
+    }
+    if (only == QLatin1String("slips")) {
+        measureSlips(target, database, runs);
         gOraDatabase.reset();
         gOraSession.reset();
         bench::CloseBareDatabase(database);
@@ -1196,6 +1280,7 @@ void measure(const Target& target, int runs, const QString& only)
     measureArrivalManager(target, database, runs);
     measureFinePreparation(target, database, runs);
     measureFineSettlement(target, database, runs);
+    measureSlips(target, database, runs);
     gOraDatabase.reset();
     gOraSession.reset();
     bench::CloseBareDatabase(database);

@@ -3,6 +3,7 @@
 #include "consign/desk/frmConsign.h"
 #include "core/libdb.h"
 #include "fines/frmLendFine.h"
+#include "fines/frmPrtABF.h"
 #include "fines/frmSelPay.h"
 #include "platform/ui/forms.h"
 
@@ -24,5 +25,6 @@ void RegisterFineWindows()
 {
     ui::RegisterFormFactory(QStringLiteral("frmLendFine"), [](QWidget* owner) -> QWidget* { return new frmLendFine(owner); });
     ui::RegisterFormFactory(QStringLiteral("frmSelPay"), [](QWidget* owner) -> QWidget* { return new frmSelPay(owner); });
+    ui::RegisterFormFactory(QStringLiteral("frmPrtABF"), [](QWidget* owner) -> QWidget* { return new frmPrtABF(owner); });
     LendFineDialogHook() = &OpenLendFineDialog;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Registers the fine desk's windows with the forms registry ("frmLendFine",
-// "frmSelPay") and gives the consignment desk its fine dialog
+// "frmSelPay", "frmPrtABF") and gives the consignment desk its fine dialog
 // (LendFineDialogHook). The program's start-up calls it once, before the
 // main window loads.
 void RegisterFineWindows();

@@ -14,6 +14,7 @@
 #include "core/oplog.h"
 #include "core/sysparams.h"
 #include "fines/finerecords.h"
+#include "fines/frmPrtABF.h"
 #include "marc/brieflist.h"
 #include "platform/runtime/conversion.h"
 #include "platform/ui/fonts.h"
@@ -28,6 +29,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStringList>
@@ -42,6 +44,8 @@
 // The payment type the dialog proposes (0 cash, 1 card, 2 prepayment
 // deduction); no setting changes it.
 qint16 gintDefaultFinePayType = 0;
+
+qint16 gintPrintFineSlip = 0;
 
 namespace {
 
@@ -781,6 +785,7 @@ void frmLendFine::settle()
     }
     const QString worker = LIB_GetEnv(4).toText();
     const QString remarkText = txtRemark->text();
+    QStringList paid;
     qint64 collectedLeft = collectedFen;
     qint64 pointsLeft = points;
     for (size_t i = 0; i < selected.size(); ++i) {
@@ -798,6 +803,7 @@ void frmLendFine::settle()
         }
         collectedLeft -= rowFen;
         pointsLeft -= rowPoints;
+        paid << FineNumberText(rowFen);
         const QString pointsNote =
             creditUsed ? QStringLiteral("～使用") + QString::number(rowPoints) + QStringLiteral("积分抵扣") : QString();
         const QString remark = (remarkText + QStringLiteral("～") + m_varFine(r, Remark).toText() + pointsNote).trimmed();
@@ -858,6 +864,8 @@ void frmLendFine::settle()
         return;
     }
     gdblRedrDebt = static_cast<double>(debtLeftFen) / 100.0;
+    if (gintPrintFineSlip == 1)
+        printFineSlips(selected, paid, bill, QStringLiteral("超期罚款单"));
     Unload();
 }
 
@@ -902,10 +910,12 @@ void frmLendFine::waive()
     const QString remark = txtRemark->text();
     qint32 rows = 0;
     qint64 waivedFen = 0;
+    std::vector<int> waived;
     for (int row = 1; row <= spdFine->MaxRows(); ++row) {
         if (!spdFine->RowSelected(row))
             continue;
         ++rows;
+        waived.push_back(row);
         const qsizetype r = row + 1;
         const qint64 fineFen = FineFen(m_varFine(r, FineAmt).toDouble());
         QStringList arguments = {q(m_varFine(r, PropNo).toText()), q(gstrCurCertId), q(m_varFine(r, LendDate).toText())};
@@ -939,12 +949,46 @@ void frmLendFine::waive()
     // The desk is told the debt stored, also when the preparation below
     // stops early.
     gdblRedrDebt = static_cast<double>(debtLeftFen) / 100.0;
+    if (gintPrintFineSlip == 1)
+        printFineSlips(waived, QStringList(static_cast<qsizetype>(waived.size()), QStringLiteral("0")), bill,
+                       QStringLiteral("超期免罚单"));
 
     cmdCancelExceed->setEnabled(false);
     // Nothing is settled until the preparation has listed what is left.
     cmdOK->setEnabled(false);
     txtRemark->clear();
     initShowForm();
+}
+
+void frmLendFine::printFineSlips(const std::vector<int>& rows, const QStringList& paid, const QString& bill,
+                                 const QString& title)
+{
+    constexpr int kSlipColumns = 16;
+    constexpr int kFineCells = 10;
+    const QString worker = LIB_GetEnv(4).toText();
+    gvarPrintData.ReDim(static_cast<qint32>(rows.size()), kSlipColumns);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto slip = static_cast<qint32>(i + 1);
+        for (int c = 1; c <= kFineCells; ++c)
+            gvarPrintData(slip, c) = spdFine->TextMatrix(rows[i], c);
+        gvarPrintData(slip, 11) = paid.value(static_cast<qsizetype>(i));
+        gvarPrintData(slip, 12) = m_strRedrName;
+        gvarPrintData(slip, 13) = gstrCurCertId;
+        gvarPrintData(slip, 14) = bill;
+        gvarPrintData(slip, 15) = worker;
+        gvarPrintData(slip, 16) = QStringLiteral("ExceedFine");
+    }
+    glngPrintRows = static_cast<qint32>(rows.size());
+    glngPrintCols = kSlipColumns;
+    // Without an owner, as every print preview is shown; a fresh window each
+    // time, so no member of the last one is left over.
+    QPointer<frmPrtABF> slips = new frmPrtABF;
+    slips->m_iAddOrder = 1;
+    slips->m_Cols = 1;
+    slips->m_strApp = title;
+    slips->ShowModal();
+    if (slips)
+        LIB_UnloadForm(slips);
 }
 
 void frmLendFine::cmdCancel_Click()

@@ -21,6 +21,7 @@
 #include "core/selectresult.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -35,6 +36,11 @@ class QTimer;
 namespace ui {
 class Grid;
 }
+
+// 1: a settlement or a waiver hands its rows to the slip printer (frmPrtABF)
+// after it committed. It starts at 0 and no setting changes it, so as built
+// no slip is printed.
+extern qint16 gintPrintFineSlip;
 
 class frmLendFine : public Form {
     Q_OBJECT
@@ -127,6 +133,13 @@ private:
     // holds them (the box shows them so), and their value in fen.
     qint64 creditPointsAsked();
     qint64 creditValueFen(qint64 points) const;
+
+    // With gintPrintFineSlip 1: one "ExceedFine" slip row per list row
+    // (columns 1 to 10 its cells, 11 the amount paid, 12 the reader's name,
+    // 13 the reader id, 14 the bill number, 15 the worker), handed to the
+    // slip printer under the title, which is shown modally and released.
+    void printFineSlips(const std::vector<int>& rows, const QStringList& paid, const QString& bill,
+                        const QString& title);
 
     // Per list row (index row - 1): outside the workstation's fine scope.
     std::vector<bool> m_outOfScope;

@@ -11,6 +11,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/twips.h"
 #include "print/frmFlexPrtStyle.h"
+#include "print/pagemockup.h"
 #include "print/printdata.h"
 
 #include <QAction>
@@ -263,25 +264,16 @@ void frmFlexPrint::buildControls()
     menuCustom2 = menuCustom->addAction(QStringLiteral("按用户模板打印"));
     menuCustom2->setObjectName(QStringLiteral("menuCustom2"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(menuBar);
-    m_client = new QWidget(this);
-    m_client->setObjectName(QStringLiteral("clientArea"));
-    layout->addWidget(m_client);
-
-    // On the button-shadow colour, so that the white page stands out.
-    QPalette shadow = palette();
-    shadow.setColor(QPalette::Window, ui::ColorFromBgr(ui::vbButtonShadow));
-    m_client->setPalette(shadow);
-    m_client->setAutoFillBackground(true);
-
-    m_frame1 = new QFrame(m_client);
-    m_frame1->setObjectName(QStringLiteral("frame1"));
-    m_frame1->setFrameShape(QFrame::NoFrame);
-    m_frame1->setAutoFillBackground(true);
-    m_frame1->setGeometry(ui::TwipsRect(0, 0, 11900, 9000));
+    m_printer = std::make_unique<ui::PrinterDevice>();
+    const pagemockup::PageControls page = pagemockup::BuildPageControls(*this, menuBar, *m_printer);
+    m_client = page.client;
+    m_frame1 = page.frame1;
+    m_txtAdd = page.txtAdd;
+    m_lineScope = page.lineScope;
+    m_vpOrder = page.vpOrder;
+    m_hsb = page.hsb;
+    m_vsb = page.vsb;
+    buildNavigation();
 
     const QFont font = ui::SongFont();
     setFont(font);
@@ -300,35 +292,6 @@ void frmFlexPrint::buildControls()
     m_grdOrder = new ui::Grid(ui::GridKind::Flex, m_frame1);
     m_grdOrder->setObjectName(QStringLiteral("grdOrder"));
     m_grdOrder->setGeometry(ui::TwipsRect(kSideMargin, 1200, kGridInitialWidth, 5000));
-
-    m_lineScope = new QFrame(m_frame1);
-    m_lineScope->setObjectName(QStringLiteral("lineScope"));
-    m_lineScope->setStyleSheet(QStringLiteral("QFrame#lineScope { border: none; border-left: 1px dotted red; }"));
-    m_lineScope->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    m_txtAdd = new QPlainTextEdit(m_frame1);
-    m_txtAdd->setObjectName(QStringLiteral("txtAdd"));
-    m_txtAdd->setFrameShape(QFrame::NoFrame);
-    m_txtAdd->setPlainText(QStringLiteral("在这里插入文本"));
-    m_txtAdd->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_txtAdd->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_txtAdd->installEventFilter(this);
-    m_txtAdd->hide();
-
-    m_printer = std::make_unique<ui::PrinterDevice>();
-    m_vpOrder = new ui::PrintPreview(*m_printer, m_client);
-    m_vpOrder->setObjectName(QStringLiteral("vpOrder"));
-    m_vpOrder->move(0, 0);
-    m_vpOrder->hide();
-    buildNavigation();
-
-    m_hsb = new QScrollBar(Qt::Horizontal, m_client);
-    m_hsb->setObjectName(QStringLiteral("hsb"));
-    m_vsb = new QScrollBar(Qt::Vertical, m_client);
-    m_vsb->setObjectName(QStringLiteral("vsb"));
-
-    m_frame1->installEventFilter(this);
-    m_client->installEventFilter(this);
 }
 
 // The document view's own page navigation, above its pages.
@@ -634,19 +597,7 @@ void frmFlexPrint::Form_Resize()
     }
 
     const int frameWidth = widthOf(m_frame1);
-    if (frameWidth > W && m_blnDesignView) {
-        const int barHeight = tw(m_hsb->sizeHint().height());
-        m_hsb->setGeometry(ui::TwipsRect(0, H - barHeight, W, barHeight));
-        m_hsb->setRange(0, frameWidth - W + barHeight);
-        m_hsb->setSingleStep(barHeight);
-        m_hsb->setPageStep(std::max(1, W - barHeight));
-        setLeft(m_frame1, 0);
-        m_hsb->setValue(0);
-        m_hsb->show();
-        m_hsb->raise();
-    } else {
-        m_hsb->hide();
-    }
+    pagemockup::PlaceScrollBar(*m_hsb, *m_frame1, frameWidth, W, H, m_blnDesignView);
 
     ui::Grid* grid = m_grdOrder;
     if (W > 0)
@@ -699,10 +650,7 @@ void frmFlexPrint::Form_Resize()
 
 void frmFlexPrint::subRedLine(QFrame& line)
 {
-    const double x = PageWidth() + leftOf(m_grdOrder) - m_margins.left() - m_margins.right();
-    line.setGeometry(px(x), 0, 1, m_frame1->height());
-    line.show();
-    line.raise();
+    pagemockup::PlaceScopeLine(line, *m_frame1, PageWidth() + leftOf(m_grdOrder) - m_margins.left() - m_margins.right());
 }
 
 // ---------------------------------------------------------------------------

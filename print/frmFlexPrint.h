@@ -29,6 +29,7 @@
 #include "core/form.h"
 #include "platform/runtime/variant.h"
 #include "print/frmFlexPrtNode.h"
+#include "print/printtemplate.h"
 
 #include <QFont>
 #include <QMarginsF>
@@ -55,7 +56,7 @@ class PrintPreview;
 class PrinterDevice;
 }  // namespace ui
 
-class frmFlexPrint : public Form, public MarcColumnRefill {
+class frmFlexPrint : public Form, public MarcColumnRefill, public PrintTemplateWindow {
     Q_OBJECT
 
 public:
@@ -139,6 +140,17 @@ public:
     void BuildPrintDoc();
     // Refills a MARC column from the rows' MARC records.
     void subShowMarc(int col) override;
+
+    // ---- What the template routines take (print/printtemplate.h) -------------
+    QString TemplateTitle() const override { return m_strApp; }
+    ui::Grid& TemplateGrid() override { return grdOrder(); }
+    QLabel& TemplateBox(int index) override { return *lblInfo(index); }
+    qint16 TemplateAddOrder() const override { return m_iAddOrder; }
+    ui::PrinterDevice& TemplatePrinter() override { return PrintDevice(); }
+    QMarginsF TemplateMargins() const override { return DocMargins(); }
+    void SetTemplateMargins(const QMarginsF& marginsTwips) override { SetDocMargins(marginsTwips); }
+    frmFlexPrtCustom& TemplateDesigner() override;
+    void TemplateApplied() override;
 
     // ---- Commands of the menu bar ----------------------------------------------
     void menuSetup_Click();

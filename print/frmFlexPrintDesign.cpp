@@ -127,3 +127,16 @@ void frmFlexPrint::subShowMarc(int col)
     }
     Screen.SetMousePointer(vbDefault);
 }
+
+frmFlexPrtCustom& frmFlexPrint::TemplateDesigner()
+{
+    return frmFlexPrtCustom::Of(*this);
+}
+
+void frmFlexPrint::TemplateApplied()
+{
+    Form_Resize();
+    ui::Grid& grid = grdOrder();
+    if (grid.Cols() > 1)
+        grid.AutoSize(1, grid.Cols() - 1);
+}

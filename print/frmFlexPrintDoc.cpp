@@ -4,6 +4,7 @@
 #include "platform/ui/gridprint.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/printpreview.h"
+#include "print/pagemockup.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFrame>
@@ -27,23 +28,12 @@ constexpr double kPageNumberDrop = 300;
 // What follows each text box on its line.
 const QString kBoxGap = QStringLiteral("     ");
 
-// The part of the page the running text and the grid take, in the device's
-// positions (from the top left of its printable area).
-struct Area {
-    double left = 0;
-    double top = 0;
-    double width = 0;
-    double bottom = 0;
-};
+// The part of the page the running text and the grid take.
+using Area = pagemockup::PrintArea;
 
 Area areaOf(const ui::PrinterDevice& device, const QMarginsF& margins)
 {
-    Area area;
-    area.left = margins.left() - device.PhysicalOffsetX();
-    area.top = margins.top() - device.PhysicalOffsetY();
-    area.width = std::max(0.0, device.Width() - margins.left() - margins.right());
-    area.bottom = device.Height() - margins.bottom() - device.PhysicalOffsetY();
-    return area;
+    return pagemockup::AreaOf(device, margins);
 }
 
 QColor foreColorOf(const QLabel& box)
@@ -248,12 +238,8 @@ void frmFlexPrint::PrintPageNumbers(ui::PrinterDevice& device, const Document& d
         const double top = std::max(0.0, (doc.margins.top() - height) / 2 - device.PhysicalOffsetY());
         device.PrintInRect(doc.header, QRectF(area.left, top, area.width, height), Qt::AlignHCenter | Qt::AlignTop);
     }
-    device.SetFont(doc.windowFont);
-    device.SetForeColor(doc.windowColor);
-    const QString number = QStringLiteral("第 %1 页，共 %2 页").arg(device.Page()).arg(device.PageCount());
-    const double y = device.Height() - doc.margins.bottom() + kPageNumberDrop - device.PhysicalOffsetY();
-    device.PrintInRect(number, QRectF(area.left, y, area.width, device.TextHeight(number)),
-                       Qt::AlignHCenter | Qt::AlignTop);
+    pagemockup::PrintPageNumberLine(device, doc.margins, kPageNumberDrop, doc.windowFont, doc.windowColor,
+                                    Qt::AlignHCenter);
 }
 
 void frmFlexPrint::discardDocument()

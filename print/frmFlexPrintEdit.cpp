@@ -12,6 +12,7 @@
 #include "platform/ui/twips.h"
 #include "print/frmFlexPrtNode.h"
 #include "print/frmFlexPrtStyle.h"
+#include "print/pagemockup.h"
 
 #include <QAction>
 #include <QCursor>
@@ -26,14 +27,11 @@
 namespace {
 
 const QString kHideMark = QStringLiteral("Hide");
-const QString kNewBoxText = QStringLiteral("在这里插入文本");
 constexpr const char* kTextMenuOffered = "textMenuOffered";
 constexpr qint32 kTitleRowColor = 0xE0E0E0;
 constexpr int kRightButton = 2;
 constexpr int kKeyEnter = 13;
 constexpr int kFirstFreeText = 7;
-constexpr int kNewBoxWidth = 2000;
-constexpr int kNewBoxHeight = 255;
 // The insert-column menu's fixed items; the re-insert items follow them.
 constexpr int kFixedInsertItems = 2;
 
@@ -432,15 +430,7 @@ void frmFlexPrint::mnuStyleAlign_Click(int alignment)
 
 void frmFlexPrint::mnuStyleText_Click(int style)
 {
-    ui::Grid& grid = grdOrder();
-    if (grid.HighLight() == ui::flexHighlightAlways) {
-        const ui::GridRange range = grid.Selection();
-        if (range.row1 >= 0 && range.col1 >= 0)
-            grid.SetCellTextStyle(range.row1, range.col1, range.row2, range.col2, style);
-        return;
-    }
-    grid.SetTextStyle(style);
-    grid.SetTextStyleFixed(style);
+    pagemockup::SetGridTextStyle(grdOrder(), style);
 }
 
 void frmFlexPrint::mnuStyleFont_Click()
@@ -481,14 +471,7 @@ void frmFlexPrint::frame1_MouseDown(int button, int shift, int x, int y)
 
 void frmFlexPrint::frame1_DblClick()
 {
-    QPlainTextEdit& box = txtAdd();
-    box.setPlainText(kNewBoxText);
-    box.setGeometry(ui::TwipsRect(m_iClickX, m_iClickY, kNewBoxWidth, kNewBoxHeight));
-    box.setFont(m_fntNewBox);
-    setForeColor(box, QPalette::Text, Qt::black);
-    box.show();
-    box.raise();
-    box.setFocus(Qt::OtherFocusReason);
+    pagemockup::OpenTextBox(txtAdd(), m_iClickX, m_iClickY, m_fntNewBox);
 }
 
 void frmFlexPrint::txtAdd_KeyPress(int& keyAscii)
@@ -501,16 +484,10 @@ void frmFlexPrint::txtAdd_KeyPress(int& keyAscii)
     const QString text = box.toPlainText();
     if (!text.trimmed().isEmpty()) {
         ++m_iLastBox;
-        QLabel* made = LoadInfoBox(m_iLastBox);
-        made->setFont(box.font());
-        setForeColor(*made, QPalette::WindowText, foreColorOf(box, QPalette::Text));
-        made->setGeometry(box.geometry());
-        made->setText(text);
-        made->show();
+        pagemockup::TakeTextBox(*LoadInfoBox(m_iLastBox), box);
         OfferTextMenu(m_iLastBox);
     }
-    box.hide();
-    box.moveCursor(QTextCursor::Start);
+    pagemockup::CloseTextBox(box);
     keyAscii = 0;
 }
 

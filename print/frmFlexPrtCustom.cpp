@@ -50,6 +50,17 @@ int sourceIndexOf(const QString& key)
     return 0;
 }
 
+// The source of print column i with that key: a keyed column by its key; a
+// column without a key (the slip preview's, whose hand-over has no titles)
+// the hand-over column at its own place when that one has no title either,
+// so a template applied to slips keeps them.
+int sourceIndexOfColumn(const QString& key, int i)
+{
+    if (!key.isEmpty())
+        return sourceIndexOf(key);
+    return i <= glngPrintCols && gvarPrintData(0, i).toText().isEmpty() ? i : 0;
+}
+
 QVariant rowKeyOf(int r)
 {
     const Variant& key = gvarPrintData(r, 0);
@@ -203,7 +214,7 @@ void frmFlexPrtCustom::subReadGrid(const ui::Grid& grid)
                         alignment == ui::flexAlignCenterCenter  ? QStringLiteral("1")
                         : alignment == ui::flexAlignRightCenter ? QStringLiteral("2")
                                                                 : QStringLiteral("0"));
-        const int k = sourceIndexOf(key);
+        const int k = sourceIndexOfColumn(key, i);
         g.SetRowData(i, k);
         if (k > 0) {
             g.SetCellData(i, ColKey, QVariant());
@@ -345,7 +356,7 @@ void frmFlexPrtCustom::subDrawGrid(ui::Grid& grid)
     prepareGrid(grid, g.Rows() + 1);
     int m = 0;
     for (int s = 1; s < g.Rows(); ++s) {
-        if (!g.CellChecked(s, ColPrint) || g.TextMatrix(s, ColKey).trimmed().isEmpty())
+        if (!g.CellChecked(s, ColPrint) || (g.TextMatrix(s, ColKey).trimmed().isEmpty() && g.RowData(s).toInt() == 0))
             continue;
         ++m;
         fillColumn(grid, m, s, true);

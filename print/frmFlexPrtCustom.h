@@ -63,9 +63,10 @@ public:
     // Fills the settings grid from a print grid.
     void subReadGrid(const ui::Grid& grid);
     // Rebuilds a print grid from the settings grid and the hand-over array:
-    // only the printed rows with a key become columns, the rows are sorted by
-    // the columns' sort settings and numbered, and the row numbers are shown
-    // as row 0's row data of the settings grid says (1 shown).
+    // only the printed rows with a key or a source column become columns,
+    // the rows are sorted by the columns' sort settings and numbered, and the
+    // row numbers are shown as row 0's row data of the settings grid says
+    // (1 shown).
     void subDrawGrid(ui::Grid& grid);
 
     // 1 when the print grid's row numbers are printed: the preview's

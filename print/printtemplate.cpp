@@ -121,7 +121,7 @@ bool CreatePrintConfigDir(const QString& path)
 // ---------------------------------------------------------------------------
 // The parts
 
-void subSaveTxtStyle(frmFlexPrint& preview, ui::Grid& grid)
+void subSaveTxtStyle(PrintTemplateWindow& preview, ui::Grid& grid)
 {
     const int style = grid.Cols();
     grid.SetCols(style + 1);
@@ -135,22 +135,22 @@ void subSaveTxtStyle(frmFlexPrint& preview, ui::Grid& grid)
         }
     }
     for (int k = 0; k < kStyleRows; ++k) {
-        const QLabel& box = *preview.lblInfo(k);
+        const QLabel& box = preview.TemplateBox(k);
         grid.SetTextMatrix(k, style, box.text());
         grid.SetCellData(k, style, frmFlexPrint::BoxTag(box) == kHide ? QVariant(kHide) : QVariant());
         grid.SetCellFont(k, style, k, style, box.font());
         grid.SetCellForeColor(k, style, ui::BgrFromColor(box.palette().color(QPalette::WindowText)));
     }
-    grid.SetRowData(0, static_cast<int>(preview.m_iAddOrder));
+    grid.SetRowData(0, static_cast<int>(preview.TemplateAddOrder()));
 }
 
-void subLoadTxtStyle(frmFlexPrint& preview, const ui::Grid& grid)
+void subLoadTxtStyle(PrintTemplateWindow& preview, const ui::Grid& grid)
 {
     const int style = grid.Cols() - 1;
     if (style < frmFlexPrtCustom::SetupCols || grid.Rows() < kStyleRows)
         damaged(QStringLiteral("no style column"));
     for (int k = 0; k < kStyleRows; ++k) {
-        QLabel& box = *preview.lblInfo(k);
+        QLabel& box = preview.TemplateBox(k);
         box.setFont(grid.CellFont(k, style));
         QPalette palette = box.palette();
         palette.setColor(QPalette::WindowText, ui::ColorFromBgr(grid.CellForeColor(k, style)));
@@ -158,20 +158,20 @@ void subLoadTxtStyle(frmFlexPrint& preview, const ui::Grid& grid)
         frmFlexPrint::SetBoxTag(box, grid.CellData(k, style).toString() == kHide ? kHide : QString());
     }
     // Boxes 1 to 6 keep the texts the list window gave them.
-    preview.lblInfo(0)->setText(grid.TextMatrix(0, style));
+    preview.TemplateBox(0).setText(grid.TextMatrix(0, style));
 }
 
-void subSavePrtCustom(frmFlexPrint& preview, ui::Grid& grid)
+void subSavePrtCustom(PrintTemplateWindow& preview, ui::Grid& grid)
 {
-    ui::PrinterDevice& printer = preview.PrintDevice();
-    const QMarginsF margins = preview.DocMargins();
+    ui::PrinterDevice& printer = preview.TemplatePrinter();
+    const QMarginsF margins = preview.TemplateMargins();
     const QStringList values{QString::number(printer.PaperSize()),  QString::number(printer.Orientation()),
                              QString::number(margins.left()),       QString::number(margins.right()),
                              QString::number(margins.top()),        QString::number(margins.bottom())};
     grid.SetCellData(0, 0, values.join(u';'));
 }
 
-void subLoadPrtCustom(frmFlexPrint& preview, const ui::Grid& grid)
+void subLoadPrtCustom(PrintTemplateWindow& preview, const ui::Grid& grid)
 {
     QString rest = grid.CellData(0, 0).toString();
     double values[6] = {};
@@ -181,12 +181,12 @@ void subLoadPrtCustom(frmFlexPrint& preview, const ui::Grid& grid)
         if (!ok)
             damaged(QStringLiteral("page setting is no number"));
     }
-    ui::PrinterDevice& printer = preview.PrintDevice();
+    ui::PrinterDevice& printer = preview.TemplatePrinter();
     printer.SetPaperSize(static_cast<int>(values[0]));
     printer.SetOrientation(static_cast<int>(values[1]));
     // Left, right, top, bottom as stored; the document keeps left, top,
     // right, bottom.
-    preview.SetDocMargins(QMarginsF(values[2], values[4], values[3], values[5]));
+    preview.SetTemplateMargins(QMarginsF(values[2], values[4], values[3], values[5]));
 }
 
 void SaveGridText(const ui::Grid& grid, const QString& file)
@@ -240,20 +240,20 @@ void ShowPrintTemplateError(const QString& text)
     LIB_ShowPlainBox(text, ui::MessageIcon::Error);
 }
 
-bool SaveUserTemplate(frmFlexPrint& preview)
+bool SaveUserTemplate(PrintTemplateWindow& preview)
 {
     try {
-        if (!PrintTemplateTitleProblem(preview.m_strApp).isEmpty())
+        if (!PrintTemplateTitleProblem(preview.TemplateTitle()).isEmpty())
             return false;
-        const QString name = PrintTemplateName(preview.m_strApp);
+        const QString name = PrintTemplateName(preview.TemplateTitle());
         const QString f1 = PrintTemplateFolder1();
         const QString f2 = PrintTemplateFolder2();
         if (!QFileInfo::exists(f1) && !CreatePrintConfigDir(f1))
             return false;
-        preview.grdOrder().SaveGrid(f1 + name, ui::flexFileFormat);
-        frmFlexPrtCustom& designer = frmFlexPrtCustom::Of(preview);
+        preview.TemplateGrid().SaveGrid(f1 + name, ui::flexFileFormat);
+        frmFlexPrtCustom& designer = preview.TemplateDesigner();
         ui::Grid& setup = *designer.grdSetup;
-        designer.subReadGrid(preview.grdOrder());
+        designer.subReadGrid(preview.TemplateGrid());
         subSaveTxtStyle(preview, setup);
         subSavePrtCustom(preview, setup);
         if (!QFileInfo::exists(f2) && !CreatePrintConfigDir(f2))
@@ -266,16 +266,16 @@ bool SaveUserTemplate(frmFlexPrint& preview)
     }
 }
 
-bool CustomPrint(frmFlexPrint& preview)
+bool CustomPrint(PrintTemplateWindow& preview)
 {
     Screen.SetMousePointer(vbHourglass);
     try {
-        if (!PrintTemplateTitleProblem(preview.m_strApp).isEmpty())
+        if (!PrintTemplateTitleProblem(preview.TemplateTitle()).isEmpty())
             damaged(QStringLiteral("report title names no file"));
-        const QString name = PrintTemplateName(preview.m_strApp);
-        ui::Grid& grid = preview.grdOrder();
+        const QString name = PrintTemplateName(preview.TemplateTitle());
+        ui::Grid& grid = preview.TemplateGrid();
         grid.LoadGrid(PrintTemplateFolder1() + name, ui::flexFileFormat);
-        frmFlexPrtCustom& designer = frmFlexPrtCustom::Of(preview);
+        frmFlexPrtCustom& designer = preview.TemplateDesigner();
         ui::Grid& setup = *designer.grdSetup;
         setup.LoadGrid(PrintTemplateFolder2() + name, ui::flexFileAll);
         LoadGridText(setup, PrintTemplateFolder2() + name);
@@ -286,9 +286,7 @@ bool CustomPrint(frmFlexPrint& preview)
         designer.subDrawGrid(grid);
         subLoadTxtStyle(preview, setup);
         subLoadPrtCustom(preview, setup);
-        preview.Form_Resize();
-        if (grid.Cols() > 1)
-            grid.AutoSize(1, grid.Cols() - 1);
+        preview.TemplateApplied();
     } catch (const RuntimeError&) {
         Screen.SetMousePointer(vbDefault);
         ShowPrintTemplateError(QStringLiteral("配置文件不存在或被破坏"));

@@ -6,6 +6,8 @@
 // settings and margins) kept under the preview's report title (m_strApp) and
 // applied again whenever the same list is printed. The preview's menu 模板(&M)
 // runs SaveUserTemplate (保存用户设定) and CustomPrint (按用户模板打印).
+// The slip preview (fines/frmPrtABF.h) carries the same routines on its slip
+// grid and its labels, in the same files; no menu of it runs them.
 //
 // Files, for the report title T (path separators in T become "_"), under the
 // configuration folder CFG (LIB_GetEnv 14); a title that cannot be a file
@@ -49,13 +51,41 @@
 // the hidden state of a box travels as cell data instead of as its text; a
 // "|" in a text is escaped in the text copy.
 
+#include <QMarginsF>
 #include <QString>
 
-class frmFlexPrint;
+class QLabel;
+class frmFlexPrtCustom;
 
 namespace ui {
 class Grid;
-}
+class PrinterDevice;
+}  // namespace ui
+
+// What a print preview gives the template routines: the list preview and
+// the slip preview alike. A box's hidden state is its "Tag" property
+// (frmFlexPrint::BoxTag), "Hide" when it is not printed.
+class PrintTemplateWindow {
+public:
+    virtual ~PrintTemplateWindow() = default;
+    // The report title that names the files (m_strApp).
+    virtual QString TemplateTitle() const = 0;
+    // The print grid the template lays out.
+    virtual ui::Grid& TemplateGrid() = 0;
+    // The heading boxes 0 to 6 (labels of the window).
+    virtual QLabel& TemplateBox(int index) = 0;
+    // 1 when the grid's row numbers are shown, saved in the settings' row 0.
+    virtual qint16 TemplateAddOrder() const = 0;
+    // The window's printer (paper and orientation) and document margins.
+    virtual ui::PrinterDevice& TemplatePrinter() = 0;
+    virtual QMarginsF TemplateMargins() const = 0;
+    virtual void SetTemplateMargins(const QMarginsF& marginsTwips) = 0;
+    // The column designer whose settings grid carries the template.
+    virtual frmFlexPrtCustom& TemplateDesigner() = 0;
+    // A template has been applied: the page laid out again and the rows
+    // fitted to their texts.
+    virtual void TemplateApplied() = 0;
+};
 
 // The folders and the file (without ".txt") of a report title.
 QString PrintTemplateFolder1();
@@ -75,20 +105,20 @@ void ShowPrintTemplateError(const QString& text);
 // shown; a title that names no file writes nothing, and a folder that cannot
 // be made or a file that cannot be written ends the save silently (what was
 // written before stays). True when all is saved.
-bool SaveUserTemplate(frmFlexPrint& preview);
+bool SaveUserTemplate(PrintTemplateWindow& preview);
 
 // 按用户模板打印: applies the saved layout to the preview. Any failure (no
 // template yet, a title that names no file, a damaged file, a source column
 // the current list does not have, a page setting that is no number) shows
 // "配置文件不存在或被破坏" with the error icon; what the steps before it
 // changed stays. True when applied.
-bool CustomPrint(frmFlexPrint& preview);
+bool CustomPrint(PrintTemplateWindow& preview);
 
 // The parts, on the designer's settings grid.
-void subSaveTxtStyle(frmFlexPrint& preview, ui::Grid& grid);
-void subLoadTxtStyle(frmFlexPrint& preview, const ui::Grid& grid);
-void subSavePrtCustom(frmFlexPrint& preview, ui::Grid& grid);
-void subLoadPrtCustom(frmFlexPrint& preview, const ui::Grid& grid);
+void subSaveTxtStyle(PrintTemplateWindow& preview, ui::Grid& grid);
+void subLoadTxtStyle(PrintTemplateWindow& preview, const ui::Grid& grid);
+void subSavePrtCustom(PrintTemplateWindow& preview, ui::Grid& grid);
+void subLoadPrtCustom(PrintTemplateWindow& preview, const ui::Grid& grid);
 // file: the path without ".txt". Failures raise run-time errors.
 void SaveGridText(const ui::Grid& grid, const QString& file);
 void LoadGridText(ui::Grid& grid, const QString& file);

@@ -20,12 +20,15 @@
 #include "core/progresswindow.h"
 #include "db/fixturebuilder.h"
 #include "fines/finerecords.h"
+#include "fines/finewindows.h"
 #include "fines/frmLendFine.h"
+#include "fines/frmPrtABF.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/settings.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
+#include "shell/currentreader.h"
 #include "shell/frmMain.h"
 #include "shell/mainsettings.h"
 #include "tests/display/demodesktop.h"
@@ -34,6 +37,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFrame>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -826,4 +831,67 @@ TEST_F(DeskDialogsOnScreen, a_waiver_shows_the_fines_left_and_a_settlement_close
     QTest::qWait(50);
     displaytest::SaveShot(main(), QStringLiteral("the desk after 结算"));
     gintFineLend = 0;
+}
+
+TEST_F(DeskDialogsOnScreen, with_the_slip_switch_on_a_settlement_shows_its_slips_on_the_screen_one_or_two_to_a_row)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    // A reader with two unpaid fines or more.
+    const QString certId = demoValue(QStringLiteral(
+        "SELECT reader.cert_id FROM reader WHERE reader.debt_flag >= 0.1 "
+        "AND (SELECT count(*) FROM exceed_fine_lst WHERE exceed_fine_lst.cert_id = reader.cert_id "
+        "AND exceed_fine_lst.debt_deal_flag = '0') >= 2 ORDER BY reader.cert_id"));
+    ASSERT_FALSE(certId.isEmpty());
+    gstrCurCertId = certId;
+    gdblRedrDebt = demoValue(QStringLiteral("SELECT debt_flag FROM reader WHERE cert_id = '%1'").arg(certId)).toDouble();
+    gintPrintFineSlip = 1;
+
+    bool slipsShown = false;
+    messages.queueModal(
+        [&](QDialog& d) {
+            auto& fine = static_cast<frmLendFine&>(d);
+            if (!fine.cmdOK->isEnabled()) {
+                ADD_FAILURE() << "no payable fine";
+                QTest::keyClick(fine.txtBillNo, Qt::Key_Escape);
+                return;
+            }
+            const int count = fine.m_intCount;
+            QTest::keyClicks(fine.txtBillNo, QStringLiteral("FS0001"));
+            messages.queueAnswer(ui::MessageAnswer::Ok,
+                                 {.text = QStringLiteral("已选择") + QString::number(count) +
+                                          QStringLiteral("条记录,即将进行交款操作,是否继续?")});
+            messages.queueModal(
+                [&, count](QDialog& shown) {
+                    auto& slips = static_cast<frmPrtABF&>(shown);
+                    ExpectOnScreen(slips, QStringLiteral("打印预览－超期罚款单"));
+                    EXPECT_EQ(slips.grdOrder().Rows() - slips.grdOrder().FixedRows(), count);
+                    EXPECT_TRUE(testsupport::WaitShowsItself(slips.grdOrder(), 0.5)) << "the slips are not on the screen";
+                    displaytest::SaveShot(slips, QStringLiteral("打印预览 slips one a row"));
+                    slips.menuCol2->trigger();
+                    EXPECT_EQ(slips.grdOrder().Rows() - slips.grdOrder().FixedRows(), (count + 1) / 2);
+                    QTest::qWait(50);
+                    displaytest::SaveShot(slips, QStringLiteral("打印预览 slips two a row"));
+                    // A label typed onto the page: Enter adds it.
+                    QFrame& page = slips.frame1();
+                    const QPoint spot(5, 5);
+                    QTest::mouseClick(&page, Qt::LeftButton, Qt::NoModifier, spot);
+                    QTest::mouseDClick(&page, Qt::LeftButton, Qt::NoModifier, spot);
+                    QTest::keyClick(&slips.txtAdd(), Qt::Key_Return);
+                    EXPECT_EQ(slips.LastLabel(), 7);
+                    slips.menuPreview->trigger();
+                    QTest::qWait(50);
+                    displaytest::SaveShot(slips, QStringLiteral("打印预览 slips previewed"));
+                    slips.menuPreview->trigger();
+                    slipsShown = true;
+                    // Escape: the close box, by the kit's rule.
+                    QTest::keyClick(&slips, Qt::Key_Escape);
+                },
+                QStringLiteral("frmPrtABF"));
+            QTest::mouseClick(fine.cmdOK, Qt::LeftButton);
+        },
+        QStringLiteral("frmLendFine"));
+    OpenLendFineDialog(&main());
+    gintPrintFineSlip = 0;
+    EXPECT_TRUE(slipsShown);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
 }
