@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -98,8 +99,8 @@ public:
     {
         if (text.isEmpty())
             return;
-        const double width = m_metrics.horizontalAdvance(text);
         double& widest = m_widest[static_cast<size_t>(col)];
+        const double width = measured(col, text);
         if (width > widest)
             widest = width;
     }
@@ -111,9 +112,28 @@ public:
     }
 
 private:
+    // Most columns repeat a few values (log names, workers, computers,
+    // locations): each such text is measured once. The date and time of
+    // column 1 differ row by row and are measured as they come, as is
+    // everything once the kept measures grow large.
+    double measured(int col, const QString& text)
+    {
+        if (col == 1)
+            return m_metrics.horizontalAdvance(text);
+        const auto found = m_measured.constFind(text);
+        if (found != m_measured.cend())
+            return *found;
+        const double width = m_metrics.horizontalAdvance(text);
+        if (m_measured.size() < kMeasuresKept)
+            m_measured.insert(text, width);
+        return width;
+    }
+
+    static constexpr qsizetype kMeasuresKept = 50000;
     QFontMetricsF m_metrics;
     double m_unitPixels;
     std::vector<double> m_widest;
+    QHash<QString, double> m_measured;
 };
 
 void placeTwips(QWidget& widget, int left, int top, int width, int height)
@@ -227,6 +247,10 @@ void frmLogSearch::buildControls()
     spdInfo->SetTextMatrix(0, 2, QStringLiteral("  "));
     spdInfo->SetTextMatrix(0, 3, QStringLiteral("读者信息"));
     spdInfo->SetTextMatrix(0, 4, QStringLiteral("  "));
+    // The caption row and the seven rows stand whole above the pane's
+    // horizontal scroll bar.
+    for (int row = 0; row <= logstat::kInfoRows; ++row)
+        spdInfo->SetRowHeight(row, 240);
     for (int row = 1; row <= logstat::kInfoRows; ++row) {
         spdInfo->SetTextMatrix(row, 1, QString::fromUtf16(logstat::kTitleCaptions[row - 1]));
         spdInfo->SetTextMatrix(row, 3, QString::fromUtf16(logstat::kReaderCaptions[row - 1]));
@@ -365,6 +389,11 @@ qint16 frmLogSearch::SearchLog()
                         fit.take(col, text);
                     }
                 }
+                // Each batch widens what it must, so the first screen is
+                // already fitted; the row numbers are as wide as the last.
+                fit.take(0, QString::number(spdLog->MaxRows()));
+                for (int col = 0; col <= logstat::kLogCols; ++col)
+                    spdLog->SetColWidthChars(col, fit.fitted(col));
                 return true;
             },
             feed);
@@ -375,10 +404,11 @@ qint16 frmLogSearch::SearchLog()
             LIB_ErrorHandle();
             return -1;
         }
-        // The row numbers are as wide as the last one.
-        fit.take(0, QString::number(spdLog->MaxRows()));
-        for (int col = 0; col <= logstat::kLogCols; ++col)
-            spdLog->SetColWidthChars(col, fit.fitted(col));
+        if (spdLog->MaxRows() == 0) {
+            // No rows: the captions alone set the widths.
+            for (int col = 0; col <= logstat::kLogCols; ++col)
+                spdLog->SetColWidthChars(col, fit.fitted(col));
+        }
         ShowLogDetails(1);
         return fed;
     } catch (...) {

@@ -273,6 +273,8 @@ TEST_F(LogSearch, a_read_of_many_batches_lists_what_one_statement_reads_and_canc
     EXPECT_LT(kept, 40);
     for (int r = 0; r < kept; ++r)
         EXPECT_EQ(window->spdLog->TextMatrix(r + 1, 6), whole(r + 2, 5).toText()) << r;
+    for (int col = 1; col <= 12; ++col)
+        EXPECT_NEAR(window->spdLog->ColWidthChars(col), window->spdLog->MaxTextColWidth(col) + 1, 0.1) << "fitted to the rows read";
     EXPECT_EQ(Str(window->spdInfo->TextMatrix(2, 4)), "R0001") << "row 1's reader";
 }
 
