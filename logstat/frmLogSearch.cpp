@@ -385,6 +385,10 @@ qint16 frmLogSearch::SearchLog()
                     for (int col = 1; col <= logstat::kLogCols; ++col) {
                         const QString text = col == 3 ? logstat::BizTypeName(batch(r + 2, 2).toText())
                                                       : batch(r + 2, col - 1).toText();
+                        // A new row's cell reads "" without an item of its
+                        // own: many log rows leave half their columns empty.
+                        if (text.isEmpty())
+                            continue;
                         spdLog->SetTextMatrix(row, col, text);
                         fit.take(col, text);
                     }
