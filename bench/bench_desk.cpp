@@ -73,6 +73,7 @@
 
 #include "bench/benchlogs.h"
 #include "bench/benchsupport.h"
+#include "bench/quietseam.h"
 #include "consign/allocation/frmFind.h"
 #include "consign/allocation/locationgroups.h"
 #include "consign/desk/frmConsign.h"
@@ -883,29 +884,7 @@ void measureFeed(const Options& options, const Target& target, QSqlDatabase& dat
 // ---------------------------------------------------------------------------
 // Reader loading at the desk
 
-// Answers every box with OK and every modal window with Cancel, and counts
-// them: a timed load must show none.
-class QuietSeam : public ui::MessageSeam {
-public:
-    ui::MessageAnswer showMessage(const ui::MessageRequest& request) override
-    {
-        ++boxes;
-        last = request.code.isEmpty() ? request.text : request.code;
-        return ui::MessageAnswer::Ok;
-    }
-    ui::InputAnswer inputBox(const ui::InputRequest&) override
-    {
-        ++boxes;
-        return ui::InputAnswer::cancel();
-    }
-    int runModal(QDialog&) override
-    {
-        ++boxes;
-        return 0;
-    }
-    int boxes = 0;
-    QString last;
-};
+using bench::QuietSeam;
 
 void measureReaderLoading(const Options& options, const Target& target, QSqlDatabase& database, const QString& location)
 {

@@ -1,5 +1,7 @@
 #include "bench/benchlogs.h"
 
+#include "bench/quietseam.h"
+
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/lasterror.h"
@@ -26,20 +28,6 @@ namespace benchlogs {
 
 namespace {
 
-// Answers every box; a box during a timed search is a failure of the run.
-class CountingSeam : public ui::MessageSeam {
-public:
-    ui::MessageAnswer showMessage(const ui::MessageRequest& request) override
-    {
-        ++boxes;
-        last = request.code.isEmpty() ? request.text : request.code;
-        return ui::MessageAnswer::Ok;
-    }
-    ui::InputAnswer inputBox(const ui::InputRequest&) override { return ui::InputAnswer::cancel(); }
-    int runModal(QDialog&) override { return 0; }
-    int boxes = 0;
-    QString last;
-};
 
 // The moment the list first draws rows: the feed draws its first batch at
 // once, so the first paint of the grid with rows is the first screen.
@@ -142,7 +130,7 @@ void MeasureLogSearch(int runs, const bench::Target& target, QSqlDatabase& datab
     gstrWorkerNo = worker;
     if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0)
         qFatal("the login's tables: %s", qPrintable(LastError.gstrErrDesc));
-    CountingSeam seam;
+    bench::QuietSeam seam;
     const ui::ScopedMessageSeam installed(seam);
 
     // As the main window opens it (head 4: circulation, the worker locked),
