@@ -8,6 +8,7 @@
 #include "consign/allocation/frmReturnManage.h"
 #include "consign/desk/frmConsign.h"
 #include "fines/finewindows.h"
+#include "logstat/frmLogSearch.h"
 #include "shell/shelldialogs.h"
 
 void RegisterProgramWindows()
@@ -21,4 +22,5 @@ void RegisterProgramWindows()
     RegisterArrivalManagerWindows();
     RegisterFineWindows();
     RegisterAddins();
+    logstat::RegisterLogSearchWindow();
 }

@@ -59,17 +59,21 @@
 // On PostgreSQL, the study behind the session's random_page_cost: each list
 // through the window under the server's default and under 1.1, in turn.
 //
-// bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only titles|scans|lists|feed]
+// Last, the operation-log search on the library's large log (bench/benchlogs.h).
+//
+// bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only titles|scans|lists|feed|logs]
 // (--only titles: the desk's title search and reader loading alone; --only
 // scans: each scan's look-up alone, warm, outside and inside a transaction;
 // --only lists: the allocation desk's two lists alone; --only feed: the
 // batched feed and the title search through it; --only screen: the first
-// screen of a long title search alone)
+// screen of a long title search alone; --only logs: the log search alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
 
+#include "bench/benchlogs.h"
 #include "bench/benchsupport.h"
+#include "bench/quietseam.h"
 #include "consign/allocation/frmFind.h"
 #include "consign/allocation/locationgroups.h"
 #include "consign/desk/frmConsign.h"
@@ -880,29 +884,7 @@ void measureFeed(const Options& options, const Target& target, QSqlDatabase& dat
 // ---------------------------------------------------------------------------
 // Reader loading at the desk
 
-// Answers every box with OK and every modal window with Cancel, and counts
-// them: a timed load must show none.
-class QuietSeam : public ui::MessageSeam {
-public:
-    ui::MessageAnswer showMessage(const ui::MessageRequest& request) override
-    {
-        ++boxes;
-        last = request.code.isEmpty() ? request.text : request.code;
-        return ui::MessageAnswer::Ok;
-    }
-    ui::InputAnswer inputBox(const ui::InputRequest&) override
-    {
-        ++boxes;
-        return ui::InputAnswer::cancel();
-    }
-    int runModal(QDialog&) override
-    {
-        ++boxes;
-        return 0;
-    }
-    int boxes = 0;
-    QString last;
-};
+using bench::QuietSeam;
 
 void measureReaderLoading(const Options& options, const Target& target, QSqlDatabase& database, const QString& location)
 {
@@ -1397,6 +1379,13 @@ void measure(const Options& options, const Target& target)
         bench::CloseBareDatabase(database);
         return;
     }
+    if (options.only == QLatin1String("logs")) {
+        std::printf("\n== %s\n", qPrintable(target.label));
+        benchlogs::MeasureLogSearch(options.runs, target, database);
+        disconnectLayer();
+        bench::CloseBareDatabase(database);
+        return;
+    }
     if (options.only == QLatin1String("lists")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         measureDeskLists(options, database);
@@ -1511,6 +1500,7 @@ void measure(const Options& options, const Target& target)
     measureFirstOpenings(options, target, database);
     if (!sqlite)
         measureDeskListCosts(options, database);
+    benchlogs::MeasureLogSearch(options.runs, target, database);
     disconnectLayer();
     bench::CloseBareDatabase(database);
 }

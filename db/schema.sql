@@ -100,6 +100,11 @@ CREATE TABLE log_detl (
     data3           varchar(200)
 );
 CREATE INDEX log_detl_date_idx ON log_detl (log_date, log_type);
+-- The log search lists a range of days oldest first, and most often one
+-- worker's rows: read in the order of these indexes, its first screen comes
+-- without sorting the range.
+CREATE INDEX log_detl_time_idx ON log_detl (log_date, log_time);
+CREATE INDEX log_detl_worker_idx ON log_detl (wkr_no, log_date, log_time);
 
 CREATE TABLE job_type (
     job_type        varchar(3)   CONSTRAINT pk_job_type PRIMARY KEY,

@@ -14,6 +14,7 @@
 #include "platform/ui/grid.h"
 #include "shell/mainsettings.h"
 #include "tests/support/paintwatch.h"
+#include "tests/support/progresscancel.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/windowtest.h"
 
@@ -56,26 +57,7 @@ std::ostream& operator<<(std::ostream& out, const TitleRow& row)
     return out << "] " << row.title << " / " << row.author << " / " << row.publisher;
 }
 
-// Clicks the Cancel of the search's progress window as soon as it is shown:
-// the click is posted, so it arrives when the search next lets events run.
-class CancelWhenShown : public QObject {
-public:
-    CancelWhenShown() { qApp->installEventFilter(this); }
-    ~CancelWhenShown() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto* rate = qobject_cast<frmShowRate*>(watched)) {
-                ++shown;
-                QMetaObject::invokeMethod(rate->cmdCancel, &QPushButton::click, Qt::QueuedConnection);
-            }
-        }
-        return false;
-    }
-};
+using testsupport::CancelWhenShown;
 
 using testsupport::PaintWatch;
 

@@ -155,6 +155,7 @@ TEST_F(MainWindowOnScreen, each_tool_window_of_the_menus_is_on_the_screen_with_i
         {"mnuOptionBarReadRule", "frmBarReadRule", "读者条码读取规则", "chkBarReadRule"},
         {"mnuOptionOption", "frmOption", "系统选项", "chkSdsd"},
         {"mnuFindText", "frmFindText", "查找文本", "cmbValue"},
+        {"mnuStatLogSearch", "frmLogSearch", "日志查询", "DTPicker1_0"},
     };
     for (const ToolCommand& c : commands) {
         SCOPED_TRACE(c.key);
@@ -203,7 +204,7 @@ TEST_F(MainWindowOnScreen, a_command_this_edition_does_not_provide_says_so_in_a_
         const char* caption;
     } commands[] = {
         {"mnuStatWork", "工作量统计"},     {"mnuStatReader", "读者信息查询"}, {"mnuStatBook", "书刊信息查询"},
-        {"mnuStatLogSearch", "日志查询"}, {"mnuStatLogStat", "日志统计"},    {"mnuToolTheme", "界面主题"},
+        {"mnuStatLogStat", "日志统计"},    {"mnuToolTheme", "界面主题"},
         {"mnuToolAddins", "插件管理"},    {"mnuToolNews", "消息管理中心"},
     };
     for (const auto& c : commands) {

@@ -1,0 +1,102 @@
+// The operation-log search on a real X server, opened from the main window
+// as a worker opens it (统计查询 → 日志查询) on the demo library: it searches
+// the last weeks of the worker's circulation rows, shows a row's copy and
+// reader, prints into the preview, drags its splitter and is resized.
+
+#include "logstat/frmLogSearch.h"
+#include "logstat/logfilterpanel.h"
+#include "logstat/logsplitbar.h"
+#include "platform/ui/commandbar.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/twips.h"
+#include "print/frmFlexPrint.h"
+#include "shell/frmMain.h"
+#include "tests/display/demodesktop.h"
+#include "tests/support/xdisplay.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QDateEdit>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using displaytest::ExpectOnScreen;
+using displaytest::WaitGone;
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
+class LogSearchOnScreen : public displaytest::DemoDesktop {};
+
+TEST_F(LogSearchOnScreen, the_worker_searches_the_last_weeks_sees_a_rows_copy_and_reader_prints_and_drags_the_splitter)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    Click(QStringLiteral("menu"), QStringLiteral("mnuStatLogSearch"));
+    auto* window = qobject_cast<frmLogSearch*>(WaitForForm(QStringLiteral("frmLogSearch")));
+    ASSERT_NE(window, nullptr);
+    ExpectOnScreen(*window, QStringLiteral("日志查询"));
+    EXPECT_EQ(window->size(), ui::TwipsSize(frmLogSearch::kFormWidth, frmLogSearch::kFormHeight));
+    QWidget* focus = displaytest::ActivateAsWorker(*window);
+    EXPECT_EQ(focus ? Str(focus->objectName()) : std::string("nothing"), "DTPicker1_0");
+
+    logstat::LogFilterPanel& panel = *window->fraCondition;
+    EXPECT_EQ(Str(panel.cboType->currentText()), "流通");
+    EXPECT_EQ(Str(panel.ChosenWorker()), "0001");
+    panel.DTPicker1[0]->setDate(today().addDays(-28));
+    panel.DTPicker1[1]->setDate(today());
+    QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+    ASSERT_GT(window->spdLog->MaxRows(), 0) << "the demo library's consignment rows of worker 0001";
+
+    // A row that names a copy and a reader.
+    int row = 0;
+    for (int r = 1; r <= window->spdLog->MaxRows() && row == 0; ++r) {
+        if (!window->spdLog->TextMatrix(r, 8).isEmpty() && !window->spdLog->TextMatrix(r, 9).isEmpty())
+            row = r;
+    }
+    ASSERT_GT(row, 0) << "no row with a copy and a reader";
+    const QModelIndex index = window->spdLog->model()->index(row - 1, 1);
+    window->spdLog->scrollTo(index);
+    QTest::mouseClick(window->spdLog->viewport(), Qt::LeftButton, {}, window->spdLog->visualRect(index).center());
+    EXPECT_FALSE(window->spdInfo->TextMatrix(2, 2).isEmpty()) << "the copy's title";
+    EXPECT_FALSE(window->spdInfo->TextMatrix(1, 4).isEmpty()) << "the reader's name";
+    displaytest::SaveShot(*window, QStringLiteral("logsearch-row"));
+
+    bool previewed = false;
+    messages.queueModal(
+        [&](QDialog& dialog) {
+            previewed = true;
+            auto& preview = static_cast<frmFlexPrint&>(dialog);
+            EXPECT_EQ(preview.grdOrder().Rows() - preview.grdOrder().FixedRows(), window->spdLog->MaxRows());
+            EXPECT_EQ(Str(preview.lblInfo(4)->text()), "操作类型：[不限]");
+            dialog.close();
+        },
+        QStringLiteral("frmFlexPrint"));
+    QTest::keyClick(window, Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(previewed);
+
+    // The splitter dragged up, then the window made larger: the splitter
+    // goes back above the detail pane's height.
+    const int before = window->SplitTop();
+    QTest::mousePress(window->picSplit, Qt::LeftButton, {}, QPoint(20, 1));
+    const QPointF up(20, -40);
+    QMouseEvent move(QEvent::MouseMove, up, window->picSplit->mapToGlobal(up), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->picSplit, &move);
+    QTest::mouseRelease(window->picSplit, Qt::LeftButton, {}, QPoint(20, -40));
+    EXPECT_NEAR(window->SplitTop(), before - 600, 15) << "the splitter is placed to the pixel";
+    displaytest::SaveShot(*window, QStringLiteral("logsearch-dragged"));
+    window->resize(window->width() + 60, window->height() + 45);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->SplitTop() == before + 675; }, 3000)) << window->SplitTop();
+
+    const QPointer<QWidget> guard(window);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(WaitGone(guard));
+}
+
+}  // namespace
