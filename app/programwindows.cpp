@@ -7,6 +7,7 @@
 #include "consign/allocation/frmReturnManage.h"
 #include "consign/desk/frmConsign.h"
 #include "fines/finewindows.h"
+#include "readers/readerwindows.h"
 #include "shell/shelldialogs.h"
 
 void RegisterProgramWindows()
@@ -19,4 +20,5 @@ void RegisterProgramWindows()
     RegisterReturnManageWindows();
     RegisterArrivalManagerWindows();
     RegisterFineWindows();
+    RegisterReaderWindows();
 }
