@@ -3,6 +3,7 @@
 #include "platform/ui/grid.h"
 
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QMetaProperty>
 
 namespace latebound {
@@ -13,6 +14,17 @@ void RaiseMissingMember(const QWidget& window, const char* member)
                        QStringLiteral("%1 (%2.%3)")
                            .arg(RuntimeError::standardText(vbErr::NoSuchPropertyOrMethod), window.objectName(),
                                 QString::fromLatin1(member)));
+}
+
+bool HasMethod(const QWidget& window, const char* method, int arguments)
+{
+    const QMetaObject* meta = window.metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod candidate = meta->method(i);
+        if (candidate.name() == method && candidate.parameterCount() == arguments)
+            return true;
+    }
+    return false;
 }
 
 QWidget& Require(const QPointer<QWidget>& window)

@@ -30,13 +30,18 @@ void SetControlText(const QPointer<QWidget>& window, const char* control, const 
 // The flexible grid of that name among the window's controls: its Rows.
 void SetGridRows(const QPointer<QWidget>& window, const char* control, int rows);
 
+// The window declares an invokable method of that name taking that many
+// arguments.
+bool HasMethod(const QWidget& window, const char* method, int arguments);
+
 // Calls the window's invokable method of that name with the arguments, each
 // given as Q_ARG(type, value); a result the method gives is dropped.
 template <typename... Arguments>
 void Call(const QPointer<QWidget>& window, const char* method, Arguments... arguments)
 {
     QWidget& target = Require(window);
-    if (!QMetaObject::invokeMethod(&target, method, Qt::DirectConnection, arguments...))
+    if (!HasMethod(target, method, sizeof...(Arguments)) ||
+        !QMetaObject::invokeMethod(&target, method, Qt::DirectConnection, arguments...))
         RaiseMissingMember(target, method);
 }
 

@@ -155,6 +155,10 @@ TEST_F(RedrInfoWindow, the_current_card_is_the_highest_state_then_the_newest_iss
         EXPECT_EQ(Str(gstrRedrBarcode), c.current);
         EXPECT_EQ(Str(gstrRedrCertId), Str(certId));
         EXPECT_EQ(window->lRedrSearch, 2);
+        // A new window for the next reader: this one would now show the
+        // desk's reader in the card alone.
+        LIB_UnloadForm(window);
+        testsupport::DeleteLaterNow();
     }
 }
 

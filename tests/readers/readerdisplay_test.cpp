@@ -72,8 +72,9 @@ TEST(ReaderDisplay, the_union_card_opens_for_a_code02_of_this_library)
         gintGeneralRedrType = c.unionType;
         const auto id = UnionCardId(QString::fromLatin1(c.code02), QString::fromLatin1(c.typeCode), QStringLiteral("R7"));
         ASSERT_EQ(id.has_value(), c.id.has_value());
-        if (c.id)
+        if (c.id) {
             EXPECT_EQ(*id, QString::fromLatin1(*c.id));
+        }
     }
     gstrGeneralUrl.clear();
     gstrGeneralLibCode.clear();

@@ -391,6 +391,18 @@ TEST_F(ReaderLookup, a_member_the_window_lacks_is_error_438_and_what_was_done_be
     }
 }
 
+TEST_F(ReaderLookup, the_reader_management_lookups_leave_the_other_workstations_free_to_write)
+{
+    for (const char* keyword : {"log", "loss", "reNewChg", "reNewUpd"}) {
+        SCOPED_TRACE(keyword);
+        RecordingWindow window;
+        FindReaderByBarcode("KA", &window, QString::fromLatin1(keyword));
+        // Another workstation's change of the reader, on a session of its
+        // own that waits a second for a lock at most.
+        EXPECT_NO_THROW(database.run({"UPDATE reader SET remark = 'seen' WHERE cert_id = 'RA01'"}));
+    }
+}
+
 TEST_F(ReaderLookup, a_failed_select_is_reported_and_calls_nothing)
 {
     database.run({"DROP TABLE reader_portrait", "DROP TABLE cert_loss", "ALTER TABLE reader RENAME TO reader_gone"});
