@@ -144,15 +144,7 @@ QString q(const QString& value)
 
 QStringList bareRow(QSqlDatabase& database, const QString& sql)
 {
-    QSqlQuery query(database);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    QStringList row;
-    if (query.next()) {
-        for (int i = 0; i < query.record().count(); ++i)
-            row.append(query.value(i).toString());
-    }
-    return row;
+    return bench::BareRow(database, sql);
 }
 
 Values pickValues(QSqlDatabase& database)

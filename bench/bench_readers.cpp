@@ -50,19 +50,6 @@ public:
     qsizetype rows = 0;
 };
 
-QStringList bareFirstRow(QSqlDatabase& database, const QString& sql)
-{
-    QSqlQuery query(database);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    QStringList row;
-    if (query.next()) {
-        for (int i = 0; i < query.record().count(); ++i)
-            row << query.value(i).toString();
-    }
-    return row;
-}
-
 QStringList bareColumn(QSqlDatabase& database, const QString& sql)
 {
     QSqlQuery query(database);
@@ -108,7 +95,7 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
     const ui::ScopedMessageSeam installed(seam);
 
     // A reader with a card, and keys that each find that reader alone.
-    const QStringList reader = bareFirstRow(database, QStringLiteral(
+    const QStringList reader = bench::BareRow(database, QStringLiteral(
         "SELECT reader.cert_id, reader_cert.redr_cert_id, reader.id_card, reader.code06 FROM reader, reader_cert, "
         "reader_type, lend_grd WHERE reader_cert.cert_id = reader.cert_id AND reader_cert.cert_flag = '1' "
         "AND reader_type.redr_type_code = reader.redr_type_code AND lend_grd.lend_grd = reader.lend_grd "
@@ -118,13 +105,15 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
         std::printf("\n-- the reader window: the library has no reader with one card\n");
         return;
     }
-    const QString uniqueName = bareFirstRow(database, QStringLiteral(
-        "SELECT name FROM reader GROUP BY name HAVING count(*) = 1 ORDER BY name")).value(0);
+    // A name no other reader's name begins with.
+    const QString uniqueName = bench::BareRow(database, QStringLiteral(
+        "SELECT a.name FROM reader a WHERE a.name IS NOT NULL AND NOT EXISTS (SELECT 1 FROM reader b "
+        "WHERE b.name LIKE a.name || '%' AND b.cert_id <> a.cert_id) LIMIT 1")).value(0);
     // A name prefix of about 1,000 readers, and the commonest first character.
-    const QStringList prefix = bareFirstRow(database, QStringLiteral(
+    const QStringList prefix = bench::BareRow(database, QStringLiteral(
         "SELECT substr(name, 1, 2), count(*) FROM reader GROUP BY substr(name, 1, 2) "
         "ORDER BY abs(count(*) - 1000), 1"));
-    const QStringList initial = bareFirstRow(database, QStringLiteral(
+    const QStringList initial = bench::BareRow(database, QStringLiteral(
         "SELECT substr(name, 1, 1), count(*) FROM reader GROUP BY substr(name, 1, 1) ORDER BY 2 DESC, 1"));
 
     gstrCurCertId.clear();
