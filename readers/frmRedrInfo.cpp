@@ -183,6 +183,7 @@ void frmRedrInfo::buildControls()
     imgRedr->setGeometry(imgDefault->geometry());
     imgRedr->setScaledContents(true);
     imgRedr->setFrameShape(QFrame::Box);
+    imgRedr->setPixmap(imgDefault->pixmap());
     vsRedr = new ui::Grid(ui::GridKind::Flex, picInfo);
     vsRedr->setObjectName(QStringLiteral("vsRedr"));
     vsRedr->SetRows(7);
@@ -213,6 +214,7 @@ void frmRedrInfo::buildControls()
     On(tbsRedrInfo, &ui::TabStrip::Click, [this] { tbsRedrInfo_Click(); });
     vsInfo = new ui::Grid(ui::GridKind::Flex, picOtherInfo);
     vsInfo->setObjectName(QStringLiteral("vsInfo"));
+    SetInfoGridLook(*vsInfo);
     fraDate = desk::NewFrame(picOtherInfo, "fraDate", ui::TwipsRect(75, 400, 9000, 450), false);
     cboLend = desk::NewList(fraDate, "cboLend", ui::TwipsRect(60, 60, 1800, 330));
     dtpFrom = desk::NewDatePicker(fraDate, "dtpFrom", ui::TwipsRect(1980, 60, 1500, 330));

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
@@ -94,6 +95,7 @@ TEST_F(ReaderWindowOnScreen, the_window_opens_from_the_menu_and_shows_a_union_ca
     EXPECT_EQ(window->vsRedr->TextMatrix(3, 2), unionReader);
     EXPECT_TRUE(window->tbStandard->Item(QStringLiteral("General")).Enabled());
     EXPECT_EQ(Str(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()), "txtQuery");
+    QTest::qWait(50);
     displaytest::SaveShot(*window, QStringLiteral("读者信息查询 union card reader"));
 
     // Escape closes it through its close path.

@@ -293,6 +293,15 @@ TEST_F(RedrInfoWindow, enter_with_blanks_empties_the_box_and_leaves_the_key_to_t
     EXPECT_EQ(keyAscii, 'a');
 }
 
+TEST_F(RedrInfoWindow, choosing_another_key_empties_the_query_box)
+{
+    open(QString());
+    window->txtQuery->setText(QStringLiteral("KA1"));
+    window->cboQuery->setCurrentIndex(2);
+    emit window->cboQuery->activated(2);
+    EXPECT_EQ(window->txtQuery->text(), QString());
+}
+
 TEST_F(RedrInfoWindow, the_search_button_with_text_looks_up_as_enter_does)
 {
     library.AddReader({.certId = "RA01", .cards = {{.barcode = "KA1"}}});
