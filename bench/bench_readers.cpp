@@ -90,7 +90,6 @@ struct OneMatch {
 
 void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
 {
-    Q_UNUSED(sqlite);
     CountingSeam seam;
     const ui::ScopedMessageSeam installed(seam);
 
@@ -105,10 +104,19 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
         std::printf("\n-- the reader window: the library has no reader with one card\n");
         return;
     }
-    // A name no other reader's name begins with.
-    const QString uniqueName = bench::BareRow(database, QStringLiteral(
-        "SELECT a.name FROM reader a WHERE a.name IS NOT NULL AND NOT EXISTS (SELECT 1 FROM reader b "
-        "WHERE b.name LIKE a.name || '%' AND b.cert_id <> a.cert_id) LIMIT 1")).value(0);
+    // The same statements mean the same on the bare session: LIKE is
+    // case-sensitive, as the layer makes it on SQLite.
+    if (sqlite)
+        bareRun(database, QStringLiteral("PRAGMA case_sensitive_like = ON"));
+    // The demo's names repeat: one reader of a name nobody else's begins
+    // with, stored in lower case (found through the upper-cased name), for
+    // the run and taken away after it.
+    const QString uniqueName = QStringLiteral("bench zhang");
+    bareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd) SELECT 'BENCHR1', %1, "
+                                     "redr_type_code, lend_grd FROM reader WHERE cert_id = %2")
+                          .arg(quoted(uniqueName), quoted(reader[0])));
+    bareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date) "
+                                     "VALUES ('BENCHC1', 'BENCHR1', '1', '2026-01-01')"));
     // A name prefix of about 1,000 readers, and the commonest first character.
     const QStringList prefix = bench::BareRow(database, QStringLiteral(
         "SELECT substr(name, 1, 2), count(*) FROM reader GROUP BY substr(name, 1, 2) "
@@ -147,7 +155,7 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
         {"Enter on a card barcode", &FindReaderByBarcode, 0, reader[1]},
         {"FindReaderByCertId, one reader", &FindReaderByCertId, 1, reader[0]},
         {"FindReaderByIdCard, one reader", &FindReaderByIdCard, 2, reader[2]},
-        {"FindReaderByName, one reader", &FindReaderByName, 3, uniqueName},
+        {"FindReaderByName, one reader (lower case)", &FindReaderByName, 3, uniqueName},
         {"FindReaderByCode06, one reader", &FindReaderByCode06, 4, reader[3]},
     };
     for (const OneMatch& m : oneMatches) {
@@ -200,6 +208,8 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
     several("name prefix", prefix.value(0), 100);
     several("one character", initial.value(0), 0);
     LIB_UnloadForm(window);
+    bareRun(database, QStringLiteral("DELETE FROM reader_cert WHERE redr_cert_id = 'BENCHC1'"));
+    bareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id = 'BENCHR1'"));
 }
 
 #include "bench_readers.moc"
