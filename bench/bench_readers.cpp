@@ -118,9 +118,22 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
     bareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date) "
                                      "VALUES ('BENCHC1', 'BENCHR1', '1', '2026-01-01')"));
     // A name prefix of about 1,000 readers, and the commonest first character.
-    const QStringList prefix = bench::BareRow(database, QStringLiteral(
-        "SELECT substr(name, 1, 2), count(*) FROM reader GROUP BY substr(name, 1, 2) "
-        "ORDER BY abs(count(*) - 1000), 1"));
+    // The demo's names give no prefix of about 1,000 readers: 1,000 readers
+    // named "bench list 0001" on stand for one during the run, each with a
+    // card.
+    database.transaction();
+    for (int i = 1; i <= 1000; ++i) {
+        const QString certId = QStringLiteral("BENCHL%1").arg(i, 4, 10, QLatin1Char('0'));
+        bareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd) SELECT %1, %2, "
+                                         "redr_type_code, lend_grd FROM reader WHERE cert_id = %3")
+                              .arg(quoted(certId), quoted(QStringLiteral("bench list %1").arg(i, 4, 10, QLatin1Char('0'))),
+                                   quoted(reader[0])));
+        bareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date) "
+                                         "VALUES (%1, %2, '1', '2026-01-01')")
+                              .arg(quoted(QStringLiteral("BENCHLC%1").arg(i, 4, 10, QLatin1Char('0'))), quoted(certId)));
+    }
+    database.commit();
+    const QStringList prefix = {QStringLiteral("BENCH LIST")};
     const QStringList initial = bench::BareRow(database, QStringLiteral(
         "SELECT substr(name, 1, 1), count(*) FROM reader GROUP BY substr(name, 1, 1) ORDER BY 2 DESC, 1"));
 
@@ -205,11 +218,11 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
                     target > 0 ? (std::max(first, warmTiming.median) < target ? "100ms ok" : "100ms SLOW") : "for scale");
         std::fflush(stdout);
     };
-    several("name prefix", prefix.value(0), 100);
+    several("name prefix (lower case)", prefix.value(0), 100);
     several("one character", initial.value(0), 0);
     LIB_UnloadForm(window);
-    bareRun(database, QStringLiteral("DELETE FROM reader_cert WHERE redr_cert_id = 'BENCHC1'"));
-    bareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id = 'BENCHR1'"));
+    bareRun(database, QStringLiteral("DELETE FROM reader_cert WHERE cert_id LIKE 'BENCH%'"));
+    bareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id LIKE 'BENCH%'"));
 }
 
 #include "bench_readers.moc"

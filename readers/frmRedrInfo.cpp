@@ -42,6 +42,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <utility>
 
 QString gstrGeneralInfoCertId;
@@ -90,16 +91,21 @@ constexpr std::array<int, 10> kCardDesignWidths = {165, 915, 1680, 135, 945, 181
 // when the library's file lacks the key.
 const char16_t* const kQueryDefaults[] = {u"条码号", u"证件号", u"身份证号", u"姓名", u"其他编号"};
 
-// Switches a grid's drawing off for a fill and on again on every way out.
+// Switches a grid's drawing off for a fill and on again on every way out,
+// unless the grid went with its window meanwhile.
 class RedrawOff {
 public:
-    explicit RedrawOff(ui::Grid& grid) : m_grid(grid) { m_grid.SetRedraw(false); }
-    ~RedrawOff() { m_grid.SetRedraw(true); }
+    explicit RedrawOff(ui::Grid& grid) : m_grid(&grid) { m_grid->SetRedraw(false); }
+    ~RedrawOff()
+    {
+        if (m_grid)
+            m_grid->SetRedraw(true);
+    }
     RedrawOff(const RedrawOff&) = delete;
     RedrawOff& operator=(const RedrawOff&) = delete;
 
 private:
-    ui::Grid& m_grid;
+    QPointer<ui::Grid> m_grid;
 };
 
 // A layout statement whose size the window is too small for leaves the
@@ -401,6 +407,8 @@ void frmRedrInfo::feedReaderList(const SelectResult& varSearch)
         const qint16 fed = LIB_DB_SelectByKeys(
             [](const QString& keys) { return ReaderBatchQueryText(keys); }, kReaderQueryKeyField, certIds,
             [&](const SelectResult& rows, const QStringList& keys) {
+                // The list is drawn once a batch, not once a reader.
+                const RedrawOff redraw(*vsRedrInfo);
                 qsizetype row = 0;
                 for (const QString& certId : keys) {
                     // The reader's first row is its current card; a reader
@@ -419,7 +427,7 @@ void frmRedrInfo::feedReaderList(const SelectResult& varSearch)
                     }
                     gstrRedrCertId = certId;
                     gstrRedrBarcode = certId;
-                    showReader(fields);
+                    showReader(fields, false);
                 }
                 return true;
             },
@@ -464,13 +472,15 @@ void frmRedrInfo::subInitForm()
     showReader(fields);
 }
 
-void frmRedrInfo::showReader(const QStringList& fields)
+void frmRedrInfo::showReader(const QStringList& fields, bool listRedraw)
 {
     auto field = [&fields](int index) { return index < fields.size() ? fields.at(index) : QString(); };
     // Anything else that fails leaves what was written and the window open.
     Trap([&] {
         if (lRedrSearch != 2) {
-            RedrawOff redraw(*vsRedrInfo);
+            std::optional<RedrawOff> redraw;
+            if (listRedraw)
+                redraw.emplace(*vsRedrInfo);
             const int row = vsRedrInfo->Rows();
             vsRedrInfo->SetRows(row + 1);
             for (int col = 1; col <= 11; ++col)

@@ -114,8 +114,9 @@ private:
     void UpdateGeneralButton();
 
     // Steps 3 to 8 of subInitForm for the reader of these fields (the reader
-    // query's first row; empty for none), by lRedrSearch.
-    void showReader(const QStringList& fields);
+    // query's first row; empty for none), by lRedrSearch; listRedraw false
+    // when the caller holds the list's drawing off for several rows.
+    void showReader(const QStringList& fields, bool listRedraw = true);
     // Mode 1: a list row for each reader id of the result, pending events
     // running between rows, then the first reader shown.
     void feedReaderList(const SelectResult& varSearch);
