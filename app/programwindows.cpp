@@ -9,6 +9,7 @@
 #include "consign/desk/frmConsign.h"
 #include "fines/finewindows.h"
 #include "logstat/frmLogSearch.h"
+#include "readers/readerwindows.h"
 #include "shell/shelldialogs.h"
 
 void RegisterProgramWindows()
@@ -23,4 +24,5 @@ void RegisterProgramWindows()
     RegisterFineWindows();
     RegisterAddins();
     logstat::RegisterLogSearchWindow();
+    RegisterReaderWindows();
 }

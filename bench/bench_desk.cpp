@@ -66,13 +66,15 @@
 // scans: each scan's look-up alone, warm, outside and inside a transaction;
 // --only lists: the allocation desk's two lists alone; --only feed: the
 // batched feed and the title search through it; --only screen: the first
-// screen of a long title search alone; --only logs: the log search alone)
+// screen of a long title search alone; --only logs: the log search alone;
+// --only readers: the reader information window's look-ups alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
 
 #include "bench/benchlogs.h"
 #include "bench/benchsupport.h"
+#include "bench/bench_readers.h"
 #include "bench/quietseam.h"
 #include "consign/allocation/frmFind.h"
 #include "consign/allocation/locationgroups.h"
@@ -146,15 +148,7 @@ QString q(const QString& value)
 
 QStringList bareRow(QSqlDatabase& database, const QString& sql)
 {
-    QSqlQuery query(database);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    QStringList row;
-    if (query.next()) {
-        for (int i = 0; i < query.record().count(); ++i)
-            row.append(query.value(i).toString());
-    }
-    return row;
+    return bench::BareRow(database, sql);
 }
 
 Values pickValues(QSqlDatabase& database)
@@ -1386,6 +1380,13 @@ void measure(const Options& options, const Target& target)
         bench::CloseBareDatabase(database);
         return;
     }
+    if (options.only == QLatin1String("readers")) {
+        std::printf("\n== %s\n", qPrintable(target.label));
+        MeasureReaderWindow(options.runs, !target.sqlitePath.isEmpty(), database);
+        disconnectLayer();
+        bench::CloseBareDatabase(database);
+        return;
+    }
     if (options.only == QLatin1String("lists")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         measureDeskLists(options, database);
@@ -1496,6 +1497,7 @@ void measure(const Options& options, const Target& target)
     measureTitleSearch(options, target, database);
     measureFeed(options, target, database);
     measureReaderLoading(options, target, database, values.location);
+    MeasureReaderWindow(options.runs, sqlite, database);
     measureDeskLists(options, database);
     measureFirstOpenings(options, target, database);
     if (!sqlite)

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 
 #include <QElapsedTimer>
 
@@ -95,6 +96,21 @@ inline QSqlDatabase OpenBareDatabase(const Target& target, const QString& name =
     if (!database.open())
         qFatal("bare driver: %s", qPrintable(database.lastError().text()));
     return database;
+}
+
+// The first row of a select through the bare driver, its values as text;
+// empty when it gives none. A failure ends the benchmark.
+inline QStringList BareRow(QSqlDatabase& database, const QString& sql)
+{
+    QSqlQuery query(database);
+    if (!query.exec(sql))
+        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
+    QStringList row;
+    if (query.next()) {
+        for (int i = 0; i < query.record().count(); ++i)
+            row.append(query.value(i).toString());
+    }
+    return row;
 }
 
 inline void CloseBareDatabase(QSqlDatabase& database)

@@ -2,6 +2,7 @@
 
 #include "core/libdb.h"
 #include "core/logfile.h"
+#include "core/readersettings.h"
 #include "platform/db/oraclient.h"
 #include "platform/db/procedures/holdloankey.h"
 #include "platform/runtime/beep.h"
@@ -114,6 +115,7 @@ qint16 LIB_ReadIniFile()
         gstrDbName = ini.value(server, QStringLiteral("DSN"));
         gstrDbUser = ini.value(server, QStringLiteral("UID"));
         gstrDbPassword = LIB_DecodeDbPwd(ini.value(server, QStringLiteral("PWD")));
+        ReadReaderSettings(ini);
 
         // Named, never created here; a folder that exists in another letter
         // case is the one meant.

@@ -189,7 +189,15 @@ FixtureBuilder::ReaderKeys FixtureBuilder::AddReader(const Reader& reader)
                                       {"deposit", Variant(0.0)},
                                       {"obligate", Variant(0.0)},
                                       {"volt_flag", Variant(QStringLiteral("0"))},
-                                      {"debt_flag", Variant(0.0)}});
+                                      {"debt_flag", Variant(0.0)},
+                                      {"sex", Variant(reader.sex)},
+                                      {"id_card", Variant(reader.idCard)},
+                                      {"dept", Variant(reader.unit)},
+                                      {"occupation", Variant(reader.occupation)},
+                                      {"code01", Variant(reader.gradeGroup)},
+                                      {"r_dep_id", Variant(reader.department)},
+                                      {"code02", Variant(reader.code02)},
+                                      {"code06", Variant(reader.code06)}});
     std::vector<Reader::Card> cards = reader.cards;
     if (cards.empty())
         cards.push_back({});
@@ -200,7 +208,7 @@ FixtureBuilder::ReaderKeys FixtureBuilder::AddReader(const Reader& reader)
                                                {"cert_flag", Variant(cards[i].flag)},
                                                {"bgn_date", Variant(date(-365))},
                                                {"end_date", Variant(date(1095))},
-                                               {"oper_date", Variant(date(-365))},
+                                               {"oper_date", Variant(date(cards[i].issued))},
                                                {"charge", Variant(5.0)},
                                                {"resp_wkr", Variant(QStringLiteral("0001"))}});
         keys.cards << barcode;

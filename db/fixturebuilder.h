@@ -81,8 +81,19 @@ public:
         struct Card {
             QString barcode = {};
             QString flag = QStringLiteral("1");
+            int issued = -365;  // oper_date, days from today
         };
         std::vector<Card> cards = {};
+        // What the reader windows show beside the name and type; empty
+        // values are stored as NULL.
+        QString sex = {};
+        QString idCard = {};
+        QString unit = {};        // dept
+        QString occupation = {};
+        QString gradeGroup = {};  // code01
+        QString department = {};  // r_dep_id
+        QString code02 = {};      // the union card number
+        QString code06 = {};
     };
     struct ReaderKeys {
         QString certId = {};

@@ -555,6 +555,9 @@ CREATE TABLE reader (
 );
 CREATE INDEX reader_id_card_idx ON reader (id_card);
 CREATE INDEX reader_name_idx ON reader (name);
+-- The reader look-up by name compares the name upper-cased, so that Latin
+-- letters are found in any case.
+CREATE INDEX reader_name_upper_idx ON reader (UPPER(name));
 CREATE INDEX reader_code06_idx ON reader (code06);
 
 CREATE TABLE reader_cert (

@@ -5,6 +5,7 @@
 QString gstrCurCertId;
 QString gstrRedrCertId;
 QString gstrRedrBarcode;
+qint16 gintAutoSeek = 0;
 
 qint16 ReadReaderCardBarcode(const QString& certId, QString& barcode)
 {

@@ -14,6 +14,10 @@ extern QString gstrCurCertId;
 extern QString gstrRedrCertId;
 extern QString gstrRedrBarcode;
 
+// 1 after a reader look-up matched several readers: a search window that
+// loads with the flag set runs its search at once and clears it.
+extern qint16 gintAutoSeek;
+
 // The barcode of the reader's card in use (reader_cert.redr_cert_id of a
 // card whose cert_flag is not '0'); empty when the reader has none. 0, or -1
 // with the failure recorded (not yet reported) and barcode emptied, so that

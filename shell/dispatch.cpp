@@ -272,8 +272,11 @@ void frmMain::ShowReaderInfo()
     if (ReadReaderCardBarcode(gstrRedrCertId, gstrRedrBarcode) < 0)
         LIB_ErrorHandle();
     if (QWidget* window = OpenLaterWindow(QStringLiteral("frmRedrInfo"), text(u"读者信息查询"), this)) {
+        const QPointer<QWidget> opened(window);
         pages::Of<pages::Initialize>(window).pInitialize();
-        showOwned(window);
+        // A reader that cannot be read closes the window in its set-up.
+        if (opened && ui::IsFormLoaded(opened))
+            showOwned(window);
     }
 }
 

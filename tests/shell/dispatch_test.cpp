@@ -65,7 +65,13 @@ public:
     }
 
     void ShowPage(const QString& key) override { call("ShowPage " + key); }
-    void pInitialize() override { call("pInitialize " + gstrRedrCertId + "/" + gstrRedrBarcode); }
+    void pInitialize() override
+    {
+        call("pInitialize " + gstrRedrCertId + "/" + gstrRedrBarcode);
+        // As the reader window does when its reader cannot be read.
+        if (unloadsInInitialize)
+            Unload();
+    }
     void RefreshManager() override { call("RefreshManager"); }
     void SetStatisticsHead(const QString& head) override { m_head = head; }
     void SetSearchOwner(QWidget* owner) override { call("SetSearchOwner " + (owner ? owner->objectName() : "-")); }
@@ -76,6 +82,7 @@ public:
     QStringList loadedWith;
     static inline bool failing = false;
     static inline bool failingLoad = false;
+    static inline bool unloadsInInitialize = false;
 
 protected:
     void showEvent(QShowEvent* event) override
@@ -432,6 +439,19 @@ TEST_F(Dispatch, the_reader_window_opens_on_the_desks_reader_with_a_card_that_is
         EXPECT_EQ(window->parentWidget(), main);
         testsupport::DestroyLoadedForms();
     }
+}
+
+TEST_F(Dispatch, a_reader_window_that_closes_itself_in_its_set_up_is_not_shown)
+{
+    gstrCurCertId = "R0001";
+    frmMain* main = loadMain();
+    LaterWindow::unloadsInInitialize = true;
+    main->cmdBar->Item("mnuStatReader").Click();
+    LaterWindow::unloadsInInitialize = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<LaterWindow*>(top) && top->isVisible()) << "the closed window was shown";
+    EXPECT_EQ(loaded("frmRedrInfo"), nullptr);
+    EXPECT_EQ(frmMain::Instance(), main) << "the main window goes on";
 }
 
 TEST_F(Dispatch, a_failed_card_look_up_is_reported_and_the_reader_window_opens_without_a_barcode)

@@ -1,0 +1,9 @@
+#include "readers/readerwindows.h"
+
+#include "platform/ui/forms.h"
+#include "readers/frmRedrInfo.h"
+
+void RegisterReaderWindows()
+{
+    ui::RegisterFormFactory(QStringLiteral("frmRedrInfo"), [](QWidget* owner) -> QWidget* { return new frmRedrInfo(owner); });
+}
