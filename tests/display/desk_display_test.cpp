@@ -167,6 +167,42 @@ protected:
         return qobject_cast<frmConsign*>(WaitForForm(QStringLiteral("frmConsign")));
     }
 
+    // A card of a reader with unpaid fines whose debt the type still allows
+    // and whose loading asks nothing else (no arrival, no overdue loan,
+    // under the quota); `fines` says which fines, `order` which reader first.
+    QString fineReaderCard(const QString& fines, const char* order)
+    {
+        return demoValue(QStringLiteral(
+            "SELECT reader_cert.redr_cert_id FROM reader, reader_cert, reader_type "
+            "WHERE reader_cert.cert_id = reader.cert_id AND reader_type.redr_type_code = reader.redr_type_code "
+            "AND reader.redr_flag = '1' AND reader_cert.cert_flag = '1' "
+            "AND reader_cert.bgn_date <= :today AND reader_cert.end_date >= :today AND reader.volt_flag = '0' "
+            "AND reader.debt_flag >= 0.1 AND reader.debt_flag < reader_type.max_debt_amt ") +
+                         fines +
+                         QStringLiteral(
+                             "AND NOT EXISTS (SELECT 1 FROM preg_arri_lst WHERE preg_arri_lst.cert_id = reader.cert_id) "
+                             "AND NOT EXISTS (SELECT 1 FROM lend_lst, item WHERE lend_lst.cert_id = reader.cert_id "
+                             "AND item.prop_no = lend_lst.prop_no AND (substr(lend_lst.norm_ret_date, 1, 10) < :today "
+                             "OR item.book_stat_code <> '41')) "
+                             "AND (SELECT count(*) FROM lend_lst WHERE lend_lst.cert_id = reader.cert_id) < "
+                             "reader_type.max_lend_qty ") +
+                         kNoArrivalWaiting + QStringLiteral(" ORDER BY reader.cert_id") + QString::fromLatin1(order));
+    }
+
+    // The consignment desk opened and switched to lending, by its menu
+    // command where the bar has one, else by F2.
+    frmConsign* openLendingDesk()
+    {
+        frmConsign* desk = openDesk("mnuConsignApply");
+        if (!desk)
+            return nullptr;
+        if (main().cmdBar->HasItem(QStringLiteral("mnuConsignLend")))
+            Click(QStringLiteral("menu"), QStringLiteral("mnuConsignLend"));
+        else
+            QTest::keyClick(&main(), Qt::Key_F2);
+        return desk;
+    }
+
     // The card scanned into the reader box: its characters and the Enter.
     static void scanReader(frmConsign& desk, const QString& card)
     {
@@ -681,33 +717,16 @@ TEST_F(DeskDialogsOnScreen, a_reader_with_fines_gets_the_fine_dialog_over_the_le
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
     // 系统选项's "借书时可以处理超期罚款".
     gintFineLend = 1;
-    // A reader with unpaid fines whose debt the type still allows, and whose
-    // loading asks nothing else (no arrival, no overdue loan, under the quota).
-    const QString card = demoValue(QStringLiteral(
-        "SELECT reader_cert.redr_cert_id FROM reader, reader_cert, reader_type "
-        "WHERE reader_cert.cert_id = reader.cert_id AND reader_type.redr_type_code = reader.redr_type_code "
-        "AND reader.redr_flag = '1' AND reader_cert.cert_flag = '1' "
-        "AND reader_cert.bgn_date <= :today AND reader_cert.end_date >= :today AND reader.volt_flag = '0' "
-        "AND reader.debt_flag >= 0.1 AND reader.debt_flag < reader_type.max_debt_amt "
+    const QString card = fineReaderCard(QStringLiteral(
         "AND EXISTS (SELECT 1 FROM exceed_fine_lst WHERE exceed_fine_lst.cert_id = reader.cert_id "
-        "AND exceed_fine_lst.debt_deal_flag = '0') "
-        "AND NOT EXISTS (SELECT 1 FROM preg_arri_lst WHERE preg_arri_lst.cert_id = reader.cert_id) "
-        "AND NOT EXISTS (SELECT 1 FROM lend_lst, item WHERE lend_lst.cert_id = reader.cert_id "
-        "AND item.prop_no = lend_lst.prop_no AND (substr(lend_lst.norm_ret_date, 1, 10) < :today "
-        "OR item.book_stat_code <> '41')) "
-        "AND (SELECT count(*) FROM lend_lst WHERE lend_lst.cert_id = reader.cert_id) < reader_type.max_lend_qty ") +
-        kNoArrivalWaiting + QStringLiteral(" ORDER BY reader.cert_id"));
+        "AND exceed_fine_lst.debt_deal_flag = '0') "), "");
     ASSERT_FALSE(card.isEmpty());
     const QString certId = demoValue(QStringLiteral("SELECT cert_id FROM reader_cert WHERE redr_cert_id = '%1'").arg(card));
     const QString name = demoValue(QStringLiteral("SELECT name FROM reader WHERE cert_id = '%1'").arg(certId));
 
-    frmConsign* opened = openDesk("mnuConsignApply");
+    frmConsign* opened = openLendingDesk();
     ASSERT_NE(opened, nullptr);
     frmConsign& desk = *opened;
-    if (main().cmdBar->HasItem(QStringLiteral("mnuConsignLend")))
-        Click(QStringLiteral("menu"), QStringLiteral("mnuConsignLend"));
-    else
-        QTest::keyClick(&main(), Qt::Key_F2);
     ASSERT_EQ(desk.m_intDeskMode, frmConsign::ModeLend);
 
     int rows = 0;
@@ -743,33 +762,18 @@ TEST_F(DeskDialogsOnScreen, a_waiver_shows_the_fines_left_and_a_settlement_close
     gintFineLend = 1;
     // A reader as the fine dialog's first test takes, with two unpaid fines
     // or more, the last of them (the first test takes the first).
-    const QString card = demoValue(QStringLiteral(
-        "SELECT reader_cert.redr_cert_id FROM reader, reader_cert, reader_type "
-        "WHERE reader_cert.cert_id = reader.cert_id AND reader_type.redr_type_code = reader.redr_type_code "
-        "AND reader.redr_flag = '1' AND reader_cert.cert_flag = '1' "
-        "AND reader_cert.bgn_date <= :today AND reader_cert.end_date >= :today AND reader.volt_flag = '0' "
-        "AND reader.debt_flag >= 0.1 AND reader.debt_flag < reader_type.max_debt_amt "
+    const QString card = fineReaderCard(QStringLiteral(
         "AND (SELECT count(*) FROM exceed_fine_lst WHERE exceed_fine_lst.cert_id = reader.cert_id "
-        "AND exceed_fine_lst.debt_deal_flag = '0') >= 2 "
-        "AND NOT EXISTS (SELECT 1 FROM preg_arri_lst WHERE preg_arri_lst.cert_id = reader.cert_id) "
-        "AND NOT EXISTS (SELECT 1 FROM lend_lst, item WHERE lend_lst.cert_id = reader.cert_id "
-        "AND item.prop_no = lend_lst.prop_no AND (substr(lend_lst.norm_ret_date, 1, 10) < :today "
-        "OR item.book_stat_code <> '41')) "
-        "AND (SELECT count(*) FROM lend_lst WHERE lend_lst.cert_id = reader.cert_id) < reader_type.max_lend_qty ") +
-        kNoArrivalWaiting + QStringLiteral(" ORDER BY reader.cert_id DESC"));
+        "AND exceed_fine_lst.debt_deal_flag = '0') >= 2 "), " DESC");
     ASSERT_FALSE(card.isEmpty());
     const QString certId = demoValue(QStringLiteral("SELECT cert_id FROM reader_cert WHERE redr_cert_id = '%1'").arg(card));
     const QString name = demoValue(QStringLiteral("SELECT name FROM reader WHERE cert_id = '%1'").arg(certId));
     const QString paymentsBefore =
         demoValue(QStringLiteral("SELECT count(*) FROM deposit_account_lst WHERE cert_id = '%1' AND payment_item = '5'").arg(certId));
 
-    frmConsign* opened = openDesk("mnuConsignApply");
+    frmConsign* opened = openLendingDesk();
     ASSERT_NE(opened, nullptr);
     frmConsign& desk = *opened;
-    if (main().cmdBar->HasItem(QStringLiteral("mnuConsignLend")))
-        Click(QStringLiteral("menu"), QStringLiteral("mnuConsignLend"));
-    else
-        QTest::keyClick(&main(), Qt::Key_F2);
     ASSERT_EQ(desk.m_intDeskMode, frmConsign::ModeLend);
 
     bool settled = false;
