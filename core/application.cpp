@@ -5,6 +5,10 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/windowplacement.h"
 
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
 // The resource lives in the core library, which the linker would otherwise
 // leave out of the program. Outside any namespace, as the macro requires.
 static void loadProgramResources()
@@ -14,6 +18,14 @@ static void loadProgramResources()
 
 VorlexApplication::VorlexApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // A long list is a million small blocks (a grid cell, its text). With
+    // glibc's fast bins, dropping such a list leaves them all to be merged at
+    // the next larger allocation, which falls inside the next search before
+    // its first screen (a tenth of a second and more for a month's log);
+    // without them each block is merged as it is freed.
+#ifdef M_MXFAST
+    mallopt(M_MXFAST, 0);
+#endif
     setApplicationName(QStringLiteral("vorlex"));
     ui::InstallFonts();
     ui::InstallShowGuard();
