@@ -255,20 +255,20 @@ void cHttpDownload::InetStateChanged(const QObject* requester, quint64 request, 
         case net::icResponseCompleted: {
             const qint32 received = ReadBody(request);
             m_Receiving = false;
+            m_FileNo.close();
             if (!m_StillExecuting || !RequestIsCurrent(request))
                 break;
-            m_FileNo.close();
             const qint32 length = m_FileLength > 0 ? m_FileLength : received;
             emit StateChanged(key, 4, length, length);
             if (m_StillExecuting && RequestIsCurrent(request))
-                EndItem();
+                EndItemReported();
             break;
         }
         case net::icError:
             emit StateChanged(key, 7, 0, 0);
             if (m_StillExecuting && RequestIsCurrent(request)) {
                 m_FileNo.close();
-                EndItem();
+                EndItemReported();
             }
             break;
         default:
@@ -334,12 +334,25 @@ void cHttpDownload::TimeoutTick()
         m_TimeoutCount = 0;
         if (m_TimeoutTimer)
             m_TimeoutTimer->stop();
-        if (m_StillExecuting)
-            EndItem();
     } catch (...) {
-        // No caller waits on a tick: the reporter tells the worker.
-        LIB_SetErrFromCurrentException();
-        LIB_ErrorHandle();
+        Err.Clear();
+    }
+    EndItemReported();
+}
+
+void cHttpDownload::EndItemReported()
+{
+    // No caller waits on a tick or an event of the control: an item that
+    // cannot start is reported, fails, and the queue goes on with the next.
+    while (m_StillExecuting) {
+        try {
+            EndItem();
+            return;
+        } catch (...) {
+            LIB_SetErrFromCurrentException();
+            LIB_ErrorHandle();
+            emit StateChanged(CurrentKey(), 7, 0, 0);
+        }
     }
 }
 

@@ -27,8 +27,10 @@
 //  - when the current item is gone (Clear on a running queue) the steps that
 //    would read it are skipped;
 //  - ports up to 65535 work, and an address that names its own port uses it;
-//  - an error raised when an item starts from a timer tick is reported
-//    through LIB_ErrorHandle; inside the control's events it is skipped.
+//  - an item that cannot start when a timer tick or an event of the control
+//    starts it (its destination cannot be written) is reported through
+//    LIB_ErrorHandle and fails (7), and the queue goes on; started from
+//    StartDownload, the error reaches its caller.
 
 #include <QFile>
 #include <QList>
@@ -96,6 +98,7 @@ private:
     QString CurrentKey() const;
     void StartNextDownload(qint32 index);
     void EndItem();
+    void EndItemReported();
     bool RequestIsCurrent(quint64 request) const;
     void InetStateChanged(const QObject* requester, quint64 request, int state);
     qint32 ReadBody(quint64 request);

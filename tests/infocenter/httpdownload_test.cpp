@@ -1,7 +1,9 @@
 #include "infocenter/cHttpDownload.h"
+#include "core/config.h"
 #include "platform/net/inet.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/scriptedmessages.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/runtimeerrors.h"
 
@@ -267,6 +269,32 @@ TEST_F(HttpDownloadTest, a_silent_server_times_out_on_the_tick_after_the_items_t
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(ticksAtTimeout, 4);
     EXPECT_EQ(queue.Item(1).FileLength, -1);
+}
+
+TEST_F(HttpDownloadTest, an_item_a_tick_cannot_start_is_reported_and_the_queue_goes_on)
+{
+    const SelectResult previousMessages = gvarMessages;
+    gvarMessages = testsupport::MakeResult({u"msg_id"_qs, u"msg_content"_qs}, {{u"ECM206"_qs, u"系统运行错误！"_qs}});
+    ui::ScriptedMessages messages;
+    ui::ScopedMessageSeam installed{messages};
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ECM206"});
+    server.answer("/silent", {.framing = Framing::Silent});
+    server.answer("/list", {.body = "<items></items>"});
+    server.answer("/next", {.body = "n"});
+    add(u"s"_qs, "/silent", false, 1);
+    // The blocking item's destination lies in a folder that does not exist.
+    queue.AddHttpDownload(u"d"_qs, server.url(u"/list"_qs), destination(u"no/such/folder/d"_qs), server.port(), true,
+                          0);
+    add(u"n"_qs, "/next");
+    runToEnd();
+    gvarMessages = previousMessages;
+    const std::vector<Step> expected = {
+        {"", 0, 0, 0}, {"s", 1, 0, 0}, {"s", 6, 0, 0}, {"d", 1, 0, 0}, {"d", 7, 0, 0}, {"n", 1, 0, 0},
+        {"n", 2, 1, 0}, {"n", 3, 1, 1}, {"n", 3, 1, 1}, {"n", 4, 1, 1}, {"", 8, 0, 0},
+    };
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+    EXPECT_EQ(messages.messages().size(), 1u);
 }
 
 TEST_F(HttpDownloadTest, an_item_without_a_timeout_still_ends_when_the_server_stays_silent)
