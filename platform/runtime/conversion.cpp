@@ -180,4 +180,15 @@ qint16 CInt(double value)
     return *whole;
 }
 
+qint32 CLng(QStringView text)
+{
+    const std::optional<double> number = ParseNumber(text);
+    if (!number)
+        throw RuntimeError(vbErr::TypeMismatch);
+    const double rounded = BankersRound(*number);
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
+        throw RuntimeError(vbErr::Overflow);
+    return static_cast<qint32>(rounded);
+}
+
 }  // namespace rt

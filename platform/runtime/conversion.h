@@ -33,4 +33,9 @@ qint16 CInt(double value);
 // The same rounding without the error: nothing when it does not fit.
 std::optional<qint16> RoundToInt16(double value);
 
+// The runtime's CLng of a text: the whole text read as a number (ParseNumber),
+// rounded half to even; error 13 (type mismatch) for an empty or non-numeric
+// text, error 6 (overflow) when the number does not fit 32 bits.
+qint32 CLng(QStringView text);
+
 }  // namespace rt

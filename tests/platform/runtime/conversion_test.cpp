@@ -202,4 +202,35 @@ TEST(CInt, rounds_half_to_even_and_refuses_what_does_not_fit_16_bits)
     }
 }
 
+TEST(CLng, reads_a_whole_text_as_a_32_bit_number_or_raises_13_or_6)
+{
+    struct Case {
+        const char16_t* text;
+        std::optional<qint32> whole;  // nothing: the error below
+        int error = 0;
+    } const cases[] = {
+        {u"0", 0},
+        {u" 300 ", 300},
+        {u"-17", -17},
+        {u"2.5", 2},
+        {u"3.5", 4},
+        {u"&H10", 16},
+        {u"2147483647", 2147483647},
+        {u"-2147483648", qint32(-2147483647 - 1)},
+        {u"2147483648", std::nullopt, vbErr::Overflow},
+        {u"", std::nullopt, vbErr::TypeMismatch},
+        {u"   ", std::nullopt, vbErr::TypeMismatch},
+        {u"abc", std::nullopt, vbErr::TypeMismatch},
+        {u"12abc", std::nullopt, vbErr::TypeMismatch},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        if (c.whole) {
+            EXPECT_EQ(rt::CLng(text), *c.whole) << text.toStdString();
+        } else {
+            EXPECT_EQ(testsupport::RaisedErrorNumber([&] { rt::CLng(text); }), c.error) << text.toStdString();
+        }
+    }
+}
+
 }  // namespace

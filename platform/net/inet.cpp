@@ -1,0 +1,200 @@
+#include "platform/net/inet.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace net {
+
+namespace {
+
+constexpr int kBlockingLimitSeconds = 60;
+constexpr quint16 kHttpDefaultPort = 80;
+
+}  // namespace
+
+InetControl::InetControl(QObject* parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+}
+
+InetControl::~InetControl()
+{
+    dropReply();
+}
+
+QUrl InetControl::RequestUrl(const QString& address) const
+{
+    QUrl url(address.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return {};
+    if (url.port() == -1 && m_remotePort != 0 && !(scheme == u"https" && m_remotePort == kHttpDefaultPort))
+        url.setPort(m_remotePort);
+    return url;
+}
+
+QNetworkReply* InetControl::startGet(const QUrl& url, int transferTimeoutMs)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(transferTimeoutMs);
+    return m_manager->get(request);
+}
+
+void InetControl::dropReply()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
+}
+
+void InetControl::Cancel()
+{
+    dropReply();
+    m_executing = false;
+    m_request = 0;
+    m_requester = nullptr;
+}
+
+quint64 InetControl::Execute(const QString& address, const QString& operation, const QObject* requester)
+{
+    Cancel();
+    m_lastError.clear();
+    m_request = ++m_lastNumber;
+    m_requester = requester;
+    m_headerSeen = false;
+    const quint64 request = m_request;
+    const QUrl url = RequestUrl(address);
+    if (url.isEmpty() || operation.compare(u"GET", Qt::CaseInsensitive) != 0) {
+        m_lastError = url.isEmpty() ? QStringLiteral("not an http or https address: %1").arg(address)
+                                    : QStringLiteral("unknown operation %1").arg(operation);
+        post(request, icError);
+        return request;
+    }
+    m_executing = true;
+    m_reply = startGet(url, m_idleLimitMs);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this, request] { replyHeader(request); });
+    connect(m_reply, &QNetworkReply::finished, this, [this, request] { replyFinished(request); });
+    return request;
+}
+
+void InetControl::replyHeader(quint64 request)
+{
+    if (request != m_request || m_headerSeen)
+        return;
+    m_headerSeen = true;
+    post(request, icResponseReceived);
+}
+
+bool InetControl::succeeded(QNetworkReply* reply, QString* why)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+        *why = QStringLiteral("HTTP status %1").arg(status.toInt());
+        return false;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        *why = reply->errorString();
+        return false;
+    }
+    return true;
+}
+
+void InetControl::replyFinished(quint64 request)
+{
+    if (request != m_request || !m_reply)
+        return;
+    m_executing = false;
+    // An answer that failed before its header came reports only its failure.
+    const bool ok = succeeded(m_reply, &m_lastError);
+    if (ok && !m_headerSeen) {
+        m_headerSeen = true;
+        post(request, icResponseReceived);
+    }
+    post(request, ok ? icResponseCompleted : icError);
+}
+
+void InetControl::post(quint64 request, int state)
+{
+    m_pending.push_back({m_requester, request, state});
+    QMetaObject::invokeMethod(this, &InetControl::deliver, Qt::QueuedConnection);
+}
+
+void InetControl::deliver()
+{
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_delivering};
+    while (!m_pending.empty()) {
+        const Event event = m_pending.front();
+        m_pending.pop_front();
+        // A cancelled or replaced request reports nothing more.
+        if (event.request == m_request)
+            emit StateChanged(event.requester, event.request, event.state);
+    }
+}
+
+QByteArray InetControl::OpenURL(const QString& address)
+{
+    Cancel();
+    m_lastError.clear();
+    const QUrl url = RequestUrl(address);
+    if (url.isEmpty()) {
+        m_lastError = QStringLiteral("not an http or https address: %1").arg(address);
+        return {};
+    }
+    const int limitMs = (m_requestTimeout > 0 ? m_requestTimeout : kBlockingLimitSeconds) * 1000;
+    m_request = ++m_lastNumber;
+    m_executing = true;
+    QNetworkReply* reply = startGet(url, limitMs);
+    m_reply = reply;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A Cancel from an event that runs meanwhile destroys the reply.
+    connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
+    deadline.start(limitMs);
+    if (!reply->isFinished())
+        loop.exec();
+    QByteArray body;
+    if (m_reply != reply) {
+        m_lastError = QStringLiteral("cancelled");
+    } else if (!reply->isFinished()) {
+        m_lastError = QStringLiteral("no answer within %1 seconds").arg(limitMs / 1000);
+    } else if (succeeded(reply, &m_lastError)) {
+        body = reply->readAll();
+    }
+    if (m_reply == reply)
+        Cancel();
+    return body;
+}
+
+QByteArray InetControl::GetChunk(qint64 maxBytes)
+{
+    if (!m_reply || maxBytes <= 0)
+        return {};
+    return m_reply->read(maxBytes);
+}
+
+QString InetControl::GetHeader(const QString& name) const
+{
+    if (!m_reply)
+        return {};
+    return QString::fromLatin1(m_reply->rawHeader(name.toLatin1()));
+}
+
+}  // namespace net
