@@ -166,11 +166,10 @@ void frmLastUpdating::Form_Load()
     setWindowTitle(App::Title() + QStringLiteral(" - 最新更新"));
     // Whether the folder was there or not, the window shows what was read.
     LoadUpdatings(m_LoadPath, m_Signature);
-    m_DisplayMode = kByIssueTime;
     mnuPop.Item(mnuDisplayByIssueID).checked = true;
     mnuPop.Item(mnuDisplayByCatalog).checked = false;
     mnuPop.Item(mnuDisplayByGroup).checked = true;
-    BuildByIssueTime();
+    ShowMode(kByIssueTime);
     // Centred on the login window it was opened from.
     if (QWidget* owner = parentWidget()) {
         QRect frame = frameGeometry();
@@ -195,16 +194,10 @@ void frmLastUpdating::mnuPop_Click(int item)
         group.checked = !group.checked;
         mnuPop.Item(mnuDisplayByIssueID).enabled = group.checked;
         mnuPop.Item(mnuDisplayByCatalog).enabled = group.checked;
-        if (!group.checked) {
-            m_DisplayMode = kFlatList;
-            BuildFlatList();
-        } else if (mnuPop.Item(mnuDisplayByIssueID).checked) {
-            m_DisplayMode = kByIssueTime;
-            BuildByIssueTime();
-        } else {
-            m_DisplayMode = kByCatalog;
-            BuildByCatalog();
-        }
+        if (!group.checked)
+            ShowMode(kFlatList);
+        else
+            ShowMode(mnuPop.Item(mnuDisplayByIssueID).checked ? kByIssueTime : kByCatalog);
         break;
     }
     case mnuDisplayByIssueID:
@@ -214,13 +207,7 @@ void frmLastUpdating::mnuPop_Click(int item)
             return;
         chosen.checked = true;
         mnuPop.Item(item == mnuDisplayByIssueID ? mnuDisplayByCatalog : mnuDisplayByIssueID).checked = false;
-        if (item == mnuDisplayByIssueID) {
-            m_DisplayMode = kByIssueTime;
-            BuildByIssueTime();
-        } else {
-            m_DisplayMode = kByCatalog;
-            BuildByCatalog();
-        }
+        ShowMode(item == mnuDisplayByIssueID ? kByIssueTime : kByCatalog);
         break;
     }
     case mnuFontZoomIn:
@@ -235,6 +222,17 @@ void frmLastUpdating::mnuPop_Click(int item)
     default:
         break;
     }
+}
+
+void frmLastUpdating::ShowMode(int mode)
+{
+    m_DisplayMode = mode;
+    if (mode == kFlatList)
+        BuildFlatList();
+    else if (mode == kByCatalog)
+        BuildByCatalog();
+    else
+        BuildByIssueTime();
 }
 
 void frmLastUpdating::FontZoom(bool zoomIn)

@@ -90,6 +90,8 @@ private:
     };
 
     void Form_Load();
+    // The mode set and the grid filled afresh for it.
+    void ShowMode(int mode);
     void SetupGroupedGrid();
     void SetupFlatGrid();
     void SetupGrid(const QStringList& captions);

@@ -249,6 +249,26 @@ TEST_F(ReleaseNotesViewer, a_group_folds_by_a_press_on_its_picture_or_a_double_c
     EXPECT_FALSE(window->IsGroupExpanded(-1));
 }
 
+TEST_F(ReleaseNotesViewer, the_pointer_is_a_hand_over_group_rows_only)
+{
+    Open(folder);
+    window->resize(900, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    QWidget* viewport = grid().viewport();
+    const struct {
+        int row;
+        int col;
+        Qt::CursorShape shape;
+    } moves[] = {{2, 1, Qt::ArrowCursor}, {1, 3, Qt::PointingHandCursor}, {5, 0, Qt::PointingHandCursor},
+                 {6, 2, Qt::ArrowCursor}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.row);
+        QTest::mouseMove(viewport, CellCentre(move.row, move.col));
+        EXPECT_EQ(viewport->cursor().shape(), move.shape);
+    }
+}
+
 TEST_F(ReleaseNotesViewer, zoom_goes_by_half_points_between_8_and_15)
 {
     Open(folder);

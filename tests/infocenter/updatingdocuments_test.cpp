@@ -3,6 +3,9 @@
 
 #include "infocenter/updatingdocuments.h"
 
+#include "db/clientfolder.h"
+#include "platform/text/paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,6 +56,13 @@ QString Item(const QString& subject)
 {
     return QStringLiteral("<item subject=\"%1\" catalog=\"借阅\" date=\"2026-11-01\" level=\"一般\" descript=\"d\"/>")
         .arg(subject);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << Str(path);
+    file.write(bytes);
 }
 
 // One item per record: its issue time, its file's name and its subject.
@@ -146,17 +156,12 @@ TEST_P(UpdatingFolders, load_the_items_of_the_accepted_documents_in_order)
 {
     const FolderCase& c = GetParam();
     QTemporaryDir dir;
-    for (const auto& [name, bytes] : c.files) {
-        QFile file(dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    for (const auto& [name, bytes] : c.files)
+        WriteFile(dir.filePath(name), bytes);
     // A folder below, with a document of its own, is not entered.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-    QFile nested(dir.filePath(QStringLiteral("sub/nested.xml")));
-    ASSERT_TRUE(nested.open(QIODevice::WriteOnly));
-    nested.write(Doc(Props(TagProp() + TimeProp(QStringLiteral("t"))) + Item(QStringLiteral("nested"))));
-    nested.close();
+    WriteFile(dir.filePath(QStringLiteral("sub/nested.xml")),
+              Doc(Props(TagProp() + TimeProp(QStringLiteral("t"))) + Item(QStringLiteral("nested"))));
 
     UpdatingDocuments documents;
     EXPECT_EQ(documents.LoadUpdatings(dir.path(), kTag), c.listed);
@@ -175,10 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdatingFolders, ::testing::ValuesIn(FolderCases
 TEST(UpdatingDocuments, a_missing_folder_an_empty_path_or_a_file_is_not_listed_and_keeps_what_was_read)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("a.xml")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Doc(Props(TagProp() + TimeProp(QStringLiteral("T"))) + Item(QStringLiteral("kept"))));
-    file.close();
+    WriteFile(dir.filePath(QStringLiteral("a.xml")), Doc(Props(TagProp() + TimeProp(QStringLiteral("T"))) + Item(QStringLiteral("kept"))));
 
     UpdatingDocuments documents;
     ASSERT_TRUE(documents.LoadUpdatings(dir.path(), kTag));
@@ -200,10 +202,7 @@ TEST(UpdatingDocuments, a_missing_folder_an_empty_path_or_a_file_is_not_listed_a
 TEST(UpdatingDocuments, a_trailing_separator_reads_the_same_folder_and_the_loader_appends)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("a.xml")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Doc(Props(TagProp() + TimeProp(QStringLiteral("T"))) + Item(QStringLiteral("x"))));
-    file.close();
+    WriteFile(dir.filePath(QStringLiteral("a.xml")), Doc(Props(TagProp() + TimeProp(QStringLiteral("T"))) + Item(QStringLiteral("x"))));
 
     UpdatingDocuments documents;
     EXPECT_TRUE(documents.LoadUpdatings(dir.path() + u'/', kTag));
@@ -217,13 +216,11 @@ TEST(UpdatingDocuments, a_trailing_separator_reads_the_same_folder_and_the_loade
 TEST(UpdatingDocuments, item_fields_are_taken_as_written_and_the_later_of_two_spellings_counts)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("a.xml")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Doc(Props(TagProp() + TimeProp(QStringLiteral(" 2026-11-30 "))) +
-                   QStringLiteral("<item/>"
-                                  "<item subject=\" S \" descript=\"D\" catalog=\"Cat\" date=\"d\" level=\"3\" other=\"o\"/>"
-                                  "<item subject=\"first\" SUBJECT=\"second\" Catalog=\"one\" catalog=\"two\"/>")));
-    file.close();
+    WriteFile(dir.filePath(QStringLiteral("a.xml")),
+              Doc(Props(TagProp() + TimeProp(QStringLiteral(" 2026-11-30 "))) +
+                  QStringLiteral("<item/>"
+                                 "<item subject=\" S \" descript=\"D\" catalog=\"Cat\" date=\"d\" level=\"3\" other=\"o\"/>"
+                                 "<item subject=\"first\" SUBJECT=\"second\" Catalog=\"one\" catalog=\"two\"/>")));
 
     UpdatingDocuments documents;
     ASSERT_TRUE(documents.LoadUpdatings(dir.path(), kTag));
@@ -235,6 +232,23 @@ TEST(UpdatingDocuments, item_fields_are_taken_as_written_and_the_later_of_two_sp
                                                         QStringLiteral(" S "), QStringLiteral("D"), QStringLiteral("3")}));
     EXPECT_EQ(Str(documents.m_Updatings[3].Subject), "second");
     EXPECT_EQ(Str(documents.m_Updatings[3].Catalog), "two");
+}
+
+TEST(UpdatingDocuments, the_demo_client_folder_holds_one_issue_of_this_modules_notes)
+{
+    QTemporaryDir dir;
+    demo::WriteDemoClientFolder(dir.path(), {});
+    UpdatingDocuments documents;
+    ASSERT_TRUE(documents.LoadUpdatings(text::ResolvePath(dir.path(), QStringLiteral("update/借阅转办")), kTag));
+    ASSERT_EQ(documents.UpdatingCount(), 4);
+    for (int i = 1; i <= documents.UpdatingCount(); ++i) {
+        const UpdatingRecord& record = documents.m_Updatings[static_cast<size_t>(i)];
+        EXPECT_EQ(Str(record.IssueTime), "2026-11-30");
+        EXPECT_FALSE(record.Subject.isEmpty() || record.Descript.isEmpty() || record.Catalog.isEmpty());
+    }
+    UpdatingDocuments other;
+    ASSERT_TRUE(other.LoadUpdatings(text::ResolvePath(dir.path(), QStringLiteral("Update/借阅转办")), QStringLiteral("qz.vorlex.zi1")));
+    EXPECT_EQ(other.UpdatingCount(), 0) << "another module's reader";
 }
 
 }  // namespace
