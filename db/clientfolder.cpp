@@ -481,6 +481,44 @@ text::IniFile NewsSettingsIni()
     });
 }
 
+// One issue's release notes of this module, so that the login window's
+// "查看最新更新" shows something on a new client folder. The program itself
+// writes no such document; its publisher does.
+QByteArray ReleaseNotesDocument()
+{
+    struct Note {
+        const char16_t* catalog;
+        const char16_t* date;
+        const char16_t* level;
+        const char16_t* subject;
+        const char16_t* descript;
+    };
+    const Note notes[] = {
+        {u"借阅", u"2026-11-18", u"重要", u"转借时核对原借阅读者的证件状态",
+         u"原借阅读者的证件已挂失或停用时，转借不再办理，并提示原因。"},
+        {u"预约", u"2026-11-20", u"一般", u"预约到书通知增加邮件方式",
+         u"到书通知可按读者登记的邮箱发送，邮件签名与正文在配置中维护。"},
+        {u"借阅", u"2026-11-24", u"一般", u"还书后立即显示读者的其他在借图书",
+         u"还书窗口在归还成功后刷新读者的在借清单，便于一并处理。"},
+        {u"界面", u"2026-11-27", u"提示", u"登录窗口可查看最新更新",
+         u"点击“查看最新更新”即可按发布时间或更新分类浏览本模块的更新说明。"},
+    };
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kLineEnd +
+                  QStringLiteral("<updating>") + kLineEnd + QStringLiteral("  <properties>") + kLineEnd +
+                  QStringLiteral("    <property name=\"数字签名\" value=\"qz.vorlex.zi4\"/>") + kLineEnd +
+                  QStringLiteral("    <property name=\"发布时间\" value=\"2026-11-30\"/>") + kLineEnd +
+                  QStringLiteral("  </properties>") + kLineEnd;
+    for (const Note& note : notes) {
+        xml += QStringLiteral("  <item catalog=\"%1\" date=\"%2\" level=\"%3\" subject=\"%4\" descript=\"%5\"/>")
+                   .arg(QString::fromUtf16(note.catalog), QString::fromUtf16(note.date),
+                        QString::fromUtf16(note.level), QString::fromUtf16(note.subject),
+                        QString::fromUtf16(note.descript)) +
+               kLineEnd;
+    }
+    xml += QStringLiteral("</updating>") + kLineEnd;
+    return xml.toUtf8();
+}
+
 }  // namespace
 
 void CheckClientFolderOptions(const ClientFolderOptions& options)
@@ -514,6 +552,7 @@ void WriteDemoClientFolder(const QString& folder, const ClientFolderOptions& opt
     for (const SlipTemplate& slip : SlipTemplates())
         client.writeText(QStringLiteral("CFG/LT/") + slip.file, SlipText(slip));
     client.writeIni(QStringLiteral("InfoCenter/setting.ini"), NewsSettingsIni());
+    client.writeFile(QStringLiteral("Update/借阅转办/zi4-2026-11-30.xml"), ReleaseNotesDocument());
 }
 
 }  // namespace demo

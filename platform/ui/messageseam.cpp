@@ -196,6 +196,12 @@ std::unique_ptr<QMenu> buildPopupMenu(const PopupMenuRequest& request)
     auto menu = std::make_unique<QMenu>();
     for (const PopupMenuItem& item : request.items) {
         QAction* action = menu->addAction(item.caption);
+        // A caption of one "-" is a separator line, as the menu editor drew it.
+        if (item.caption == QStringLiteral("-")) {
+            action->setSeparator(true);
+            action->setVisible(item.visible);
+            continue;
+        }
         // Every item can carry the mark, so that marked and unmarked captions
         // line up.
         action->setCheckable(true);

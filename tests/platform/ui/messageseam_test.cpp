@@ -238,6 +238,24 @@ TEST(PopupMenuBuilding, menu_has_one_action_for_each_item_with_its_caption_mark_
     }
 }
 
+TEST(PopupMenuBuilding, an_item_captioned_with_one_dash_is_a_separator_that_keeps_its_index)
+{
+    ui::PopupMenuRequest request;
+    request.items = {{QStringLiteral("放大"), false, true, true},
+                     {QStringLiteral("-"), false, true, true},
+                     {QStringLiteral("-x"), false, true, true},
+                     {QStringLiteral("-"), false, false, true}};
+    const auto menu = ui::buildPopupMenu(request);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_FALSE(actions[0]->isSeparator());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_TRUE(actions[1]->isVisible());
+    EXPECT_FALSE(actions[2]->isSeparator()) << "only a caption of one dash alone";
+    EXPECT_TRUE(actions[3]->isSeparator());
+    EXPECT_FALSE(actions[3]->isVisible());
+}
+
 TEST(DesktopMessageSeam, shows_a_real_menu_and_returns_the_index_of_the_item_chosen_or_minus_one)
 {
     {
