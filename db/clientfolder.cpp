@@ -1,6 +1,7 @@
 #include "db/clientfolder.h"
 
 #include "core/config.h"
+#include "db/demotheme.h"
 
 #include "platform/text/codepage.h"
 #include "platform/text/inifile.h"
@@ -514,6 +515,8 @@ void WriteDemoClientFolder(const QString& folder, const ClientFolderOptions& opt
     for (const SlipTemplate& slip : SlipTemplates())
         client.writeText(QStringLiteral("CFG/LT/") + slip.file, SlipText(slip));
     client.writeIni(QStringLiteral("InfoCenter/setting.ini"), NewsSettingsIni());
+    for (const DemoFile& file : SampleThemeFiles())
+        client.writeFile(QStringLiteral("themes/") + file.path, file.bytes);
 }
 
 }  // namespace demo
