@@ -3,6 +3,7 @@
 // colours, while a window opened later keeps its own look.
 
 #include "addins/cThemesCollection.h"
+#include "consign/desk/frmConsign.h"
 #include "db/demotheme.h"
 #include "platform/ui/forms.h"
 #include "shell/addinhooks.h"
@@ -44,6 +45,20 @@ TEST_F(ThemeOnScreen, the_sample_theme_colours_the_main_window_at_start_up)
     EXPECT_EQ(main->sbStatusBar->palette().color(QPalette::Window), QColor(214, 230, 222));
     EXPECT_TRUE(main->sbPanels[0]->font().bold());
     displaytest::SaveShot(*main, QStringLiteral("theme-sample"));
+
+    // A desk opened later keeps its own look until the theme is applied
+    // again; then its array element lblTitle(0) takes the theme's colour.
+    Click(QStringLiteral("menu"), QStringLiteral("mnuConsignApply"));
+    auto* desk = qobject_cast<frmConsign*>(WaitForForm(QStringLiteral("frmConsign")));
+    ASSERT_NE(desk, nullptr);
+    displaytest::ExpectChildOnScreen(*desk, QStringLiteral("委托申请"));
+    const QColor own = desk->lblTitle[0]->palette().color(QPalette::WindowText);
+    ASSERT_NE(own, QColor(0x28, 0x50, 0x40));
+    EXPECT_TRUE(gTheme->LoadTheme());
+    EXPECT_TRUE(gTheme->ApplyTheme());
+    EXPECT_EQ(desk->lblTitle[0]->palette().color(QPalette::WindowText), QColor(0x28, 0x50, 0x40));
+    EXPECT_EQ(desk->lblTitle[1]->palette().color(QPalette::WindowText), own);
+    displaytest::SaveShot(*main, QStringLiteral("theme-desk"));
 }
 
 TEST_F(ThemeOnScreen, an_edited_descriptor_shows_its_own_colours_and_a_missing_picture_is_skipped)
