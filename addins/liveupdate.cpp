@@ -1,5 +1,6 @@
 #include "addins/liveupdate.h"
 
+#include "addins/cThemesCollection.h"
 #include "addins/mUtility.h"
 #include "core/appinfo.h"
 #include "core/config.h"
@@ -66,4 +67,5 @@ void RunLiveUpdate(const QString& editionCode, QWidget* owner)
 void RegisterAddins()
 {
     AddinHooks().RunLiveUpdate = RunLiveUpdate;
+    RegisterThemes();
 }

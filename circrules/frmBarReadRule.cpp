@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/strings.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/fonts.h"
 
 #include <QCheckBox>
@@ -57,8 +58,10 @@ frmBarReadRule::frmBarReadRule(QWidget* parent)
     chkBarReadRule->setObjectName(QStringLiteral("chkBarReadRule"));
     optType[0] = new QRadioButton(QStringLiteral("按起始位置及长度读取"), fraType);
     optType[1] = new QRadioButton(QStringLiteral("按分隔符读取"), fraType);
-    for (std::size_t i = 0; i < optType.size(); ++i)
+    for (std::size_t i = 0; i < optType.size(); ++i) {
         optType[i]->setObjectName(QStringLiteral("optType%1").arg(i));
+        ui::SetControlArrayElement(optType[i], QStringLiteral("optType"), static_cast<int>(i));
+    }
     optType[1]->setChecked(true);
     auto* typeLayout = new QVBoxLayout(fraType);
     typeLayout->addWidget(chkBarReadRule);
@@ -68,8 +71,10 @@ frmBarReadRule::frmBarReadRule(QWidget* parent)
     lblTitle[0] = new QLabel(QStringLiteral("起始位置："), this);
     lblTitle[1] = new QLabel(QStringLiteral("截取长度："), this);
     lblTitle[2] = new QLabel(QStringLiteral("序号      起始位置      截取长度"), this);
-    for (std::size_t i = 0; i < lblTitle.size(); ++i)
+    for (std::size_t i = 0; i < lblTitle.size(); ++i) {
         lblTitle[i]->setObjectName(QStringLiteral("lblTitle%1").arg(i));
+        ui::SetControlArrayElement(lblTitle[i], QStringLiteral("lblTitle"), static_cast<int>(i));
+    }
     lblTitle[2]->setFrameStyle(QFrame::Box | QFrame::Plain);
 
     txtStart = new QLineEdit(this);

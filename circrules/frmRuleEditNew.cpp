@@ -9,6 +9,7 @@
 #include "platform/runtime/strings.h"
 #include "platform/text/paths.h"
 #include "platform/text/textfile.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/screen.h"
 
 #include <QCheckBox>
@@ -147,6 +148,7 @@ void frmRuleEditNew::buildControls()
     auto box = [this](int field, QWidget* owner) {
         auto* edit = new QLineEdit(owner);
         edit->setObjectName(QStringLiteral("txtField%1").arg(field));
+        ui::SetControlArrayElement(edit, QStringLiteral("txtField"), field);
         const FieldInput input = InputOf(field);
         if (input.maxLength > 0)
             edit->setMaxLength(input.maxLength);
@@ -157,6 +159,7 @@ void frmRuleEditNew::buildControls()
     auto label = [this](int field, QWidget* owner) {
         auto* caption = new QLabel(CaptionOf(field), owner);
         caption->setObjectName(QStringLiteral("lblField%1").arg(field));
+        ui::SetControlArrayElement(caption, QStringLiteral("lblField"), field);
         lblField[static_cast<size_t>(field)] = caption;
         return caption;
     };
@@ -197,6 +200,7 @@ void frmRuleEditNew::buildControls()
     for (int i = 0; i < 6; ++i) {
         fraRule[static_cast<size_t>(i)] = new QGroupBox(QString::fromUtf16(frameCaptions[i]), this);
         fraRule[static_cast<size_t>(i)]->setObjectName(QStringLiteral("fraRule%1").arg(i));
+        ui::SetControlArrayElement(fraRule[static_cast<size_t>(i)], QStringLiteral("fraRule"), i);
         // Enabled by the loading once it knows what the window is for.
         fraRule[static_cast<size_t>(i)]->setEnabled(false);
     }
@@ -211,6 +215,7 @@ void frmRuleEditNew::buildControls()
         for (int i = 0; i < 2; ++i) {
             auto* option = new QRadioButton(QString::fromUtf16(captions[i]), fraTimeUnit);
             option->setObjectName(QStringLiteral("optTimeUnit%1").arg(i));
+            ui::SetControlArrayElement(option, QStringLiteral("optTimeUnit"), i);
             option->installEventFilter(this);
             units->addWidget(option);
             optTimeUnit[static_cast<size_t>(i)] = option;
@@ -235,6 +240,7 @@ void frmRuleEditNew::buildControls()
         for (int i = 0; i < 2; ++i) {
             auto* option = new QRadioButton(QString::fromUtf16(captions[i]), fraRenewDay);
             option->setObjectName(QStringLiteral("optRenewDay%1").arg(i));
+            ui::SetControlArrayElement(option, QStringLiteral("optRenewDay"), i);
             option->installEventFilter(this);
             days->addWidget(option);
             optRenewDay[static_cast<size_t>(i)] = option;
@@ -272,6 +278,7 @@ void frmRuleEditNew::buildControls()
     for (int i = 0; i < 2; ++i) {
         lblHelp[static_cast<size_t>(i)] = new QLabel(fraHelp);
         lblHelp[static_cast<size_t>(i)]->setObjectName(QStringLiteral("lblHelp%1").arg(i));
+        ui::SetControlArrayElement(lblHelp[static_cast<size_t>(i)], QStringLiteral("lblHelp"), i);
         lblHelp[static_cast<size_t>(i)]->setWordWrap(true);
         help->addWidget(lblHelp[static_cast<size_t>(i)]);
     }

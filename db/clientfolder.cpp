@@ -1,6 +1,7 @@
 #include "db/clientfolder.h"
 
 #include "core/config.h"
+#include "db/demotheme.h"
 
 #include "platform/text/codepage.h"
 #include "platform/text/inifile.h"
@@ -553,6 +554,8 @@ void WriteDemoClientFolder(const QString& folder, const ClientFolderOptions& opt
         client.writeText(QStringLiteral("CFG/LT/") + slip.file, SlipText(slip));
     client.writeIni(QStringLiteral("InfoCenter/setting.ini"), NewsSettingsIni());
     client.writeFile(QStringLiteral("Update/借阅转办/zi4-2026-11-30.xml"), ReleaseNotesDocument());
+    for (const DemoFile& file : SampleThemeFiles())
+        client.writeFile(QStringLiteral("themes/") + file.path, file.bytes);
 }
 
 }  // namespace demo

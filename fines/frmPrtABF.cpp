@@ -5,6 +5,7 @@
 #include "fines/slipcomposer.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
@@ -254,6 +255,7 @@ void frmPrtABF::buildControls()
     for (int i = 0; i < kBaseLabels; ++i) {
         auto* label = new QLabel(m_frame1);
         label->setObjectName(QStringLiteral("lblInfo_%1").arg(i));
+        ui::SetControlArrayElement(label, QStringLiteral("lblInfo"), i);
         label->setFrameShape(QFrame::NoFrame);
         label->setAlignment(i == 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
         label->setFont(i == 0 ? ui::WindowFont(ui::kHeiTi, 14.25, {.bold = true})
@@ -680,6 +682,7 @@ void frmPrtABF::txtAdd_KeyPress(int& keyAscii)
         ++m_iLastLabel;
         auto* label = new QLabel(m_frame1);
         label->setObjectName(QStringLiteral("lblInfo_%1").arg(m_iLastLabel));
+        ui::SetControlArrayElement(label, QStringLiteral("lblInfo"), m_iLastLabel);
         label->setFrameShape(QFrame::NoFrame);
         label->installEventFilter(this);
         if (m_iLastLabel >= static_cast<int>(m_lblInfo.size()))

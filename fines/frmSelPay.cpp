@@ -1,5 +1,6 @@
 #include "fines/frmSelPay.h"
 
+#include "platform/ui/controlarray.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"
 
@@ -24,6 +25,7 @@ frmSelPay::frmSelPay(QWidget* parent)
     for (std::size_t i = 0; i < optPay.size(); ++i) {
         optPay[i] = new QRadioButton(QString::fromUtf16(captions[i]), fraPay);
         optPay[i]->setObjectName(QStringLiteral("optPay%1").arg(i));
+        ui::SetControlArrayElement(optPay[i], QStringLiteral("optPay"), static_cast<int>(i));
         optPay[i]->setGeometry(ui::TwipsRect(360, 180 + 420 * static_cast<int>(i), 2400, 330));
         group->addButton(optPay[i], static_cast<int>(i));
     }

@@ -6,6 +6,7 @@
 #include "core/texthelpers.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/deskcontrols.h"
 #include "platform/ui/twips.h"
 
@@ -223,6 +224,8 @@ void LogFilterPanel::buildControls()
                 desk::NewBox(this, QStringLiteral("txtData_%1").arg(k).toLatin1().constData(), controlRect(place));
             QLabel* label = newCaption(this, DefaultDataCaption(k), place, txtData[static_cast<size_t>(k)]);
             label->setObjectName(QStringLiteral("lblData_%1").arg(k));
+            ui::SetControlArrayElement(label, QStringLiteral("lblData"), k);
+            ui::SetControlArrayElement(txtData[static_cast<size_t>(k)], QStringLiteral("txtData"), k);
             lblData[static_cast<size_t>(k)] = label;
         }
         setTabOrder(DTPicker1[0], DTPicker1[1]);

@@ -3,6 +3,7 @@
 #include "core/windowlifecycle.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
@@ -205,6 +206,7 @@ QLabel* frmFlexPrint::LoadInfoBox(int index)
     const QLabel* title = m_lblInfo[0];
     auto* box = new QLabel(m_frame1);
     box->setObjectName(QStringLiteral("lblInfo_%1").arg(index));
+    ui::SetControlArrayElement(box, QStringLiteral("lblInfo"), index);
     box->setFrameShape(QFrame::NoFrame);
     box->setWordWrap(true);
     box->setAlignment(Qt::AlignCenter);
@@ -281,6 +283,7 @@ void frmFlexPrint::buildControls()
     for (int i = 0; i < kHeadingBoxes; ++i) {
         auto* box = new QLabel(m_frame1);
         box->setObjectName(QStringLiteral("lblInfo_%1").arg(i));
+        ui::SetControlArrayElement(box, QStringLiteral("lblInfo"), i);
         box->setFrameShape(QFrame::NoFrame);
         box->setWordWrap(false);
         box->setAlignment(i == 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);

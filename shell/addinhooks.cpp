@@ -26,6 +26,15 @@ public:
 
 }  // namespace
 
+std::shared_ptr<Theme> ThemeCollection::FindTheme(const QString& id) const
+{
+    for (const std::shared_ptr<Theme>& theme : Themes()) {
+        if (theme && theme->ID().compare(id, Qt::CaseInsensitive) == 0)
+            return theme;
+    }
+    return nullptr;
+}
+
 MainWindowAddinHooks& AddinHooks()
 {
     static MainWindowAddinHooks hooks;

@@ -96,10 +96,10 @@ class Theme {
 public:
     virtual ~Theme() = default;
     virtual QString ID() const = 0;
-    // Reads the theme's window settings.
-    virtual void LoadTheme() = 0;
-    // Applies them to the open windows.
-    virtual void ApplyTheme() = 0;
+    // Reads the theme's window settings; false when reading broke off.
+    virtual bool LoadTheme() = 0;
+    // Applies them to the open windows; false when applying broke off.
+    virtual bool ApplyTheme() = 0;
 };
 
 // The themes of one program found under one folder.
@@ -118,6 +118,9 @@ public:
     virtual bool LoadThemes(const QString& folder) = 0;
     // The loaded themes in collection order, each id at most once.
     virtual std::vector<std::shared_ptr<Theme>> Themes() const = 0;
+    // The theme with that id, compared without regard to case, as the
+    // collection keys its themes; nullptr when there is none.
+    virtual std::shared_ptr<Theme> FindTheme(const QString& id) const;
 
 private:
     int m_module = 0;

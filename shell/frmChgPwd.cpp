@@ -2,6 +2,7 @@
 
 #include "core/lasterror.h"
 #include "core/messages.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/passwordbox.h"
 #include "platform/ui/twips.h"
 
@@ -32,8 +33,10 @@ frmChgPwd::frmChgPwd(const QString& workerName, QWidget* parent)
     lblPwd[0]->move(ui::TwipsPoint(720, 435));
     lblPwd[1] = new QLabel(QStringLiteral("确认口令"), this);
     lblPwd[1]->move(ui::TwipsPoint(720, 930));
-    for (std::size_t i = 0; i < lblPwd.size(); ++i)
+    for (std::size_t i = 0; i < lblPwd.size(); ++i) {
         lblPwd[i]->setObjectName(QStringLiteral("lblPwd%1").arg(i));
+        ui::SetControlArrayElement(lblPwd[i], QStringLiteral("lblPwd"), static_cast<int>(i));
+    }
     txtPwd = makePasswordBox(this, "txtPwd", ui::TwipsRect(1800, 345, 2175, 330));
     lblPwd[0]->setBuddy(txtPwd);
     txtPwdConfirm = makePasswordBox(this, "txtPwdConfirm", ui::TwipsRect(1800, 840, 2175, 330));

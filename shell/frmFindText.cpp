@@ -1,6 +1,7 @@
 #include "shell/frmFindText.h"
 
 #include "platform/runtime/strings.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
@@ -142,6 +143,7 @@ frmFindText::frmFindText(QWidget* owner)
     auto* searchLayout = new QVBoxLayout(fraSearch);
     for (std::size_t i = 0; i < optSearch.size(); ++i) {
         optSearch[i]->setObjectName(QStringLiteral("optSearch%1").arg(i));
+        ui::SetControlArrayElement(optSearch[i], QStringLiteral("optSearch"), static_cast<int>(i));
         searchLayout->addWidget(optSearch[i]);
     }
     optSearch[0]->setChecked(true);
@@ -153,6 +155,7 @@ frmFindText::frmFindText(QWidget* owner)
     auto* wayLayout = new QVBoxLayout(fraWay);
     for (std::size_t i = 0; i < optWay.size(); ++i) {
         optWay[i]->setObjectName(QStringLiteral("optWay%1").arg(i));
+        ui::SetControlArrayElement(optWay[i], QStringLiteral("optWay"), static_cast<int>(i));
         wayLayout->addWidget(optWay[i]);
     }
     wayLayout->addStretch();

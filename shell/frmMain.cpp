@@ -158,14 +158,11 @@ void frmMain::loadTheme()
     gThemes->SetConfigFile(QStringLiteral("theme.xml"));
     gThemes->LoadThemes(gstrPaths[0] + QStringLiteral("themes"));
 
-    gTheme.reset();
+    // The collection keys its themes without regard to case, so a saved id
+    // in other letters still finds its theme; the theme's own spelling is
+    // what is saved again.
+    gTheme = gThemes->FindTheme(gstrStyleID);
     const std::vector<std::shared_ptr<Theme>> themes = gThemes->Themes();
-    for (const std::shared_ptr<Theme>& theme : themes) {
-        if (theme && theme->ID() == gstrStyleID) {
-            gTheme = theme;
-            break;
-        }
-    }
     // A saved id that names no theme is no error: the first theme stands in.
     if (!gTheme && !themes.empty())
         gTheme = themes.front();

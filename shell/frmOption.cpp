@@ -4,6 +4,7 @@
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/strings.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/twips.h"
 #include "shell/mainsettings.h"
 
@@ -87,7 +88,9 @@ frmOption::frmOption(QWidget* parent)
     optReturnClear[1]->move(ui::TwipsPoint(240, 690));
     for (std::size_t i = 0; i < fraOption.size(); ++i) {
         fraOption[i]->setObjectName(QStringLiteral("fraOption%1").arg(i));
+        ui::SetControlArrayElement(fraOption[i], QStringLiteral("fraOption"), static_cast<int>(i));
         optReturnClear[i]->setObjectName(QStringLiteral("optReturnClear%1").arg(i));
+        ui::SetControlArrayElement(optReturnClear[i], QStringLiteral("optReturnClear"), static_cast<int>(i));
         fraOption[i]->hide();
     }
 

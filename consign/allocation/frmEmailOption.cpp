@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/twips.h"
 
@@ -62,6 +63,7 @@ QGroupBox* newFrame(QWidget* parent, int index, const QString& caption)
 {
     auto* frame = new QGroupBox(caption, parent);
     frame->setObjectName(QStringLiteral("fraBack%1").arg(index));
+    ui::SetControlArrayElement(frame, QStringLiteral("fraBack"), index);
     return frame;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/format.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"
 #include "shell/workercheck.h"
@@ -40,6 +41,7 @@ KeepDayEditor::KeepDayEditor(KeepDayHandover& caller, const Design& design, QWid
     for (std::size_t i = 0; i < lblTitle.size(); ++i) {
         lblTitle[i] = new QLabel(QString::fromUtf16(design.titles[i]), this);
         lblTitle[i]->setObjectName(QStringLiteral("lblTitle%1").arg(i));
+        ui::SetControlArrayElement(lblTitle[i], QStringLiteral("lblTitle"), static_cast<int>(i));
         lblTitle[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     // Rows from the top: begin date, old keep days, new keep days, end date.

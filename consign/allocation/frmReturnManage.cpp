@@ -14,6 +14,7 @@
 #include "platform/runtime/strings.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/deskcontrols.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
@@ -315,6 +316,7 @@ void frmReturnManage::buildCheckListPage()
     for (std::size_t i = 0; i < optType.size(); ++i) {
         optType[i] = new QRadioButton(text(types[i]), criteria);
         optType[i]->setObjectName(QStringLiteral("optType_%1").arg(i));
+        ui::SetControlArrayElement(optType[i], QStringLiteral("optType"), static_cast<int>(i));
         optType[i]->setGeometry(ui::TwipsRect(labelLeft[i], thirdRow, 2800, 330));
     }
     optType[0]->setChecked(true);

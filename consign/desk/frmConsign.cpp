@@ -15,6 +15,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/deskcontrols.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
@@ -279,8 +280,10 @@ void frmConsign::buildReaderFrame()
         const double top = 30 + (i / 3) * rowHeight;
         lblTitle[static_cast<std::size_t>(i)] = newLabel(panel, text(captions[i]), left, top);
         lblTitle[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("lblTitle_%1").arg(i));
+        ui::SetControlArrayElement(lblTitle[static_cast<std::size_t>(i)], QStringLiteral("lblTitle"), i);
         QLineEdit* box = desk::NewBox(panel, "txtDetail", ui::TwipsRect(left, top + 270, columnWidth - 180, 330));
         box->setObjectName(QStringLiteral("txtDetail_%1").arg(i));
+        ui::SetControlArrayElement(box, QStringLiteral("txtDetail"), i);
         box->setReadOnly(true);
         box->setEnabled(false);
         txtDetail[static_cast<std::size_t>(i)] = box;

@@ -5,6 +5,7 @@
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "core/portrait.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/readonlypanel.h"
 #include "platform/ui/twips.h"
 #include "shell/currentreader.h"
@@ -105,11 +106,14 @@ frmRedrDetail::frmRedrDetail(QWidget* parent)
     picRedrMore->setPalette(palette);
 
     for (int i = 0; i < kReaderBoxes; ++i) {
-        if (i != kRemarkBox)
+        if (i != kRemarkBox) {
             txtRedrField[i] = NewBox(picRedrMore, QStringLiteral("txtRedrField%1").arg(i));
+            ui::SetControlArrayElement(txtRedrField[i], QStringLiteral("txtRedrField"), i);
+        }
     }
     txtRedrRemark = new QPlainTextEdit(picRedrMore);
     txtRedrRemark->setObjectName(QStringLiteral("txtRedrField%1").arg(kRemarkBox));
+    ui::SetControlArrayElement(txtRedrRemark, QStringLiteral("txtRedrField"), kRemarkBox);
     txtRedrRemark->setReadOnly(true);
     txtRedrRemark->setFixedHeight(ui::TwipsToScreenPixels(900));
     txtSex = NewBox(picRedrMore, QStringLiteral("txtSex"));

@@ -7,6 +7,7 @@
 #include "core/libdb.h"
 #include "core/messages.h"
 #include "platform/runtime/format.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/twips.h"
 #include "shell/currentreader.h"
 
@@ -134,12 +135,14 @@ frmRedrRule::frmRedrRule(QWidget* parent)
     for (std::size_t i = 0; i < fraRule.size(); ++i) {
         fraRule[i] = new QGroupBox(QString::fromUtf16(frameCaptions[i]), this);
         fraRule[i]->setObjectName(QStringLiteral("fraRule%1").arg(i));
+        ui::SetControlArrayElement(fraRule[i], QStringLiteral("fraRule"), static_cast<int>(i));
         frameGrids[i] = new QGridLayout(fraRule[i]);
         frameGrids[i]->setHorizontalSpacing(ui::TwipsToScreenPixels(90));
     }
     for (std::size_t i = 0; i < txtField.size(); ++i) {
         txtField[i] = new QLineEdit(this);
         txtField[i]->setObjectName(QStringLiteral("txtField%1").arg(i));
+        ui::SetControlArrayElement(txtField[i], QStringLiteral("txtField"), static_cast<int>(i));
         txtField[i]->setFixedWidth(ui::TwipsToScreenPixels(1500));
         txtField[i]->hide();
     }

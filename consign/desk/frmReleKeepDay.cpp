@@ -3,6 +3,7 @@
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/format.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/twips.h"
 
 #include <QCloseEvent>
@@ -30,6 +31,7 @@ frmReleKeepDay::frmReleKeepDay(QWidget* parent)
     for (std::size_t i = 0; i < lblTitle.size(); ++i) {
         lblTitle[i] = new QLabel(QString::fromUtf16(titles[i]), this);
         lblTitle[i]->setObjectName(QStringLiteral("lblTitle%1").arg(i));
+        ui::SetControlArrayElement(lblTitle[i], QStringLiteral("lblTitle"), static_cast<int>(i));
         lblTitle[i]->setGeometry(ui::TwipsRect(240, 300 + 480 * static_cast<int>(i), 1500, 300));
         lblTitle[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }

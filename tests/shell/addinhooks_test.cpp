@@ -137,8 +137,16 @@ class FakeTheme final : public Theme {
 public:
     FakeTheme(AddinWorld& world, const char* id) : m_world(world), m_id(id) {}
     QString ID() const override { return Utf8(m_id); }
-    void LoadTheme() override { m_world.calls.push_back(std::string("LoadTheme ") + m_id); }
-    void ApplyTheme() override { m_world.calls.push_back(std::string("ApplyTheme ") + m_id); }
+    bool LoadTheme() override
+    {
+        m_world.calls.push_back(std::string("LoadTheme ") + m_id);
+        return true;
+    }
+    bool ApplyTheme() override
+    {
+        m_world.calls.push_back(std::string("ApplyTheme ") + m_id);
+        return true;
+    }
 
 private:
     AddinWorld& m_world;
@@ -414,6 +422,7 @@ TEST_F(AddinHooksTest, the_saved_theme_is_applied_else_the_first_and_with_none_t
 {
     const std::vector<ThemeChoice> table = {
         {"saved id found", {"Classic", "Blue"}, "Blue", "Blue", "Blue"},
+        {"saved id in other letters", {"Classic", "Blue"}, "bLUE", "Blue", "Blue"},
         {"saved id unknown", {"Classic", "Blue"}, "Autumn", "Classic", "Classic"},
         {"first start finds the default", {"Classic", "DefaultTheme"}, nullptr, "DefaultTheme", "DefaultTheme"},
         {"first start without the default", {"Classic", "Blue"}, nullptr, "Classic", "Classic"},

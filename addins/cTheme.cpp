@@ -1,0 +1,320 @@
+#include "addins/cTheme.h"
+
+#include "addins/mUtility.h"
+#include "core/config.h"
+#include "platform/text/paths.h"
+#include "platform/text/xmldocument.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/namedmembers.h"
+
+#include <QFileInfo>
+#include <QVariant>
+
+#include <cmath>
+#include <exception>
+#include <optional>
+
+namespace {
+
+using text::XmlNode;
+
+bool same(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+// The descriptor's names compare in any case and without their prefixes,
+// which the reader has already taken off (local names).
+std::optional<QString> attribute(const XmlNode& element, const char* name)
+{
+    for (const text::XmlAttribute& attribute : element.attributes) {
+        if (same(attribute.localName, name))
+            return attribute.value;
+    }
+    return std::nullopt;
+}
+
+QString attributeText(const XmlNode& element, const char* name)
+{
+    return attribute(element, name).value_or(QString());
+}
+
+std::vector<const XmlNode*> childElements(const XmlNode& element, const char* name)
+{
+    std::vector<const XmlNode*> found;
+    for (const XmlNode* child : element.Elements()) {
+        if (same(child->localName, name))
+            found.push_back(child);
+    }
+    return found;
+}
+
+// A text as the runtime's conversion to a 16-bit integer reads it: decimal
+// (rounded half to even) or "&H" hexadecimal; nothing when it is no number or
+// does not fit.
+std::optional<qint16> integer16(const QString& value)
+{
+    const QString text = value.trimmed();
+    bool ok = false;
+    if (text.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)) {
+        const uint parsed = text.mid(2).toUInt(&ok, 16);
+        if (!ok || text.size() < 3 || parsed > 0xFFFF)
+            return std::nullopt;
+        return static_cast<qint16>(static_cast<quint16>(parsed));
+    }
+    const double parsed = text.toDouble(&ok);
+    if (!ok || !std::isfinite(parsed))
+        return std::nullopt;
+    const double rounded = std::nearbyint(parsed);
+    if (rounded < -32768 || rounded > 32767)
+        return std::nullopt;
+    return static_cast<qint16>(rounded);
+}
+
+std::vector<ThemeParam> readParams(const XmlNode* list)
+{
+    std::vector<ThemeParam> params;
+    if (!list)
+        return params;
+    for (const XmlNode* child : list->Elements()) {
+        ThemeParam param;
+        if (same(child->localName, "Property"))
+            param.kind = 1;
+        else if (same(child->localName, "Method"))
+            param.kind = 2;
+        else
+            continue;
+        for (const XmlNode* part : child->Elements()) {
+            if (same(part->localName, "Name"))
+                param.name = part->Text();
+            else if (same(part->localName, "Type") && param.kind == 1)
+                param.type = ThemeTypeCode(part->Text());
+            else if (same(part->localName, "Value"))
+                param.values.push_back(part->Text());
+        }
+        params.push_back(std::move(param));
+    }
+    return params;
+}
+
+const XmlNode* firstChild(const XmlNode& element, const char* name)
+{
+    const std::vector<const XmlNode*> found = childElements(element, name);
+    return found.empty() ? nullptr : found.front();
+}
+
+// The settings of a FormTheme or Control element; none for an element with
+// no content at all.
+void appendEntry(std::vector<ThemeEntry>& entries, const XmlNode& element, const QString& formName,
+                 const QString& controlName, qint32 index)
+{
+    if (element.children.empty())
+        return;
+    ThemeEntry entry;
+    entry.formName = formName;
+    entry.controlName = controlName;
+    entry.index = index;
+    entry.beforeParams = readParams(firstChild(element, "BeforeParam"));
+    entry.applyParams = readParams(firstChild(element, "ApplyParam"));
+    entry.afterParams = readParams(firstChild(element, "AfterParam"));
+    entries.push_back(std::move(entry));
+}
+
+bool loadPicture(const QString& path, QPixmap& picture)
+{
+    QPixmap loaded;
+    if (!loaded.load(text::ResolvePath(path)))
+        return false;
+    picture = loaded;
+    return true;
+}
+
+}  // namespace
+
+qint32 ThemeTypeCode(const QString& word)
+{
+    static const char* const words[] = {"CBool", "Integer", "Long", "String", "Double",
+                                        "Picture", "RGBColor", "StrColor", "LongColor"};
+    const QString trimmed = word.trimmed();
+    for (qint32 i = 0; i < static_cast<qint32>(std::size(words)); ++i) {
+        if (same(trimmed, words[i]))
+            return i + 1;
+    }
+    return kThemeTypeNone;
+}
+
+qint32 ThemeRgbColor(const QString& text)
+{
+    const QStringList parts = text.split(u',');
+    if (parts.size() < 3)
+        return 0;
+    qint32 colour = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<qint16> part = integer16(parts[i]);
+        // The colour function refuses a negative part as it does a missing one.
+        if (!part || *part < 0)
+            return 0;
+        colour += std::min<qint32>(*part, 255) << (8 * i);
+    }
+    return colour;
+}
+
+qint32 ThemeStrColor(const QString& text)
+{
+    const QString digits = text.mid(2).trimmed();
+    if (digits.isEmpty() || digits.size() > 8)
+        return 0;
+    for (const QChar c : digits) {
+        if (!c.isDigit() && !QStringLiteral("abcdefABCDEF").contains(c))
+            return 0;
+    }
+    bool ok = false;
+    const uint value = digits.toUInt(&ok, 16);
+    return ok ? static_cast<qint32>(value) : 0;
+}
+
+bool cTheme::Initialize(const QString& strConfigFile)
+{
+    if (strConfigFile.isEmpty() || !QFileInfo(text::ResolvePath(strConfigFile)).isFile())
+        return false;
+    text::XmlDocument document;
+    if (!document.Load(text::ResolvePath(strConfigFile)) || !document.DocumentElement())
+        return false;
+    const XmlNode& root = *document.DocumentElement();
+
+    m_id = attributeText(root, "id");
+    m_configFile = strConfigFile;
+    m_themePath = GetFolderOfPath(strConfigFile);
+    if (m_id.isEmpty())
+        return false;
+
+    m_name = attributeText(root, "name");
+    m_description = attributeText(root, "description");
+    m_version = attributeText(root, "version");
+
+    const QString icon = attributeText(root, "icon");
+    m_demoIcon = QPixmap();
+    if (!icon.isEmpty() && !loadPicture(m_themePath + icon, m_demoIcon))
+        return false;
+    const QString pic = attributeText(root, "pic");
+    m_demoPic = QPixmap();
+    if (!pic.isEmpty() && !loadPicture(m_themePath + pic, m_demoPic))
+        return false;
+
+    m_upgradeURL = attributeText(root, "url");
+    return true;
+}
+
+bool cTheme::LoadTheme()
+{
+    m_entries.clear();
+    text::XmlDocument document;
+    if (!document.Load(text::ResolvePath(m_configFile)) || !document.DocumentElement())
+        return true;
+
+    for (const XmlNode* form : childElements(*document.DocumentElement(), "Form")) {
+        const QString formName = attributeText(*form, "id");
+        if (formName.isEmpty())
+            continue;
+        for (const XmlNode* part : form->Elements()) {
+            if (same(part->localName, "FormTheme")) {
+                appendEntry(m_entries, *part, formName, {}, -1);
+                continue;
+            }
+            if (!same(part->localName, "Controls"))
+                continue;
+            for (const XmlNode* control : childElements(*part, "Control")) {
+                const QString controlName = attributeText(*control, "id");
+                if (controlName.isEmpty())
+                    continue;
+                qint32 index = -1;
+                if (const std::optional<QString> written = attribute(*control, "index")) {
+                    const std::optional<qint16> parsed = integer16(*written);
+                    if (!parsed)
+                        return false;
+                    index = *parsed;
+                }
+                appendEntry(m_entries, *control, formName, controlName, index);
+            }
+        }
+    }
+    return true;
+}
+
+bool cTheme::ApplyTheme()
+{
+    try {
+        for (const ThemeEntry& entry : m_entries) {
+            QWidget* window = nullptr;
+            for (const ui::LoadedForm& form : ui::LoadedForms()) {
+                if (form.window && form.window->objectName().compare(entry.formName, Qt::CaseInsensitive) == 0) {
+                    window = form.window;
+                    break;
+                }
+            }
+            if (!window)
+                continue;
+            QObject* target = window;
+            if (!entry.controlName.isEmpty())
+                target = ui::FindNamedControl(window, entry.controlName, entry.index);
+            if (!target)
+                continue;
+            for (const std::vector<ThemeParam>* list : {&entry.beforeParams, &entry.applyParams, &entry.afterParams}) {
+                for (const ThemeParam& param : *list)
+                    applyParam(target, param);
+            }
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void cTheme::applyParam(QObject* target, const ThemeParam& param) const
+{
+    if (param.values.size() > 3)
+        return;
+    if (param.kind == 2) {
+        ui::CallNamedMethod(target, param.name, param.values);
+        return;
+    }
+    if (param.kind != 1 || param.values.isEmpty() || param.type == kThemeTypeNone)
+        return;
+
+    // Only the first value is converted; with two or three values the last
+    // one is the value set and the leading ones are the property's indexes.
+    QList<QVariant> arguments;
+    for (const QString& value : param.values)
+        arguments.push_back(value);
+    const QString& first = param.values.front();
+    switch (param.type) {
+    case kThemeTypePicture: {
+        QPixmap picture;
+        bool loaded = true;
+        if (!first.isEmpty())
+            loaded = loadPicture(IsFullPath(first) ? first : m_themePath + first, picture);
+        // Loading a picture may leave the working folder elsewhere; the
+        // program's relative paths count from the program folder.
+        SetCurrentFolder(gstrPaths[0]);
+        if (!loaded)
+            return;
+        arguments.front() = QVariant::fromValue(picture);
+        break;
+    }
+    case kThemeTypeRGBColor:
+        arguments.front() = ThemeRgbColor(first);
+        break;
+    case kThemeTypeStrColor:
+        arguments.front() = ThemeStrColor(first);
+        break;
+    default:
+        break;
+    }
+    QStringList indexes;
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i].typeId() == QMetaType::QPixmap)
+            return;
+        indexes.push_back(arguments[i].toString());
+    }
+    ui::SetNamedProperty(target, param.name, indexes, arguments.back());
+}

@@ -1,0 +1,596 @@
+#include "addins/cTheme.h"
+#include "addins/cThemesCollection.h"
+#include "core/config.h"
+#include "platform/ui/controlarray.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/grid.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
+QString Utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A control with a member that records every value it is given, so a test
+// sees how often and in which order a theme set it.
+class RecordingBox final : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString Note READ note WRITE setNote)
+    Q_PROPERTY(int Level READ level WRITE setLevel)
+    Q_PROPERTY(bool Flag READ flag WRITE setFlag)
+
+public:
+    using QWidget::QWidget;
+    QString note() const { return m_notes.isEmpty() ? QString() : m_notes.back(); }
+    void setNote(const QString& note) { m_notes.push_back(note); }
+    int level() const { return m_level; }
+    void setLevel(int level) { m_level = level; m_notes.push_back(QStringLiteral("level %1").arg(level)); }
+    bool flag() const { return m_flag; }
+    void setFlag(bool flag) { m_flag = flag; m_notes.push_back(flag ? QStringLiteral("flag on") : QStringLiteral("flag off")); }
+    const QStringList& notes() const { return m_notes; }
+
+private:
+    QStringList m_notes;
+    int m_level = 0;
+    bool m_flag = false;
+};
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void writePicture(const QString& path, int width, int height)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(path, "PNG"));
+}
+
+class ThemeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path() + u'/';
+        previousProgramFolder = gstrPaths[0];
+        previousWorkingFolder = QDir::currentPath();
+        gstrPaths[0] = root;
+    }
+    void TearDown() override
+    {
+        gstrPaths[0] = previousProgramFolder;
+        QDir::setCurrent(previousWorkingFolder);
+    }
+
+    // A theme folder under root/themes with the descriptor and a demo icon.
+    QString themeFolder(const QString& folderName, const QByteArray& descriptor)
+    {
+        const QString folder = root + QStringLiteral("themes/") + folderName + u'/';
+        writeFile(folder + QStringLiteral("theme.xml"), descriptor);
+        writePicture(folder + QStringLiteral("icon.png"), 16, 16);
+        return folder;
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    QString previousProgramFolder;
+    QString previousWorkingFolder;
+};
+
+// ---- The value conversions -------------------------------------------------
+
+TEST(ThemeConversions, rgb_and_hexadecimal_colours_and_type_words)
+{
+    struct Colour {
+        const char* text;
+        qint32 rgb;  // as RGBColor
+    };
+    const Colour rgb[] = {
+        {"255,0", 0},          {"300,0,0", 255},   {"0,0,255", 16711680}, {"0,255,0", 65280},
+        {"1,2,3,4", 197121},   {" 16 , 32 , 64 ", 4202512},  {"a,0,0", 0},  {"", 0},
+        {"0,,0", 0},           {"70000,0,0", 0},  {"-1,0,0", 0},     {"255,255,255", 16777215},
+    };
+    for (const Colour& c : rgb)
+        EXPECT_EQ(ThemeRgbColor(Utf8(c.text)), c.rgb) << c.text;
+
+    const Colour hex[] = {
+        {"0x00FF00", 65280}, {"0x0000FF", 255},  {"&H0000ff", 255}, {"##FF0000", 16711680},
+        {"0xFFFFFFFF", -1},  {"0x", 0},          {"0xGG", 0},       {"FF", 0},
+        {"0x100000000", 0},  {"", 0},
+    };
+    for (const Colour& c : hex)
+        EXPECT_EQ(ThemeStrColor(Utf8(c.text)), c.rgb) << c.text;
+
+    struct Word {
+        const char* word;
+        qint32 code;
+    };
+    const Word words[] = {
+        {"CBool", 1},    {"Integer", 2},  {"Long", 3},     {"String", 4},    {"Double", 5},  {"Picture", 6},
+        {"RGBColor", 7}, {"StrColor", 8}, {"LongColor", 9}, {"longcolor", 9}, {"Color", 0},   {"", 0},
+    };
+    for (const Word& w : words)
+        EXPECT_EQ(ThemeTypeCode(Utf8(w.word)), w.code) << w.word;
+}
+
+// ---- The theme folders -----------------------------------------------------
+
+TEST(ThemeFolderNames, five_parts_with_the_program_and_the_module_code)
+{
+    struct Case {
+        const char* name;
+        int module;
+        bool theme;
+    };
+    const Case cases[] = {
+        {"divo.vorlex.zi4.a.b", 6, true},  {"DIVO.Vorlex.ZI4.a.b.c", 6, true}, {"divo.vorlex.zi4.c", 6, false},
+        {"divo.vorlex.xx1.d.e", 6, false}, {"divo.vorlex.zi4.a.b", 5, false},  {"divo.vorlex.zi4..", 6, true},
+        {"vorlex.divo.zi4.a.b", 6, false}, {"divo", 6, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsThemeFolderName(Utf8(c.name), ThemeModuleCode(c.module)), c.theme) << c.name << " " << c.module;
+}
+
+QByteArray descriptor(const char* attributes)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<theme ") + attributes + " icon=\"icon.png\"/>";
+}
+
+TEST_F(ThemeTest, the_collection_holds_each_usable_theme_folder_of_the_module_once)
+{
+    themeFolder(QStringLiteral("divo.vorlex.zi4.a.b"), descriptor("id=\"Plain\""));
+    themeFolder(QStringLiteral("divo.vorlex.zi4.c"), descriptor("id=\"FourParts\""));
+    themeFolder(QStringLiteral("divo.vorlex.xx1.d.e"), descriptor("id=\"OtherModule\""));
+    themeFolder(QStringLiteral("DIVO.Vorlex.ZI4.a.b.c"), descriptor("id=\"Upper\""));
+    themeFolder(QStringLiteral("divo.vorlex.zi4.dup.1"), descriptor("id=\"Twin\" name=\"first\""));
+    themeFolder(QStringLiteral("divo.vorlex.zi4.dup.2"), descriptor("id=\"TWIN\" name=\"second\""));
+    themeFolder(QStringLiteral("divo.vorlex.zi4.noid.1"), descriptor("name=\"no id\""));
+    themeFolder(QStringLiteral("divo.vorlex.zi4.nopic.1"), descriptor("id=\"NoPic\" pic=\"missing.png\""));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("themes/divo.vorlex.zi4.empty.1")));
+
+    cThemesCollection themes;
+    themes.SetModule(6);
+    themes.SetConfigFile(QStringLiteral("theme.xml"));
+    ASSERT_TRUE(themes.LoadThemes(root + QStringLiteral("themes/")));
+    EXPECT_EQ(Str(themes.Path()), Str(root + QStringLiteral("themes")));
+
+    auto ids = [&] {
+        std::vector<std::string> found;
+        for (const std::shared_ptr<Theme>& theme : themes.Themes())
+            found.push_back(Str(theme->ID()));
+        return found;
+    };
+    // Name order: upper-case letters before lower-case ones.
+    const std::vector<std::string> expected = {"Upper", "Plain", "Twin"};
+    EXPECT_EQ(ids(), expected);
+    EXPECT_EQ(Str(themes.item(QStringLiteral("twin"))->Name()), "first");
+    EXPECT_EQ(themes.item(QStringLiteral("twin")), themes.item(3));
+    EXPECT_EQ(themes.FindTheme(QStringLiteral("UPPER")), themes.item(1));
+    EXPECT_EQ(themes.item(4), nullptr);
+    EXPECT_EQ(themes.item(QStringLiteral("NoPic")), nullptr);
+    EXPECT_EQ(themes.SelectedItem(), nullptr);
+    EXPECT_FALSE(themes.Add(std::make_shared<cTheme>(*themes.item(2))));
+
+    // An empty path reloads the same folder, finding what was added since.
+    themeFolder(QStringLiteral("divo.vorlex.zi4.later.1"), descriptor("id=\"Later\""));
+    ASSERT_TRUE(themes.LoadThemes(QString()));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"Upper", "Plain", "Twin", "Later"}));
+    EXPECT_EQ(Str(themes.Path()), Str(root + QStringLiteral("themes")));
+
+    // Another module's code finds none of them.
+    themes.SetModule(5);
+    ASSERT_TRUE(themes.LoadThemes(QString()));
+    EXPECT_TRUE(ids().empty());
+
+    // A missing themes folder: false, and nothing left from before.
+    themes.SetModule(6);
+    ASSERT_TRUE(themes.LoadThemes(QString()));
+    EXPECT_FALSE(themes.LoadThemes(root + QStringLiteral("nothemes")));
+    EXPECT_TRUE(ids().empty());
+    EXPECT_EQ(Str(themes.Path()), Str(root + QStringLiteral("nothemes")));
+}
+
+// ---- The descriptor's header and body --------------------------------------
+
+TEST_F(ThemeTest, initialize_reads_the_header_and_keeps_path_and_id_when_the_theme_is_unusable)
+{
+    struct Case {
+        const char* name;
+        const char* xml;  // nullptr: no file
+        bool usable;
+        const char* id;
+        bool icon;
+        bool pic;
+        bool parsed;  // ConfigFile and ThemePath set
+    };
+    const Case cases[] = {
+        {"whole header", R"(<Theme ID="Blue" NAME="蓝色" Description="d" version="1.2" icon="icon.png" pic="skin\pic.png" url="http://x/"/>)", true, "Blue", true, true, true},
+        {"prefixed names in other case", R"(<t:theme xmlns:t="urn:t" xmlns:a="urn:a" a:Id="P" a:Name="n"/>)", true, "P", false, false, true},
+        {"no id", R"(<theme name="n" icon="icon.png"/>)", false, "", false, false, true},
+        {"empty icon", R"(<theme id="E" icon=""/>)", true, "E", false, false, true},
+        {"missing icon", R"(<theme id="M" icon="gone.png"/>)", false, "M", false, false, true},
+        {"missing picture", R"(<theme id="M" pic="gone.png"/>)", false, "M", false, false, true},
+        {"not a picture", R"(<theme id="N" pic="theme.xml"/>)", false, "N", false, false, true},
+        {"not xml", "<theme id=\"X\"", false, "", false, false, false},
+        {"no file", nullptr, false, "", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root + Utf8(c.name) + u'/';
+        const QString file = folder + QStringLiteral("theme.xml");
+        if (c.xml)
+            writeFile(file, c.xml);
+        writePicture(folder + QStringLiteral("icon.png"), 16, 16);
+        writePicture(folder + QStringLiteral("skin/pic.png"), 40, 30);
+
+        cTheme theme;
+        EXPECT_EQ(theme.Initialize(file), c.usable);
+        EXPECT_EQ(Str(theme.ID()), c.id);
+        EXPECT_EQ(Str(theme.ConfigFile()), c.parsed ? Str(file) : "");
+        EXPECT_EQ(Str(theme.ThemePath()), c.parsed ? Str(folder) : "");
+        EXPECT_EQ(!theme.DemoIcon().isNull(), c.icon);
+        EXPECT_EQ(!theme.DemoPic().isNull(), c.pic);
+        EXPECT_FALSE(theme.Selected());
+    }
+
+    cTheme whole;
+    ASSERT_TRUE(whole.Initialize(root + QStringLiteral("whole header/theme.xml")));
+    EXPECT_EQ(Str(whole.Name()), "蓝色");
+    EXPECT_EQ(Str(whole.Description()), "d");
+    EXPECT_EQ(Str(whole.Version()), "1.2");
+    EXPECT_EQ(Str(whole.UpgradeURL()), "http://x/");
+    EXPECT_EQ(whole.DemoPic().size(), QSize(40, 30));
+}
+
+// The entries as one line each: window, control, index, then the three lists.
+std::vector<std::string> summary(const cTheme& theme)
+{
+    std::vector<std::string> lines;
+    auto list = [](const std::vector<ThemeParam>& params) {
+        QStringList items;
+        for (const ThemeParam& param : params)
+            items.push_back(QStringLiteral("%1%2:%3=%4").arg(param.kind == 1 ? QStringLiteral("P") : QStringLiteral("M")).arg(param.name).arg(param.type).arg(param.values.join(u'|')));
+        return items.join(u',');
+    };
+    for (const ThemeEntry& entry : theme.Entries())
+        lines.push_back(Str(QStringLiteral("%1 %2 %3 [%4] [%5] [%6]")
+                                .arg(entry.formName, entry.controlName.isEmpty() ? QStringLiteral("-") : entry.controlName)
+                                .arg(entry.index)
+                                .arg(list(entry.beforeParams), list(entry.applyParams), list(entry.afterParams))));
+    return lines;
+}
+
+TEST_F(ThemeTest, load_reads_forms_controls_and_their_three_lists_in_document_order)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        bool result;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"window and controls",
+         R"(<Form id="frmA">
+              <formtheme><applyparam><property><name>Caption</name><type>String</type><value>t</value></property></applyparam></formtheme>
+              <Controls>
+                <Control id="lblInfo" index="1"><BeforeParam><Method><Value>1</Value><Name>ZOrder</Name></Method></BeforeParam></Control>
+                <Control id="grdList"><AfterParam><Property><Name>a</Name><Name>ColWidth</Name><Type>Color</Type><Type>Long</Type><Value>1</Value><Value>900</Value></Property></AfterParam>
+                  <AfterParam><Property><Name>ignored</Name></Property></AfterParam></Control>
+              </Controls>
+            </Form>)",
+         true,
+         {"frmA - -1 [] [PCaption:4=t] []", "frmA lblInfo 1 [MZOrder:0=1] [] []", "frmA grdList -1 [] [] [PColWidth:3=1|900]"}},
+        {"form and control without id, empty form theme",
+         R"(<Form><FormTheme><ApplyParam><Property><Name>Caption</Name><Type>String</Type><Value>x</Value></Property></ApplyParam></FormTheme></Form>
+            <Form id=""><FormTheme><ApplyParam/></FormTheme></Form>
+            <Form id="frmB"><FormTheme/><FormTheme>  </FormTheme><Controls><Control index="2"><ApplyParam/></Control><Control id="c"><!-- nothing --></Control></Controls></Form>)",
+         true,
+         {"frmB c -1 [] [] []"}},
+        {"items of other names, methods with a type",
+         R"(<Form id="frmC"><FormTheme><ApplyParam><Setting><Name>x</Name></Setting>
+              <Method><Name>Refresh</Name><Type>Long</Type></Method><Property><Value>v</Value></Property>
+              text between</ApplyParam></FormTheme></Form>)",
+         true,
+         {"frmC - -1 [] [MRefresh:0=,P:0=v] []"}},
+        {"index that is no number",
+         R"(<Form id="frmD"><Controls><Control id="a" index="0"><ApplyParam/></Control><Control id="b" index="x"><ApplyParam/></Control><Control id="c"><ApplyParam/></Control></Controls></Form>)",
+         false,
+         {"frmD a 0 [] [] []"}},
+        {"index too large", R"(<Form id="frmE"><Controls><Control id="a" index="40000"><ApplyParam/></Control></Controls></Form>)", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = root + QStringLiteral("theme.xml");
+        writeFile(file, QByteArray("<theme id=\"T\">") + c.body + "</theme>");
+        cTheme theme;
+        ASSERT_TRUE(theme.Initialize(file));
+        EXPECT_EQ(theme.LoadTheme(), c.result);
+        EXPECT_EQ(summary(theme), c.entries);
+        // A second reading replaces the first.
+        EXPECT_EQ(theme.LoadTheme(), c.result);
+        EXPECT_EQ(summary(theme).size(), c.entries.size());
+    }
+
+    // A descriptor that can no longer be parsed: an empty list, and true.
+    const QString file = root + QStringLiteral("theme.xml");
+    writeFile(file, R"(<theme id="T"><Form id="f"><FormTheme><ApplyParam/></FormTheme></Form></theme>)");
+    cTheme theme;
+    ASSERT_TRUE(theme.Initialize(file));
+    ASSERT_TRUE(theme.LoadTheme());
+    EXPECT_EQ(theme.Entries().size(), 1u);
+    writeFile(file, "<theme id=\"T\"><Form>");
+    EXPECT_TRUE(theme.LoadTheme());
+    EXPECT_TRUE(theme.Entries().empty());
+}
+
+// ---- Applying to the loaded windows ----------------------------------------
+
+// A window as the program's windows are built: a control array, a grid and a
+// recording control.
+struct ProbeWindow {
+    ProbeWindow(const char* name, ui::FormKind kind)
+    {
+        window = new QWidget;
+        window->setObjectName(Utf8(name));
+        window->resize(400, 300);
+        for (int i = 0; i < 2; ++i) {
+            labels[i] = new QLabel(QStringLiteral("label %1").arg(i), window);
+            labels[i]->setObjectName(QStringLiteral("lblInfo_%1").arg(i));
+            ui::SetControlArrayElement(labels[i], QStringLiteral("lblInfo"), i);
+        }
+        // Named like the array's elements but outside it.
+        loose = new QLabel(window);
+        loose->setObjectName(QStringLiteral("lblInfo"));
+        grid = new ui::Grid(ui::GridKind::Flex, window);
+        grid->setObjectName(QStringLiteral("grdList"));
+        grid->SetRows(3);
+        grid->SetCols(3);
+        box = new RecordingBox(window);
+        box->setObjectName(QStringLiteral("picBox"));
+        ui::RegisterForm(window, kind);
+    }
+    ~ProbeWindow()
+    {
+        ui::UnregisterForm(window);
+        delete window;
+    }
+
+    QWidget* window = nullptr;
+    QLabel* labels[2] = {};
+    QLabel* loose = nullptr;
+    ui::Grid* grid = nullptr;
+    RecordingBox* box = nullptr;
+};
+
+QByteArray property(const char* name, const char* type, std::vector<const char*> values)
+{
+    QByteArray xml = QByteArray("<Property><Name>") + name + "</Name>";
+    if (type)
+        xml += QByteArray("<Type>") + type + "</Type>";
+    for (const char* value : values)
+        xml += QByteArray("<Value>") + value + "</Value>";
+    return xml + "</Property>";
+}
+
+QByteArray method(const char* name, std::vector<const char*> values)
+{
+    QByteArray xml = QByteArray("<Method><Name>") + name + "</Name>";
+    for (const char* value : values)
+        xml += QByteArray("<Value>") + value + "</Value>";
+    return xml + "</Method>";
+}
+
+class ApplyTest : public ThemeTest {
+protected:
+    // A theme in its own folder with that body; loaded.
+    std::unique_ptr<cTheme> theme(const QByteArray& body)
+    {
+        const QString folder = root + QStringLiteral("themes/divo.vorlex.zi4.probe.1/");
+        writeFile(folder + QStringLiteral("theme.xml"), "<theme id=\"Probe\">" + body + "</theme>");
+        auto made = std::make_unique<cTheme>();
+        EXPECT_TRUE(made->Initialize(folder + QStringLiteral("theme.xml")));
+        EXPECT_TRUE(made->LoadTheme());
+        return made;
+    }
+
+    static QByteArray control(const char* form, const char* id, const char* index, const QByteArray& apply)
+    {
+        return QByteArray("<Form id=\"") + form + "\"><Controls><Control id=\"" + id + "\"" +
+               (index ? QByteArray(" index=\"") + index + "\"" : QByteArray()) + "><ApplyParam>" + apply +
+               "</ApplyParam></Control></Controls></Form>";
+    }
+};
+
+TEST_F(ApplyTest, items_that_cannot_apply_change_nothing)
+{
+    ProbeWindow probe("frmProbe", ui::FormKind::Owned);
+    struct Case {
+        const char* name;
+        QByteArray item;
+    };
+    const Case cases[] = {
+        {"no value", property("Note", "String", {})},
+        {"unknown type word", property("Note", "Color", {"x"})},
+        {"no type", property("Note", nullptr, {"x"})},
+        {"four values", property("Note", "String", {"a", "b", "c", "d"})},
+        {"index on a plain member", property("Note", "String", {"1", "x"})},
+        {"member it lacks", property("Tone", "String", {"x"})},
+        {"value the member refuses", property("Level", "Integer", {"many"})},
+        {"truth it cannot read", property("Flag", "CBool", {"yes"})},
+        {"a method nobody listed", method("setNote", {"x"})},
+        {"a method with four values", method("ZOrder", {"0", "0", "0", "0"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<cTheme> made = theme(control("frmProbe", "picBox", nullptr, c.item));
+        ASSERT_EQ(made->Entries().size(), 1u);
+        EXPECT_TRUE(made->ApplyTheme());
+        EXPECT_TRUE(probe.box->notes().isEmpty()) << Str(probe.box->notes().join(u','));
+    }
+
+    // A window's own slots and invokables are out of reach: it stays.
+    std::unique_ptr<cTheme> made = theme("<Form id=\"frmProbe\"><FormTheme><ApplyParam>" + method("close", {}) +
+                                         method("deleteLater", {}) + method("hide", {}) + "</ApplyParam></FormTheme></Form>");
+    probe.window->show();
+    EXPECT_TRUE(made->ApplyTheme());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(probe.window->isVisible());
+}
+
+TEST_F(ApplyTest, windows_and_controls_are_found_by_name_and_index_and_every_item_applies_once_per_application)
+{
+    ProbeWindow probe("frmProbe", ui::FormKind::Owned);
+    ProbeWindow hidden("frmHiddenProbe", ui::FormKind::Hidden);
+    std::unique_ptr<cTheme> made = theme(
+        // Two entries for one control, both applied in file order, found in any case.
+        control("FRMPROBE", "PICBOX", nullptr, property("note", "String", {"first"}) + property("LEVEL", "Long", {"7"})) +
+        control("frmProbe", "picBox", nullptr,
+                property("Note", "String", {"second"}) + property("Flag", "CBool", {"True"}) +
+                property("Flag", "LongColor", {"0"}) + property("Flag", "Integer", {"-1"})) +
+        // The array's element by its index; the loose label outside the array.
+        control("frmProbe", "lblInfo", "1", property("Caption", "String", {"element one"})) +
+        control("frmProbe", "lblInfo", nullptr, property("Caption", "String", {"outside"})) +
+        control("frmProbe", "lblInfo", "5", property("Caption", "String", {"no such element"})) +
+        // A window that is not loaded, and a hidden one that is.
+        control("frmAbsent", "picBox", nullptr, property("Note", "String", {"absent"})) +
+        "<Form id=\"frmHiddenProbe\"><FormTheme><ApplyParam>" + property("Caption", "String", {"hidden themed"}) +
+        property("BackColor", "RGBColor", {"0,0,255"}) + "</ApplyParam></FormTheme></Form>" +
+        // An indexed grid member and grid colours.
+        control("frmProbe", "grdList", nullptr,
+                property("ColWidth", "Long", {"1", "1500"}) + property("RowHeight", "Integer", {"2", "600"}) +
+                property("BackColorFixed", "StrColor", {"0x00FF00"}) + property("GridColor", "LongColor", {"255"})));
+
+    EXPECT_TRUE(made->ApplyTheme());
+    EXPECT_EQ(probe.box->notes(), (QStringList{"first", "level 7", "second", "flag on", "flag off", "flag on"}));
+    EXPECT_EQ(Str(probe.labels[0]->text()), "label 0");
+    EXPECT_EQ(Str(probe.labels[1]->text()), "element one");
+    EXPECT_EQ(Str(probe.loose->text()), "outside");
+    EXPECT_EQ(Str(hidden.window->windowTitle()), "hidden themed");
+    EXPECT_FALSE(hidden.window->isVisible());
+    EXPECT_EQ(hidden.window->palette().color(QPalette::Window), QColor(0, 0, 255));
+    EXPECT_TRUE(hidden.box->notes().isEmpty());
+    EXPECT_EQ(probe.grid->ColWidth(1), 1500);
+    EXPECT_EQ(probe.grid->RowHeight(2), 600);
+    EXPECT_EQ(probe.grid->BackColorFixed(), 65280);
+    EXPECT_EQ(probe.grid->GridColor(), 255);
+
+    // A second application carries out each item exactly once more.
+    EXPECT_TRUE(made->ApplyTheme());
+    EXPECT_EQ(probe.box->notes(), (QStringList{"first", "level 7", "second", "flag on", "flag off", "flag on", "first",
+                                               "level 7", "second", "flag on", "flag off", "flag on"}));
+}
+
+TEST_F(ApplyTest, methods_take_their_values_as_texts_and_lists_run_before_apply_after)
+{
+    ProbeWindow probe("frmProbe", ui::FormKind::Owned);
+    auto order = [&] {
+        std::vector<std::string> names;
+        for (QObject* child : probe.window->children())
+            if (child == probe.labels[0] || child == probe.labels[1])
+                names.push_back(Str(child->objectName()));
+        return names;
+    };
+    ASSERT_EQ(order(), (std::vector<std::string>{"lblInfo_0", "lblInfo_1"}));
+    // ZOrder without a value brings the element forward (the last child is
+    // drawn on top); with 1 it goes back.
+    std::unique_ptr<cTheme> made = theme(control("frmProbe", "lblInfo", "0", method("ZOrder", {})));
+    EXPECT_TRUE(made->ApplyTheme());
+    EXPECT_EQ(order(), (std::vector<std::string>{"lblInfo_1", "lblInfo_0"}));
+    made = theme(control("frmProbe", "lblInfo", "0", method("zorder", {"1"})));
+    EXPECT_TRUE(made->ApplyTheme());
+    EXPECT_EQ(order(), (std::vector<std::string>{"lblInfo_0", "lblInfo_1"}));
+
+    // Move with three values: left, top, width in twips; the height stays.
+    const int height = probe.box->height();
+    made = theme(control("frmProbe", "picBox", nullptr, method("Move", {"150", "300", "1500"})));
+    EXPECT_TRUE(made->ApplyTheme());
+    EXPECT_EQ(probe.box->geometry(), QRect(10, 20, 100, height));
+
+    // The three lists in their order whatever the document's order.
+    made = theme(R"(<Form id="frmProbe"><Controls><Control id="picBox"><AfterParam>)" +
+                 property("Note", "String", {"after"}) + "</AfterParam><ApplyParam>" + property("Note", "String", {"apply"}) +
+                 "</ApplyParam><BeforeParam>" + property("Note", "String", {"before"}) +
+                 "</BeforeParam></Control></Controls></Form>");
+    EXPECT_TRUE(made->ApplyTheme());
+    EXPECT_EQ(probe.box->notes(), (QStringList{"before", "apply", "after"}));
+}
+
+TEST_F(ApplyTest, pictures_load_relative_to_the_theme_or_from_a_full_path_and_an_empty_one_clears)
+{
+    ProbeWindow probe("frmProbe", ui::FormKind::Owned);
+    const QString folder = root + QStringLiteral("themes/divo.vorlex.zi4.probe.1/");
+    writePicture(folder + QStringLiteral("skin/top.png"), 30, 20);
+    const QString elsewhere = root + QStringLiteral("pics/side.png");
+    writePicture(elsewhere, 12, 8);
+    QDir::setCurrent(root + QStringLiteral("pics"));
+
+    std::unique_ptr<cTheme> made = theme(
+        control("frmProbe", "lblInfo", "0", property("Picture", "Picture", {"skin\\top.png"})) +
+        control("frmProbe", "lblInfo", "1", property("Picture", "Picture", {elsewhere.toUtf8().constData()})) +
+        "<Form id=\"frmProbe\"><FormTheme><ApplyParam>" + property("Picture", "Picture", {"skin/top.png"}) +
+        "</ApplyParam></FormTheme></Form>");
+    EXPECT_TRUE(made->ApplyTheme());
+    EXPECT_EQ(probe.labels[0]->pixmap().size(), QSize(30, 20));
+    EXPECT_EQ(probe.labels[1]->pixmap().size(), QSize(12, 8));
+    auto* backdrop = probe.window->findChild<QLabel*>(QStringLiteral("_vorlex_picture"));
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_EQ(backdrop->pixmap().size(), QSize(30, 20));
+    EXPECT_EQ(Str(QDir(QDir::currentPath()).canonicalPath()), Str(QDir(root).canonicalPath()));
+
+    // A picture that does not load leaves the old one; an empty text clears it.
+    made = theme(control("frmProbe", "lblInfo", "0", property("Picture", "Picture", {"skin\\gone.png"})) +
+                 control("frmProbe", "lblInfo", "1", property("Picture", "Picture", {""})) +
+                 "<Form id=\"frmProbe\"><FormTheme><ApplyParam>" + property("Picture", "Picture", {""}) +
+                 "</ApplyParam></FormTheme></Form>");
+    EXPECT_TRUE(made->ApplyTheme());
+    EXPECT_EQ(probe.labels[0]->pixmap().size(), QSize(30, 20));
+    EXPECT_TRUE(probe.labels[1]->pixmap().isNull());
+    EXPECT_EQ(probe.window->findChild<QLabel*>(QStringLiteral("_vorlex_picture")), nullptr);
+}
+
+TEST_F(ApplyTest, the_first_entries_apply_when_reading_broke_off)
+{
+    ProbeWindow probe("frmProbe", ui::FormKind::Owned);
+    const QString folder = root + QStringLiteral("themes/divo.vorlex.zi4.probe.1/");
+    writeFile(folder + QStringLiteral("theme.xml"),
+              "<theme id=\"Probe\">" + control("frmProbe", "picBox", nullptr, property("Note", "String", {"kept"})) +
+                  control("frmProbe", "lblInfo", "one", property("Caption", "String", {"x"})) +
+                  control("frmProbe", "picBox", nullptr, property("Note", "String", {"lost"})) + "</theme>");
+    cTheme made;
+    ASSERT_TRUE(made.Initialize(folder + QStringLiteral("theme.xml")));
+    EXPECT_FALSE(made.LoadTheme());
+    EXPECT_TRUE(made.ApplyTheme());
+    EXPECT_EQ(probe.box->notes(), QStringList{"kept"});
+}
+
+}  // namespace
+
+#include "theme_test.moc"
