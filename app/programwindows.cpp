@@ -9,6 +9,7 @@
 #include "consign/desk/frmConsign.h"
 #include "fines/finewindows.h"
 #include "logstat/frmLogSearch.h"
+#include "logstat/frmLogStat.h"
 #include "readers/readerwindows.h"
 #include "shell/shelldialogs.h"
 
@@ -24,5 +25,6 @@ void RegisterProgramWindows()
     RegisterFineWindows();
     RegisterAddins();
     logstat::RegisterLogSearchWindow();
+    logstat::RegisterLogStatWindows();
     RegisterReaderWindows();
 }
