@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QResizeEvent>
@@ -102,7 +103,7 @@ void frmLogStat::buildControls()
     lblNote->setObjectName(QStringLiteral("lblNote"));
     lblNote->setWordWrap(true);
     lblNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    logstat::placeTwips(*lblNote, 225, 360, noteWidth - 450, panelHeight - 480);
+    logstat::placeTwips(*lblNote, 225, 300, noteWidth - 450, panelHeight - 360);
 
     const int gridTop = logstat::kPanelTop + panelHeight + 60;
     spdShow = new ui::Grid(ui::GridKind::Spread, this);
@@ -193,6 +194,18 @@ void frmLogStat::PrintLogStat()
     logstat::PrintLogGrid(*this, *spdShow, logstat::kStatCols, *fraCondition);
 }
 
+void frmLogStat::fitNote()
+{
+    // At the window's least width the explanation would run out of its
+    // frame at the window's font: a smaller one keeps it whole there.
+    QFont font = this->font();
+    const QRect room(QPoint(0, 0), lblNote->size());
+    while (font.pointSizeF() > 6.0 &&
+           QFontMetrics(font).boundingRect(room, Qt::TextWordWrap, lblNote->text()).height() > room.height())
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    lblNote->setFont(font);
+}
+
 void frmLogStat::resizeEvent(QResizeEvent* event)
 {
     Form::resizeEvent(event);
@@ -219,8 +232,10 @@ void frmLogStat::ArrangeLogStat()
     const int noteWidth = innerWidth - logstat::twipsOf(fraCondition->width()) - 280;
     if (noteWidth >= 0) {
         fraNote->resize(ui::TwipsToScreenPixels(noteWidth), fraNote->height());
-        if (noteWidth - 450 >= 0)
+        if (noteWidth - 450 >= 0) {
             lblNote->resize(ui::TwipsToScreenPixels(noteWidth - 450), lblNote->height());
+            fitNote();
+        }
     }
 
     const int gridLeft = logstat::twipsOf(spdShow->x());

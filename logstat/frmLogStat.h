@@ -81,6 +81,7 @@ private:
     void buildControls();
     void Form_Load();
     void InitStatLogGrid();
+    void fitNote();
 
     ui::ImageList m_images;
 };

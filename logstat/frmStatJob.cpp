@@ -74,9 +74,11 @@ void frmStatJob::buildControls()
     spdJob->SetOperationMode(ui::SpreadOperationMode::ReadOnly);
     spdJob->SetMaxCols(3);
     spdJob->SetMaxRows(0);
-    spdJob->SetColWidthChars(0, 12);
+    // The job names and the three sums side by side, within the grid's
+    // width beside its vertical scroll bar.
+    spdJob->SetColWidth(0, 1500);
     for (int col = 1; col <= 3; ++col)
-        spdJob->SetColWidthChars(col, 6);
+        spdJob->SetColWidth(col, 800);
 
     fraStatType = new QGroupBox(this);
     fraStatType->setObjectName(QStringLiteral("fraStatType"));
@@ -104,6 +106,8 @@ void frmStatJob::buildControls()
     calJob = new QCalendarWidget(this);
     calJob->setObjectName(QStringLiteral("calJob"));
     calJob->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Months and weekdays in the window's language, whatever the desktop's.
+    calJob->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     placeTwips(*calJob, kRightLeft, 1800, kRightWidth, 3000);
     On(calJob, &QCalendarWidget::clicked, [this](QDate day) { calJob_DateClick(day); });
 
