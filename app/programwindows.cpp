@@ -10,6 +10,7 @@
 #include "fines/finewindows.h"
 #include "infocenter/frmLastUpdating.h"
 #include "logstat/frmLogSearch.h"
+#include "logstat/frmLogStat.h"
 #include "readers/readerwindows.h"
 #include "shell/shelldialogs.h"
 
@@ -25,6 +26,7 @@ void RegisterProgramWindows()
     RegisterFineWindows();
     RegisterAddins();
     logstat::RegisterLogSearchWindow();
+    logstat::RegisterLogStatWindows();
     RegisterReaderWindows();
     RegisterReleaseNotesViewer();
 }

@@ -1376,6 +1376,7 @@ void measure(const Options& options, const Target& target)
     if (options.only == QLatin1String("logs")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         benchlogs::MeasureLogSearch(options.runs, target, database);
+        benchlogs::MeasureLogStat(options.runs, target, database);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;
@@ -1503,6 +1504,7 @@ void measure(const Options& options, const Target& target)
     if (!sqlite)
         measureDeskListCosts(options, database);
     benchlogs::MeasureLogSearch(options.runs, target, database);
+    benchlogs::MeasureLogStat(options.runs, target, database);
     disconnectLayer();
     bench::CloseBareDatabase(database);
 }

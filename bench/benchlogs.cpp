@@ -26,6 +26,14 @@
 
 namespace benchlogs {
 
+QString BareValue(QSqlDatabase& database, const QString& sql)
+{
+    QSqlQuery query(database);
+    if (!query.exec(sql))
+        qFatal("bare driver: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+    return query.next() ? query.value(0).toString() : QString();
+}
+
 namespace {
 
 
@@ -56,14 +64,6 @@ private:
     QElapsedTimer m_timer;
     std::optional<double> m_at;
 };
-
-QString bareValue(QSqlDatabase& database, const QString& sql)
-{
-    QSqlQuery query(database);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-    return query.next() ? query.value(0).toString() : QString();
-}
 
 // The bare driver's first rows of the statement (its first screen) and all
 // of them: SQLite steps the statement; PostgreSQL reads through a cursor,
@@ -114,9 +114,9 @@ struct Search {
 void MeasureLogSearch(int runs, const bench::Target& target, QSqlDatabase& database)
 {
     const bool sqlite = !target.sqlitePath.isEmpty();
-    const QString total = bareValue(database, QStringLiteral("SELECT count(*) FROM log_detl"));
-    const QString lastDay = bareValue(database, QStringLiteral("SELECT max(log_date) FROM log_detl"));
-    const QString worker = bareValue(database, QStringLiteral("SELECT wkr_no FROM log_detl WHERE log_date = %1 "
+    const QString total = BareValue(database, QStringLiteral("SELECT count(*) FROM log_detl"));
+    const QString lastDay = BareValue(database, QStringLiteral("SELECT max(log_date) FROM log_detl"));
+    const QString worker = BareValue(database, QStringLiteral("SELECT wkr_no FROM log_detl WHERE log_date = %1 "
                                                              "AND substr(log_type,1,1) = '4' GROUP BY wkr_no "
                                                              "ORDER BY count(*) DESC, wkr_no")
                                                    .arg(LIB_SqlQuote(lastDay)));

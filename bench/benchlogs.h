@@ -24,4 +24,14 @@ namespace benchlogs {
 // The layer must be connected to the target; the bare database is the same.
 void MeasureLogSearch(int runs, const bench::Target& target, QSqlDatabase& database);
 
+// The log statistics (frmLogStat) on the same log, through the window and
+// bare: the count the window opens with (the last day, the busiest worker,
+// circulation) under 100 ms; a month of every worker under 300 ms, with the
+// statement's plan; a year of every worker for scale. And the workload
+// statistics (frmStatJob) of a year for one worker under 20 ms.
+void MeasureLogStat(int runs, const bench::Target& target, QSqlDatabase& database);
+
+// The first value of a statement's first row through the bare driver.
+QString BareValue(QSqlDatabase& database, const QString& sql);
+
 }  // namespace benchlogs

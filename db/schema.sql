@@ -99,7 +99,9 @@ CREATE TABLE log_detl (
     data2           varchar(200),
     data3           varchar(200)
 );
-CREATE INDEX log_detl_date_idx ON log_detl (log_date, log_type);
+-- The log statistics count a range of days by log type, worker and
+-- computer: the index holds all four, so the count reads it alone.
+CREATE INDEX log_detl_date_idx ON log_detl (log_date, log_type, wkr_no, computer);
 -- The log search lists a range of days oldest first, and most often one
 -- worker's rows: read in the order of these indexes, its first screen comes
 -- without sorting the range.

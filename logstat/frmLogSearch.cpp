@@ -7,6 +7,7 @@
 #include "core/selectfeed.h"
 #include "logstat/logfilterpanel.h"
 #include "logstat/logsplitbar.h"
+#include "logstat/logwindowparts.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/commandbar.h"
@@ -58,32 +59,6 @@ constexpr const char16_t* kTitleCaptions[kInfoRows] = {u"索  书 号", u"题   
                                                        u"出  版 社", u"出  版 年", u"文献类型"};
 constexpr const char16_t* kReaderCaptions[kInfoRows] = {u"姓      名", u"证  件 号",   u"条  码 号",  u"读者类型",
                                                         u"单       位", u"年       级", u"系       别"};
-
-QIcon printIcon()
-{
-    return DrawToolIcon([](QPainter& p) {
-        p.setPen(QColor(70, 70, 70));
-        p.setBrush(QColor(245, 245, 245));
-        p.drawRect(4, 1, 8, 5);
-        p.setBrush(QColor(150, 150, 160));
-        p.drawRect(1, 6, 14, 6);
-        p.setBrush(Qt::white);
-        p.drawRect(4, 10, 8, 5);
-    });
-}
-
-QIcon exitIcon()
-{
-    return DrawToolIcon([](QPainter& p) {
-        p.setPen(QColor(90, 60, 30));
-        p.setBrush(QColor(190, 140, 80));
-        p.drawRect(3, 1, 8, 14);
-        p.setPen(QPen(QColor(200, 30, 30), 2));
-        p.drawLine(8, 8, 15, 8);
-        p.drawLine(12, 5, 15, 8);
-        p.drawLine(12, 11, 15, 8);
-    });
-}
 
 // The widest text of a column so far, in the grid's column-width unit,
 // widened batch by batch as the rows come: the search fits its columns
@@ -260,31 +235,7 @@ void frmLogSearch::buildControls()
     picBotton->setObjectName(QStringLiteral("picBotton"));
     logstat::placeTwips(*picBotton, 0, kFormHeight - logstat::kBottomBarHeight - 60, kFormWidth, logstat::kBottomBarHeight);
     Toolbar1 = new ui::CommandBar(picBotton);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    m_images.Add(QStringLiteral("go"), FindToolIcon());
-    m_images.Add(QStringLiteral("print"), logstat::printIcon());
-    m_images.Add(QStringLiteral("exit"), logstat::exitIcon());
-    struct Button {
-        const char* key;
-        const char16_t* caption;
-        const char16_t* tip;
-        int accessKey;
-    };
-    // The captions keep their trailing blank; Alt and the marked letter
-    // press the button, as the toolbar's access keys did.
-    const Button buttons[] = {
-        {"go", u"查询(&S) ", u"统计", 'S'},
-        {"print", u"打印(&P) ", u"打印", 'P'},
-        {"exit", u"退出(&E) ", u"退出", 'E'},
-    };
-    ui::CommandBand& band = Toolbar1->AddBar(QStringLiteral("Toolbar1"), QStringLiteral("工具栏"));
-    for (const Button& b : buttons) {
-        const QString key = QString::fromLatin1(b.key);
-        band.Append(Toolbar1->AddItem(key, key, QString::fromUtf16(b.caption), ui::CommandStyle::Normal,
-                                      QString::fromUtf16(b.tip), b.accessKey, ui::CommandItem::AltMask));
-    }
-    Toolbar1->SetImageList(m_images);
-    Toolbar1->SetToolBar(band);
+    logstat::BuildLogToolbar(*Toolbar1, m_images);
     On(Toolbar1, &ui::CommandBar::ButtonClick, [this](ui::CommandItem* item) { Toolbar1_ButtonClick(item->Key()); });
 
     On(spdLog, &ui::Grid::Click, [this](int row, int) { ShowLogDetails(row); });
@@ -304,14 +255,7 @@ void frmLogSearch::Form_Load()
     fraCondition->LoadPanel(QDate::currentDate());
     InitLogGrid();
     // Three buttons' room and a little more, at the right of the bar.
-    int firstButton = 0;
-    if (QWidget* button = Toolbar1->ToolBarWidget()->widgetForAction(Toolbar1->Item(QStringLiteral("go")).Action()))
-        firstButton = logstat::twipsOf(button->sizeHint().width());
-    // Never narrower than the bar needs for its three buttons, or the last
-    // would go into the bar's overflow menu.
-    const int toolbarWidth = std::max(ui::TwipsToScreenPixels(3 * firstButton + 120),
-                                      Toolbar1->ToolBarWidget()->sizeHint().width());
-    Toolbar1->resize(toolbarWidth, std::max(Toolbar1->Height(), picBotton->height()));
+    logstat::FitLogToolbar(*Toolbar1, *picBotton);
     ArrangeLogSearch();
     fraCondition->DTPicker1[0]->setFocus();
 }
@@ -505,32 +449,7 @@ void frmLogSearch::ShowLogReaderInfo(const QString& certId)
 
 void frmLogSearch::PrintLogList()
 {
-    const QString period = fraCondition->DateText(0) + QStringLiteral("到") + fraCondition->DateText(1);
-    const int rows = spdLog->MaxRows();
-    if (rows < 1)
-        return;
-    glngPrintRows = rows;
-    glngPrintCols = logstat::kLogCols;
-    gvarPrintData.ReDim(glngPrintRows, glngPrintCols);
-    for (int row = 0; row <= glngPrintRows; ++row) {
-        for (int col = 1; col <= glngPrintCols; ++col)
-            gvarPrintData(row, col) = Variant(spdLog->TextMatrix(row, col));
-    }
-    // The members before any control: the first control access loads the
-    // preview, and its load reads them.
-    auto* preview = new frmFlexPrint;
-    preview->m_iSimplePrint = 1;
-    preview->m_strApp = QString();
-    preview->lblInfo(0)->setText(windowTitle());
-    preview->lblInfo(1)->setText(QStringLiteral("统计时期: ") + period);
-    preview->lblInfo(2)->setText(QStringLiteral("工作人员：") + fraCondition->cboWkr->currentText());
-    preview->lblInfo(3)->setText(QStringLiteral("业务类型：") + fraCondition->cboType->currentText());
-    preview->lblInfo(4)->setText(QStringLiteral("操作类型：") + fraCondition->cboTypeDetail->currentText());
-    preview->lblInfo(5)->setText(QStringLiteral("制表人：") + LIB_GetEnv(4).toText());
-    preview->lblInfo(6)->setText(QStringLiteral("制表日期：") + LIB_GetEnv(1).toText());
-    ui::Grid& list = preview->grdOrder();
-    list.SetCellAlignment(0, 0, list.Rows() - 1, list.Cols() - 1, ui::flexAlignCenterCenter);
-    preview->ShowModal();
+    logstat::PrintLogGrid(*this, *spdLog, logstat::kLogCols, *fraCondition);
 }
 
 void frmLogSearch::resizeEvent(QResizeEvent* event)
