@@ -8,6 +8,7 @@
 #include "consign/allocation/frmReturnManage.h"
 #include "consign/desk/frmConsign.h"
 #include "fines/finewindows.h"
+#include "items/itemwindows.h"
 #include "logstat/frmLogSearch.h"
 #include "readers/readerwindows.h"
 #include "shell/shelldialogs.h"
@@ -25,4 +26,5 @@ void RegisterProgramWindows()
     RegisterAddins();
     logstat::RegisterLogSearchWindow();
     RegisterReaderWindows();
+    RegisterItemWindows();
 }
