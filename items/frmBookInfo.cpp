@@ -276,6 +276,7 @@ void frmBookInfo::buildControls()
     cboQuickSearch->setGeometry(0, 0, ui::TwipsToScreenPixels(kPathListWidth), rowHeight);
     txtQuickSearch = new ui::Grid(ui::GridKind::Flex, slot);
     txtQuickSearch->setObjectName(QStringLiteral("txtQuickSearch"));
+    txtQuickSearch->setGeometry(ui::TwipsRect(kPathListWidth + 15, 15, kSearchBoxWidth, kSearchBoxHeight));
     chkOnly = new QCheckBox(QStringLiteral("仅显示本财产（条码）相关流通信息"), slot);
     chkOnly->setObjectName(QStringLiteral("chkOnly"));
     chkOnly->setChecked(true);

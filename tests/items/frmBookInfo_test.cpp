@@ -26,6 +26,8 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/tabstrip.h"
+#include "print/printdata.h"
+#include "tests/consign/printhandover.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/progresscancel.h"
 #include "tests/support/windowtest.h"
@@ -572,6 +574,121 @@ TEST_F(BookInfoWindow, the_date_filter_hides_rows_outside_the_range_and_counts_t
         EXPECT_EQ(Str(grid.TextMatrix(0, 0)), c.count);
         EXPECT_EQ(grid.Rows(), 5) << "hidden, never removed";
     }
+}
+
+TEST_F(BookInfoWindow, the_column_menu_of_each_list_grid_hides_and_shows_a_column_and_column_0_never_sorts)
+{
+    library.AddTitle({.marcNo = "M001", .title = "红楼梦"});
+    open();
+    enter("02", "红楼梦");
+    ASSERT_EQ(window->vsBookInfo->Rows(), 2);
+    struct Case {
+        const char* tab;
+        ui::Grid* frmBookInfo::*grid;
+        int item;
+        int col;
+        const char* caption;
+    } const cases[] = {
+        {"BaseInfo", &frmBookInfo::vsBookInfo, 2, 2, "责任者"},
+        {"BaseInfo", &frmBookInfo::vsInfo, 3, 3, "借阅等级"},
+        {"CallNoInfo", &frmBookInfo::vsItemInfo, 5, 5, "当前所在地"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        window->tbsBookInfo->Select(QString::fromLatin1(c.tab));
+        ui::Grid& grid = *(window->*(c.grid));
+        ASSERT_FALSE(grid.ColHidden(c.col));
+        messages.queueMenu(c.item);
+        emit grid.MouseUp(1, 0, 30, 30);
+        EXPECT_TRUE(grid.ColHidden(c.col));
+        EXPECT_EQ(Str(grid.TextMatrix(0, c.col)), c.caption);
+        EXPECT_EQ(window->mnuPopup.Items().Count(), 2) << "the items past the first two are unloaded";
+        messages.queueMenu(c.item);
+        emit grid.MouseUp(2, 0, 30, 30);
+        EXPECT_FALSE(grid.ColHidden(c.col));
+        // A release away from the corner cell opens nothing.
+        emit grid.MouseUp(1, 0, grid.ColWidth(0) + 30, 30);
+    }
+    // A header click on column 0 sorts nothing and turns sorting off until
+    // the column menu has closed.
+    window->tbsBookInfo->Select(QStringLiteral("BaseInfo"));
+    bool cancel = false;
+    emit window->vsInfo->BeforeSort(0, 1, &cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(window->vsInfo->ExplorerBar(), ui::flexExNone);
+    messages.queueMenu(-1);
+    emit window->vsInfo->MouseUp(1, 0, 30, 30);
+    EXPECT_EQ(window->vsInfo->ExplorerBar(), ui::flexExSortShow);
+    cancel = false;
+    emit window->vsInfo->BeforeSort(2, 1, &cancel);
+    EXPECT_FALSE(cancel) << "another column sorts";
+}
+
+TEST_F(BookInfoWindow, printing_a_tab_hands_over_its_grid_as_shown_or_nothing_for_the_marc_text_and_an_empty_tab)
+{
+    gstrWorkerNo = QStringLiteral("W07");
+    open();
+    const auto fill = [](ui::Grid& grid, int rows) {
+        grid.SetRows(rows + 1);
+        for (int row = 1; row <= rows; ++row) {
+            grid.SetTextMatrix(row, 0, QString::number(row));
+            for (int col = 1; col < grid.Cols(); ++col)
+                grid.SetTextMatrix(row, col, QStringLiteral("r%1c%2").arg(row).arg(col));
+        }
+    };
+    const auto print = [&](bool expected) {
+        gvarPrintData.Erase();
+        desktest::ShownPreview shown;
+        if (expected)
+            desktest::ExpectPreview(messages, shown);
+        window->tbStandard->Item(QStringLiteral("Print")).Click();
+        return shown;
+    };
+
+    // The history tab with a row hidden by the date filter and a column by
+    // the menu: all handed over.
+    window->tbsBookInfo->Select(QStringLiteral("LendHistory"));
+    fill(*window->vsInfo, 2);
+    window->vsInfo->SetRowHidden(1, true);
+    window->vsInfo->SetColHidden(3, true);
+    desktest::ShownPreview shown = print(true);
+    EXPECT_EQ(glngPrintRows, 2);
+    EXPECT_EQ(glngPrintCols, 26);
+    const auto table = desktest::PrintedTable();
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0][1], "索书号");
+    EXPECT_EQ(table[0][0], "");
+    EXPECT_EQ(table[1][3], "r1c3");
+    EXPECT_EQ(table[2][26], "r2c26");
+    EXPECT_EQ(table[1][0], "") << "column 0 is not handed over";
+    EXPECT_EQ(Str(shown.app), "书刊信息");
+    EXPECT_EQ(shown.simple, 1);
+    const QStringList lines = {QStringLiteral("借阅历史清单"), QString(), QString(), QStringLiteral("制表日期：2026-12-01"),
+                               QStringLiteral("制表人：W07"), QString(), QString()};
+    EXPECT_EQ(shown.lines, lines);
+
+    // 馆藏情况 prints the grid its option shows.
+    window->tbsBookInfo->Select(QStringLiteral("CallNoInfo"));
+    fill(*window->vsInfo, 1);
+    fill(*window->vsItemInfo, 3);
+    print(true);
+    EXPECT_EQ(glngPrintRows, 3);
+    EXPECT_EQ(glngPrintCols, 20);
+    window->optInfo[0]->click();
+    shown = print(true);
+    EXPECT_EQ(glngPrintRows, 1);
+    EXPECT_EQ(glngPrintCols, 10);
+    EXPECT_EQ(Str(shown.lines.value(0)), "馆藏情况清单");
+
+    // The MARC text and a tab without rows print nothing, and say nothing.
+    window->tbsBookInfo->Select(QStringLiteral("MarcInfo"));
+    fill(*window->vsInfo, 1);
+    print(false);
+    EXPECT_EQ(gvarPrintData.UBoundRows(), -1);
+    window->tbsBookInfo->Select(QStringLiteral("ExceedInfo"));
+    print(false);
+    EXPECT_EQ(gvarPrintData.UBoundRows(), -1);
+    gstrWorkerNo.clear();
 }
 
 // ---- Long lists ------------------------------------------------------------
