@@ -2,6 +2,7 @@
 
 #include "bench/benchsupport.h"
 #include "bench/quietseam.h"
+#include "core/formhelpers.h"
 #include "core/libdb.h"
 #include "core/progresswindow.h"
 #include "core/startupreaders.h"
@@ -68,6 +69,10 @@ void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
         "SELECT substr(marc_idx_cont, 1, 2), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
         "GROUP BY substr(marc_idx_cont, 1, 2) ORDER BY 2 DESC, 1"));
 
+    // The grids take the worker's font, which the main window reads at its
+    // load; the benchmark has no main window.
+    if (gstrFontSize.isEmpty())
+        gstrFontSize = QStringLiteral("9");
     // The window searches the title path alone.
     gSearchPath = {{QStringLiteral("02"), QStringLiteral("题名"), 0}};
     gintSearchPathCount = 1;
