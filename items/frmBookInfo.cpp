@@ -161,16 +161,16 @@ int savedLocaColWidth()
 // to n and the loader of each. Outside the anonymous namespace: the loaders
 // are private members.
 struct frmBookInfoTabs {
-    struct TabSpec {
+    struct TabEntry {
         const char* key;
         const char16_t* caption;
         std::vector<const char16_t*> headers;
         void (frmBookInfo::*loader)();
     };
 
-    static const std::vector<TabSpec>& all()
+    static const std::vector<TabEntry>& all()
     {
-        static const std::vector<TabSpec> tabs = {
+        static const std::vector<TabEntry> tabs = {
             {"BaseInfo", u"基本信息",
              {u"索书号", u"流通类型", u"借阅等级", u"分类法", u"总复本数", u"在馆复本", u"可借复本", u"借出复本",
               u"当年流通次数", u"总计流通次数", u"当年阅览次数", u"总计阅览次数", u"当年预约次数", u"总计预约次数"},
@@ -238,9 +238,9 @@ struct frmBookInfoTabs {
         return tabs;
     }
 
-    static const TabSpec* find(const QString& key)
+    static const TabEntry* find(const QString& key)
     {
-        for (const TabSpec& tab : all()) {
+        for (const TabEntry& tab : all()) {
             if (key == QLatin1String(tab.key))
                 return &tab;
         }
@@ -446,9 +446,9 @@ void frmBookInfo::InitBookListGrid()
 void frmBookInfo::subInitTabs()
 {
     // Added silently: the strip's own choice of its first tab raises no
-    // Click; the set-up selects the first tab itself (step 14).
+    // Click; the set-up selects the first tab itself once the lists are set.
     tbsBookInfo->Clear();
-    for (const frmBookInfoTabs::TabSpec& tab : frmBookInfoTabs::all())
+    for (const frmBookInfoTabs::TabEntry& tab : frmBookInfoTabs::all())
         tbsBookInfo->Add(QLatin1String(tab.key), QString::fromUtf16(tab.caption));
 }
 
@@ -665,7 +665,7 @@ void frmBookInfo::tbsBookInfo_Click()
 
 void frmBookInfo::RunLoader(const QString& key)
 {
-    if (const frmBookInfoTabs::TabSpec* tab = frmBookInfoTabs::find(key))
+    if (const frmBookInfoTabs::TabEntry* tab = frmBookInfoTabs::find(key))
         (this->*(tab->loader))();
 }
 
@@ -730,7 +730,7 @@ void frmBookInfo::LayoutTabArea(const QString& key)
 void frmBookInfo::subSetTabHeaders(const QString& key)
 {
     m_lngLocaColWidth = savedLocaColWidth();
-    const frmBookInfoTabs::TabSpec* tab = frmBookInfoTabs::find(key);
+    const frmBookInfoTabs::TabEntry* tab = frmBookInfoTabs::find(key);
     static const std::vector<const char16_t*> none;
     const std::vector<const char16_t*>& headers = tab ? tab->headers : none;
     {
