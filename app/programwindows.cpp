@@ -9,6 +9,7 @@
 #include "consign/desk/frmConsign.h"
 #include "fines/finewindows.h"
 #include "infocenter/frmLastUpdating.h"
+#include "items/itemwindows.h"
 #include "logstat/frmLogSearch.h"
 #include "logstat/frmLogStat.h"
 #include "readers/readerwindows.h"
@@ -29,4 +30,5 @@ void RegisterProgramWindows()
     logstat::RegisterLogStatWindows();
     RegisterReaderWindows();
     RegisterReleaseNotesViewer();
+    RegisterItemWindows();
 }

@@ -67,13 +67,15 @@
 // --only lists: the allocation desk's two lists alone; --only feed: the
 // batched feed and the title search through it; --only screen: the first
 // screen of a long title search alone; --only logs: the log search alone;
-// --only readers: the reader information window's look-ups alone)
+// --only readers: the reader information window's look-ups alone; --only
+// info: the item information window's quick search alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
 
 #include "bench/benchlogs.h"
 #include "bench/benchsupport.h"
+#include "bench/bench_items.h"
 #include "bench/bench_readers.h"
 #include "bench/quietseam.h"
 #include "consign/allocation/frmFind.h"
@@ -1384,6 +1386,13 @@ void measure(const Options& options, const Target& target)
     if (options.only == QLatin1String("readers")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         MeasureReaderWindow(options.runs, !target.sqlitePath.isEmpty(), database);
+        disconnectLayer();
+        bench::CloseBareDatabase(database);
+        return;
+    }
+    if (options.only == QLatin1String("info")) {
+        std::printf("\n== %s\n", qPrintable(target.label));
+        MeasureItemWindow(options.runs, !target.sqlitePath.isEmpty(), database);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;

@@ -228,6 +228,15 @@ QString GetBookDealText(const QString& code)
                      QString());
 }
 
+bool IsArrivingStateCode(const QString& code)
+{
+    for (const char* state : kArrivingStateCodes) {
+        if (code == QLatin1String(state))
+            return true;
+    }
+    return false;
+}
+
 qint16 IsHoldingStateCode(const QString& code)
 {
     for (const char* state : {"33", "41", "42", "3C", "43", "44", "45", "46"}) {

@@ -83,3 +83,11 @@ QString GetBookDealText(const QString& code);        // a kind of item processin
 
 // -1 for the item states that count as held (33, 41, 42, 3C, 43, 44, 45, 46).
 qint16 IsHoldingStateCode(const QString& code);
+
+// The item states of copies accepted but not yet on the shelf ("about to
+// arrive"): the acceptances and the holdings processing. Sent to cataloguing
+// (15) and in cataloguing (16) are not among them. For the statements that
+// list such copies, in this order.
+inline constexpr const char* kArrivingStateCodes[] = {"11", "12", "13", "14", "17"};
+// True for a state of that list, compared exactly.
+bool IsArrivingStateCode(const QString& code);

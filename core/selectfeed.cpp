@@ -218,3 +218,22 @@ qint16 LIB_DB_SelectByKeys(const KeyedSelect& select, int keyField, const QStrin
     }
     return 0;
 }
+
+qint16 LIB_FeedHeldRows(qsizetype rows, const HeldBatch& onBatch, const FeedOptions& options)
+{
+    const int batchRows = batchSize(options);
+    const int firstRows = firstBatchSize(options);
+    FeedProgressWindow progress(options.progress, firstRows, batchRows, rows);
+    FeedGridDrawing drawing(options.grid);
+    qsizetype batches = 0;
+    for (qsizetype from = 0; from < rows;) {
+        if (from > 0 && !progress.goOn(batches, from))
+            return 1;
+        const qsizetype count = std::min<qsizetype>(rows - from, from == 0 ? firstRows : batchRows);
+        ++batches;
+        if (!drawing.hand([&] { return onBatch(from, count); }))
+            return 1;
+        from += count;
+    }
+    return 0;
+}

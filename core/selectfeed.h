@@ -120,3 +120,12 @@ using KeyedBatch = std::function<bool(const SelectResult& rows, const QStringLis
 // LIB_DB_SelectFeed's, counted in keys.
 qint16 LIB_DB_SelectByKeys(const KeyedSelect& select, int keyField, const QStringList& keys, const KeyedBatch& onBatch,
                            const FeedOptions& options = {});
+
+// A list the window already holds in memory (a search's hits whose records
+// it has read), listed a batch at a time: onBatch(first, count) lists the
+// rows first .. first + count - 1 of the rows counted. The progress window,
+// its Cancel, the first batch and the grid are LIB_DB_SelectFeed's, counted
+// in rows. 0 when every row was handed; 1 when the worker cancelled or
+// onBatch returned false: the batches handed stay the caller's.
+using HeldBatch = std::function<bool(qsizetype first, qsizetype count)>;
+qint16 LIB_FeedHeldRows(qsizetype rows, const HeldBatch& onBatch, const FeedOptions& options = {});

@@ -4,9 +4,49 @@
 #include "core/libdb.h"
 #include "platform/runtime/runtimeerror.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <iterator>
 
 std::vector<BriefRec> gBriefList;
+
+namespace {
+
+// Where each record number first stands in the list of the last load, so
+// that a window listing thousands of hits finds each row's record at once
+// rather than by scanning the list for every row. Kept beside the list it
+// was built for: a list replaced by other code (gBriefList is the callers'
+// too) is looked up by the scan until the next load builds the index anew.
+// A list changed in place is not noticed; no caller changes one.
+struct BriefIndex {
+    const BriefRec* list = nullptr;
+    size_t size = 0;
+    QHash<QString, qint32> first;
+};
+BriefIndex gBriefIndex;
+
+void buildIndex()
+{
+    gBriefIndex.first.clear();
+    const qint32 spare = static_cast<qint32>(gBriefList.size()) - 1;
+    gBriefIndex.first.reserve(std::max(spare, 0));
+    // The first entry of a number repeated wins, as the scan finds it.
+    for (qint32 i = 0; i < spare; ++i) {
+        const QString& number = gBriefList[static_cast<size_t>(i)].marc_rec_no;
+        if (!gBriefIndex.first.contains(number))
+            gBriefIndex.first.insert(number, i);
+    }
+    gBriefIndex.list = gBriefList.data();
+    gBriefIndex.size = gBriefList.size();
+}
+
+bool indexIsCurrent()
+{
+    return gBriefIndex.list == gBriefList.data() && gBriefIndex.size == gBriefList.size() && gBriefIndex.size > 0;
+}
+
+}  // namespace
 
 const QString& BriefRec::field(int index) const
 {
@@ -60,6 +100,7 @@ qint16 BM_LoadBriefList(const QString& subquery, qint16 source)
             brief.marc_use_flag = column(11);
     }
     gBriefList = std::move(list);
+    buildIndex();
     return gintRet;
 }
 
@@ -68,6 +109,13 @@ qint32 BM_FindBrief(const QString& marcRecNo)
     if (gBriefList.empty())
         throw RuntimeError(vbErr::SubscriptOutOfRange);
     const qint32 spare = static_cast<qint32>(gBriefList.size()) - 1;
+    if (indexIsCurrent()) {
+        const auto found = gBriefIndex.first.constFind(marcRecNo);
+        if (found == gBriefIndex.first.cend())
+            return spare;
+        if (gBriefList[static_cast<size_t>(*found)].marc_rec_no == marcRecNo)
+            return *found;
+    }
     for (qint32 i = 0; i < spare; ++i) {
         if (gBriefList[static_cast<size_t>(i)].marc_rec_no == marcRecNo)
             return i;

@@ -194,6 +194,14 @@ TEST_F(CodeLookUps, fixed_texts)
         EXPECT_EQ(IsHoldingStateCode(held), -1) << held;
     for (const char* other : {"34", "38", "3c", "", "41 "})
         EXPECT_EQ(IsHoldingStateCode(other), 0) << other;
+    // About to arrive: accepted, not yet catalogued out to the shelf; the
+    // cataloguing states and every held or lower-case code stay out.
+    for (const char* arriving : {"11", "12", "13", "14", "17"})
+        EXPECT_TRUE(IsArrivingStateCode(arriving)) << arriving;
+    for (const char* other : {"15", "16", "41", "3a", "3A", "", "11 ", "1"})
+        EXPECT_FALSE(IsArrivingStateCode(other)) << other;
+    EXPECT_EQ(Str(GetBookStateText("3a")), "");
+    EXPECT_EQ(IsHoldingStateCode("3a"), 0);
 }
 
 }  // namespace

@@ -357,6 +357,40 @@ TEST_F(SelectFeed, a_cancel_between_batches_keeps_exactly_the_batches_handed)
     EXPECT_EQ(beeps, 0);
 }
 
+TEST_F(SelectFeed, rows_held_in_memory_are_handed_in_batches_a_small_first_one_and_a_cancel_keeps_those_handed)
+{
+    struct Case {
+        qsizetype rows;
+        int first;
+        int cancelDuring;  // 0: no Cancel
+        std::vector<std::pair<qsizetype, qsizetype>> batches;
+        qint16 result;
+    } const cases[] = {
+        {0, 2, 0, {}, 0},
+        {3, 2, 0, {{0, 2}, {2, 1}}, 0},
+        {12, 2, 0, {{0, 2}, {2, 5}, {7, 5}}, 0},
+        {12, 2, 2, {{0, 2}, {2, 5}}, 1},
+        {12, 0, 1, {{0, 5}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, cancel during batch " << c.cancelDuring);
+        FeedOptions feed = quietFeed(5);
+        feed.firstBatchRows = c.first;
+        feed.progress.aboveBatches = 0;
+        ProgressWindowWatch watch;
+        std::vector<std::pair<qsizetype, qsizetype>> handed;
+        const qint16 fed = LIB_FeedHeldRows(c.rows, [&](qsizetype first, qsizetype count) {
+            handed.emplace_back(first, count);
+            if (static_cast<int>(handed.size()) == c.cancelDuring)
+                watch.pressCancel();
+            return true;
+        }, feed);
+        EXPECT_EQ(fed, c.result);
+        EXPECT_EQ(handed, c.batches);
+        EXPECT_FALSE(ProgressWindowWatch::anyLoaded()) << "the window is gone";
+    }
+}
+
 TEST_F(SelectFeed, the_progress_window_shows_once_the_feed_is_long_by_its_length_or_its_time)
 {
     addNumbers(21);

@@ -143,6 +143,34 @@ TEST_P(BriefListTest, a_record_missing_from_the_list_reads_as_the_empty_entry_no
     EXPECT_EQ(Str(gBriefList[2].m_title), "");
 }
 
+TEST_P(BriefListTest, the_look_up_answers_as_a_scan_of_the_list_would_also_for_a_list_replaced_by_its_callers)
+{
+    load(QStringLiteral("SELECT marc_rec_no FROM marc"));
+    ASSERT_EQ(gBriefList.size(), 4u);
+    const auto scan = [](const QString& number) {
+        const qint32 spare = static_cast<qint32>(gBriefList.size()) - 1;
+        for (qint32 i = 0; i < spare; ++i) {
+            if (gBriefList[static_cast<size_t>(i)].marc_rec_no == number)
+                return i;
+        }
+        return spare;
+    };
+    const auto expectScan = [&](const char* label) {
+        for (const char* number : {"0001", "0002", "0003", "A0002", "0004", "0001 ", ""})
+            EXPECT_EQ(BM_FindBrief(QString::fromUtf8(number)), scan(QString::fromUtf8(number))) << label << ": " << number;
+    };
+    expectScan("as loaded");
+    // Callers own the list too: one they put in its place, with a number
+    // given twice (the first entry answers), is looked up as it now stands.
+    const auto brief = [](const char* number) {
+        BriefRec rec;
+        rec.marc_rec_no = QString::fromUtf8(number);
+        return rec;
+    };
+    gBriefList = {brief("0003"), brief("0001"), brief("0003"), brief("0004"), brief("")};
+    expectScan("replaced");
+}
+
 TEST_P(BriefListTest, a_subquery_without_numbers_leaves_only_the_empty_entry)
 {
     load(QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no = 'none'"));

@@ -1,0 +1,154 @@
+#include "bench/bench_items.h"
+
+#include "bench/benchsupport.h"
+#include "bench/quietseam.h"
+#include "core/formhelpers.h"
+#include "core/libdb.h"
+#include "core/progresswindow.h"
+#include "core/startupreaders.h"
+#include "items/bookhits.h"
+#include "items/frmBookInfo.h"
+#include "items/quicksearch.h"
+#include "marc/brieflist.h"
+#include "platform/ui/commandbar.h"
+#include "platform/ui/grid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdio>
+
+namespace {
+
+// Presses the progress window's Cancel as soon as it shows: the list then
+// stops once its first batch is listed, which is what the worker sees first.
+class CancelAtShow : public QObject {
+public:
+    CancelAtShow() { qApp->installEventFilter(this); }
+    ~CancelAtShow() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* rate = qobject_cast<frmShowRate*>(watched))
+                QMetaObject::invokeMethod(rate->cmdCancel, &QPushButton::click, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+void bareRun(QSqlDatabase& database, const QString& sql)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.exec(sql))
+        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
+    qsizetype touched = 0;
+    bench::ReadAllRows(query, touched);
+}
+
+}  // namespace
+
+void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
+{
+    bench::QuietSeam seam;
+    const ui::ScopedMessageSeam installed(seam);
+    if (sqlite)
+        bareRun(database, QStringLiteral("PRAGMA case_sensitive_like = ON"));
+
+    // A title prefix of about 1,000 titles, and the two-character prefix
+    // that most titles begin with.
+    const QStringList thousand = bench::BareRow(database, QStringLiteral(
+        "SELECT substr(marc_idx_cont, 1, 4), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
+        "GROUP BY substr(marc_idx_cont, 1, 4) HAVING count(DISTINCT marc_rec_no) BETWEEN 500 AND 2000 ORDER BY 2 DESC, 1"));
+    const QStringList widest = bench::BareRow(database, QStringLiteral(
+        "SELECT substr(marc_idx_cont, 1, 2), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
+        "GROUP BY substr(marc_idx_cont, 1, 2) ORDER BY 2 DESC, 1"));
+
+    // The grids take the worker's font, which the main window reads at its
+    // load; the benchmark has no main window.
+    if (gstrFontSize.isEmpty())
+        gstrFontSize = QStringLiteral("9");
+    // The window searches the title path alone.
+    gSearchPath = {{QStringLiteral("02"), QStringLiteral("题名"), 0}};
+    gintSearchPathCount = 1;
+    auto* window = new frmBookInfo;
+    window->pInitialize();
+    window->hitListFeed.progress.after.reset();
+    int titlePath = -1;
+    for (int i = 0; i < static_cast<int>(gSearchPath.size()) && i < gintSearchPathCount; ++i) {
+        if (gSearchPath[static_cast<size_t>(i)].Code == u"02")
+            titlePath = i;
+    }
+    if (titlePath < 0) {
+        std::printf("\n-- the item window: no title path\n");
+        LIB_UnloadForm(window);
+        return;
+    }
+    auto search = [&](const QString& term) {
+        seam.boxes = 0;
+        window->cboQuickSearch->setCurrentIndex(titlePath);
+        window->txtQuickSearch->SetTextMatrix(1, 1, term);
+        window->tbStandard->Item(QStringLiteral("Search")).Click();
+        if (seam.boxes != 0)
+            qFatal("the item window showed a box: %s", qPrintable(seam.last));
+    };
+    const auto bareSearch = [&](const QString& term) {
+        const QString sql = QuickSearchStatement(QStringLiteral("02"), term);
+        bareRun(database, sql);
+        bareRun(database, QStringLiteral("SELECT /*+ INDEX(marc) */  MARC_REC_NO,DOC_TYPE_CODE,MARC_TYPE,LANG_CODE,"
+                                         "COUNTRY_CODE,M_CALL_NO,M_TITLE,M_AUTHOR,M_PUBLISHER,M_PUB_YEAR,M_ISBN,"
+                                         "MARC_USE_FLAG FROM marc WHERE marc_rec_no in (") +
+                              sql + u')');
+    };
+
+    std::printf("\n-- the item information window's quick search on the title path: Enter to the list with its brief "
+                "records and row 1 shown (first = the first in this session; warm = %d runs; bare = the search and the "
+                "brief records' select through the driver) (ms)\n",
+                runs);
+    std::fflush(stdout);
+
+    if (!thousand.isEmpty()) {
+        const QString term = thousand.value(0);
+        const double first = bench::TimeOf([&] { search(term); });
+        const int listed = window->vsBookInfo->Rows() - 1;
+        const bench::Timing warm = bench::Measure(runs, [&] { search(term); });
+        const double bare = bench::MedianOf(runs, [&] { bareSearch(term); });
+        std::printf("%-44s first %8.2f  warm %s  | bare %8.2f  ratio %5.2f | 100ms %s\n",
+                    qPrintable(QStringLiteral("prefix \"%1\", %2 titles").arg(term).arg(listed)), first,
+                    qPrintable(bench::TimingText(warm)), bare, warm.median / bare,
+                    std::max(first, warm.median) < 100 ? "ok" : "SLOW");
+        std::fflush(stdout);
+    }
+    if (!widest.isEmpty()) {
+        const QString term = widest.value(0);
+        // The first batch on the screen: the progress window shows after it
+        // and is cancelled at once.
+        window->hitListFeed.progress.aboveBatches = 0;
+        double firstScreen = 0;
+        int shownRows = 0;
+        {
+            CancelAtShow cancel;
+            firstScreen = bench::TimeOf([&] { search(term); });
+            shownRows = window->vsBookInfo->Rows() - 1;
+        }
+        const bench::Timing warmScreen = [&] {
+            CancelAtShow cancel;
+            return bench::Measure(std::max(3, runs / 4), [&] { search(term); });
+        }();
+        window->hitListFeed.progress.aboveBatches = 4;
+        const double whole = bench::TimeOf([&] { search(term); });
+        const int listed = window->vsBookInfo->Rows() - 1;
+        const double bare = bench::MedianOf(3, [&] { bareSearch(term); });
+        std::printf("%-44s first screen %8.2f (%d rows)  warm %s  | 100ms %s | whole list %9.2f | bare selects %8.2f\n",
+                    qPrintable(QStringLiteral("prefix \"%1\", %2 titles").arg(term).arg(listed)), firstScreen, shownRows,
+                    qPrintable(bench::TimingText(warmScreen)), std::max(firstScreen, warmScreen.median) < 100 ? "ok" : "SLOW",
+                    whole, bare);
+        std::fflush(stdout);
+    }
+    LIB_UnloadForm(window);
+}

@@ -1,0 +1,3 @@
+#include "items/bookhits.h"
+
+SelectResult gvarBookHits;
