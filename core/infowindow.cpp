@@ -1,5 +1,6 @@
 #include "core/infowindow.h"
 
+#include "platform/runtime/runtimeerror.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/grid.h"
@@ -57,6 +58,102 @@ QString PrepareQueryText(QLineEdit& box)
 bool InCornerCell(const ui::Grid& grid, int x, int y)
 {
     return x < grid.ColWidth(0) && y < grid.RowHeight(0);
+}
+
+int FindHeaderColumn(const ui::Grid& grid, const QString& caption)
+{
+    int found = 0;
+    for (int col = 1; col < grid.Cols(); ++col) {
+        if (grid.TextMatrix(0, col) == caption)
+            found = col;
+    }
+    return found;
+}
+
+namespace {
+
+// One step of the column menu: a failing step is passed over.
+template <typename Step>
+void passOver(Step&& step)
+{
+    try {
+        step();
+    } catch (const RuntimeError&) {
+    }
+}
+
+}  // namespace
+
+ColumnMenu::ColumnMenu(ColumnMenuReach reach) : m_reach(reach)
+{
+    m_items.Load();
+}
+
+int ColumnMenu::Show(ui::Grid& grid)
+{
+    return open(grid, nullptr);
+}
+
+int ColumnMenu::Show(ui::Grid& grid, const QPoint& position)
+{
+    return open(grid, &position);
+}
+
+int ColumnMenu::open(ui::Grid& grid, const QPoint* position)
+{
+    m_menuGrid = &grid;
+    Build(grid);
+    const int chosen = position ? m_items.Popup(*position) : m_items.Popup();
+    if (chosen >= 0)
+        ItemClick(chosen);
+    Clear();
+    return chosen;
+}
+
+void ColumnMenu::Build(const ui::Grid& grid)
+{
+    int item = 0;
+    for (int col = 1; col < grid.Cols(); ++col) {
+        const QString header = grid.TextMatrix(0, col);
+        if (header.isEmpty())
+            continue;
+        ++item;
+        passOver([&] {
+            if (m_items.Count() - 1 < item)
+                m_items.Load();
+        });
+        passOver([&] {
+            ui::PopupMenuItem& entry = m_items.Item(item);
+            entry.caption = header;
+            entry.checked = !grid.ColHidden(col);
+            entry.visible = true;
+        });
+    }
+    passOver([&] { m_items.Item(0).visible = false; });
+}
+
+void ColumnMenu::Clear()
+{
+    while (m_items.Count() > 2)
+        m_items.UnloadLast();
+}
+
+void ColumnMenu::ItemClick(int index)
+{
+    passOver([&] {
+        ui::PopupMenuItem& entry = m_items.Item(index);
+        entry.checked = !entry.checked;
+    });
+    if (!m_menuGrid)
+        return;
+    ui::Grid& grid = *m_menuGrid;
+    // An index that is no item names no column: the look-up fails with it.
+    passOver([&] {
+        const int col = FindHeaderColumn(grid, m_items.Item(index).caption);
+        const int reachEnd = m_reach == ColumnMenuReach::AllButLast ? grid.Cols() - 1 : grid.Cols();
+        if (col > 0 && col < reachEnd)
+            grid.SetColHidden(col, !grid.ColHidden(col));
+    });
 }
 
 InputFreeze::InputFreeze(std::initializer_list<QWidget*> frozen)
