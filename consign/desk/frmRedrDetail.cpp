@@ -5,6 +5,7 @@
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "core/portrait.h"
+#include "core/readerpassword.h"
 #include "platform/ui/readonlypanel.h"
 #include "platform/ui/twips.h"
 #include "shell/currentreader.h"
@@ -18,7 +19,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 
-const QString frmRedrDetail::kPasswordMask = QStringLiteral("******");
+const QString frmRedrDetail::kPasswordMask = kReaderPasswordMask;
 
 namespace {
 
