@@ -77,6 +77,7 @@
 #include "bench/benchsupport.h"
 #include "bench/bench_items.h"
 #include "bench/bench_readers.h"
+#include "bench/bench_readertabs.h"
 #include "bench/quietseam.h"
 #include "consign/allocation/frmFind.h"
 #include "consign/allocation/locationgroups.h"
@@ -1386,6 +1387,7 @@ void measure(const Options& options, const Target& target)
     if (options.only == QLatin1String("readers")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         MeasureReaderWindow(options.runs, !target.sqlitePath.isEmpty(), database);
+        MeasureReaderTabs(options.runs, database);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;

@@ -89,6 +89,11 @@ ColumnMenu::ColumnMenu(ColumnMenuReach reach) : m_reach(reach)
     m_items.Load();
 }
 
+ui::Grid* ColumnMenu::MenuGrid() const
+{
+    return m_menuGrid;
+}
+
 int ColumnMenu::Show(ui::Grid& grid)
 {
     return open(grid, nullptr);

@@ -76,7 +76,7 @@ public:
     const ui::PopupMenu& Items() const { return m_items; }
     // m_objMenuGrid: the grid whose menu opened last; null before the first
     // menu, or once that grid has gone.
-    ui::Grid* MenuGrid() const { return m_menuGrid; }
+    ui::Grid* MenuGrid() const;
 
     // The whole opening: the grid becomes the menu's grid, the items are
     // built from it, the menu shows at the mouse pointer and waits, the item

@@ -197,7 +197,8 @@ FixtureBuilder::ReaderKeys FixtureBuilder::AddReader(const Reader& reader)
                                       {"code01", Variant(reader.gradeGroup)},
                                       {"r_dep_id", Variant(reader.department)},
                                       {"code02", Variant(reader.code02)},
-                                      {"code06", Variant(reader.code06)}});
+                                      {"code06", Variant(reader.code06)},
+                                      {"password", Variant(reader.password)}});
     std::vector<Reader::Card> cards = reader.cards;
     if (cards.empty())
         cards.push_back({});
@@ -209,11 +210,71 @@ FixtureBuilder::ReaderKeys FixtureBuilder::AddReader(const Reader& reader)
                                                {"bgn_date", Variant(date(-365))},
                                                {"end_date", Variant(date(1095))},
                                                {"oper_date", Variant(date(cards[i].issued))},
-                                               {"charge", Variant(5.0)},
+                                               {"charge", Variant(cards[i].charge)},
                                                {"resp_wkr", Variant(QStringLiteral("0001"))}});
         keys.cards << barcode;
     }
     return keys;
+}
+
+void FixtureBuilder::AddReaderType(const ReaderType& type)
+{
+    m_session.Execute(QStringLiteral("DELETE FROM reader_type WHERE redr_type_code = :k"), {{QStringLiteral("k"), Variant(type.code)}});
+    insert(QStringLiteral("reader_type"),
+           {{"redr_type_code", Variant(type.code)},
+            {"redr_type_name", Variant(type.name.isEmpty() ? QStringLiteral("读者类型") + type.code : type.name)},
+            {"redr_attr_1", Variant(type.attributes[0])},
+            {"redr_attr_2", Variant(type.attributes[1])},
+            {"redr_attr_3", Variant(type.attributes[2])},
+            {"max_lend_qty", Variant(type.maxLoans)},
+            {"max_debt_amt", Variant(type.maxDebt)},
+            {"max_preg_qty", Variant(type.maxReservations)},
+            {"max_preg_days", Variant(type.reservationDays)},
+            {"chk_validity_period", Variant(type.checkValidity)},
+            {"remark", Variant(type.remark)},
+            {"code_use_flag", Variant(QStringLiteral("1"))}});
+}
+
+void FixtureBuilder::AddCardLoss(const CardLoss& loss)
+{
+    insert(QStringLiteral("cert_loss"),
+           {{"redr_cert_id", Variant(loss.card)},
+            {"lose_date", Variant(date(-loss.lostDaysAgo) + QStringLiteral(" 09:00:00"))},
+            {"solv_date", Variant(loss.solvedDaysAgo < 0 ? QString() : date(-loss.solvedDaysAgo) + QStringLiteral(" 10:00:00"))},
+            {"cert_lose_flag", Variant(loss.flag)},
+            {"resp_wkr", Variant(loss.worker)},
+            {"remark", Variant(loss.remark)}});
+}
+
+void FixtureBuilder::AddCircRule(const CircRule& rule)
+{
+    insert(QStringLiteral("circ_rule"),
+           {{"rule_no", Variant(rule.number)},
+            {"rule_name", Variant(rule.name.isEmpty() ? QStringLiteral("规则") + rule.number : rule.name)},
+            {"time_unit", Variant(rule.timeUnit)},
+            {"norm_term", Variant(rule.term)},
+            {"limt_lend_qty", Variant(5)},
+            {"max_lend_qty", Variant(10)},
+            {"perg_ysno", Variant(QStringLiteral("1"))},
+            {"renew_ysno", Variant(QStringLiteral("1"))},
+            {"max_renew_times", Variant(1)},
+            {"fst_fine_price", Variant(0.1)},
+            {"other_fine_price", Variant(0.1)},
+            {"renew_calc_flag", Variant(rule.renewFrom)},
+            {"rule_flag", Variant(QStringLiteral("1"))},
+            {"reg_day", Variant(date(-400))},
+            {"resp_wkr", Variant(QStringLiteral("0001"))},
+            {"rele_keep_days", Variant(7)}});
+}
+
+void FixtureBuilder::AddRuleComposition(const RuleComposition& composition)
+{
+    insert(QStringLiteral("rule_comp"), {{"no", Variant(composition.number)},
+                                         {"rule_no", Variant(composition.rule)},
+                                         {"loca_code_c", Variant(composition.locations)},
+                                         {"circ_type_code_c", Variant(composition.circTypes)},
+                                         {"redr_type_code_c", Variant(composition.readerTypes)},
+                                         {"r_dep_id", Variant(composition.departments)}});
 }
 
 FixtureBuilder::TitleKeys FixtureBuilder::AddTitle(const Title& title)

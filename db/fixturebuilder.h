@@ -82,6 +82,7 @@ public:
             QString barcode = {};
             QString flag = QStringLiteral("1");
             int issued = -365;  // oper_date, days from today
+            double charge = 5.0;  // the card fee
         };
         std::vector<Card> cards = {};
         // What the reader windows show beside the name and type; empty
@@ -94,12 +95,61 @@ public:
         QString department = {};  // r_dep_id
         QString code02 = {};      // the union card number
         QString code06 = {};
+        QString password = {};  // stored as given
     };
     struct ReaderKeys {
         QString certId = {};
         QStringList cards = {};
     };
     ReaderKeys AddReader(const Reader& reader);
+
+    // A reader type with its rights (reader_type), replacing the type of
+    // that code.
+    struct ReaderType {
+        QString code = {};
+        QString name = {};  // "读者类型" and the code when empty
+        QString attributes[3] = {};  // redr_attr_1 to 3
+        int maxLoans = 10;
+        double maxDebt = 50;
+        int maxReservations = 3;
+        int reservationDays = 7;
+        QString checkValidity = QStringLiteral("1");  // chk_validity_period
+        QString remark = {};
+    };
+    void AddReaderType(const ReaderType& type);
+
+    // A loss report of a card (cert_loss).
+    struct CardLoss {
+        QString card = {};
+        int lostDaysAgo = 30;
+        int solvedDaysAgo = 20;  // solv_date; none when negative
+        QString flag = QStringLiteral("1");  // cert_lose_flag, as the desks write it
+        QString worker = QStringLiteral("0001");
+        QString remark = {};
+    };
+    void AddCardLoss(const CardLoss& loss);
+
+    // ---- Circulation rules ---------------------------------------------------
+    // A circulation rule (circ_rule); the columns not named keep sensible
+    // values.
+    struct CircRule {
+        QString number = {};  // rule_no
+        QString name = {};  // "规则" and the number when empty
+        QString timeUnit = QStringLiteral("D");  // H hours, else days
+        int term = 30;  // norm_term
+        QString renewFrom = QStringLiteral("1");  // renew_calc_flag: 0 from today, else from the due date
+    };
+    void AddCircRule(const CircRule& rule);
+    // A composition row (rule_comp): the rule that the patterns select.
+    struct RuleComposition {
+        int number = 0;  // no; the rows are matched from the highest down
+        QString rule = {};
+        QString locations = QStringLiteral("*");
+        QString circTypes = QStringLiteral("*");
+        QString readerTypes = QStringLiteral("*");
+        QString departments = {};
+    };
+    void AddRuleComposition(const RuleComposition& composition);
 
     // ---- Titles and copies --------------------------------------------------
     struct Title {

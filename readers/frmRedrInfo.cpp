@@ -221,6 +221,9 @@ void frmRedrInfo::buildControls()
     vsInfo = new ui::Grid(ui::GridKind::Flex, picOtherInfo);
     vsInfo->setObjectName(QStringLiteral("vsInfo"));
     SetInfoGridLook(*vsInfo);
+    vsInfo->SetExplorerBar(ui::flexExSortShow);
+    On(vsInfo, &ui::Grid::MouseUp, [this](int button, int shift, int x, int y) { vsInfo_MouseUp(button, shift, x, y); });
+    On(vsInfo, &ui::Grid::BeforeSort, [this](int col, int, bool*) { vsInfo_BeforeSort(col); });
     fraDate = desk::NewFrame(picOtherInfo, "fraDate", ui::TwipsRect(75, 400, 9000, 450), false);
     cboLend = desk::NewList(fraDate, "cboLend", ui::TwipsRect(60, 60, 1800, 330));
     dtpFrom = desk::NewDatePicker(fraDate, "dtpFrom", ui::TwipsRect(1980, 60, 1500, 330));
@@ -617,8 +620,7 @@ void frmRedrInfo::Form_Resize()
     placeIgnoringErrors(picOtherInfo, 75, top(picList) + high(picList) + 60, w - 150,
                         h - (top(picList) + high(picList)) - 120);
     placeIgnoringErrors(tbsRedrInfo, 30, 30, wide(picOtherInfo) - 60, high(picOtherInfo) - 60);
-    placeIgnoringErrors(vsInfo, 75, twipsOf(tbsRedrInfo->ClientTop()) + 90, wide(tbsRedrInfo) - 180,
-                        twipsOf(tbsRedrInfo->ClientHeight()) - 120);
+    placeInfoGrid();
     LayoutReaderCard();
 }
 

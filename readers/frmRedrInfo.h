@@ -16,11 +16,14 @@
 // and owned; an opening while it is open sets it up afresh.
 
 #include "core/form.h"
+#include "core/infowindow.h"
 #include "core/pages.h"
 #include "core/selectresult.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <array>
 
 class QComboBox;
 class QDateEdit;
@@ -70,6 +73,25 @@ public:
     qint32 lRedrSearch = 0;
     // The result of the page in the tab area; the list click passes it on.
     SelectResult varResult;
+    // The detail tab's reader and current card, kept until its next load;
+    // its field 35 says whether a password is set ("1") or not ("0"), never
+    // the password.
+    SelectResult m_varRedr;
+
+    // The tabs: row i (1 to 19) holds tab i's caption (column 0) and key
+    // (column 1); row 0 stays empty.
+    std::array<std::array<QString, 2>, 20> m_strTabInfo;
+    // The reader id whose loan history backup is shown; every tab load that
+    // runs a loader empties it.
+    QString m_strBakCertId;
+
+    // The column menu (mnuPopup, its items mnuItem, the grid it opened on
+    // last m_objMenuGrid) of vsInfo and vsRedrInfo.
+    ColumnMenu mnuPopup{ColumnMenuReach::AllButLast};
+
+    // The visible tab through the print preview; a tab without data rows
+    // prints nothing.
+    void subPrintInfo();
 
     // ---- Controls ----------------------------------------------------------
     ui::CommandBar* tbStandard = nullptr;
@@ -121,17 +143,33 @@ private:
     // running between rows, then the first reader shown.
     void feedReaderList(const SelectResult& varSearch);
 
-    // ---- Filled by the tabs, the column menu and printing ------------------
-    // The tab set and its default tab.
-    void subInitTabs() {}
-    // The tab strip's click: lays out and loads the selected tab.
-    void tbsRedrInfo_Click() {}
-    // Tab 6 "LendInfo" selected, as a click on it selects it.
-    void subSelectLendInfo() {}
+    // ---- The tabs, the column menu and printing ------------------------------
+    // The tab set, with tab 6 selected.
+    void subInitTabs();
+    // The header row of vsInfo for a tab key, every column shown.
+    void subSetTabHeaders(const QString& key);
+    // The tab strip's click: lays out and loads the selected tab, afresh on
+    // every click.
+    void tbsRedrInfo_Click();
+    // Tab 6 "LendInfo" selected, its click run also when it was selected.
+    void subSelectLendInfo();
+    // vsInfo under the tab strip's client area, below fraDate on the loan
+    // history tab.
+    void placeInfoGrid();
     // The column menu of a grid, opened from its corner cell.
-    void subShowColumnMenu(ui::Grid& grid) { Q_UNUSED(grid); }
-    // The visible tab through the print preview.
-    void subPrintInfo() {}
+    void subShowColumnMenu(ui::Grid& grid);
+    void vsInfo_MouseUp(int button, int shift, int x, int y);
+    void vsInfo_BeforeSort(int col);
+    // The loader of a tab key; none for a loader not built (it loads nothing).
+    void runTabLoader(const QString& key);
+
+    // The card and rights tabs.
+    void subLoadBaseAuth();
+    void subLoadPartInfo();
+    void subLoadRule();
+    void subLoadCertLost();
+    void subLoadCertInfo();
+
     // ---- Filled by the reader search window --------------------------------
     // The general search.
     void cmdRedrQuery_Click() {}

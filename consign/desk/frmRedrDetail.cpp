@@ -6,6 +6,7 @@
 #include "core/libdb.h"
 #include "core/portrait.h"
 #include "platform/ui/controlarray.h"
+#include "core/readerpassword.h"
 #include "platform/ui/readonlypanel.h"
 #include "platform/ui/twips.h"
 #include "shell/currentreader.h"
@@ -19,7 +20,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 
-const QString frmRedrDetail::kPasswordMask = QStringLiteral("******");
+const QString frmRedrDetail::kPasswordMask = kReaderPasswordMask;
 
 namespace {
 
