@@ -67,7 +67,7 @@
 // --only lists: the allocation desk's two lists alone; --only feed: the
 // batched feed and the title search through it; --only screen: the first
 // screen of a long title search alone; --only logs: the log search alone;
-// --only readers: the reader information window's look-ups alone)
+// --only readers: the reader information window's look-ups and the reader search window alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
@@ -1383,6 +1383,7 @@ void measure(const Options& options, const Target& target)
     if (options.only == QLatin1String("readers")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         MeasureReaderWindow(options.runs, !target.sqlitePath.isEmpty(), database);
+        MeasureReaderSearch(options.runs, !target.sqlitePath.isEmpty(), database);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;
@@ -1498,6 +1499,7 @@ void measure(const Options& options, const Target& target)
     measureFeed(options, target, database);
     measureReaderLoading(options, target, database, values.location);
     MeasureReaderWindow(options.runs, sqlite, database);
+    MeasureReaderSearch(options.runs, sqlite, database);
     measureDeskLists(options, database);
     measureFirstOpenings(options, target, database);
     if (!sqlite)

@@ -672,6 +672,9 @@ void Connection::Commit()
     // The commit releases every savepoint.
     m_deferredCommands.clear();
     try {
+        const QStringList emptied = std::exchange(m_emptiedAtCommit, {});
+        for (const QString& table : emptied)
+            runNative(QStringLiteral("DELETE FROM ") + table);
         commitTransaction();
         m_txn = TxnState::None;
     } catch (const DbError& error) {
@@ -689,8 +692,15 @@ void Connection::Commit()
     }
 }
 
+void Connection::EmptyAtCommit(const QString& table)
+{
+    if (m_txn != TxnState::None && !m_emptiedAtCommit.contains(table))
+        m_emptiedAtCommit.append(table);
+}
+
 void Connection::Rollback()
 {
+    m_emptiedAtCommit.clear();
     if (m_txn == TxnState::None)
         return;
     if (m_beginDeferred) {
