@@ -2,6 +2,7 @@
 
 #include "platform/db/oraclefunctions.h"
 #include "platform/db/postgresconnection.h"
+#include "platform/db/procedures/worktables.h"
 #include "platform/db/sqliteconnection.h"
 #include "platform/db/textgate.h"
 
@@ -137,6 +138,7 @@ Connection::Connection(const ConnectOptions& options, const QString& driver)
 
 Connection::~Connection()
 {
+    TakeEmptiedAtCommit(*this);
     releaseConnection();
 }
 
@@ -672,8 +674,7 @@ void Connection::Commit()
     // The commit releases every savepoint.
     m_deferredCommands.clear();
     try {
-        const QStringList emptied = std::exchange(m_emptiedAtCommit, {});
-        for (const QString& table : emptied)
+        for (const QString& table : TakeEmptiedAtCommit(*this))
             runNative(QStringLiteral("DELETE FROM ") + table);
         commitTransaction();
         m_txn = TxnState::None;
@@ -692,15 +693,9 @@ void Connection::Commit()
     }
 }
 
-void Connection::EmptyAtCommit(const QString& table)
-{
-    if (m_txn != TxnState::None && !m_emptiedAtCommit.contains(table))
-        m_emptiedAtCommit.append(table);
-}
-
 void Connection::Rollback()
 {
-    m_emptiedAtCommit.clear();
+    TakeEmptiedAtCommit(*this);
     if (m_txn == TxnState::None)
         return;
     if (m_beginDeferred) {

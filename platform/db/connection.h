@@ -95,7 +95,6 @@ public:
     // whose clock stands still there (PostgreSQL) the first reading holds to
     // the transaction's end.
     QDateTime ServerTimestamp() override;
-    void EmptyAtCommit(const QString& table) override;
     // How long one answer of the server's clock serves (a minute; tests
     // shorten it).
     void SetServerClockInterval(std::chrono::milliseconds interval) { m_serverClockInterval = interval; }
@@ -381,8 +380,6 @@ private:
     // server at the front of the next message; how many times such commands
     // have gone, so that a call knows whether its savepoint reached the server.
     QStringList m_deferredCommands;
-    // The work tables whose rows the open transaction's commit deletes.
-    QStringList m_emptiedAtCommit;
     quint64 m_deferredSends = 0;
     // The open transaction's begin is among the deferred commands: nothing of
     // the transaction has reached the server.

@@ -19,11 +19,6 @@ public:
     virtual qint64 Execute(const QString& sql, const BindList& binds = {}) = 0;
     // The server's own clock, in its local time.
     virtual QDateTime ServerTimestamp() = 0;
-    // A work table of the session's own whose rows end with the open
-    // transaction where the backend cannot say so in the table's definition
-    // (SQLite has no ON COMMIT DELETE ROWS): its rows are deleted just before
-    // the transaction commits; a rollback takes them with it anyway.
-    virtual void EmptyAtCommit(const QString& table) { Q_UNUSED(table); }
 };
 
 }  // namespace db

@@ -281,7 +281,7 @@ TEST_F(RedrSearchWindow, a_hostile_condition_is_one_literal)
             continue;
         SCOPED_TRACE(hostile.label);
         search->spdRedrQuery->SetTextMatrix(3, 1, hostile.text);
-        search->cmdQuery->click();
+        search->cmdQuery_Click();
         const QString literal = LIB_SqlQuote(rt::Trim(hostile.text).toUpper());
         if (literal == QLatin1String("''"))
             continue;
@@ -435,7 +435,7 @@ TEST_F(RedrSearchWindow, ok_makes_the_picked_reader_current_and_cancel_changes_n
         [](QDialog& dialog) {
             auto& window = dynamic_cast<frmRedrSearch&>(dialog);
             window.spdRedrQuery->SetTextMatrix(3, 1, QStringLiteral("吴"));
-            window.cmdQuery->click();
+            window.cmdQuery_Click();
             window.cmdExit->click();
         },
         QStringLiteral("frmRedrSearch"));
@@ -452,7 +452,7 @@ TEST_F(RedrSearchWindow, ok_makes_the_picked_reader_current_and_cancel_changes_n
             EXPECT_EQ(Str(window.spdRedrQuery->TextMatrix(3, 1)), "");
             EXPECT_EQ(window.spdQueryResult->MaxRows(), 0);
             window.spdRedrQuery->SetTextMatrix(3, 1, QStringLiteral("吴"));
-            window.cmdQuery->click();
+            window.cmdQuery_Click();
             ClickCell(*window.spdQueryResult, 2, 3);
             window.cmdOK->click();
         },

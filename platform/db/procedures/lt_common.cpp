@@ -1,5 +1,6 @@
 #include "platform/db/dberror.h"
 #include "platform/db/procedures/serverprocedures.h"
+#include "platform/db/procedures/worktables.h"
 
 #include <QRegularExpression>
 
@@ -61,7 +62,7 @@ void prepareWorkTable(ServerSession& session)
         session.Execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS lt_tmp_table (text varchar(40))"));
         session.Execute(
             QStringLiteral("CREATE INDEX IF NOT EXISTS temp.lt_tmp_table_text_idx ON lt_tmp_table (text)"));
-        session.EmptyAtCommit(QStringLiteral("temp.lt_tmp_table"));
+        EmptyAtCommit(session, QStringLiteral("temp.lt_tmp_table"));
     }
 }
 
