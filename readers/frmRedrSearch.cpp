@@ -306,14 +306,11 @@ void frmRedrSearch::buildControls()
     spdRedrQuery->setGeometry(ui::TwipsRect(3900, 150, kFormWidth - 4020, 3390));
     On(spdRedrQuery, &ui::Grid::Change, [this](int, int) {
         const bool held = someConditionHeld();
-        if (optSel[0]->isChecked())
-            cmdQuery->setEnabled(held);
-        else
-            cmdQuery->setEnabled(true);
+        cmdQuery->setEnabled(m_mode != 0 || held);
     });
     On(spdRedrQuery, &ui::Grid::ComboSelChange, [this](int, int) {
         const bool held = someConditionHeld();
-        cmdQuery->setEnabled(!optSel[0]->isChecked() || held);
+        cmdQuery->setEnabled(m_mode != 0 || held);
     });
     On(spdRedrQuery, &ui::Grid::KeyUp, [this](int*, int) { cmdQuery->setEnabled(someConditionHeld()); });
     On(spdRedrQuery, &ui::Grid::KeyDown, [this](int* keyCode, int) { spdRedrQuery_KeyDown(keyCode); });
@@ -464,6 +461,8 @@ void frmRedrSearch::spdRedrQuery_KeyDown(int* keyCode)
 
 void frmRedrSearch::optSel_Click(int index)
 {
+    m_mode = index;
+    optSel[static_cast<size_t>(index)]->setChecked(true);
     fraSelOut->hide();
     const bool range = index == 1 || index == 2;
     const bool dates = index == 3 || index == 4;
@@ -499,11 +498,7 @@ QString frmRedrSearch::buildQuery()
     QString sql;
     for (const char* piece : kSelectPieces)
         sql += latin(piece);
-    int mode = 0;
-    for (int i = 0; i < 6; ++i) {
-        if (optSel[static_cast<size_t>(i)]->isChecked())
-            mode = i;
-    }
+    const int mode = m_mode;
     if (mode == 1 || mode == 2) {
         const QString from = txtFrom->text();
         const QString to = txtTo->text();
@@ -893,7 +888,7 @@ void FindReadersFromFile(const std::function<void()>& search)
     QCoreApplication::processEvents();
     target->r_blnOpen = false;
     gstrSQL = ReaderFileSelectText();
-    const QString prefix = QString::fromUtf16(target->optOut[1]->isChecked() ? kBarcodePrefix : kCertIdPrefix);
+    const QString prefix = QString::fromUtf16(target->optOut[0]->isChecked() ? kCertIdPrefix : kBarcodePrefix);
     // The work table's rows live as long as this transaction: the server
     // call and the search that reads them share it.
     DbTransaction transaction;

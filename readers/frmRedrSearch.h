@@ -140,6 +140,8 @@ private:
     void trimAndUpperConditions();
     void spdRedrQuery_KeyDown(int* keyCode);
 
+    // The mode chosen (optSel).
+    int m_mode = 0;
     std::array<QString, 13> m_strCondField;
     QStringList m_typeCodes;
     QStringList m_deptCodes;

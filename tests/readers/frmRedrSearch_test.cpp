@@ -632,17 +632,27 @@ TEST_F(GetReaderData, two_workstations_each_see_their_own_readers_until_the_comm
     library.AddReader({.certId = "RZ02", .cards = {{.barcode = "BZ02"}}});
     const auto first = database.connect();
     const auto second = database.connect();
+    const auto secondCall = [&] {
+        second->Begin();
+        call(*second, ReaderFileSelectText(),
+             {ReaderFileCondition(QString::fromUtf16(kCertIdPrefix), "RZ02"),
+              ReaderFileCondition(QString::fromUtf16(kCertIdPrefix), "RZ02")});
+        EXPECT_EQ(texts(*second), QStringList({"RZ02"}));
+    };
     first->Begin();
-    second->Begin();
     call(*first, ReaderFileSelectText(), {ReaderFileCondition(QString::fromUtf16(kBarcodePrefix), "BZ01")});
-    call(*second, ReaderFileSelectText(),
-         {ReaderFileCondition(QString::fromUtf16(kCertIdPrefix), "RZ02"),
-          ReaderFileCondition(QString::fromUtf16(kCertIdPrefix), "RZ02")});
     EXPECT_EQ(texts(*first), QStringList({"RZ01"}));
-    EXPECT_EQ(texts(*second), QStringList({"RZ02"}));
+    EXPECT_EQ(texts(*second), QStringList());
+    // PostgreSQL runs both at once; SQLite writes one transaction at a time.
+    const bool atOnce = testsupport::CurrentBackend() == db::Backend::Postgres;
+    if (atOnce)
+        secondCall();
+    EXPECT_EQ(texts(*first), QStringList({"RZ01"}));
     first->Commit();
-    second->Rollback();
     EXPECT_EQ(texts(*first), QStringList());
+    if (!atOnce)
+        secondCall();
+    second->Rollback();
     EXPECT_EQ(texts(*second), QStringList());
     EXPECT_EQ(database.connect()->Query(QStringLiteral("SELECT text FROM lt_tmp_table")).rowCount, 0);
 }

@@ -52,20 +52,6 @@ Condition readCondition(const Variant& element, int index)
     return condition;
 }
 
-void prepareWorkTable(ServerSession& session)
-{
-    if (session.backend() == Backend::Postgres) {
-        session.Execute(QStringLiteral(
-            "CREATE TEMP TABLE IF NOT EXISTS lt_tmp_table (text varchar(40)) ON COMMIT DELETE ROWS"));
-        session.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS lt_tmp_table_text_idx ON lt_tmp_table (text)"));
-    } else {
-        session.Execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS lt_tmp_table (text varchar(40))"));
-        session.Execute(
-            QStringLiteral("CREATE INDEX IF NOT EXISTS temp.lt_tmp_table_text_idx ON lt_tmp_table (text)"));
-        EmptyAtCommit(session, QStringLiteral("temp.lt_tmp_table"));
-    }
-}
-
 void insertReaders(ServerSession& session, Compared column, const QStringList& values)
 {
     const QString compared = column == Compared::Barcode ? QStringLiteral("READER_CERT.redr_cert_id")
@@ -113,7 +99,10 @@ void LT_COMMON_GetReaderData(ProcedureContext& call)
         const Condition condition = readCondition(elements[static_cast<size_t>(i)], static_cast<int>(i));
         (condition.column == Compared::Barcode ? barcodes : certIds).append(condition.value);
     }
-    prepareWorkTable(call.session());
+    // The session's work table (db/connection: a temporary table made when
+    // the session opens) empties at the end of this transaction.
+    if (call.session().backend() == Backend::Sqlite)
+        EmptyAtCommit(call.session(), QStringLiteral("temp.lt_tmp_table"));
     insertReaders(call.session(), Compared::Barcode, barcodes);
     insertReaders(call.session(), Compared::CertId, certIds);
 }
