@@ -303,7 +303,7 @@ void frmRedrSearch::buildControls()
 
     spdRedrQuery = new ui::Grid(ui::GridKind::Spread, this);
     spdRedrQuery->setObjectName(QStringLiteral("spdRedrQuery"));
-    spdRedrQuery->setGeometry(ui::TwipsRect(3900, 150, kFormWidth - 4020, 3390));
+    spdRedrQuery->setGeometry(ui::TwipsRect(3900, 150, kFormWidth - 4020, 3450));
     On(spdRedrQuery, &ui::Grid::Change, [this](int, int) {
         const bool held = someConditionHeld();
         cmdQuery->setEnabled(m_mode != 0 || held);
@@ -384,7 +384,8 @@ void frmRedrSearch::subInitConditions()
     spdRedrQuery->SetMaxRows(12);
     spdRedrQuery->SetTextMatrix(0, 1, QStringLiteral("检 索 条 件"));
     spdRedrQuery->SetColWidthChars(0, 12);
-    spdRedrQuery->SetColWidthChars(1, 40);
+    // The condition column takes the rest of the grid's width.
+    spdRedrQuery->SetExtendLastCol(true);
     for (int row = 1; row <= 12; ++row) {
         const ConditionRow& condition = kConditionRows[row];
         QString caption = condition.cardCaption ? gstrRedrCertCaption[condition.caption] : gstrRedrCaption[condition.caption];
@@ -393,7 +394,7 @@ void frmRedrSearch::subInitConditions()
         spdRedrQuery->SetTextMatrix(row, 0, caption);
         m_strCondField[static_cast<size_t>(row)] = latin(condition.field);
         spdRedrQuery->SetLocked(row, 1, false);
-        spdRedrQuery->SetRowHeight(row, 255);
+        spdRedrQuery->SetRowHeight(row, 240);
     }
     spdRedrQuery->SetRedraw(true);
 }
