@@ -50,7 +50,9 @@ TEST_F(ReaderSearchOnScreen, the_search_window_and_its_format_dialog_show_whole)
             auto& search = dynamic_cast<frmRedrSearch&>(dialog);
             displaytest::ExpectOnScreen(search, QStringLiteral("读者通用查询"));
             QWidget* focus = displaytest::ActivateAsWorker(search);
-            EXPECT_EQ(focus ? Str(focus->objectName()) : std::string("nothing"), "spdRedrQuery");
+            // The grid or its cell editor: the worker's keys go to the grid.
+            EXPECT_TRUE(focus && (focus == search.spdRedrQuery || search.spdRedrQuery->isAncestorOf(focus)))
+                << (focus ? Str(focus->objectName()) : std::string("nothing"));
             EXPECT_TRUE(search.screen()->geometry().contains(search.frameGeometry())) << "the window leaves the screen";
             QWidget* const parts[] = {search.fraSel,  search.spdRedrQuery, search.spdQueryResult,
                                       search.cmdOK,   search.cmdExit,      search.lblQueryResult};
