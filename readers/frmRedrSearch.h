@@ -147,8 +147,8 @@ private:
     QStringList m_deptCodes;
 };
 
-// 1 while the reader search window is loaded (readerlookup.h).
-// The window whose members the batch look-up uses.
+// The window whose members the batch look-up uses (gintRedrSearchLoaded,
+// 1 while the window is loaded, is in readerlookup.h).
 extern QPointer<frmRedrSearch> gfrmImportTarget;
 
 // The reader search window the general search shows: the loaded one, else a
