@@ -67,8 +67,9 @@
 // --only lists: the allocation desk's two lists alone; --only feed: the
 // batched feed and the title search through it; --only screen: the first
 // screen of a long title search alone; --only logs: the log search alone;
-// --only readers: the reader information window's look-ups alone; --only
-// info: the item information window's quick search alone)
+// --only readers: the reader information window's look-ups and the reader
+// search window alone; --only info: the item information window's quick
+// search alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
@@ -1388,6 +1389,7 @@ void measure(const Options& options, const Target& target)
         std::printf("\n== %s\n", qPrintable(target.label));
         MeasureReaderWindow(options.runs, !target.sqlitePath.isEmpty(), database);
         MeasureReaderTabs(options.runs, database);
+        MeasureReaderSearch(options.runs, !target.sqlitePath.isEmpty(), database);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;
@@ -1510,6 +1512,7 @@ void measure(const Options& options, const Target& target)
     measureFeed(options, target, database);
     measureReaderLoading(options, target, database, values.location);
     MeasureReaderWindow(options.runs, sqlite, database);
+    MeasureReaderSearch(options.runs, sqlite, database);
     measureDeskLists(options, database);
     measureFirstOpenings(options, target, database);
     if (!sqlite)

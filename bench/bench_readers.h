@@ -9,3 +9,8 @@
 #include <QSqlDatabase>
 
 void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database);
+
+// The reader search window (bench_readersearch.cpp): a name prefix listing
+// about 1,000 readers and text files of 1,000 and 10,000 card barcodes, from
+// the click to the filled spread, and the whole library for scale.
+void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database);

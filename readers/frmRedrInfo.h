@@ -171,10 +171,10 @@ private:
     void subLoadCertInfo();
 
     // ---- Filled by the reader search window --------------------------------
-    // The general search.
-    void cmdRedrQuery_Click() {}
+    // The general search (frmRedrSearch.cpp).
+    void cmdRedrQuery_Click();
     // The loaded search window unloaded.
-    void subUnloadRedrSearch() {}
+    void subUnloadRedrSearch();
     // ---- Filled by the union card and the virtual card ---------------------
     // The union card window, modal.
     void subShowGeneralInfo() {}

@@ -149,22 +149,7 @@ QString patternPiece(const LookupTexts& texts, const QString& searchText)
     QString piece = LIB_SqlQuoteLookup(upper + u'%');
     if (texts.lookup != Lookup::Name)
         return piece;
-    qsizetype wildcard = upper.size();
-    for (qsizetype i = 0; i < upper.size(); ++i) {
-        if (upper.at(i) == u'%' || upper.at(i) == u'_') {
-            wildcard = i;
-            break;
-        }
-    }
-    const QString prefix = upper.left(wildcard);
-    if (prefix.isEmpty())
-        return piece;
-    const QString column = latin(texts.column);
-    piece += QStringLiteral(" AND ") + column + QStringLiteral(" >= ") + LIB_SqlQuoteLookup(prefix);
-    const QString end = prefixEnd(prefix);
-    if (!end.isEmpty())
-        piece += QStringLiteral(" AND ") + column + QStringLiteral(" < ") + LIB_SqlQuoteLookup(end);
-    return piece;
+    return piece + PrefixRange(latin(texts.column), upper);
 }
 
 QString statementOf(const LookupTexts& texts, Group group, const QString& operation, const QString& pattern)
@@ -448,4 +433,23 @@ void FindReaderByCode06(const QString& searchText, QWidget* window, const QStrin
 void FindReaderByName(const QString& searchText, QWidget* window, const QString& operation)
 {
     findReader(kName, searchText, window, operation);
+}
+
+QString PrefixRange(const QString& column, const QString& pattern)
+{
+    qsizetype wildcard = pattern.size();
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern.at(i) == u'%' || pattern.at(i) == u'_') {
+            wildcard = i;
+            break;
+        }
+    }
+    const QString prefix = pattern.left(wildcard);
+    if (prefix.isEmpty())
+        return {};
+    QString range = QStringLiteral(" AND ") + column + QStringLiteral(" >= ") + LIB_SqlQuoteLookup(prefix);
+    const QString end = prefixEnd(prefix);
+    if (!end.isEmpty())
+        range += QStringLiteral(" AND ") + column + QStringLiteral(" < ") + LIB_SqlQuoteLookup(end);
+    return range;
 }

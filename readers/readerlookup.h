@@ -38,6 +38,12 @@ extern qint16 gintRedrListCount;
 // 1 while the reader search window is loaded.
 extern qint16 gintRedrSearchLoaded;
 
+// " AND column >= 'prefix' AND column < 'end'": the range of the texts that
+// begin with the pattern's text before its first wildcard, beside a LIKE on
+// an expression (UPPER(reader.name)), which SQLite matches by no index while
+// its comparisons use one; empty when the pattern begins with a wildcard.
+QString PrefixRange(const QString& column, const QString& pattern);
+
 void FindReaderByBarcode(const QString& searchText, QWidget* window, const QString& operation);
 void FindReaderByCertId(const QString& searchText, QWidget* window, const QString& operation);
 void FindReaderByIdCard(const QString& searchText, QWidget* window, const QString& operation);

@@ -2,6 +2,7 @@
 
 #include "platform/db/oraclefunctions.h"
 #include "platform/db/postgresconnection.h"
+#include "platform/db/procedures/worktables.h"
 #include "platform/db/sqliteconnection.h"
 #include "platform/db/textgate.h"
 
@@ -137,6 +138,7 @@ Connection::Connection(const ConnectOptions& options, const QString& driver)
 
 Connection::~Connection()
 {
+    TakeEmptiedAtCommit(*this);
     releaseConnection();
 }
 
@@ -672,6 +674,8 @@ void Connection::Commit()
     // The commit releases every savepoint.
     m_deferredCommands.clear();
     try {
+        for (const QString& table : TakeEmptiedAtCommit(*this))
+            runNative(QStringLiteral("DELETE FROM ") + table);
         commitTransaction();
         m_txn = TxnState::None;
     } catch (const DbError& error) {
@@ -691,6 +695,7 @@ void Connection::Commit()
 
 void Connection::Rollback()
 {
+    TakeEmptiedAtCommit(*this);
     if (m_txn == TxnState::None)
         return;
     if (m_beginDeferred) {

@@ -193,6 +193,12 @@ void PostgresConnection::configureSession()
     // 40 to 23 ms); only the queue manager's title list varied either way
     // (54 to 49 ms, 36 to 40 ms).
     runNative(QStringLiteral("SET random_page_cost = 1.1"));
+    // The server's global temporary work table of the batch reader look-up
+    // (LT_COMMON.GetReaderData): each session has its own rows, which end
+    // with the transaction. It stands in front of the library's own table of
+    // that name (pg_temp comes first on the search path).
+    runNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS lt_tmp_table (text varchar(40)) ON COMMIT DELETE ROWS; "
+                             "CREATE INDEX IF NOT EXISTS lt_tmp_table_text_idx ON lt_tmp_table (text)"));
     // A feed's cursor is planned for all its rows, as the select run whole
     // is planned, not for its first tenth: a list fed a batch at a time is
     // read to its end, and its first batch is a screenful the whole plan

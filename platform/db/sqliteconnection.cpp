@@ -214,6 +214,16 @@ sqlite3* SqliteConnection::handle()
     return NativeHandle<sqlite3*>(database().driver()->handle(), "sqlite3*");
 }
 
+void SqliteConnection::createWorkTables()
+{
+    // The server's global temporary work table of the batch reader look-up
+    // (LT_COMMON.GetReaderData): each session has its own rows, which its
+    // commit deletes (db::EmptyAtCommit) and its rollback takes with it. It
+    // stands in front of the library's own table of that name.
+    runNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS lt_tmp_table (text varchar(40))"));
+    runNative(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.lt_tmp_table_text_idx ON lt_tmp_table (text)"));
+}
+
 void SqliteConnection::configureSession()
 {
     sqlite3* db = handle();
@@ -231,6 +241,7 @@ void SqliteConnection::configureSession()
         runNative(QStringLiteral("PRAGMA synchronous = NORMAL"));
     } catch (const DbError&) {
     }
+    createWorkTables();
     sqlite3_create_function_v2(db, "ora_nextval", 1, SQLITE_UTF8, this, &sequenceNextValue, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_currval", 1, SQLITE_UTF8, this, &sequenceCurrentValue, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_concat", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &concatenate, nullptr,

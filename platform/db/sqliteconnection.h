@@ -73,6 +73,8 @@ private:
     DbError stepFailure(sqlite3_stmt* statement, int rc, const RewrittenStatement& rewritten);
 
     void configureCache();
+    // The session's own work tables (temporary tables).
+    void createWorkTables();
     void keepStatisticsCurrent();
     void optimizeAtClose();
 

@@ -21,6 +21,7 @@ const std::vector<ServerProcedure>& ServerProcedures()
         {"LT_UPD_exceed_fine_lst", &LT_UPD_exceed_fine_lst},
         {"INSERT_DEPOSIT_ACCOUNT_LST", &INSERT_DEPOSIT_ACCOUNT_LST},
         {"XT_reader_credit", &XT_reader_credit},
+        {"LT_COMMON.GetReaderData", &LT_COMMON_GetReaderData},
     };
     return list;
 }

@@ -21,6 +21,13 @@ inline constexpr int NoSuchRow = 20109;
 inline constexpr int InvalidArgument = 20110;
 }  // namespace circ
 
+// The refusals of the reader procedures.
+namespace readers {
+inline constexpr int SelectRefused = 20121;
+inline constexpr int ConditionRefused = 20122;
+inline constexpr int CountRefused = 20123;
+}  // namespace readers
+
 struct ServerProcedure {
     const char* name;
     void (*body)(ProcedureContext&);
@@ -191,5 +198,28 @@ void INSERT_DEPOSIT_ACCOUNT_LST(ProcedureContext& call);
 // credit_total_num) and one reader_credit_detl row records the movement. An
 // unknown reader is refused (ORA-20101) with nothing written.
 void XT_reader_credit(ProcedureContext& call);
+
+// ---- Readers ----------------------------------------------------------------------
+
+// LT_COMMON.GetReaderData(select text, n, conditions): the batch reader
+// look-up from a text file. Afterwards the session's work table lt_tmp_table
+// holds in its column text the reader id of every reader whose card barcode
+// (or reader id) equals one of the values the conditions name, until the
+// caller's transaction ends; no other session sees these rows. A call outside
+// a transaction is a transaction of its own, whose rows are gone when it
+// returns.
+//
+// It runs no SQL text it is handed. The select text must be, blanks and case
+// aside, "SELECT READER.cert_id FROM READER, READER_CERT WHERE READER.cert_id
+// = READER_CERT.cert_id" (else ORA-20121). Each of the first n elements of
+// the condition table must be "AND ( READER_CERT.redr_cert_id = 'value' )" or
+// "AND ( READER.cert_id = 'value' )", blanks and the case of the names aside,
+// the value one quoted literal with apostrophes doubled (else ORA-20122); n
+// more than the table holds, or negative, is ORA-20123. The values are taken
+// out of the literals and bound, a bounded batch of them to one statement.
+//
+// The work table is a temporary table of the session indexed on text; it
+// stands in front of the suite's own lt_tmp_table, which stays empty.
+void LT_COMMON_GetReaderData(ProcedureContext& call);
 
 }  // namespace db
