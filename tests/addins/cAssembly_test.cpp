@@ -53,6 +53,20 @@ protected:
         return argv;
     }
 
+    // The sample library, registered, and the assembly holding one of its
+    // Recorders.
+    void loadRecorder(const QString& className = QStringLiteral("VorlexSample.Recorder"))
+    {
+        recorderFile = sample();
+        ASSERT_TRUE(RegisterComLibrary(recorderFile, true));
+        recorder.ClassName = className;
+        recorder.AssemblyFile = recorderFile;
+        ASSERT_TRUE(recorder.LoadAssemblyLibrary(recorderFile));
+        ASSERT_TRUE(recorder.HoldsObject());
+    }
+
+    QString recorderFile;
+    cAssembly recorder;
     testsupport::TestClientFolder client{QString()};
     ui::ScriptedMessages messages;
     ui::ScopedMessageSeam installed{messages};
@@ -60,14 +74,8 @@ protected:
 
 TEST_F(AssemblyTest, a_registered_class_is_created_by_its_progid_and_called_by_name)
 {
-    const QString file = sample();
-    ASSERT_TRUE(RegisterComLibrary(file, true));
-    cAssembly assembly;
-    assembly.ClassName = QStringLiteral("vorlexsample.RECORDER");
-    assembly.AssemblyFile = file;
-    EXPECT_TRUE(assembly.LoadAssemblyLibrary(file));
-    ASSERT_TRUE(assembly.HoldsObject());
-    EXPECT_EQ(created(file), 1);
+    ASSERT_NO_FATAL_FAILURE(loadRecorder(QStringLiteral("vorlexsample.RECORDER")));
+    EXPECT_EQ(created(recorderFile), 1);
 
     struct Case {
         const char* method;
@@ -83,9 +91,9 @@ TEST_F(AssemblyTest, a_registered_class_is_created_by_its_progid_and_called_by_n
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         std::vector<Variant> argv = c.argv;
-        EXPECT_TRUE(assembly.CallProcessByName(QString::fromUtf8(c.method), argv));
-        ASSERT_FALSE(journal(file).isEmpty());
-        EXPECT_EQ(Str(journal(file).constLast()), c.journaled);
+        EXPECT_TRUE(recorder.CallProcessByName(QString::fromUtf8(c.method), argv));
+        ASSERT_FALSE(journal(recorderFile).isEmpty());
+        EXPECT_EQ(Str(journal(recorderFile).constLast()), c.journaled);
         // What the method did to its argument stays with the add-in.
         EXPECT_EQ(argv, c.argv);
     }
@@ -94,26 +102,18 @@ TEST_F(AssemblyTest, a_registered_class_is_created_by_its_progid_and_called_by_n
 
 TEST_F(AssemblyTest, six_arguments_or_none_at_all_call_nothing_and_show_nothing)
 {
-    const QString file = sample();
-    ASSERT_TRUE(RegisterComLibrary(file, true));
-    cAssembly assembly;
-    assembly.ClassName = QStringLiteral("VorlexSample.Recorder");
-    ASSERT_TRUE(assembly.LoadAssemblyLibrary(file));
+    ASSERT_NO_FATAL_FAILURE(loadRecorder());
     std::vector<Variant> six = args({"1", "2", "3", "4", "5", "6"});
-    EXPECT_TRUE(assembly.CallProcessByName(QStringLiteral("Record"), six));
+    EXPECT_TRUE(recorder.CallProcessByName(QStringLiteral("Record"), six));
     std::vector<Variant> noArray;
-    EXPECT_TRUE(assembly.CallProcessByName(QStringLiteral("Record"), noArray));
-    EXPECT_EQ(journal(file), QStringList());
+    EXPECT_TRUE(recorder.CallProcessByName(QStringLiteral("Record"), noArray));
+    EXPECT_EQ(journal(recorderFile), QStringList());
     EXPECT_TRUE(messages.messages().empty());
 }
 
 TEST_F(AssemblyTest, a_failing_call_is_reported_as_the_coded_run_time_message_and_ends_the_command)
 {
-    const QString file = sample();
-    ASSERT_TRUE(RegisterComLibrary(file, true));
-    cAssembly assembly;
-    assembly.ClassName = QStringLiteral("VorlexSample.Recorder");
-    ASSERT_TRUE(assembly.LoadAssemblyLibrary(file));
+    ASSERT_NO_FATAL_FAILURE(loadRecorder());
     const char* failing[] = {"NoSuchMethod", "Five", "Fail"};
     for (const char* method : failing) {
         SCOPED_TRACE(method);
@@ -122,12 +122,12 @@ TEST_F(AssemblyTest, a_failing_call_is_reported_as_the_coded_run_time_message_an
         // table a logged-in client has.
         messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QStringLiteral("CM206")});
         std::vector<Variant> argv = args({"x"});
-        EXPECT_FALSE(assembly.CallProcessByName(QString::fromUtf8(method), argv));
+        EXPECT_FALSE(recorder.CallProcessByName(QString::fromUtf8(method), argv));
         ASSERT_EQ(messages.messages().size(), before + 1);
         EXPECT_EQ(messages.messages().back().icon, ui::MessageIcon::Error);
         EXPECT_EQ(Err.Number, 0);
     }
-    EXPECT_EQ(journal(file), QStringList{QStringLiteral("Recorder.Fail(text:x)")});
+    EXPECT_EQ(journal(recorderFile), QStringList{QStringLiteral("Recorder.Fail(text:x)")});
 }
 
 TEST_F(AssemblyTest, a_call_by_name_tells_a_missing_method_wrong_arguments_and_the_methods_own_error_apart)
@@ -165,11 +165,7 @@ TEST_F(AssemblyTest, a_call_by_name_tells_a_missing_method_wrong_arguments_and_t
 
 TEST_F(AssemblyTest, an_object_handle_reaches_the_add_in_whole)
 {
-    const QString file = sample();
-    ASSERT_TRUE(RegisterComLibrary(file, true));
-    cAssembly assembly;
-    assembly.ClassName = QStringLiteral("VorlexSample.Recorder");
-    ASSERT_TRUE(assembly.LoadAssemblyLibrary(file));
+    ASSERT_NO_FATAL_FAILURE(loadRecorder());
     QObject control;
     control.setObjectName(QStringLiteral("cmdFind"));
     const auto handle = static_cast<qint64>(reinterpret_cast<quintptr>(&control));
@@ -178,8 +174,8 @@ TEST_F(AssemblyTest, an_object_handle_reaches_the_add_in_whole)
         EXPECT_GT(static_cast<quint64>(handle), 0xFFFFFFFFull);
     }
     std::vector<Variant> argv = args({handle});
-    EXPECT_TRUE(assembly.CallProcessByName(QStringLiteral("ObjectName"), argv));
-    EXPECT_EQ(journal(file), QStringList{QStringLiteral("Recorder.ObjectName=cmdFind")});
+    EXPECT_TRUE(recorder.CallProcessByName(QStringLiteral("ObjectName"), argv));
+    EXPECT_EQ(journal(recorderFile), QStringList{QStringLiteral("Recorder.ObjectName=cmdFind")});
 }
 
 TEST_F(AssemblyTest, an_object_in_the_running_object_table_is_bound_before_anything_is_created)

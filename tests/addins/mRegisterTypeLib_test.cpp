@@ -233,6 +233,30 @@ TEST_F(TypeLibRegistration, unregistering_stops_at_the_first_removal_that_fails)
     }
 }
 
+TEST_F(TypeLibRegistration, a_write_that_is_refused_ends_the_registration_and_keeps_what_was_written)
+{
+    // The second class's ProgID holds an empty key name: its eleven steps
+    // stop at the tenth, after the class key's nine were written.
+    const QString file = place(VORLEX_HALF_ADDIN, QStringLiteral("VorlexHalf.dll"));
+    EXPECT_FALSE(RegisterComLibrary(file, true));
+    const std::string path = Str(file);
+    const std::string libraryGuid = "{4A4A4A4A-0000-4000-8000-00000000000A}";
+    auto classKeys = [&](const std::string& guid, const std::string& progId) {
+        StoreDump rows = classRows(guid, progId, path, "1.0");
+        for (std::string& row : rows) {
+            const std::string from = std::string("|1|") + kLibraryGuid;
+            if (const auto at = row.find(from); at != std::string::npos)
+                row.replace(at, from.size(), "|1|" + libraryGuid);
+        }
+        return rows;
+    };
+    EXPECT_EQ(dump(), concat({{"CLSID|"},
+                              classKeys("{4A4A4A4A-0000-4000-8000-00000000000B}", "VorlexHalf.Whole"),
+                              classKeys("{4A4A4A4A-0000-4000-8000-00000000000C}", "VorlexHalf.Half\\\\Way"),
+                              typeLibRows(libraryGuid, "3.c", "VorlexHalf", path),
+                              progIdRows("VorlexHalf.Whole", "{4A4A4A4A-0000-4000-8000-00000000000B}")}));
+}
+
 TEST_F(TypeLibRegistration, a_file_that_is_no_add_in_library_is_refused_and_nothing_is_written)
 {
     QFile text(dir.filePath(QStringLiteral("notes.dll")));
