@@ -35,6 +35,7 @@ QString RuntimeError::standardText(int number)
     case 424: return QStringLiteral("Object required");
     case 438: return QStringLiteral("Object doesn't support this property or method");
     case 440: return QStringLiteral("Automation error");
+    case 450: return QStringLiteral("Wrong number of arguments or invalid property assignment");
     default: return QStringLiteral("Application-defined or object-defined error");
     }
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+// What the add-in library tests share: a store of their own in a temporary
+// settings folder, copies of the sample add-in libraries placed where a test
+// wants them, and what a library's journal says.
+
+#include "tests/support/fixtures.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace addintest {
+
+// A value of the store under HKEY_CLASSES_ROOT: "<key>|<name>|<type>|<text>",
+// the default value's name empty, the text read in the workstation's code page.
+using StoreDump = std::vector<std::string>;
+
+class AddinLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // A copy of a built sample library at the path relative to the test's
+    // folder; its full path.
+    QString place(const char* builtFile, const QString& relative) const;
+    QString sample() const { return place(VORLEX_SAMPLE_ADDIN, QStringLiteral("addins/sample/VorlexSample.dll")); }
+
+    // Every key (as "<key>|") and value of HKEY_CLASSES_ROOT, subkeys in name
+    // order, values in the order first written.
+    StoreDump dump() const;
+
+    // The calls the library at the path took, and the objects it made (the
+    // library is loaded for it, when it was not).
+    static QStringList journal(const QString& file);
+    static int created(const QString& file);
+
+    QTemporaryDir dir;
+    testsupport::ScopedEnvironment settings{"VORLEX_SETTINGS_DIR", dir.filePath(QStringLiteral("settings"))};
+};
+
+std::string Str(const QString& text);
+
+}  // namespace addintest
