@@ -2,6 +2,9 @@
 
 #include "bench/benchsupport.h"
 #include "bench/quietseam.h"
+#include "core/codetables.h"
+#include "core/config.h"
+#include "core/lasterror.h"
 #include "core/libdb.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/tabstrip.h"
@@ -36,6 +39,10 @@ QString quoted(const QString& value)
 
 void MeasureReaderTabs(int runs, QSqlDatabase& database)
 {
+    // The rule tab matches the reader against the circulation rules the
+    // login loads.
+    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0)
+        qFatal("the login's tables: %s", qPrintable(LastError.gstrErrDesc));
     bench::QuietSeam seam;
     const ui::ScopedMessageSeam installed(seam);
 
