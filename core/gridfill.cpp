@@ -18,20 +18,18 @@ qint16 recordMapFailure(qint32 oraNumber, const QString& description)
     return -1;
 }
 
-// Puts drawing back as the fill found it, on every way out of the fill.
-class SuspendedRedraw {
-public:
-    explicit SuspendedRedraw(ui::Grid& grid) : m_grid(grid), m_was(grid.Redraw()) { m_grid.SetRedraw(false); }
-    ~SuspendedRedraw() { m_grid.SetRedraw(m_was); }
-    SuspendedRedraw(const SuspendedRedraw&) = delete;
-    SuspendedRedraw& operator=(const SuspendedRedraw&) = delete;
-
-private:
-    ui::Grid& m_grid;
-    bool m_was;
-};
-
 }  // namespace
+
+GridRedrawOff::GridRedrawOff(ui::Grid& grid) : m_grid(&grid), m_was(grid.Redraw())
+{
+    grid.SetRedraw(false);
+}
+
+GridRedrawOff::~GridRedrawOff()
+{
+    if (m_grid)
+        m_grid->SetRedraw(m_was);
+}
 
 qint16 LIB_FillGrid(ui::Grid& grid, const SelectResult& result, const GridColumnMap& columns)
 {
@@ -65,7 +63,7 @@ qint16 LIB_FillGrid(ui::Grid& grid, const SelectResult& result, const GridColumn
     }
 
     const qsizetype rows = result.RowCount();
-    SuspendedRedraw suspended(grid);
+    GridRedrawOff suspended(grid);
     // Drop the old rows first so that nothing they carried (texts, colours,
     // cell types, row data) is left on the new ones.
     if (grid.Kind() == ui::GridKind::Spread) {

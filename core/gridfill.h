@@ -22,6 +22,7 @@
 
 #include "core/selectresult.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -74,3 +75,17 @@ qint16 LIB_FillGrid(ui::Grid& grid, const SelectResult& result, const GridColumn
 // query leaves the grid as it was and its failure recorded as LIB_DB_Select
 // records it.
 qint16 LIB_DB_SelectToGrid(const QString& sql, ui::Grid& grid, const GridColumnMap& columns);
+
+// A grid's drawing off for a fill, and back as it was on every way out of
+// the fill, unless the grid went with its window meanwhile.
+class GridRedrawOff {
+public:
+    explicit GridRedrawOff(ui::Grid& grid);
+    ~GridRedrawOff();
+    GridRedrawOff(const GridRedrawOff&) = delete;
+    GridRedrawOff& operator=(const GridRedrawOff&) = delete;
+
+private:
+    QPointer<ui::Grid> m_grid;
+    bool m_was;
+};

@@ -1,6 +1,7 @@
 #include "items/frmBookInfo.h"
 
 #include "core/appinfo.h"
+#include "core/gridfill.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/formhelpers.h"
@@ -127,23 +128,6 @@ double bottomOf(const QWidget* w)
 {
     return twips(w->y() + w->height());
 }
-
-// Drawing off for a fill and on again on every way out, unless the grid
-// went with its window meanwhile.
-class RedrawOff {
-public:
-    explicit RedrawOff(ui::Grid& grid) : m_grid(&grid) { m_grid->SetRedraw(false); }
-    ~RedrawOff()
-    {
-        if (m_grid)
-            m_grid->SetRedraw(true);
-    }
-    RedrawOff(const RedrawOff&) = delete;
-    RedrawOff& operator=(const RedrawOff&) = delete;
-
-private:
-    QPointer<ui::Grid> m_grid;
-};
 
 // The saved width of the copy grid's column 5.
 int savedLocaColWidth()
@@ -426,7 +410,7 @@ void frmBookInfo::InitCardGrid()
 
 void frmBookInfo::InitBookListGrid()
 {
-    RedrawOff redraw(*vsBookInfo);
+    GridRedrawOff redraw(*vsBookInfo);
     vsBookInfo->SetCols(12);
     vsBookInfo->SetRows(1);
     vsBookInfo->SetFixedRows(1);
@@ -570,7 +554,7 @@ void frmBookInfo::frmBookInfoSet()
                     return false;
                 }
                 {
-                    const RedrawOff redraw(*vsBookInfo);
+                    const GridRedrawOff redraw(*vsBookInfo);
                     for (qsizetype r = first; r < first + count; ++r) {
                         m_strMarcNo = gvarBookHits(r + 2, 0).toText();
                         AddResultRow();
@@ -626,7 +610,7 @@ void frmBookInfo::ShowCurrentRow()
         tbsBookInfo->Select(kCallNoKey);
     }
     {
-        RedrawOff redraw(*vsBook);
+        GridRedrawOff redraw(*vsBook);
         for (const CardCell& cell : kCardCells)
             vsBook->SetTextMatrix(cell.row, cell.col + 1, vsBookInfo->TextMatrix(row, cell.listCol));
     }
@@ -734,7 +718,7 @@ void frmBookInfo::subSetTabHeaders(const QString& key)
     static const std::vector<const char16_t*> none;
     const std::vector<const char16_t*>& headers = tab ? tab->headers : none;
     {
-        RedrawOff redraw(*vsInfo);
+        GridRedrawOff redraw(*vsInfo);
         vsInfo->Clear();
         vsInfo->SetCols(static_cast<int>(headers.size()) + 1);
         vsInfo->SetRows(1);
@@ -755,7 +739,7 @@ void frmBookInfo::subSetTabHeaders(const QString& key)
         vsInfo->SetSheetBorder(ui::vbWindowBackground);
     }
     if (key == kCallNoKey) {
-        RedrawOff redraw(*vsItemInfo);
+        GridRedrawOff redraw(*vsItemInfo);
         // Columns hidden with the column menu stay hidden here.
         std::vector<bool> hidden(21, false);
         for (int col = 0; col < std::min(vsItemInfo->Cols(), 21); ++col)

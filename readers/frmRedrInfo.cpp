@@ -2,6 +2,7 @@
 
 #include "circrules/barreadrule.h"
 #include "core/codetables.h"
+#include "core/gridfill.h"
 #include "core/config.h"
 #include "core/formhelpers.h"
 #include "core/infowindow.h"
@@ -90,23 +91,6 @@ constexpr std::array<int, 10> kCardDesignWidths = {165, 915, 1680, 135, 945, 181
 // The combo's entries default to the captions the demo's caption file gives
 // when the library's file lacks the key.
 const char16_t* const kQueryDefaults[] = {u"条码号", u"证件号", u"身份证号", u"姓名", u"其他编号"};
-
-// Switches a grid's drawing off for a fill and on again on every way out,
-// unless the grid went with its window meanwhile.
-class RedrawOff {
-public:
-    explicit RedrawOff(ui::Grid& grid) : m_grid(&grid) { m_grid->SetRedraw(false); }
-    ~RedrawOff()
-    {
-        if (m_grid)
-            m_grid->SetRedraw(true);
-    }
-    RedrawOff(const RedrawOff&) = delete;
-    RedrawOff& operator=(const RedrawOff&) = delete;
-
-private:
-    QPointer<ui::Grid> m_grid;
-};
 
 // A layout statement whose size the window is too small for leaves the
 // control as it was: the statement fails alone, as each did.
@@ -252,7 +236,7 @@ void frmRedrInfo::InitReaderCardGrid()
 
 void frmRedrInfo::InitReaderListGrid()
 {
-    RedrawOff redraw(*vsRedrInfo);
+    GridRedrawOff redraw(*vsRedrInfo);
     vsRedrInfo->SetCols(12);
     vsRedrInfo->SetRows(1);
     vsRedrInfo->SetFixedRows(1);
@@ -411,7 +395,7 @@ void frmRedrInfo::feedReaderList(const SelectResult& varSearch)
             [](const QString& keys) { return ReaderBatchQueryText(keys); }, kReaderQueryKeyField, certIds,
             [&](const SelectResult& rows, const QStringList& keys) {
                 // The list is drawn once a batch, not once a reader.
-                const RedrawOff redraw(*vsRedrInfo);
+                const GridRedrawOff redraw(*vsRedrInfo);
                 qsizetype row = 0;
                 for (const QString& certId : keys) {
                     // The reader's first row is its current card; a reader
@@ -481,7 +465,7 @@ void frmRedrInfo::showReader(const QStringList& fields, bool listRedraw)
     // Anything else that fails leaves what was written and the window open.
     Trap([&] {
         if (lRedrSearch != 2) {
-            std::optional<RedrawOff> redraw;
+            std::optional<GridRedrawOff> redraw;
             if (listRedraw)
                 redraw.emplace(*vsRedrInfo);
             const int row = vsRedrInfo->Rows();
@@ -493,7 +477,7 @@ void frmRedrInfo::showReader(const QStringList& fields, bool listRedraw)
         if (lRedrSearch == 1)
             return;
         {
-            RedrawOff redraw(*vsRedr);
+            GridRedrawOff redraw(*vsRedr);
             for (const CardCell& cell : kCardCells) {
                 const QString value = field(cell.field);
                 vsRedr->SetTextMatrix(cell.row, cell.col + 1, cell.field == 9 ? GetDeptName(value) : value);

@@ -112,8 +112,17 @@ QWidget* ActivateAsWorker(QWidget& window)
         ADD_FAILURE() << "the window " << Str(window.windowTitle()) << " could not be activated";
         return nullptr;
     }
-    if (!QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000))
-        return nullptr;
+    // Active is not yet focused: the focus can still sit in the window that
+    // opened this one until the activation's focus event has run.
+    // A focus that never comes in is the caller's to report: it gets the
+    // widget the focus is in.
+    const bool focused = QTest::qWaitFor(
+        [&] {
+            const QWidget* focus = QApplication::focusWidget();
+            return focus && focus->window() == &window;
+        },
+        2000);
+    Q_UNUSED(focused);
     return QApplication::focusWidget();
 }
 
