@@ -75,7 +75,7 @@ public:
         if (text.isEmpty())
             return;
         double& widest = m_widest[static_cast<size_t>(col)];
-        const double width = measured(col, text);
+        const double width = measured(text);
         if (width > widest)
             widest = width;
     }
@@ -89,24 +89,53 @@ public:
 private:
     // Most columns repeat a few values (log names, workers, computers,
     // locations): each such text is measured once. The date and time of
-    // column 1 differ row by row and are measured as they come, as is
-    // everything once the kept measures grow large.
-    double measured(int col, const QString& text)
+    // column 1 and the numbers of columns 7 to 9 differ row by row; where the
+    // font's figures are tabular (all ten of one advance, as figures meant to
+    // line up in columns are, without kerning between them), such a text is
+    // as wide as any other of its shape, so it is measured by its shape: its
+    // digits read as zeros. Shaping a text is the costly step of a long fill.
+    double measured(const QString& text)
     {
-        if (col == 1)
-            return m_metrics.horizontalAdvance(text);
-        const auto found = m_measured.constFind(text);
+        const QString key = m_tabularFigures ? shapeOf(text) : text;
+        const auto found = m_measured.constFind(key);
         if (found != m_measured.cend())
             return *found;
         const double width = m_metrics.horizontalAdvance(text);
         if (m_measured.size() < kMeasuresKept)
-            m_measured.insert(text, width);
+            m_measured.insert(key, width);
         return width;
+    }
+
+    static QString shapeOf(const QString& text)
+    {
+        // Only a text with a figure other than zero is copied.
+        const auto isFigure = [](QChar c) { return c >= u'1' && c <= u'9'; };
+        const qsizetype first = std::find_if(text.cbegin(), text.cend(), isFigure) - text.cbegin();
+        if (first == text.size())
+            return text;
+        QString shape = text;
+        QChar* chars = shape.data();
+        for (qsizetype i = first; i < shape.size(); ++i) {
+            if (isFigure(chars[i]))
+                chars[i] = u'0';
+        }
+        return shape;
+    }
+
+    static bool tabularFigures(const QFontMetricsF& metrics)
+    {
+        const double zero = metrics.horizontalAdvance(u'0');
+        for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+            if (metrics.horizontalAdvance(QChar(digit)) != zero)
+                return false;
+        }
+        return true;
     }
 
     static constexpr qsizetype kMeasuresKept = 50000;
     QFontMetricsF m_metrics;
     double m_unitPixels;
+    bool m_tabularFigures = tabularFigures(m_metrics);
     std::vector<double> m_widest;
     QHash<QString, double> m_measured;
 };
