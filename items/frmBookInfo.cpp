@@ -507,26 +507,40 @@ void frmBookInfo::AddResultRow()
 {
     if (m_strMarcNo.isEmpty())
         return;
+    AddResultRows({m_strMarcNo});
+}
+
+void frmBookInfo::AddResultRows(const QStringList& marcNos)
+{
+    if (marcNos.isEmpty())
+        return;
     // A row that cannot be added closes the window, without a message.
     try {
-        const int row = vsBookInfo->Rows();
-        vsBookInfo->SetRows(row + 1);
-        vsBookInfo->SetRow(row);
-        const BriefRec& brief = gBriefList.at(static_cast<size_t>(BM_FindBrief(m_strMarcNo)));
-        const QString texts[] = {QString::number(row),
-                                 brief.m_title,
-                                 brief.m_author,
-                                 brief.m_publisher,
-                                 brief.m_isbn,
-                                 GetDocTypeName(brief.doc_type_code),
-                                 GetLanguageName(brief.lang_code),
-                                 GetCountryName(brief.country_code),
-                                 GetMarcTypeText(brief.marc_type),
-                                 brief.m_call_no,
-                                 GetBibStateText(brief.marc_use_flag),
-                                 m_strMarcNo};
-        for (int col = 0; col < 12; ++col)
-            vsBookInfo->SetTextMatrix(row, col, texts[col]);
+        // The rows of a batch are added in one step: a list grown row by
+        // row re-lays its header for every row.
+        const int first = vsBookInfo->Rows();
+        vsBookInfo->SetRows(first + static_cast<int>(marcNos.size()));
+        for (int i = 0; i < marcNos.size(); ++i) {
+            const int row = first + i;
+            const QString& marcNo = marcNos.at(i);
+            const BriefRec& brief = gBriefList.at(static_cast<size_t>(BM_FindBrief(marcNo)));
+            const QString texts[] = {QString::number(row),
+                                     brief.m_title,
+                                     brief.m_author,
+                                     brief.m_publisher,
+                                     brief.m_isbn,
+                                     GetDocTypeName(brief.doc_type_code),
+                                     GetLanguageName(brief.lang_code),
+                                     GetCountryName(brief.country_code),
+                                     GetMarcTypeText(brief.marc_type),
+                                     brief.m_call_no,
+                                     GetBibStateText(brief.marc_use_flag),
+                                     marcNo};
+            for (int col = 0; col < 12; ++col)
+                vsBookInfo->SetTextMatrix(row, col, texts[col]);
+        }
+        // The last row added is the current one, as when each row was.
+        vsBookInfo->SetRow(vsBookInfo->Rows() - 1);
     } catch (...) {
         Unload();
     }
@@ -555,13 +569,17 @@ void frmBookInfo::frmBookInfoSet()
                 }
                 {
                     const GridRedrawOff redraw(*vsBookInfo);
+                    QStringList marcNos;
+                    marcNos.reserve(count);
                     for (qsizetype r = first; r < first + count; ++r) {
                         m_strMarcNo = gvarBookHits(r + 2, 0).toText();
-                        AddResultRow();
-                        if (!self || IsUnloaded()) {
-                            closing = true;
-                            return false;
-                        }
+                        if (!m_strMarcNo.isEmpty())
+                            marcNos.append(m_strMarcNo);
+                    }
+                    AddResultRows(marcNos);
+                    if (!self || IsUnloaded()) {
+                        closing = true;
+                        return false;
                     }
                 }
                 // The first screenful shows at once, while the rest is read.

@@ -25,6 +25,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -132,6 +133,7 @@ private:
 
     // Result rows and the current row.
     void AddResultRow();
+    void AddResultRows(const QStringList& marcNos);
     void vsBookInfo_Click(int row);
     void vsBookInfo_KeyUp(int keyCode);
     void ShowCurrentRow();
