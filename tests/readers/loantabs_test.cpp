@@ -194,12 +194,18 @@ TEST_F(LoanTabs, a_reader_without_rows_sees_the_header_only_on_each_tab)
     open(reader.certId);
     for (const char* key : {"LendInfo", "LendHistoryInfo", "ExceedInfo", "LostInfo"}) {
         SCOPED_TRACE(key);
+        // One statement: the tab's query, and nothing read for no rows.
+        const qint64 calls = LIB_DB_ServerCalls();
         click(key);
+        EXPECT_EQ(LIB_DB_ServerCalls(), calls + 1);
         EXPECT_EQ(grid().Rows(), 1);
         EXPECT_EQ(corner(), "");
     }
-    // The archive of a reader with none changes nothing.
+    // The archive of a reader with none is asked for and changes nothing.
+    click("LendHistoryInfo");
+    const qint64 calls = LIB_DB_ServerCalls();
     insertKey(window->vsInfo);
+    EXPECT_EQ(LIB_DB_ServerCalls(), calls + 1);
     EXPECT_EQ(grid().Rows(), 1);
     EXPECT_EQ(corner(), "");
 }
