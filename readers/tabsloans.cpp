@@ -25,10 +25,10 @@
 #include "platform/ui/tabstrip.h"
 #include "shell/currentreader.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateEdit>
-#include <QComboBox>
 #include <QEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -78,32 +78,49 @@ bool greaterThanZero(const Variant& value)
 // rows without a return date are left out.
 QString historyQuery(const QString& table, bool returnedOnly)
 {
-    const QString t = table;
-    QString sql = QStringLiteral("    SELECT item.call_no,item.prop_no,item.bar_code,") +
-                  QStringLiteral("        item.marc_rec_no,item.marc_rec_no,") + QStringLiteral("        %1.lend_date,%1.ret_date,") +
-                  QStringLiteral("        %1.excd_days,") + QStringLiteral("        %1.renew_date,%1.renew_times,") +
-                  QStringLiteral("        %1.asback_date,%1.asback_times,") + QStringLiteral("        item.location,") +
-                  QStringLiteral("        %1.resp_wkr,") + QStringLiteral("        %1.ret_wkr,") + QStringLiteral("        %1.code1,") +
-                  QStringLiteral("        %1.code2,") + QStringLiteral("        item.marc_rec_no,") + QStringLiteral("        %1.cls_id,") +
-                  QStringLiteral("        %1.attachment,") + QStringLiteral("        %1.preg_flag,") +
-                  QStringLiteral("        %1.rele_flag,") + QStringLiteral("        %1.copy_flag,") +
-                  QStringLiteral("        %1.rule_no_f,") + QStringLiteral("        %1.pda_flag") +
-                  QStringLiteral("   FROM item, %1, reader ") + QStringLiteral("  WHERE %1.cert_id_f = ") + LIB_SqlQuote(gstrRedrCertId) +
-                  QStringLiteral("    AND item.prop_no = %1.prop_no_f ") + QStringLiteral("    AND reader.cert_id = %1.cert_id_f ");
+    // The table's name goes into the texts around the reader id, never into
+    // the quoted id itself.
+    const QString head = QStringLiteral("    SELECT item.call_no,item.prop_no,item.bar_code,"
+                                        "        item.marc_rec_no,item.marc_rec_no,"
+                                        "        %1.lend_date,%1.ret_date,"
+                                        "        %1.excd_days,"
+                                        "        %1.renew_date,%1.renew_times,"
+                                        "        %1.asback_date,%1.asback_times,"
+                                        "        item.location,"
+                                        "        %1.resp_wkr,"
+                                        "        %1.ret_wkr,"
+                                        "        %1.code1,"
+                                        "        %1.code2,"
+                                        "        item.marc_rec_no,"
+                                        "        %1.cls_id,"
+                                        "        %1.attachment,"
+                                        "        %1.preg_flag,"
+                                        "        %1.rele_flag,"
+                                        "        %1.copy_flag,"
+                                        "        %1.rule_no_f,"
+                                        "        %1.pda_flag"
+                                        "   FROM item, %1, reader "
+                                        "  WHERE %1.cert_id_f = ");
+    QString tail = QStringLiteral("    AND item.prop_no = %1.prop_no_f "
+                                  "    AND reader.cert_id = %1.cert_id_f ");
     if (returnedOnly)
-        sql += QStringLiteral("    AND %1.ret_date IS NOT NULL");
-    sql += QStringLiteral("  ORDER BY %1.ret_date DESC");
-    return sql.arg(t);
+        tail += QStringLiteral("    AND %1.ret_date IS NOT NULL");
+    tail += QStringLiteral("  ORDER BY %1.ret_date DESC");
+    return head.arg(table) + LIB_SqlQuote(gstrRedrCertId) + tail.arg(table);
 }
 
 // The record numbers of the listed copies, for the brief list: the returned
 // loans of the table, in the live history and the archive alike.
 QString historyBriefSubquery(const QString& table)
 {
-    return (QStringLiteral(" SELECT item.marc_rec_no ") + QStringLiteral("   FROM item, %1 ") +
-            QStringLiteral("  WHERE %1.cert_id_f = ") + LIB_SqlQuote(gstrRedrCertId) +
-            QStringLiteral("    AND item.prop_no = %1.prop_no_f ") + QStringLiteral("    AND %1.ret_date IS NOT NULL"))
-        .arg(table);
+    return QStringLiteral(" SELECT item.marc_rec_no "
+                          "   FROM item, %1 "
+                          "  WHERE %1.cert_id_f = ")
+               .arg(table) +
+        LIB_SqlQuote(gstrRedrCertId) +
+        QStringLiteral("    AND item.prop_no = %1.prop_no_f "
+                       "    AND %1.ret_date IS NOT NULL")
+            .arg(table);
 }
 
 // The first steps every loader takes: the query into varResult; a failure
@@ -170,7 +187,7 @@ void frmRedrInfo::connectLoanTabs()
 void frmRedrInfo::tbsRedrInfo_MouseMove()
 {
     tbsRedrInfo->setToolTip(tbsRedrInfo->SelectedKey() == kHistoryKey ? QStringLiteral("按 Insert 键可显示借阅历史备份表中的借阅历史记录")
-                                                                       : QString());
+                                                                      : QString());
 }
 
 // ---------------------------------------------------------------------------
@@ -178,17 +195,28 @@ void frmRedrInfo::tbsRedrInfo_MouseMove()
 
 void frmRedrInfo::subLoadLendInfo()
 {
-    const QString sql = QStringLiteral(" SELECT item.call_no,") + QStringLiteral("        item.prop_no,") +
-                        QStringLiteral("        item.bar_code,") + QStringLiteral("        item.marc_rec_no,") +
-                        QStringLiteral("        item.marc_rec_no,") + QStringLiteral("        lend_lst.lend_date,") +
-                        QStringLiteral("        lend_lst.norm_ret_date,") + QStringLiteral("        lend_lst.renew_date,") +
-                        QStringLiteral("        lend_lst.renew_times,") + QStringLiteral("        lend_lst.asback_date,") +
-                        QStringLiteral("        lend_lst.asback_times,") + QStringLiteral("        item.location,") +
-                        QStringLiteral("        lend_lst.resp_wkr,") + QStringLiteral("        lend_lst.attachment,") +
-                        QStringLiteral("        lend_lst.rule_no_f,") + QStringLiteral("        lend_lst.pda_flag") +
-                        QStringLiteral("   FROM item, lend_lst, reader ") + QStringLiteral("  WHERE lend_lst.cert_id = ") +
-                        LIB_SqlQuote(gstrRedrCertId) + QStringLiteral("    AND item.prop_no = lend_lst.prop_no ") +
-                        QStringLiteral("    AND reader.cert_id = lend_lst.cert_id ") + QStringLiteral("  ORDER BY lend_lst.lend_date DESC");
+    const QString sql = QStringLiteral(" SELECT item.call_no,"
+                                       "        item.prop_no,"
+                                       "        item.bar_code,"
+                                       "        item.marc_rec_no,"
+                                       "        item.marc_rec_no,"
+                                       "        lend_lst.lend_date,"
+                                       "        lend_lst.norm_ret_date,"
+                                       "        lend_lst.renew_date,"
+                                       "        lend_lst.renew_times,"
+                                       "        lend_lst.asback_date,"
+                                       "        lend_lst.asback_times,"
+                                       "        item.location,"
+                                       "        lend_lst.resp_wkr,"
+                                       "        lend_lst.attachment,"
+                                       "        lend_lst.rule_no_f,"
+                                       "        lend_lst.pda_flag"
+                                       "   FROM item, lend_lst, reader "
+                                       "  WHERE lend_lst.cert_id = ") +
+        LIB_SqlQuote(gstrRedrCertId) +
+        QStringLiteral("    AND item.prop_no = lend_lst.prop_no "
+                       "    AND reader.cert_id = lend_lst.cert_id "
+                       "  ORDER BY lend_lst.lend_date DESC");
     if (!queryTab(*this, sql))
         return;
     // A failure while the rows are written ends the list without a message.
@@ -372,21 +400,31 @@ void frmRedrInfo::cmdRefresh_Click()
 
 void frmRedrInfo::subLoadExceedInfo()
 {
-    const QString sql = QStringLiteral(" SELECT item.call_no,") + QStringLiteral("        item.prop_no,") +
-                        QStringLiteral("        item.bar_code,") + QStringLiteral("        item.marc_rec_no,") +
-                        QStringLiteral("        item.marc_rec_no,") + QStringLiteral("        item.location,") +
-                        QStringLiteral("        exceed_fine_lst.lend_date,exceed_fine_lst.ret_date,") +
-                        QStringLiteral("        exceed_fine_lst.norm_ret_date,exceed_fine_lst.norm_ret_date,") +
-                        QStringLiteral("        exceed_fine_lst.fine_amt,exceed_fine_lst.real_fine_amt,") +
-                        QStringLiteral("        exceed_fine_lst.renew_date,") + QStringLiteral("        exceed_fine_lst.renew_times,") +
-                        QStringLiteral("        exceed_fine_lst.asback_date,") + QStringLiteral("        exceed_fine_lst.asback_times,") +
-                        QStringLiteral("        exceed_fine_lst.bill_no,") + QStringLiteral("        exceed_fine_lst.fine_date,") +
-                        QStringLiteral("        exceed_fine_lst.debt_deal_flag,") + QStringLiteral("        exceed_fine_lst.rule_no_f,") +
-                        QStringLiteral("        exceed_fine_lst.resp_wkr,") + QStringLiteral("        exceed_fine_lst.remark ,") +
-                        QStringLiteral("        exceed_fine_lst.time_unit ") + QStringLiteral("   FROM exceed_fine_lst, item ") +
-                        QStringLiteral("  WHERE exceed_fine_lst.cert_id = ") + LIB_SqlQuote(gstrRedrCertId) +
-                        QStringLiteral("    AND exceed_fine_lst.prop_no = item.prop_no ") +
-                        QStringLiteral("  ORDER BY exceed_fine_lst.ret_date DESC ");
+    const QString sql = QStringLiteral(" SELECT item.call_no,"
+                                       "        item.prop_no,"
+                                       "        item.bar_code,"
+                                       "        item.marc_rec_no,"
+                                       "        item.marc_rec_no,"
+                                       "        item.location,"
+                                       "        exceed_fine_lst.lend_date,exceed_fine_lst.ret_date,"
+                                       "        exceed_fine_lst.norm_ret_date,exceed_fine_lst.norm_ret_date,"
+                                       "        exceed_fine_lst.fine_amt,exceed_fine_lst.real_fine_amt,"
+                                       "        exceed_fine_lst.renew_date,"
+                                       "        exceed_fine_lst.renew_times,"
+                                       "        exceed_fine_lst.asback_date,"
+                                       "        exceed_fine_lst.asback_times,"
+                                       "        exceed_fine_lst.bill_no,"
+                                       "        exceed_fine_lst.fine_date,"
+                                       "        exceed_fine_lst.debt_deal_flag,"
+                                       "        exceed_fine_lst.rule_no_f,"
+                                       "        exceed_fine_lst.resp_wkr,"
+                                       "        exceed_fine_lst.remark ,"
+                                       "        exceed_fine_lst.time_unit "
+                                       "   FROM exceed_fine_lst, item "
+                                       "  WHERE exceed_fine_lst.cert_id = ") +
+        LIB_SqlQuote(gstrRedrCertId) +
+        QStringLiteral("    AND exceed_fine_lst.prop_no = item.prop_no "
+                       "  ORDER BY exceed_fine_lst.ret_date DESC ");
     if (!queryTab(*this, sql))
         return;
     const GridRedrawOff redraw(*vsInfo);
@@ -424,8 +462,7 @@ void frmRedrInfo::subLoadExceedInfo()
                     }
                     // A due or return date that cannot be read ends the
                     // list, reported.
-                    const std::optional<qint64> overdue =
-                        FineOverdueTime(hours ? QStringLiteral("H") : QStringLiteral("D"), due, returned);
+                    const std::optional<qint64> overdue = FineOverdueTime(hours ? QStringLiteral("H") : QStringLiteral("D"), due, returned);
                     if (!overdue)
                         throw RuntimeError(vbErr::TypeMismatch);
                     text = QString::number(*overdue) + (hours ? QStringLiteral("小时") : QStringLiteral("天"));
@@ -459,17 +496,27 @@ void frmRedrInfo::subLoadExceedInfo()
 
 void frmRedrInfo::subLoadLostInfo()
 {
-    const QString sql = QStringLiteral("    SELECT item.call_no,") + QStringLiteral("        item.prop_no,") +
-                        QStringLiteral("        item.bar_code,") + QStringLiteral("        item.marc_rec_no,") +
-                        QStringLiteral("        item.marc_rec_no,") + QStringLiteral("        item.location,") +
-                        QStringLiteral("        lost_recoup_lst.recoup_date,") + QStringLiteral("        lost_recoup_lst.src_price,") +
-                        QStringLiteral("        lost_recoup_lst.tech_fee,") + QStringLiteral("        lost_recoup_lst.serv_fee,") +
-                        QStringLiteral("        lost_recoup_lst.real_recoup_amt,") + QStringLiteral("        lost_recoup_lst.bill_no,") +
-                        QStringLiteral("        lost_recoup_lst.recoup_type,") + QStringLiteral("        lost_recoup_lst.recoup_flag,") +
-                        QStringLiteral("        lost_recoup_lst.resp_wkr,") + QStringLiteral("        lost_recoup_lst.remark") +
-                        QStringLiteral("   FROM lost_recoup_lst, item ") + QStringLiteral("  WHERE lost_recoup_lst.cert_id = ") +
-                        LIB_SqlQuote(gstrRedrCertId) + QStringLiteral("    AND lost_recoup_lst.prop_no = item.prop_no ") +
-                        QStringLiteral("  ORDER BY lost_recoup_lst.recoup_date DESC");
+    const QString sql = QStringLiteral("    SELECT item.call_no,"
+                                       "        item.prop_no,"
+                                       "        item.bar_code,"
+                                       "        item.marc_rec_no,"
+                                       "        item.marc_rec_no,"
+                                       "        item.location,"
+                                       "        lost_recoup_lst.recoup_date,"
+                                       "        lost_recoup_lst.src_price,"
+                                       "        lost_recoup_lst.tech_fee,"
+                                       "        lost_recoup_lst.serv_fee,"
+                                       "        lost_recoup_lst.real_recoup_amt,"
+                                       "        lost_recoup_lst.bill_no,"
+                                       "        lost_recoup_lst.recoup_type,"
+                                       "        lost_recoup_lst.recoup_flag,"
+                                       "        lost_recoup_lst.resp_wkr,"
+                                       "        lost_recoup_lst.remark"
+                                       "   FROM lost_recoup_lst, item "
+                                       "  WHERE lost_recoup_lst.cert_id = ") +
+        LIB_SqlQuote(gstrRedrCertId) +
+        QStringLiteral("    AND lost_recoup_lst.prop_no = item.prop_no "
+                       "  ORDER BY lost_recoup_lst.recoup_date DESC");
     if (!queryTab(*this, sql))
         return;
     const GridRedrawOff redraw(*vsInfo);

@@ -323,6 +323,21 @@ TEST_F(LoanHistory, the_corner_counts_a_single_live_row_when_the_archive_comes)
     }
 }
 
+TEST_F(LoanHistory, a_reader_id_that_looks_like_a_placeholder_is_read_as_it_is)
+{
+    // The table's name is put into the statement around the quoted id, not
+    // into the id.
+    for (const char* certId : {"H%1", "H%2%1"}) {
+        SCOPED_TRACE(certId);
+        open(addReader(QString::fromLatin1(certId)));
+        click("LendHistoryInfo");
+        EXPECT_EQ(grid().Rows(), 4);
+        window->cmdBak->click();
+        EXPECT_EQ(grid().Rows(), 7);
+        EXPECT_EQ(column(4)[3] + column(4)[4] + column(4)[5], "档案档案");
+    }
+}
+
 TEST_F(LoanHistory, a_row_whose_record_is_missing_shows_no_title_and_author)
 {
     const auto reader = library.AddReader({.certId = QStringLiteral("RM1")});
