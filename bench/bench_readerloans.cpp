@@ -165,6 +165,9 @@ void MeasureReaderLoanTabs(int runs, QSqlDatabase& database)
         qFatal("the date filter sent statements");
 
     if (!ordinary.isEmpty()) {
+        // From a short tab, so that the first click does not also clear the
+        // 4,000 rows above (which the history tab's own click pays).
+        window->tbsRedrInfo->Select(QStringLiteral("LostInfo"));
         gstrRedrCertId = ordinary[0];
         const double first = bench::TimeOf([&] { window->tbsRedrInfo->Select(QStringLiteral("LendInfo")); });
         const bench::Timing warm = bench::Measure(runs, [&] { window->tbsRedrInfo->Select(QStringLiteral("LendInfo")); });
