@@ -78,6 +78,7 @@
 #include "bench/benchsupport.h"
 #include "bench/bench_items.h"
 #include "bench/bench_readers.h"
+#include "bench/bench_readerloans.h"
 #include "bench/bench_readertabs.h"
 #include "bench/quietseam.h"
 #include "consign/allocation/frmFind.h"
@@ -1389,6 +1390,7 @@ void measure(const Options& options, const Target& target)
         std::printf("\n== %s\n", qPrintable(target.label));
         MeasureReaderWindow(options.runs, !target.sqlitePath.isEmpty(), database);
         MeasureReaderTabs(options.runs, database);
+        MeasureReaderLoanTabs(options.runs, database);
         MeasureReaderSearch(options.runs, !target.sqlitePath.isEmpty(), database);
         disconnectLayer();
         bench::CloseBareDatabase(database);

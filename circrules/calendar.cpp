@@ -42,6 +42,7 @@ QDate dateOf(const QString& text)
 }  // namespace
 
 SelectResult gvarLocaCloseDay;
+qint16 gintExcdCloseDayOn = 0;
 SelectResult gvarLocaOpenTime;
 
 SelectResult GetLocationCloseDays(const QString& location)

@@ -25,6 +25,10 @@ SelectResult GetLocationOpenTimes(const QString& location);
 extern SelectResult gvarLocaCloseDay;
 extern SelectResult gvarLocaOpenTime;
 
+// Whether the reader window's overdue fines tab counts the closed days of a
+// day loan: 0, off; no setting switches it on.
+extern qint16 gintExcdCloseDayOn;
+
 // The closed days of the periods in closeDays (a result of
 // GetLocationCloseDays) that fall between begin and end, both included, all
 // dates "yyyy-mm-dd": each period counts the days it shares with the range,

@@ -220,6 +220,7 @@ void frmRedrInfo::buildControls()
     cmdBak->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     cmdBak->setToolTip(QStringLiteral("查看借阅历史备份数据"));
     fraDate->hide();
+    connectLoanTabs();
 
     InitReaderCardGrid();
     InitReaderListGrid();

@@ -93,6 +93,11 @@ public:
     // prints nothing.
     void subPrintInfo();
 
+    // The rows of varResult as loan history rows (tabsloans.cpp): result row
+    // k into grid row intStartLine + k, which the grid must already hold,
+    // with that number in column 0.
+    void subShowPageLendHist(qint64 intStartLine);
+
     // ---- Controls ----------------------------------------------------------
     ui::CommandBar* tbStandard = nullptr;
     QComboBox* cboQuery = nullptr;
@@ -162,6 +167,23 @@ private:
     void vsInfo_BeforeSort(int col);
     // The loader of a tab key; none for a loader not built (it loads nothing).
     void runTabLoader(const QString& key);
+
+    // The loan, loan history, overdue fine and compensation tabs, the
+    // history's archive, its date filter and the strip's tooltip
+    // (tabsloans.cpp).
+    void subLoadLendInfo();
+    void subLoadLendHistoryInfo();
+    void subLoadLendHistoryBak();
+    void subLoadExceedInfo();
+    void subLoadLostInfo();
+    void connectLoanTabs();
+    void cmdRefresh_Click();
+    // cmdBak and Insert on the history tab: the archive once per load.
+    void subAppendLendHistoryBak();
+    void tbsRedrInfo_MouseMove();
+    // Counts the date filter's runs and the layouts that end one: a running
+    // filter whose number is no longer the last stops.
+    quint64 m_lngFilterRun = 0;
 
     // The card and rights tabs.
     void subLoadBaseAuth();

@@ -157,6 +157,10 @@ void frmRedrInfo::tbsRedrInfo_Click()
 void frmRedrInfo::runTabLoader(const QString& key)
 {
     static const std::map<QString, void (frmRedrInfo::*)()> loaders = {
+        {QStringLiteral("LendInfo"), &frmRedrInfo::subLoadLendInfo},
+        {QStringLiteral("LendHistoryInfo"), &frmRedrInfo::subLoadLendHistoryInfo},
+        {QStringLiteral("ExceedInfo"), &frmRedrInfo::subLoadExceedInfo},
+        {QStringLiteral("LostInfo"), &frmRedrInfo::subLoadLostInfo},
         {QStringLiteral("BaseAuth"), &frmRedrInfo::subLoadBaseAuth},
         {QStringLiteral("PartInfo"), &frmRedrInfo::subLoadPartInfo},
         {QStringLiteral("Rule"), &frmRedrInfo::subLoadRule},
