@@ -10,12 +10,14 @@
 #include "platform/ui/tabstrip.h"
 #include "readers/frmRedrInfo.h"
 #include "shell/currentreader.h"
+#include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>

@@ -209,6 +209,22 @@ TEST_F(RoadTabs, a_failed_place_read_ends_the_fill_at_its_row_and_is_reported_on
     }
 }
 
+TEST_F(RoadTabs, the_place_query_of_one_row_runs_as_the_server_reads_it_on_both_backends)
+{
+    for (const QueueRow& q : kQueue)
+        kRequestTab.add(library, q, titles[static_cast<size_t>(q.title)]);
+    // A row's own place query, with the blank inside its comparison: the
+    // unexpired rows of title 0 at A01 before number 6.
+    gstrSQL = QStringLiteral(
+                  " SELECT call_no,cert_id,location,relegate_date,relegate_no,relegate_end_date,relegate_keep_days,relegate_location ") +
+              QStringLiteral("   FROM relegate_lst ") + QStringLiteral("  WHERE call_no = ") + LIB_SqlQuote(titles[0].callNo) +
+              QStringLiteral("    AND location = 'A01'") + QStringLiteral("    AND relegate_end_date > =") + LIB_SqlQuote("2026-12-01") +
+              QStringLiteral("    AND relegate_no < ") + QStringLiteral("6");
+    SelectResult ahead;
+    ASSERT_EQ(LIB_DB_Select(gstrSQL, ahead, 0), 0) << Str(LastError.gstrErrDesc);
+    EXPECT_EQ(ahead.RowCount(), 5);
+}
+
 // ---------------------------------------------------------------------------
 // Arrivals
 
