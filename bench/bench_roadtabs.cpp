@@ -13,25 +13,11 @@
 #include "readers/frmRedrInfo.h"
 #include "shell/currentreader.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-
-// A statement through the bare driver, its rows read; a failure ends the
-// benchmark.
-void bareRun(QSqlDatabase& database, const QString& sql)
-{
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    qsizetype touched = 0;
-    bench::ReadAllRows(query, touched);
-}
 
 // 200 numbers, and the first 200 call numbers, copies and one of each code,
 // for the rows of the run.
@@ -46,7 +32,7 @@ const QString kCopies = QStringLiteral(
 void addRows(QSqlDatabase& database, const QString& model)
 {
     for (const char* reader : {"BENCHR1", "BENCHR2"}) {
-        bareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd, r_dep_id) "
+        bench::BareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd, r_dep_id) "
                                          "SELECT '%1', 'bench road', redr_type_code, lend_grd, r_dep_id FROM reader WHERE cert_id = '%2'")
                               .arg(QString::fromLatin1(reader), model));
     }
@@ -54,45 +40,45 @@ void addRows(QSqlDatabase& database, const QString& model)
     // 200 unexpired rows of each of 200 titles; the others' requests cancelled,
     // which count all the same and leave the one open request a reader may
     // hold alone.
-    bareRun(database, kNumbers + QStringLiteral(
+    bench::BareRun(database, kNumbers + QStringLiteral(
         "INSERT INTO preg_lst (cert_id, call_no, location, preg_date, preg_end_date, preg_keep_days, preg_no, take_location, preg_flag) "
         "SELECT CASE WHEN n.i = 150 THEN 'BENCHR1' ELSE 'BENCHR2' END, c.call_no, 'BENCHL', '2026-01-01 09:00:00', '2099-12-31', 7, n.i, "
         "'BENCHL', '0' FROM n, ") + kTitles);
-    bareRun(database, kNumbers + QStringLiteral(
+    bench::BareRun(database, kNumbers + QStringLiteral(
         "INSERT INTO relegate_lst (cert_id, call_no, location, relegate_no, relegate_date, relegate_keep_days, relegate_end_date, "
         "relegate_location, wkr_no, relegate_flag, rele_key_no) "
         "SELECT CASE WHEN n.i = 150 THEN 'BENCHR1' ELSE 'BENCHR2' END, c.call_no, 'BENCHL', n.i, '2026-01-01 09:00:00', 15, "
         "'2099-12-31', 'BENCHP', '0001', CASE WHEN n.i = 150 THEN '0' ELSE '2' END, 900000000 + c.k * 1000 + n.i FROM n, ") + kTitles);
-    bareRun(database, QStringLiteral(
+    bench::BareRun(database, QStringLiteral(
         "INSERT INTO preg_arri_lst (cert_id, prop_no, preg_arri_date, noti_send_date, keep_end_date, preg_keep_days, resp_wkr, "
         "take_location, take_flag, pregarri_deal_flag) SELECT 'BENCHR1', c.prop_no, '2026-01-01 09:00:00', '2026-01-01 09:01:00', "
         "'2026-01-08', 7, '0001', c.location, '0', CASE WHEN c.k % 3 = 0 THEN '0' ELSE '1' END FROM ") + kCopies);
-    bareRun(database, QStringLiteral(
+    bench::BareRun(database, QStringLiteral(
         "INSERT INTO relegate_arri_lst (cert_id, prop_no, relegate_arri_date, relegate_noti_date, relegate_keep_end_date, "
         "relegate_keep_days, relegate_location, relegate_find_location, relegate_end_flag, resp_wkr) SELECT 'BENCHR1', c.prop_no, "
         "'2026-01-01 09:00:00', '2026-01-01', '2026-01-11', 10, 'BENCHP', c.location, '3', '0001' FROM ") + kCopies);
-    bareRun(database, QStringLiteral(
+    bench::BareRun(database, QStringLiteral(
         "INSERT INTO reader_volt_lst (cert_id, punish_date, volt_code, prop_no, location_f, real_fine_amt, volt_deal_flag, resp_wkr) "
         "SELECT 'BENCHR1', '2026-01-01 09:00:00', '01', c.prop_no, c.location, 1.5, CASE WHEN c.k % 2 = 0 THEN '0' ELSE '1' END, "
         "'0001' FROM ") + kCopies);
-    bareRun(database, kNumbers + QStringLiteral(
+    bench::BareRun(database, kNumbers + QStringLiteral(
         "INSERT INTO deposit_account_lst (cert_id, payment_item, payment_time, payment_flag, payment_money, payment_type, bill_no, "
         "resp_wkr) SELECT 'BENCHR1', '5', '2026-01-0109:00:00', CASE WHEN n.i % 2 = 0 THEN '1' ELSE '0' END, n.i * 0.5, '0', "
         "'BENCHB', '0001' FROM n"));
-    bareRun(database, kNumbers + QStringLiteral(
+    bench::BareRun(database, kNumbers + QStringLiteral(
         "INSERT INTO reader_limit (cert_id, f_cert_id, limit_flag, limit_type_code, limit_bgn_date, limit_end_date, oper_wkr, "
         "oper_date) SELECT 'BENCHR1', 'BENCHR2', CASE WHEN n.i % 2 = 0 THEN '1' ELSE '0' END, '01', '2026-01-01', '2026-12-31', "
         "'0001', '2026-01-01 09:00:00' FROM n"));
-    bareRun(database, QStringLiteral("INSERT INTO virtual_shelf_class (class_id, class_name, user_id) VALUES ('BENCHS', 'bench', 'BENCHR1')"));
-    bareRun(database, kNumbers + QStringLiteral(
+    bench::BareRun(database, QStringLiteral("INSERT INTO virtual_shelf_class (class_id, class_name, user_id) VALUES ('BENCHS', 'bench', 'BENCHR1')"));
+    bench::BareRun(database, kNumbers + QStringLiteral(
         "INSERT INTO virtual_shelf_book (class_id, m_title, m_author, m_publisher, m_pub_year, m_call_no, m_isbn, in_date) "
         "SELECT 'BENCHS', 'title', 'author', 'publisher', '2020', 'I247/1', '978', '2026-01-01 09:00:00' FROM n"));
-    bareRun(database, kNumbers + QStringLiteral(
+    bench::BareRun(database, kNumbers + QStringLiteral(
         "INSERT INTO reader_credit_detl (cert_id, credit_code, credit_num, credit_cont, credit_date, resp_wkr) "
         "SELECT 'BENCHR1', (SELECT min(credit_code) FROM reader_credit_type), 10, 'bench', '2026-01-01 09:00:00', '0001' FROM n"));
     for (const char* table : {"suggest", "recm_doc"}) {
         const bool suggest = QByteArray(table) == "suggest";
-        bareRun(database, kNumbers + QStringLiteral(
+        bench::BareRun(database, kNumbers + QStringLiteral(
             "INSERT INTO %1 (cert_id, m_title, m_author, m_publisher, %2, repeat_flag, reason, %3, dc_reply_flag) "
             "SELECT 'BENCHR1', 'title', 'author', 'publisher', '2026-01-01', 0, 'bench', n.i % 4, 0 FROM n WHERE n.i <= 100")
                               .arg(QString::fromLatin1(table), suggest ? QStringLiteral("sug_date") : QStringLiteral("recm_date"),
@@ -117,7 +103,7 @@ void removeRows(QSqlDatabase& database)
              "DELETE FROM recm_doc WHERE cert_id = 'BENCHR1'",
              "DELETE FROM reader WHERE cert_id IN ('BENCHR1', 'BENCHR2')",
          })
-        bareRun(database, QString::fromLatin1(sql));
+        bench::BareRun(database, QString::fromLatin1(sql));
 }
 
 }  // namespace
@@ -173,7 +159,7 @@ void MeasureReaderRoadTabs(int runs, QSqlDatabase& database)
             sql = db::RewriteStatement(sql, backend).text;
         const double bare = bench::MedianOf(runs, [&] {
             for (const QString& sql : statements)
-                bareRun(database, sql);
+                bench::BareRun(database, sql);
         });
         std::printf("%-44s first %8.2f  warm %s  | bare %8.2f  ratio %5.2f | %lld statements | 100ms %s\n",
                     qPrintable(QStringLiteral("%1, %2 rows").arg(tab).arg(rows)), first, qPrintable(bench::TimingText(warm)), bare,
