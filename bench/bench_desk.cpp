@@ -67,8 +67,8 @@
 // --only lists: the allocation desk's two lists alone; --only feed: the
 // batched feed and the title search through it; --only screen: the first
 // screen of a long title search alone; --only logs: the log search alone;
-// --only readers: the reader information window's look-ups and the reader
-// search window alone; --only info: the item information window's quick
+// --only readers: the reader information window's look-ups and tabs and the
+// reader search window alone; --only info: the item information window's quick
 // search alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
@@ -80,6 +80,7 @@
 #include "bench/bench_readers.h"
 #include "bench/bench_readerloans.h"
 #include "bench/bench_readertabs.h"
+#include "bench/bench_roadtabs.h"
 #include "bench/quietseam.h"
 #include "consign/allocation/frmFind.h"
 #include "consign/allocation/locationgroups.h"
@@ -1391,6 +1392,7 @@ void measure(const Options& options, const Target& target)
         MeasureReaderWindow(options.runs, !target.sqlitePath.isEmpty(), database);
         MeasureReaderTabs(options.runs, database);
         MeasureReaderLoanTabs(options.runs, database);
+        MeasureReaderRoadTabs(options.runs, database);
         MeasureReaderSearch(options.runs, !target.sqlitePath.isEmpty(), database);
         disconnectLayer();
         bench::CloseBareDatabase(database);

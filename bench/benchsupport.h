@@ -113,6 +113,18 @@ inline QStringList BareRow(QSqlDatabase& database, const QString& sql)
     return row;
 }
 
+// Runs a statement through the bare driver and reads all its rows (the
+// count); a failure ends the benchmark.
+inline qsizetype BareRun(QSqlDatabase& database, const QString& sql)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.exec(sql))
+        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
+    qsizetype touched = 0;
+    return ReadAllRows(query, touched);
+}
+
 inline void CloseBareDatabase(QSqlDatabase& database)
 {
     database.close();

@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/logfile.h"
+#include "core/selectfault.h"
 #include "core/messages.h"
 #include "core/unicodemarc.h"
 #include "platform/db/servernotice.h"
@@ -169,11 +170,19 @@ SelectResult resultOfRows(db::Rowset&& data, bool decodeDumps)
 // only once everything has been read.
 // undoHexDumps: the hexadecimal dumps the layer makes itself come back as the
 // text they dump (what decoding them gives).
+std::function<bool(const QString&)>& selectFaultForTests()
+{
+    static std::function<bool(const QString&)> check;
+    return check;
+}
+
 qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bool decodeDumps = false,
                             bool undoHexDumps = false)
 {
     ++serverCalls;
     try {
+        if (selectFaultForTests() && selectFaultForTests()(sql))
+            throw OraServerError(db::DbError(db::ora::TableDoesNotExist, QStringLiteral("table or view does not exist")));
         std::shared_ptr<OraDynaset> dynaset =
             undoHexDumps ? database().CreateDynasetHexDumpsUndone(sql) : database().CreateDynaset(sql, 0);
         result = resultOfRows(dynaset->TakeRows(), decodeDumps);
@@ -350,6 +359,11 @@ qint16 LIB_DB_Rollback()
 qint16 LIB_DB_Select(const QString& sql, SelectResult& result, qint16 option)
 {
     return LIB_DB_SelectToArray(sql, result, option);
+}
+
+void LIB_DB_SetSelectFaultForTests(std::function<bool(const QString& sql)> check)
+{
+    selectFaultForTests() = std::move(check);
 }
 
 qint16 LIB_DB_SelectDump(const QString& sql, SelectResult& result, qint16 option)

@@ -430,14 +430,15 @@ qint64 FixtureBuilder::AddRequest(const Request& request)
     insert(QStringLiteral("relegate_lst"), {{"cert_id", Variant(request.reader)},
                                             {"call_no", Variant(request.title.callNo)},
                                             {"location", Variant(holding)},
-                                            {"relegate_no", Variant(place)},
+                                            {"relegate_no", Variant(request.queueNumber.value_or(place))},
                                             {"relegate_date", Variant(dateTime(-request.daysAgo, 34200))},
                                             {"relegate_keep_days", Variant(static_cast<qint64>(request.keepDays))},
-                                            {"relegate_end_date", Variant(date(-request.daysAgo + request.keepDays))},
+                                            {"relegate_end_date", textOrNull(request.endDate.value_or(date(-request.daysAgo + request.keepDays)))},
                                             {"relegate_location", Variant(pickup)},
                                             {"wkr_no", Variant(request.worker)},
                                             {"relegate_flag", Variant(request.flag)},
-                                            {"rele_key_no", Variant(key)}});
+                                            {"rele_key_no", Variant(key)},
+                                            {"rele_send_addr", textOrNull(request.sendAddress)}});
     return key;
 }
 
@@ -667,9 +668,10 @@ FixtureBuilder::ReservationKeys FixtureBuilder::AddReservation(const Reservation
                                         {"call_no", Variant(keys.callNo)},
                                         {"location", Variant(keys.location)},
                                         {"preg_date", Variant(keys.date)},
-                                        {"preg_end_date", Variant(date(-reservation.daysAgo + reservation.validDays))},
+                                        {"preg_end_date", textOrNull(reservation.endDate.value_or(date(-reservation.daysAgo + reservation.validDays)))},
                                         {"preg_keep_days", Variant(static_cast<qint64>(reservation.keepDays))},
-                                        {"preg_no", Variant(static_cast<qint64>(keys.place))},
+                                        {"preg_no", Variant(static_cast<qint64>(reservation.queueNumber.value_or(keys.place)))},
+                                        {"preg_send_addr", textOrNull(reservation.sendAddress)},
                                         {"take_location", Variant(pickup)},
                                         {"preg_flag", Variant(code(static_cast<char>(reservation.state)))}});
     return keys;
@@ -710,7 +712,7 @@ void FixtureBuilder::AddReservationArrival(const ReservationArrival& arrival)
             {"preg_keep_days", Variant(static_cast<qint64>(arrival.keepDays))},
             {"resp_wkr", Variant(arrival.worker)},
             {"take_location", textOrNull(pickup)},
-            {"take_flag", Variant(flag(arrival.inTransit))},
+            {"take_flag", textOrNull(arrival.takeFlag.value_or(flag(arrival.inTransit)))},
             {"pregarri_deal_flag", Variant(code(static_cast<char>(arrival.state)))}});
     expectOneRow(m_session.Execute(QStringLiteral("UPDATE preg_lst SET preg_flag = '1' WHERE cert_id = :c AND call_no = :n "
                                                   "AND location = :l AND preg_date = :d"),
@@ -847,7 +849,7 @@ FixtureBuilder::ViolationKeys FixtureBuilder::AddViolation(const Violation& viol
             {"fine_date", violation.paid ? Variant(paidAt) : Variant::Null()},
             {"bill_no", textOrNull(keys.bill)},
             {"froz_end_date", suspends ? Variant(date(-violation.daysAgo + violation.suspendedDays)) : Variant::Null()},
-            {"volt_deal_flag", Variant(code(static_cast<char>(violation.state)))},
+            {"volt_deal_flag", textOrNull(violation.stateCode.value_or(code(static_cast<char>(violation.state))))},
             {"resp_wkr", Variant(violation.worker)},
             {"remark", textOrNull(violation.remark)}});
     if (violation.paid) {
@@ -870,7 +872,7 @@ void FixtureBuilder::insertPayment(const Payment& payment, const QString& time)
     insert(QStringLiteral("deposit_account_lst"), {{"cert_id", Variant(payment.reader)},
                                                    {"payment_item", Variant(payment.item)},
                                                    {"payment_time", Variant(time)},
-                                                   {"payment_flag", Variant(flag(payment.income))},
+                                                   {"payment_flag", textOrNull(payment.flag.value_or(flag(payment.income)))},
                                                    {"payment_money", Variant(money)},
                                                    {"payment_type", Variant(payment.type)},
                                                    {"bill_no", textOrNull(payment.bill)},
@@ -894,7 +896,8 @@ QString FixtureBuilder::AddPayment(const Payment& payment)
 {
     if (payment.reader.isEmpty())
         refuse(QStringLiteral("a payment needs its reader"));
-    const QString time = dateTime(-payment.daysAgo, 45000 + ++m_stamps);
+    ++m_stamps;
+    const QString time = payment.time.isEmpty() ? dateTime(-payment.daysAgo, 45000 + m_stamps) : payment.time;
     insertPayment(payment, time);
     return time;
 }
@@ -932,6 +935,68 @@ void FixtureBuilder::AddCreditRule(const CreditRule& rule)
             {"credit_name", Variant(rule.name.isEmpty() ? QStringLiteral("积分规则") + rule.code : rule.name)},
             {"credit_value", Variant(static_cast<qint64>(rule.points))},
             {"use_flag", Variant(rule.enabled ? QStringLiteral("1") : QStringLiteral("0"))}});
+}
+
+// ---- Limits, shelves and suggestions ------------------------------------------
+
+void FixtureBuilder::AddLimit(const Limit& limit)
+{
+    if (limit.reader.isEmpty())
+        refuse(QStringLiteral("a limit needs its reader"));
+    const db::Rowset type = m_session.Query(QStringLiteral("SELECT count(*) FROM limit_type WHERE limit_type_code = :k"),
+                                            {{QStringLiteral("k"), Variant(limit.type)}});
+    if (type.value(0, 0).toLong() == 0) {
+        insert(QStringLiteral("limit_type"), {{"limit_type_code", Variant(limit.type)},
+                                              {"limit_type_name", Variant(QStringLiteral("限制") + limit.type)},
+                                              {"limit_use_flag", Variant(QStringLiteral("1"))}});
+    }
+    insert(QStringLiteral("reader_limit"), {{"cert_id", Variant(limit.reader)},
+                                            {"f_cert_id", textOrNull(limit.related)},
+                                            {"limit_flag", textOrNull(limit.flag)},
+                                            {"limit_type_code", Variant(limit.type)},
+                                            {"limit_bgn_date", Variant(date(-limit.beganDaysAgo))},
+                                            {"limit_end_date", Variant(date(limit.endsInDays))},
+                                            {"oper_wkr", Variant(limit.worker)},
+                                            {"end_wkr", textOrNull(limit.endWorker)},
+                                            {"remark", textOrNull(limit.remark)},
+                                            {"oper_date", Variant(dateTime(-limit.beganDaysAgo, 36000 + ++m_stamps))}});
+}
+
+QString FixtureBuilder::AddShelf(const Shelf& shelf)
+{
+    if (shelf.reader.isEmpty())
+        refuse(QStringLiteral("a shelf needs its reader"));
+    const QString id = numbered(shelf.id, QStringLiteral("VS"), 4, ++m_shelves);
+    insert(QStringLiteral("virtual_shelf_class"),
+           {{"class_id", Variant(id)}, {"class_name", Variant(shelf.name)}, {"user_id", Variant(shelf.reader)}});
+    for (const ShelfTitle& title : shelf.titles) {
+        insert(QStringLiteral("virtual_shelf_book"), {{"class_id", Variant(id)},
+                                                      {"m_title", textOrNull(title.title)},
+                                                      {"m_author", textOrNull(title.author)},
+                                                      {"m_publisher", textOrNull(title.publisher)},
+                                                      {"m_pub_year", textOrNull(title.year)},
+                                                      {"m_call_no", textOrNull(title.callNo)},
+                                                      {"m_isbn", textOrNull(title.isbn)},
+                                                      {"in_date", Variant(dateTime(-title.daysAgo, 36000 + ++m_stamps))}});
+    }
+    return id;
+}
+
+void FixtureBuilder::AddSuggestion(const Suggestion& suggestion)
+{
+    if (suggestion.reader.isEmpty())
+        refuse(QStringLiteral("a suggestion needs its reader"));
+    const bool recommendation = suggestion.recommendation;
+    insert(recommendation ? QStringLiteral("recm_doc") : QStringLiteral("suggest"),
+           {{"cert_id", Variant(suggestion.reader)},
+            {"m_title", textOrNull(suggestion.title)},
+            {"m_author", textOrNull(suggestion.author)},
+            {"m_publisher", textOrNull(suggestion.publisher)},
+            {recommendation ? "recm_date" : "sug_date", Variant(suggestion.date.isEmpty() ? date(0) : suggestion.date)},
+            {"repeat_flag", Variant(static_cast<qint64>(suggestion.repeated))},
+            {"reason", textOrNull(suggestion.reason)},
+            {recommendation ? "order_reply_flag" : "order_flag", Variant(static_cast<qint64>(suggestion.ordered))},
+            {"dc_reply_flag", Variant(static_cast<qint64>(suggestion.catalogued))}});
 }
 
 // ---- Processing and transfers of copies --------------------------------------

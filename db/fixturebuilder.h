@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace demo {
@@ -220,6 +221,11 @@ public:
         QString flag = QStringLiteral("0");        // 0 open, 1 allocated, 2 cancelled, 3 cancelled by the reader
         qint64 key = 0;        // rele_key_no; the next free one when 0
         QString worker = QStringLiteral("0001");
+        // relegate_end_date as stored, instead of the day and the keep days.
+        std::optional<QString> endDate = {};
+        // relegate_no as stored, instead of the next place of an open request.
+        std::optional<qint64> queueNumber = {};
+        QString sendAddress = {};  // rele_send_addr
     };
     // A consignment request (relegate_lst). An open one takes the next place
     // in its title's queue at the holding location. Returns its key.
@@ -324,6 +330,11 @@ public:
         int validDays = 30;  // preg_end_date: the last day the reservation waits
         int keepDays = 7;    // how long an arrived copy is kept
         ReservationState state = ReservationState::Waiting;
+        // preg_end_date as stored, instead of the day and the valid days.
+        std::optional<QString> endDate = {};
+        // preg_no as stored, instead of the next place of a waiting one.
+        std::optional<int> queueNumber = {};
+        QString sendAddress = {};  // preg_send_addr
     };
     struct ReservationKeys {
         QString reader = {};
@@ -351,6 +362,8 @@ public:
         // (take_flag '1').
         bool inTransit = false;
         QString worker = QStringLiteral("0001");
+        // take_flag as stored, instead of the one inTransit gives.
+        std::optional<QString> takeFlag = {};
     };
     // The copy that came for a reservation (preg_arri_lst) in the shape
     // LT_retpregbook writes it; the reservation marked arrived and the copy
@@ -417,6 +430,8 @@ public:
         int suspendedDays = 30;  // froz_end_date, for the suspending states
         QString worker = QStringLiteral("0001");
         QString remark = {};
+        // volt_deal_flag as stored, instead of the state's code.
+        std::optional<QString> stateCode = {};
     };
     struct ViolationKeys {
         QString punishDate = {};  // with the reader, the violation's key
@@ -436,6 +451,10 @@ public:
         QString bill = {};
         QString worker = QStringLiteral("0001");
         QString remark = {};
+        // payment_flag as stored, instead of the one income gives.
+        std::optional<QString> flag = {};
+        // payment_time as stored, instead of the day and a time of it.
+        QString time = {};
     };
     // A movement of the reader's account (deposit_account_lst). A deposit
     // (item 0) moves the reader's deposit, a prepayment (item 9) and a
@@ -464,6 +483,55 @@ public:
     };
     // A credit rule (reader_credit_rule), replacing the rule of that code.
     void AddCreditRule(const CreditRule& rule);
+
+    // ---- Limits, shelves and suggestions --------------------------------------
+    struct Limit {
+        QString reader = {};     // cert_id: the reader limited
+        QString related = {};    // f_cert_id: the guarantor or related reader
+        QString flag = QStringLiteral("1");  // limit_flag: 1 in force
+        QString type = QStringLiteral("01");  // limit_type_code, made in use as "限制" and the code when the library lacks it
+        int beganDaysAgo = 10;   // limit_bgn_date
+        int endsInDays = 20;     // limit_end_date, from today
+        QString worker = QStringLiteral("0001");  // oper_wkr
+        QString endWorker = {};  // end_wkr
+        QString remark = {};
+    };
+    // A limit or guarantee of a reader (reader_limit).
+    void AddLimit(const Limit& limit);
+
+    struct ShelfTitle {
+        QString title = QStringLiteral("红楼梦");
+        QString author = QStringLiteral("曹雪芹");
+        QString publisher = QStringLiteral("人民文学出版社");
+        QString year = QStringLiteral("1982");
+        QString callNo = QStringLiteral("I242.4/1");
+        QString isbn = QStringLiteral("978-7-02-000220-7");
+        int daysAgo = 1;  // in_date
+    };
+    struct Shelf {
+        QString reader = {};
+        QString id = {};  // class_id; VS0001 ... when empty
+        QString name = QStringLiteral("我的书架");
+        std::vector<ShelfTitle> titles = {};
+    };
+    // A shelf of the reader's virtual bookshelf (virtual_shelf_class) and the
+    // titles on it (virtual_shelf_book). Returns its id.
+    QString AddShelf(const Shelf& shelf);
+
+    struct Suggestion {
+        QString reader = {};
+        // A recommendation (recm_doc) rather than a purchase suggestion (suggest).
+        bool recommendation = false;
+        QString title = QStringLiteral("红楼梦");
+        QString author = QStringLiteral("曹雪芹");
+        QString publisher = QStringLiteral("人民文学出版社");
+        QString date = {};  // sug_date or recm_date as stored; today when empty
+        int repeated = 0;   // repeat_flag
+        QString reason = {};
+        int ordered = 0;    // order_flag or order_reply_flag
+        int catalogued = 0;  // dc_reply_flag
+    };
+    void AddSuggestion(const Suggestion& suggestion);
 
     // ---- Processing and transfers of copies ----------------------------------
     enum class ProcessingType { Repair = 1, Recheck, Withdrawal, Gift, Exchange };  // deal_type_code 01 to 05
@@ -560,6 +628,7 @@ private:
     int m_bills = 0;
     int m_batches = 0;
     int m_stamps = 0;
+    int m_shelves = 0;
 };
 
 }  // namespace demo

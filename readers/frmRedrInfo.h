@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QDateEdit;
@@ -191,6 +192,26 @@ private:
     void subLoadRule();
     void subLoadCertLost();
     void subLoadCertInfo();
+
+    // The reservation and consignment tabs (tabsroad.cpp).
+    void subLoadPregInfo();
+    void subLoadPregArriInfo();
+    void subLoadReleInfo();
+    void subLoadReleArriInfo();
+    // The violation, account and other tabs (tabsaccount.cpp).
+    void subLoadVoltInfo();
+    void subLoadDeposit();
+    void subLoadLimit();
+    void subLoadClass();
+    void subLoadCredit();
+    void subLoadSuggest();
+    // gstrSQL run into rows; false, with the header row alone, when it failed
+    // (reported) or gave none.
+    bool selectTabRows(SelectResult& rows);
+    // The rows written with the redraw suspended and rows resizable: column
+    // 0 the row number, columns 1 on the first `fields` values, then
+    // finishRow(result row, grid row); a run-time error reported ends it.
+    void writeTabRows(const SelectResult& rows, int fields, const std::function<void(qsizetype, int)>& finishRow);
 
     // ---- Filled by the reader search window --------------------------------
     // The general search (frmRedrSearch.cpp).

@@ -166,6 +166,16 @@ void frmRedrInfo::runTabLoader(const QString& key)
         {QStringLiteral("Rule"), &frmRedrInfo::subLoadRule},
         {QStringLiteral("CertLost"), &frmRedrInfo::subLoadCertLost},
         {QStringLiteral("CertInfo"), &frmRedrInfo::subLoadCertInfo},
+        {QStringLiteral("VoltInfo"), &frmRedrInfo::subLoadVoltInfo},
+        {QStringLiteral("PregInfo"), &frmRedrInfo::subLoadPregInfo},
+        {QStringLiteral("PregArriInfo"), &frmRedrInfo::subLoadPregArriInfo},
+        {QStringLiteral("ReleInfo"), &frmRedrInfo::subLoadReleInfo},
+        {QStringLiteral("ReleArriInfo"), &frmRedrInfo::subLoadReleArriInfo},
+        {QStringLiteral("Deposit"), &frmRedrInfo::subLoadDeposit},
+        {QStringLiteral("Limit"), &frmRedrInfo::subLoadLimit},
+        {QStringLiteral("Class"), &frmRedrInfo::subLoadClass},
+        {QStringLiteral("Credit"), &frmRedrInfo::subLoadCredit},
+        {QStringLiteral("Suggest"), &frmRedrInfo::subLoadSuggest},
     };
     const auto loader = loaders.find(key);
     if (loader != loaders.end())

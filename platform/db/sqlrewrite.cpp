@@ -39,8 +39,11 @@ public:
             && t.isWord(1, QLatin1String("TABLE")))
             rewriteTableStorage();
 
-        if (out.kind == RewrittenStatement::Kind::Query)
+        if (out.kind == RewrittenStatement::Kind::Query) {
             findClientDumps(out);
+            if (m_backend == Backend::Sqlite)
+                unwrapCompoundMembers();
+        }
 
         // Concatenations first: their closing parenthesis must come before
         // anything else inserted at the same place.
@@ -62,6 +65,9 @@ public:
             case Kind::Word:
                 i = rewriteWord(i);
                 break;
+            case Kind::Operator:
+                i = joinSpacedComparison(i);
+                break;
             default:
                 break;
             }
@@ -74,9 +80,17 @@ public:
 private:
     void classify(RewrittenStatement& out) const
     {
-        if (t.count() == 0 || t.at(0).kind != Kind::Word)
+        // A compound select may open with its first member in parentheses.
+        size_t first = 0;
+        while (t.isKind(first, Kind::OpenParen))
+            ++first;
+        if (first >= t.count() || t.at(first).kind != Kind::Word)
             return;
-        out.verb = t.text(0).toString().toUpper();
+        out.verb = t.text(first).toString().toUpper();
+        if (first > 0 && out.verb != QLatin1String("SELECT") && out.verb != QLatin1String("WITH")) {
+            out.verb.clear();
+            return;
+        }
         static const QStringList queries = {QStringLiteral("SELECT"), QStringLiteral("WITH")};
         static const QStringList dml = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
                                         QStringLiteral("MERGE")};
@@ -213,6 +227,58 @@ private:
         if (m_backend == Backend::Postgres && t.isWord(i, QLatin1String("LIKE")))
             noLikeEscape(i);
         return i;
+    }
+
+    // The server reads a comparison written with a blank inside it ("> =",
+    // "< =", "! =", "^ =") as the operator; neither backend does.
+    size_t joinSpacedComparison(size_t i)
+    {
+        const bool opens = t.isOperator(i, QLatin1String(">")) || t.isOperator(i, QLatin1String("<"))
+                           || t.isOperator(i, QLatin1String("!")) || t.isOperator(i, QLatin1String("^"));
+        if (!opens || !t.isOperator(i + 1, QLatin1String("=")))
+            return i;
+        replaceTokens(i, i + 1, t.text(i).toString() + u'=');
+        return i + 1;
+    }
+
+    // SQLite takes no parentheses around the members of a compound select
+    // ("(SELECT ...) UNION ALL (SELECT ...)"), which the server and PostgreSQL
+    // take. A member that is a plain select loses them; one whose own ORDER
+    // BY, limit or rownum needs them becomes a derived table instead.
+    void unwrapCompoundMembers()
+    {
+        for (size_t open = 0; open < t.count(); ++open) {
+            if (!t.isKind(open, Kind::OpenParen)
+                || !(t.isWord(open + 1, QLatin1String("SELECT")) || t.isWord(open + 1, QLatin1String("WITH"))))
+                continue;
+            const size_t close = t.matchingParen(open);
+            if (close >= t.count())
+                continue;
+            const bool afterOperator = open > 0 && isSetOperatorTail(open - 1) && t.depth()[open - 1] == t.depth()[open];
+            // A first member opens the statement or a parenthesis of its own;
+            // "IN (SELECT ...) UNION" is no member.
+            const bool beforeOperator = isSetOperator(close + 1) && t.depth()[close + 1] == t.depth()[close]
+                                        && (open == 0 || t.isKind(open - 1, Kind::OpenParen));
+            if (!afterOperator && !beforeOperator)
+                continue;
+            const int inner = t.depth()[open] + 1;
+            bool ownTail = false;
+            for (size_t i = open + 1; i < close && !ownTail; ++i) {
+                ownTail = t.isWord(i, QLatin1String("ROWNUM"))
+                          || (t.depth()[i] == inner
+                              && ((t.isWord(i, QLatin1String("ORDER")) && t.isWord(i + 1, QLatin1String("BY")))
+                                  || t.isWord(i, QLatin1String("LIMIT")) || t.isWord(i, QLatin1String("FETCH"))
+                                  || t.isWord(i, QLatin1String("OFFSET"))));
+            }
+            if (ownTail) {
+                const qsizetype start = t.at(open).start;
+                m_edits.push_back({start, start, QStringLiteral("SELECT * FROM ")});
+                m_edits.push_back({t.at(close).end(), t.at(close).end(), QStringLiteral(" ora_member%1").arg(++m_derivedTables)});
+            } else {
+                replaceTokens(open, open, QStringLiteral(" "));
+                replaceTokens(close, close, QStringLiteral(" "));
+            }
+        }
     }
 
     // PostgreSQL's LIKE takes "\" for an escape character unless the pattern

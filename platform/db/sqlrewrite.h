@@ -63,6 +63,12 @@ struct RewrittenStatement {
 //    and the view NLS_DATABASE_PARAMETERS becomes the layer's table of values;
 //  - CREATE TABLE ... PCTFREE n becomes WITH (fillfactor = 100 - n) on
 //    PostgreSQL and is dropped on SQLite;
+//  - a comparison written with a blank inside ("> =", "< =", "! =", "^ =")
+//    becomes the operator, as the server reads it;
+//  - on SQLite, the parentheses around the members of a compound select
+//    ("(SELECT ...) UNION ALL (SELECT ...)") are dropped, or the member
+//    becomes a derived table when its own ORDER BY or limit needs them; a
+//    statement that opens with such a member is a query;
 //  - MINUS becomes EXCEPT, "FROM dual" is dropped, TRUNCATE TABLE becomes DELETE
 //    on SQLite, and the Oracle-only options of CREATE SEQUENCE are mapped.
 // Throws DbError: ORA-01756 for an unterminated literal, ORA-00911 for a

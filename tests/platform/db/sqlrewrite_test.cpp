@@ -427,3 +427,66 @@ TEST(RewriteStatement, dumps_whole_select_columns_as_the_rows_arrive_unless_the_
         }
     }
 }
+
+namespace {
+
+// The server reads a comparison with a blank inside its operator; the
+// backends get the operator whole. Literals and other operators stay.
+TEST(RewriteStatement, reads_a_comparison_with_a_blank_inside_as_its_operator)
+{
+    const std::vector<CommonCase> cases = {
+        {u"SELECT a FROM t WHERE d > ='2026-12-01' AND n < 3", u"SELECT a FROM t WHERE d >='2026-12-01' AND n < 3"},
+        {u"SELECT a FROM t WHERE d < = 5 OR d ! = 2 OR d ^ = 1", u"SELECT a FROM t WHERE d <= 5 OR d != 2 OR d ^= 1"},
+        {u"SELECT a FROM t WHERE d >/* note */= 5", u"SELECT a FROM t WHERE d >= 5"},
+        {u"SELECT a FROM t WHERE d >= 5 AND e = 1 AND f <> 2", u"SELECT a FROM t WHERE d >= 5 AND e = 1 AND f <> 2"},
+        {u"SELECT '> =' FROM t WHERE a > 1", u"SELECT '> =' FROM t WHERE a > 1"},
+        {u"UPDATE t SET a = 1 WHERE b > = 2", u"UPDATE t SET a = 1 WHERE b >= 2"},
+    };
+    for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
+        for (const CommonCase& c : cases) {
+            const QString sql = QString::fromUtf16(c.sql);
+            EXPECT_EQ(Squeezed(RewriteStatement(sql, backend).text), Squeezed(QString::fromUtf16(c.expected)))
+                << BackendName(backend) << ": " << sql.toStdString();
+        }
+    }
+}
+
+// A compound select whose members stand in parentheses: PostgreSQL takes it
+// as written, SQLite without the parentheses, or with the member as a derived
+// table when its own ORDER BY or limit needs them.
+TEST(RewriteStatement, gives_sqlite_the_members_of_a_compound_select_without_their_parentheses)
+{
+    const std::vector<BackendCase> cases = {
+        {u" (select a as x from t where c = '1') Union All (select b as x from u where c = '1') ORDER BY x ",
+         u"select a as x from t where c = '1' Union All select b as x from u where c = '1' ORDER BY x",
+         u"(select a as x from t where c = '1') Union All (select b as x from u where c = '1') ORDER BY x"},
+        {u"SELECT a FROM t UNION (SELECT b FROM u) MINUS (SELECT c FROM v)", u"SELECT a FROM t UNION SELECT b FROM u EXCEPT SELECT c FROM v",
+         u"SELECT a FROM t UNION (SELECT b FROM u) EXCEPT (SELECT c FROM v)"},
+        {u"SELECT * FROM ((SELECT a FROM t) UNION ALL (SELECT b FROM u)) x", u"SELECT * FROM (SELECT a FROM t UNION ALL SELECT b FROM u) x",
+         u"SELECT * FROM ((SELECT a FROM t) UNION ALL (SELECT b FROM u)) x"},
+        {u"(SELECT a FROM t ORDER BY a) UNION ALL (SELECT b FROM u)",
+         u"SELECT * FROM (SELECT a FROM t ORDER BY a) ora_member1 UNION ALL SELECT b FROM u",
+         u"(SELECT a FROM t ORDER BY a) UNION ALL (SELECT b FROM u)"},
+        // Parentheses that hold no member of a compound stay.
+        {u"SELECT a FROM t WHERE a IN (SELECT b FROM u) UNION SELECT c FROM v",
+         u"SELECT a FROM t WHERE a IN (SELECT b FROM u) UNION SELECT c FROM v",
+         u"SELECT a FROM t WHERE a IN (SELECT b FROM u) UNION SELECT c FROM v"},
+        {u"SELECT (SELECT max(b) FROM u) FROM t", u"SELECT (SELECT max(b) FROM u) FROM t", u"SELECT (SELECT max(b) FROM u) FROM t"},
+    };
+    for (const BackendCase& c : cases) {
+        const QString sql = QString::fromUtf16(c.sql);
+        EXPECT_EQ(Squeezed(RewriteStatement(sql, Backend::Sqlite).text), Squeezed(QString::fromUtf16(c.sqlite)))
+            << "sqlite: " << sql.toStdString();
+        EXPECT_EQ(Squeezed(RewriteStatement(sql, Backend::Postgres).text), Squeezed(QString::fromUtf16(c.postgres)))
+            << "postgresql: " << sql.toStdString();
+    }
+    // Opened by a member in parentheses, it is a query all the same.
+    for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
+        const RewrittenStatement out = RewriteStatement(QString::fromUtf16(cases[0].sql), backend);
+        EXPECT_EQ(out.kind, RewrittenStatement::Kind::Query) << BackendName(backend);
+        EXPECT_EQ(out.verb.toStdString(), "SELECT") << BackendName(backend);
+        EXPECT_EQ(RewriteStatement(QStringLiteral("(COMMIT)"), backend).kind, RewrittenStatement::Kind::Other);
+    }
+}
+
+}  // namespace
