@@ -78,6 +78,7 @@
 #include "bench/benchsupport.h"
 #include "bench/bench_items.h"
 #include "bench/bench_readers.h"
+#include "bench/bench_vcard.h"
 #include "bench/bench_readertabs.h"
 #include "bench/quietseam.h"
 #include "consign/allocation/frmFind.h"
@@ -1390,6 +1391,7 @@ void measure(const Options& options, const Target& target)
         MeasureReaderWindow(options.runs, !target.sqlitePath.isEmpty(), database);
         MeasureReaderTabs(options.runs, database);
         MeasureReaderSearch(options.runs, !target.sqlitePath.isEmpty(), database);
+        MeasureVirtualCard(options.runs, database);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;
