@@ -67,11 +67,11 @@ constexpr std::array<DetailCell, 19> kDetailCells = {{
 }};
 // The detail page's grid of lines, in twips inside its frame.
 constexpr double kCellLeft = 120;
-constexpr double kCellTop = 270;
+constexpr double kCellTop = 360;
 constexpr double kCaptionWidth = 1140;
 constexpr double kBoxWidth = 1710;
 constexpr double kColumnPitch = 2950;
-constexpr double kLinePitch = 405;
+constexpr double kLinePitch = 390;
 constexpr double kBoxHeight = 300;
 
 struct ListColumn {
@@ -204,7 +204,7 @@ void frmGeneralInfo::placePages()
         frame->setGeometry(client);
     for (ui::Grid* grid : {spdLend, spdLendHist, spdDebt}) {
         const QRect inside = grid->parentWidget()->contentsRect();
-        grid->setGeometry(inside.adjusted(6, 18, -6, -6));
+        grid->setGeometry(inside.adjusted(6, 4, -6, -6));
     }
 }
 

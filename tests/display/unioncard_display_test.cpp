@@ -62,7 +62,7 @@ TEST_F(UnionCardOnScreen, the_union_window_shows_its_four_pages_whole)
     gstrGeneralUrl = server.url(QString());
     const QString dueToday = DemoDesktop::today().toString(QStringLiteral("yyyy-MM-dd"));
     const QString yesterday = DemoDesktop::today().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
-    QStringList detail = {"1", "ok", "U7701", "LX01", "王通用", "", "", "澜汐大学物理学院", "", "", "", "", "",
+    QStringList detail = {"1", "ok", "U7701", "LX01", "王通用", "", "", "澜汐大学物理学院", "", "", "", "", "", "",
                           "wang@example.edu", "128", "12", "3.50", "secret", "联合借阅读者，可在成员馆借书",
                           "2024-09-01", "", "100.00", "1", "UB7701", "2024-09-01", "2028-07-01", "1", "管理员"};
     server.answer("/general/certsearch.php", {.body = (detail.join(F) + G).toUtf8()});
