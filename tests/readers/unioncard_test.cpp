@@ -7,6 +7,7 @@
 #include "platform/net/inet.h"
 #include "platform/net/textfetch.h"
 #include "platform/text/codepage.h"
+#include "platform/text/inifile.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/grid.h"
@@ -18,10 +19,12 @@
 #include "tests/readers/readerfixture.h"
 #include "tests/support/httpserver.h"
 
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -480,6 +483,23 @@ TEST_F(UnionService, escape_closes_the_union_window)
         QTest::keyClick(window.txtGeneral[0], Qt::Key_Escape);
         EXPECT_TRUE(window.IsUnloaded());
     });
+}
+
+TEST(ReaderSettings, the_shared_text_name_and_the_request_time_out_come_from_the_reader_section)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("vorlex.ini"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[READER]\ngstrVCardShared=CampusCard\ngintGeneralTimeout=12\n");
+    }
+    ReadReaderSettings(text::IniFile(path));
+    EXPECT_EQ(Str(gstrVCardShared), "CampusCard");
+    EXPECT_EQ(gintGeneralTimeout, 12);
+    ReadReaderSettings(text::IniFile(folder.filePath(QStringLiteral("missing.ini"))));
+    EXPECT_EQ(Str(gstrVCardShared), "");
+    EXPECT_EQ(gintGeneralTimeout, 0);
 }
 
 }  // namespace
