@@ -79,6 +79,7 @@
 #include "bench/bench_items.h"
 #include "bench/bench_readers.h"
 #include "bench/bench_readerloans.h"
+#include "bench/bench_vcard.h"
 #include "bench/bench_readertabs.h"
 #include "bench/bench_roadtabs.h"
 #include "bench/quietseam.h"
@@ -1394,6 +1395,7 @@ void measure(const Options& options, const Target& target)
         MeasureReaderLoanTabs(options.runs, database);
         MeasureReaderRoadTabs(options.runs, database);
         MeasureReaderSearch(options.runs, !target.sqlitePath.isEmpty(), database);
+        MeasureVirtualCard(options.runs, database);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;

@@ -11,6 +11,8 @@ QString gstrVCardMode;
 QString gstrVCardServer;
 QString gstrVCardPrefix;
 qint16 gintCardObjOn = 0;
+QString gstrVCardShared;
+qint16 gintGeneralTimeout = 0;
 
 namespace {
 
@@ -35,4 +37,6 @@ void ReadReaderSettings(const text::IniFile& ini)
     gstrVCardServer = value("gstrVCardServer");
     gstrVCardPrefix = value("gstrVCardPrefix");
     gintCardObjOn = smallNumber(value("gintCardObjOn"));
+    gstrVCardShared = value("gstrVCardShared");
+    gintGeneralTimeout = smallNumber(value("gintGeneralTimeout"));
 }

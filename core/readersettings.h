@@ -26,6 +26,11 @@ extern QString gstrVCardServer;
 extern QString gstrVCardPrefix;
 // 1: the campus card object is in use.
 extern qint16 gintCardObjOn;
+// The name of the shared text through which the local decoding program
+// answers (VCardShared when empty), and how many seconds a request to the
+// union card service or the decoding service may take (30 when 0).
+extern QString gstrVCardShared;
+extern qint16 gintGeneralTimeout;
 
-// Reads the eight settings from the configuration file's [READER] section.
+// Reads the ten settings from the configuration file's [READER] section.
 void ReadReaderSettings(const text::IniFile& ini);

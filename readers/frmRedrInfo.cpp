@@ -12,6 +12,7 @@
 #include "core/readersettings.h"
 #include "core/selectfeed.h"
 #include "core/startupreaders.h"
+#include "platform/net/inet.h"
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/colors.h"
@@ -130,6 +131,7 @@ frmRedrInfo::frmRedrInfo(QWidget* parent) : Form(parent, Qt::Window | Qt::Window
     setWindowTitle(QStringLiteral("读者信息查询"));
     resize(ui::TwipsSize(kFormWidth, kFormHeight));
     buildControls();
+    inetGeneral = std::make_shared<net::InetControl>();
 }
 
 frmRedrInfo::~frmRedrInfo() = default;
@@ -320,7 +322,8 @@ void frmRedrInfo::txtQuery_KeyPress(int& keyAscii)
     case 0:
         if (!gstrVCardMode.isEmpty() && gstrVCardMode != u"0") {
             subDecodeVCard(text);
-            if (text.isEmpty()) {
+            // Closed while the decoding service was asked: nothing more is touched.
+            if (!self || m_blnClosing || text.isEmpty()) {
                 Screen.SetMousePointer(vbDefault);
                 return;
             }

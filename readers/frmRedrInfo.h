@@ -25,6 +25,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QDateEdit;
@@ -33,6 +34,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace net {
+class InetControl;
+}
 namespace ui {
 class CommandBar;
 class CommandItem;
@@ -119,6 +123,9 @@ public:
     QDateEdit* dtpTo = nullptr;
     QPushButton* cmdRefresh = nullptr;
     QPushButton* cmdBak = nullptr;
+    // The transfer control the virtual card decoding asks its service with;
+    // shared, so that a request keeps it while the window closes under it.
+    std::shared_ptr<net::InetControl> inetGeneral;
 
     // True while the current reader has a union card (通用证).
     bool GeneralEnabled() const { return m_blnGeneral; }
@@ -219,11 +226,11 @@ private:
     // The loaded search window unloaded.
     void subUnloadRedrSearch();
     // ---- Filled by the union card and the virtual card ---------------------
-    // The union card window, modal.
-    void subShowGeneralInfo() {}
+    // The union card window, modal (frmRedrInfoGeneral.cpp).
+    void subShowGeneralInfo();
     // A scanned virtual card code turned into a card barcode; an empty text
-    // ends the look-up.
-    void subDecodeVCard(QString& text) { Q_UNUSED(text); }
+    // ends the look-up (frmRedrInfoGeneral.cpp).
+    void subDecodeVCard(QString& text);
 
     QString m_strLastQuery;
     QString m_strSearchQuery;

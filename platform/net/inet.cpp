@@ -150,6 +150,9 @@ QByteArray InetControl::OpenURL(const QString& address)
 {
     Cancel();
     m_lastError.clear();
+    m_lastContentType.clear();
+    m_lastTimedOut = false;
+    m_lastCancelled = false;
     const QUrl url = RequestUrl(address);
     if (url.isEmpty()) {
         m_lastError = QStringLiteral("not an http or https address: %1").arg(address);
@@ -172,11 +175,17 @@ QByteArray InetControl::OpenURL(const QString& address)
         loop.exec();
     QByteArray body;
     if (m_reply != reply) {
+        m_lastCancelled = true;
         m_lastError = QStringLiteral("cancelled");
-    } else if (!reply->isFinished()) {
+    } else if (!reply->isFinished() || reply->error() == QNetworkReply::TimeoutError ||
+               reply->error() == QNetworkReply::OperationCanceledError) {
+        // The transfer's own time-out (no data for the limit) aborts the
+        // reply before the deadline does: the same time-out to the caller.
+        m_lastTimedOut = true;
         m_lastError = QStringLiteral("no answer within %1 seconds").arg(limitMs / 1000);
     } else if (succeeded(reply, &m_lastError)) {
         body = reply->readAll();
+        m_lastContentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
     }
     if (m_reply == reply)
         Cancel();

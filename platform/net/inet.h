@@ -73,6 +73,13 @@ public:
     // failure (why in LastError).
     QByteArray OpenURL(const QString& address);
     const QString& LastError() const { return m_lastError; }
+    // The Content-Type header of the last answer OpenURL fetched; "" when it
+    // had none or failed.
+    const QString& LastContentType() const { return m_lastContentType; }
+    // The last OpenURL ended at its time-out, or was cancelled (Cancel from
+    // an event that ran while it waited).
+    bool LastTimedOut() const { return m_lastTimedOut; }
+    bool LastCancelled() const { return m_lastCancelled; }
 
     // The next part of the current answer's body, at most maxBytes; empty at its end.
     QByteArray GetChunk(qint64 maxBytes);
@@ -112,6 +119,9 @@ private:
     quint16 m_remotePort = 80;
     int m_idleLimitMs = 60000;
     QString m_lastError;
+    QString m_lastContentType;
+    bool m_lastTimedOut = false;
+    bool m_lastCancelled = false;
     std::deque<Event> m_pending;
     bool m_delivering = false;
 };
