@@ -199,17 +199,7 @@ bool BrowserPane::PrintPage()
         printer.SetScaleMode(vbTwips);
         const QRectF area(kPrintMargin, kPrintMargin, printer.ScaleWidth() - 2 * kPrintMargin,
                           printer.ScaleHeight() - 2 * kPrintMargin);
-        const QTextDocument& document = *m_view->document();
-        const int length = document.characterCount() - 1;
-        int from = 0;
-        for (;;) {
-            // An empty page still prints one sheet.
-            const int next = printer.FormatRange(document, from, area);
-            if (next >= length || next <= from)
-                break;
-            from = next;
-            printer.NewPage();
-        }
+        printer.FormatPages(*m_view->document(), area);
         printer.EndDoc();
         return true;
     } catch (const RuntimeError& error) {
