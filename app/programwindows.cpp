@@ -9,6 +9,7 @@
 #include "consign/desk/frmConsign.h"
 #include "fines/finewindows.h"
 #include "infocenter/frmLastUpdating.h"
+#include "infocenter/frmNewsManager.h"
 #include "items/itemwindows.h"
 #include "logstat/frmLogSearch.h"
 #include "logstat/frmLogStat.h"
@@ -31,4 +32,5 @@ void RegisterProgramWindows()
     RegisterReaderWindows();
     RegisterReleaseNotesViewer();
     RegisterItemWindows();
+    RegisterNewsManager();
 }

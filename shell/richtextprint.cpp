@@ -45,21 +45,11 @@ bool PrintRichText(QTextEdit& box, int left, int top, int right, int bottom, con
                           QPointF(printer.Width() - right - offsetX, printer.Height() - bottom - offsetY));
         const double headerTop = (top - offsetY) / 2;
 
-        const QTextDocument& document = *box.document();
-        const int length = document.characterCount() - 1;
-        int from = 0;
-        for (;;) {
-            // Lays out and draws what fits from `from` on, opening the
-            // document on the first page; an empty text still makes a page.
-            const int next = printer.FormatRange(document, from, text);
-            printPageHeading(printer, text, headerTop, header);
-            // FormatRange draws at least one line a page, so the position
-            // moves on; were it ever not to, the loop still ends.
-            if (next >= length || next <= from)
-                break;
-            from = next;
-            printer.NewPage();
-        }
+        // Each page carries its label and the header; an empty text still
+        // makes a page.
+        printer.FormatPages(*box.document(), text, [&](ui::PrinterDevice& page) {
+            printPageHeading(page, text, headerTop, header);
+        });
         printer.EndDoc();
         return true;
     } catch (const RuntimeError& error) {

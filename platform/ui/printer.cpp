@@ -807,6 +807,23 @@ QTextDocument& PrinterDevice::rangeDocument(const QTextDocument& source, double 
     return *m_range;
 }
 
+void PrinterDevice::FormatPages(const QTextDocument& document, const QRectF& rect, const PageHandler& pageDone)
+{
+    const int length = document.characterCount() - 1;
+    int from = 0;
+    for (;;) {
+        const int next = FormatRange(document, from, rect);
+        if (pageDone)
+            pageDone(*this);
+        // FormatRange draws at least one line a page, so the position moves
+        // on; were it ever not to, the loop still ends.
+        if (next >= length || next <= from)
+            break;
+        from = next;
+        NewPage();
+    }
+}
+
 int PrinterDevice::FormatRange(const QTextDocument& document, int from, const QRectF& rect)
 {
     beginDocument();

@@ -207,6 +207,11 @@ public:
     // line left over, or the text's length when all was drawn. At least one
     // line is drawn, so a loop over pages always ends.
     int FormatRange(const QTextDocument& document, int from, const QRectF& rect);
+    // The whole rich text, page after page: on each page the lines that fit
+    // in the rectangle (FormatRange), then pageDone for that page, then a new
+    // page while text is left. An empty text still makes a page. The last
+    // page stays open for the caller's EndDoc.
+    void FormatPages(const QTextDocument& document, const QRectF& rect, const PageHandler& pageDone = {});
 
     // Measures in the current font, on the printer: the widest line, and the
     // height of its lines (one line for an empty text). A width above 0 wraps
