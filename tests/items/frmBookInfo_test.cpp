@@ -274,8 +274,14 @@ TEST_F(BookInfoWindow, the_quick_search_sends_its_prefix_statement_and_lists_the
     open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        // The statement as the list is filled: the tab shown afterwards
+        // leaves its own statement in gstrSQL.
+        QString sent;
+        const QMetaObject::Connection watch =
+            QObject::connect(window->vsBookInfo, &ui::Grid::ContentsChanged, [&sent] { sent = gstrSQL; });
         enter(c.code, c.term);
-        EXPECT_TRUE(gstrSQL.endsWith(QStringLiteral("marc WHERE marc_rec_no in (") + c.statement + u')')) << Str(gstrSQL);
+        QObject::disconnect(watch);
+        EXPECT_TRUE(sent.endsWith(QStringLiteral("marc WHERE marc_rec_no in (") + c.statement + u')')) << Str(sent);
         const QStringList numbers = listColumn(11);
         EXPECT_EQ(std::set<QString>(numbers.begin(), numbers.end()) == c.hits, true) << Str(numbers.join(u','));
         EXPECT_EQ(gvarBookHits.RowCount(), static_cast<qsizetype>(c.hits.size()));
