@@ -98,7 +98,10 @@ void frmBookInfo::subLoadLendHistoryBak()
     if (m_strMarcNo.isEmpty())
         return;
     gstrSQL = historyStatement(QStringLiteral("lend_hist_bak"), m_strMarcNo, CopyRestriction());
-    LIB_AppendTabRows(*vsInfo, historyRows());
+    const int first = vsInfo->Rows();
+    // Aligned as the dispatcher aligned the history rows above them.
+    if (LIB_AppendTabRows(*vsInfo, historyRows()) > 0 && vsInfo->Cols() > 1)
+        vsInfo->SetCellAlignment(first, 1, vsInfo->Rows() - 1, vsInfo->Cols() - 1, ui::flexAlignLeftCenter);
 }
 
 void frmBookInfo::LendHistoryBak_Request()

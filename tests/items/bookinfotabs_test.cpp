@@ -317,6 +317,7 @@ TEST_F(BookInfoTabs, insert_or_the_backup_button_appends_the_backup_history_once
                 // The first backup row is the latest return, lent on the hand-held reader.
                 EXPECT_EQ(info().CellBackColor(c.live + 1, 1), kPaleYellow);
                 EXPECT_EQ(Str(info().TextMatrix(c.live + 1, 4)), "总馆书库");
+                EXPECT_EQ(info().CellAlignment(info().Rows() - 1, 2), ui::flexAlignLeftCenter);
             }
             for (const auto& [other, again] : triggers) {
                 again(*window);
