@@ -334,6 +334,41 @@ TEST_F(BookInfoTabs, insert_or_the_backup_button_appends_the_backup_history_once
     EXPECT_EQ(Str(corner()), "");
 }
 
+TEST_F(BookInfoTabs, a_failed_select_is_reported_and_leaves_the_header_row_or_the_history_as_it_was)
+{
+    const auto title = library.AddTitle({.marcNo = "M001"});
+    const auto reader = library.AddReader({});
+    const auto copy = library.AddCopy({.title = title});
+    library.AddPastLoan({.reader = reader.certId, .copy = copy, .lentDaysAgo = 60});
+    library.AddPastLoan({.reader = reader.certId, .copy = copy, .lentDaysAgo = 40});
+    show("M001", "LendHistory");
+    ASSERT_EQ(info().Rows(), 3);
+    database.run({"DROP TABLE lend_hist_bak"});
+    messages.queueAnswer(ui::MessageAnswer::Ok);
+    QTest::keyClick(window->vsInfo, Qt::Key_Insert);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(column(info(), 0), QStringList({"1", "2"}));
+    EXPECT_EQ(Str(corner()), "2");
+    // Not tried again until the tab is loaded again: no second box.
+    window->cmdBak->click();
+    QTest::keyClick(window->tbsBookInfo->TabBarWidget(), Qt::Key_Insert);
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+    EXPECT_EQ(info().Rows(), 3);
+
+    database.run({"ALTER TABLE lend_lst RENAME TO lend_lst_gone", "ALTER TABLE lend_hist RENAME TO lend_hist_gone",
+                  "ALTER TABLE call_no_lst RENAME TO call_no_lst_gone", "ALTER TABLE indi_acct RENAME TO indi_acct_gone"});
+    for (const char* tab : {"LendInfo", "LendHistory", "BaseInfo", "CallNoInfo"}) {
+        SCOPED_TRACE(tab);
+        messages.queueAnswer(ui::MessageAnswer::Ok);
+        show("M001", tab);
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(info().Rows(), 1);
+        EXPECT_EQ(Str(corner()), "");
+        EXPECT_EQ(window->vsItemInfo->Rows(), 1);
+    }
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+}
+
 // ---- Holdings ----------------------------------------------------------------
 
 TEST_F(BookInfoTabs, the_holdings_count_copies_per_location_rate_loans_on_held_copies_and_mark_the_searched_copy)
