@@ -11,24 +11,12 @@
 #include "platform/ui/tabstrip.h"
 
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-void bareRun(QSqlDatabase& database, const QString& sql)
-{
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    qsizetype touched = 0;
-    bench::ReadAllRows(query, touched);
-}
 
 // The title with the most rows of a grouping, and that count.
 struct Busiest {
@@ -125,7 +113,7 @@ void MeasureItemTabs(int runs, QSqlDatabase& database)
             sent.push_back(gstrSQL);
             bare = bench::MedianOf(runs, [&] {
                 for (const QString& sql : sent)
-                    bareRun(database, sql);
+                    bench::BareSelect(database, sql);
             });
         }
         const int shownRows = key == u"CallNoInfo" ? window->vsItemInfo->Rows() - 1 : rows;
@@ -151,7 +139,7 @@ void MeasureItemTabs(int runs, QSqlDatabase& database)
             else
                 samples.push_back(time);
         }
-        const double bare = bench::MedianOf(runs, [&] { bareRun(database, statement); });
+        const double bare = bench::MedianOf(runs, [&] { bench::BareSelect(database, statement); });
         printLine(QStringLiteral("backup history appended, %1 rows").arg(appended), first, bench::Summarise(samples), bare);
     }
     LIB_UnloadForm(window);

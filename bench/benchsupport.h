@@ -113,6 +113,18 @@ inline QStringList BareRow(QSqlDatabase& database, const QString& sql)
     return row;
 }
 
+// A select through the bare driver, every value of its rows touched, as a
+// window's statement is timed against; a failure ends the benchmark.
+inline void BareSelect(QSqlDatabase& database, const QString& sql)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.exec(sql))
+        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
+    qsizetype touched = 0;
+    ReadAllRows(query, touched);
+}
+
 inline void CloseBareDatabase(QSqlDatabase& database)
 {
     database.close();

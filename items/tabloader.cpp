@@ -11,11 +11,8 @@ namespace {
 
 qsizetype fill(ui::Grid& grid, const TabRows& rows, bool append)
 {
-    gintRet = LIB_DB_Select(gstrSQL, gvarResult, 0);
-    if (gintRet < 0) {
-        LIB_ErrorHandle();
+    if (!LIB_SelectTabResult(gvarResult))
         return -1;
-    }
     const SelectResult& result = gvarResult;
     const qsizetype count = result.RowCount();
     if (count == 0) {
@@ -46,6 +43,16 @@ qsizetype fill(ui::Grid& grid, const TabRows& rows, bool append)
 }
 
 }  // namespace
+
+bool LIB_SelectTabResult(SelectResult& result)
+{
+    gintRet = LIB_DB_Select(gstrSQL, result, 0);
+    if (gintRet < 0) {
+        LIB_ErrorHandle();
+        return false;
+    }
+    return true;
+}
 
 qsizetype LIB_LoadTabRows(ui::Grid& grid, const TabRows& rows)
 {

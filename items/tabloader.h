@@ -60,6 +60,11 @@ struct TabRows {
     std::function<void(const TabRow&)> eachRow = {};
 };
 
+// Selects gstrSQL into the result, keeping the code in gintRet; false after
+// a failure, which is reported (LIB_ErrorHandle). For the tabs that group
+// their rows themselves.
+bool LIB_SelectTabResult(SelectResult& result);
+
 // Selects gstrSQL into gvarResult and fills the grid's data rows, which the
 // dispatcher has cut down to the header row. The rows written, 0 for none,
 // -1 after a failed select (reported).

@@ -74,11 +74,8 @@ void frmBookInfo::subLoadBaseInfo()
                   "call_no_lst.total_read_times, call_no_lst.year_preg_times, call_no_lst.total_preg_times, "
                   "item.book_stat_code, item.book_lend_flag FROM call_no_lst, item WHERE call_no_lst.marc_rec_no = ") +
               LIB_SqlQuote(m_strMarcNo) + QStringLiteral(" AND item.call_no = call_no_lst.call_no ORDER BY call_no_lst.call_no");
-    gintRet = LIB_DB_Select(gstrSQL, gvarResult, 0);
-    if (gintRet < 0) {
-        LIB_ErrorHandle();
+    if (!LIB_SelectTabResult(gvarResult))
         return;
-    }
     const SelectResult& result = gvarResult;
     const qsizetype count = result.RowCount();
     if (count == 0) {
@@ -130,20 +127,14 @@ void frmBookInfo::subLoadCallNoInfo()
                   "indi_acct.in_date, indi_acct.rec_flag_upt_date, indi_acct.resp_wkr, indi_acct.remark FROM indi_acct "
                   "WHERE indi_acct.marc_rec_no = ") +
               LIB_SqlQuote(m_strMarcNo) + QStringLiteral(" ORDER BY indi_acct.call_no, indi_acct.dis_location");
-    gintRet = LIB_DB_Select(gstrSQL, gvarResult, 0);
-    if (gintRet < 0) {
-        LIB_ErrorHandle();
+    if (!LIB_SelectTabResult(gvarResult))
         return;
-    }
     gstrSQL = QStringLiteral("SELECT item.prop_no, item.location, item.book_lend_flag, item.year_circ_times, "
                              "item.total_circ_times, item.fst_use_date, item.last_use_date FROM item WHERE item.marc_rec_no = ") +
               LIB_SqlQuote(m_strMarcNo);
     SelectResult circulating;
-    gintRet = LIB_DB_Select(gstrSQL, circulating, 0);
-    if (gintRet < 0) {
-        LIB_ErrorHandle();
+    if (!LIB_SelectTabResult(circulating))
         return;
-    }
     SelectResult& reg = gvarResult;
     const qsizetype count = reg.RowCount();
     // The circulating copy of each property number, matched exactly; of two
