@@ -44,6 +44,35 @@ protected:
         }
         return found.value(0, 0).toText();
     }
+
+    // Chooses the first path whose copy switch names the word; -1 for none.
+    static int choosePathOffering(frmBookInfo& window, const QString& word)
+    {
+        for (int i = 0; i < window.cboQuickSearch->count(); ++i) {
+            window.cboQuickSearch->setCurrentIndex(i);
+            emit window.cboQuickSearch->activated(i);
+            if (window.chkOnly->isVisible() && window.chkOnly->text().contains(word))
+                return i;
+        }
+        return -1;
+    }
+
+    // Clicks into the search box, which edits its cell at once, types the
+    // term and presses Enter; false when no editor opened.
+    static bool typeAndEnter(frmBookInfo& window, const QString& term)
+    {
+        QTest::mouseClick(window.txtQuickSearch->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+        QWidget* editor = nullptr;
+        for (QLineEdit* line : window.txtQuickSearch->viewport()->findChildren<QLineEdit*>()) {
+            if (line->isVisible())
+                editor = line;
+        }
+        if (!editor)
+            return false;
+        QTest::keyClicks(editor, term);
+        QTest::keyClick(editor, Qt::Key_Return);
+        return true;
+    }
 };
 
 TEST_F(ItemWindowOnScreen, the_window_opens_from_the_menu_and_finds_a_title_by_its_barcode)
@@ -77,26 +106,9 @@ TEST_F(ItemWindowOnScreen, the_window_opens_from_the_menu_and_finds_a_title_by_i
 
     // A barcode typed in lower case is searched in upper case.
     const QString barcode = demoValue(QStringLiteral("SELECT bar_code FROM indi_acct ORDER BY prop_no"));
-    int barcodePath = -1;
-    for (int i = 0; i < window->cboQuickSearch->count(); ++i) {
-        window->cboQuickSearch->setCurrentIndex(i);
-        emit window->cboQuickSearch->activated(i);
-        if (window->chkOnly->isVisible() && window->chkOnly->text().contains(QStringLiteral("条码"))) {
-            barcodePath = i;
-            break;
-        }
-    }
+    const int barcodePath = choosePathOffering(*window, QStringLiteral("条码"));
     if (barcodePath >= 0 && !barcode.isEmpty()) {
-        // The box edits its cell as soon as it is clicked.
-        QTest::mouseClick(window->txtQuickSearch->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
-        QWidget* editor = nullptr;
-        for (QLineEdit* line : window->txtQuickSearch->viewport()->findChildren<QLineEdit*>()) {
-            if (line->isVisible())
-                editor = line;
-        }
-        ASSERT_NE(editor, nullptr);
-        QTest::keyClicks(editor, barcode.toLower());
-        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(typeAndEnter(*window, barcode.toLower()));
         EXPECT_EQ(window->vsBookInfo->Rows(), 2);
         EXPECT_EQ(Str(window->tbsBookInfo->SelectedKey()), "CallNoInfo");
         EXPECT_EQ(Str(window->txtQuickSearch->TextMatrix(1, 1)), Str(barcode.toUpper()));
@@ -151,23 +163,8 @@ TEST_F(ItemWindowOnScreen, each_tab_of_a_title_with_loans_shows_its_rows_whole)
     displaytest::ExpectOnScreen(*window, QStringLiteral("书刊信息"));
     ASSERT_NE(displaytest::ActivateAsWorker(*window), nullptr);
 
-    int propertyPath = -1;
-    for (int i = 0; i < window->cboQuickSearch->count() && propertyPath < 0; ++i) {
-        window->cboQuickSearch->setCurrentIndex(i);
-        emit window->cboQuickSearch->activated(i);
-        if (window->chkOnly->isVisible() && window->chkOnly->text().contains(QStringLiteral("财产")))
-            propertyPath = i;
-    }
-    ASSERT_GE(propertyPath, 0) << "no property number path";
-    QTest::mouseClick(window->txtQuickSearch->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
-    QWidget* editor = nullptr;
-    for (QLineEdit* line : window->txtQuickSearch->viewport()->findChildren<QLineEdit*>()) {
-        if (line->isVisible())
-            editor = line;
-    }
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, propNo.toLower());
-    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_GE(choosePathOffering(*window, QStringLiteral("财产")), 0) << "no property number path";
+    ASSERT_TRUE(typeAndEnter(*window, propNo.toLower()));
     ASSERT_EQ(Str(window->tbsBookInfo->SelectedKey()), "CallNoInfo");
 
     // The copies with the searched one in blue, then the summary.

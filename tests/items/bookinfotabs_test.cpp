@@ -24,6 +24,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/tabstrip.h"
 #include "shell/mainsettings.h"
+#include "tests/items/bookinfoclient.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
@@ -57,22 +58,14 @@ public:
         WindowTest::SetUp();
         demo::CreateSchema(*session);
         database.connectClient();
-        std::vector<std::vector<Variant>> messageRows;
-        for (const demo::DemoMessage& message : demo::DemoMessages())
-            messageRows.push_back({QString::fromLatin1(message.code), QString::fromUtf16(message.text)});
-        gvarMessages = testsupport::MakeResult({"msg_id", "msg_content"}, messageRows);
-        db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
+        bookinfotest::PrepareClient();
         // The paths the copy filter and the searched copy look at.
         gSearchPath = {{QStringLiteral("02"), QStringLiteral("题名"), 0},
                        {QStringLiteral("91"), QStringLiteral("索书号"), 0},
                        {QStringLiteral("92"), QStringLiteral("财产号"), 0},
                        {QStringLiteral("93"), QStringLiteral("条码号"), 0}};
-        gintSearchPathCount = static_cast<qint16>(gSearchPath.size());
-        gintIdxTermBytes = 60;
-        gblnUnicodeMarc = false;
-        gstrFontName.clear();
-        gstrFontSize = QStringLiteral("9");
         gintSubfieldChar = 31;
+        gintSearchPathCount = static_cast<qint16>(gSearchPath.size());
         library.AddLocation({.code = "A01", .name = "总馆书库"});
         library.AddLocation({.code = "A02", .name = "分馆书库"});
     }
