@@ -1398,7 +1398,7 @@ void measure(const Options& options, const Target& target)
     if (options.only == QLatin1String("info")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         MeasureItemWindow(options.runs, !target.sqlitePath.isEmpty(), database);
-        MeasureItemTabs(options.runs, database);
+        MeasureItemTabs(options.runs, database, QFileInfo(options.sqliteFile).absolutePath());
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;

@@ -3,10 +3,12 @@
 #include "bench/benchsupport.h"
 #include "bench/quietseam.h"
 #include "core/codetables.h"
+#include "core/config.h"
 #include "core/formhelpers.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "items/frmBookInfo.h"
+#include "marc/marcpara.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/tabstrip.h"
 
@@ -40,10 +42,16 @@ void printLine(const QString& label, double first, const bench::Timing& warm, do
 
 }  // namespace
 
-void MeasureItemTabs(int runs, QSqlDatabase& database)
+void MeasureItemTabs(int runs, QSqlDatabase& database, const QString& clientFolder)
 {
     if (LoadBaseCodeTables() != 0)
         qFatal("the code tables: %s", qPrintable(LastError.gstrErrDesc));
+    // The card's layout as the workstation reads it at login.
+    const QString baseParam = gstrPaths[7];
+    gstrPaths[7] = clientFolder + QStringLiteral("/CFG/BM/BaseParam");
+    if (BM_InitMarcPara() != 0)
+        qFatal("MARC parameters: %s", qPrintable(LastError.gstrErrDesc));
+    gstrPaths[7] = baseParam;
     bench::QuietSeam seam;
     const ui::ScopedMessageSeam installed(seam);
 
@@ -117,7 +125,10 @@ void MeasureItemTabs(int runs, QSqlDatabase& database)
             });
         }
         const int shownRows = key == u"CallNoInfo" ? window->vsItemInfo->Rows() - 1 : rows;
-        printLine(QStringLiteral("%1, %2 rows, %3 statements").arg(key).arg(shownRows).arg(statements), first, warm, bare);
+        // The record's tabs read it through the MARC access, which the
+        // statement count does not see.
+        const QString sentText = bare > 0 ? QStringLiteral("%1 statements").arg(statements) : QStringLiteral("the record read");
+        printLine(QStringLiteral("%1, %2 rows, %3").arg(key).arg(shownRows).arg(sentText), first, warm, bare);
     }
 
     // The backup appended to the history: the tab loaded afresh before each

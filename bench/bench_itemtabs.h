@@ -5,8 +5,11 @@
 // and card, on the million-copy library, for bench_desk (--only info): each
 // tab for the title with the most copies, current loans, history rows or
 // backup rows, from the tab's selection to the filled grid, against the
-// tab's statements through the bare driver.
+// tab's statements through the bare driver. The card's layout is read from
+// the demo client folder's MarcInfo.ini.
 
 #include <QSqlDatabase>
 
-void MeasureItemTabs(int runs, QSqlDatabase& database);
+#include <QString>
+
+void MeasureItemTabs(int runs, QSqlDatabase& database, const QString& clientFolder);
