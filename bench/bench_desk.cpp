@@ -69,7 +69,7 @@
 // screen of a long title search alone; --only logs: the log search alone;
 // --only readers: the reader information window's look-ups and tabs and the
 // reader search window alone; --only info: the item information window's quick
-// search alone)
+// search and its tabs alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
@@ -77,6 +77,7 @@
 #include "bench/benchlogs.h"
 #include "bench/benchsupport.h"
 #include "bench/bench_items.h"
+#include "bench/bench_itemtabs.h"
 #include "bench/bench_readers.h"
 #include "bench/bench_readerloans.h"
 #include "bench/bench_vcard.h"
@@ -1403,6 +1404,7 @@ void measure(const Options& options, const Target& target)
     if (options.only == QLatin1String("info")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         MeasureItemWindow(options.runs, !target.sqlitePath.isEmpty(), database);
+        MeasureItemTabs(options.runs, database, QFileInfo(options.sqliteFile).absolutePath());
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;

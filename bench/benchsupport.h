@@ -113,8 +113,9 @@ inline QStringList BareRow(QSqlDatabase& database, const QString& sql)
     return row;
 }
 
-// Runs a statement through the bare driver and reads all its rows (the
-// count); a failure ends the benchmark.
+// Runs a statement through the bare driver and reads all its rows, every
+// value touched, as a window's statement is timed against (the count); a
+// failure ends the benchmark.
 inline qsizetype BareRun(QSqlDatabase& database, const QString& sql)
 {
     QSqlQuery query(database);

@@ -392,12 +392,14 @@ void frmBookInfo::buildTabArea()
     cmdBak->setToolTip(QStringLiteral("查看借阅历史备份数据"));
     fraDate->hide();
     On(cmdRefresh, &QPushButton::clicked, [this] { cmdRefresh_Click(); });
-    On(cmdBak, &QPushButton::clicked, [this] {
-        if (!m_strMarcNo.isEmpty() && m_strBakMarcNo != m_strMarcNo) {
-            m_strBakMarcNo = m_strMarcNo;
-            subLoadLendHistoryBak();
-        }
-    });
+    On(cmdBak, &QPushButton::clicked, [this] { LendHistoryBak_Request(); });
+    // Insert on the tab strip or the grid of the history tab: its backup.
+    const auto insertKey = [this](const int* keyCode) {
+        if (*keyCode == 45 && tbsBookInfo->SelectedKey() == kHistoryKey)
+            LendHistoryBak_Request();
+    };
+    On(tbsBookInfo, &ui::TabStrip::KeyDown, [insertKey](int* keyCode, int) { insertKey(keyCode); });
+    On(vsInfo, &ui::Grid::KeyDown, [insertKey](int* keyCode, int) { insertKey(keyCode); });
 }
 
 void frmBookInfo::InitCardGrid()

@@ -166,10 +166,10 @@ private:
 
     // ---- Filled by the tab loaders -----------------------------------------
     // Each reads m_strMarcNo and fills its grid below the header row.
-    void subLoadBaseInfo() {}
-    void subLoadCallNoInfo() {}
-    void subLoadLendInfo() {}
-    void subLoadLendHistory() {}
+    void subLoadBaseInfo();
+    void subLoadCallNoInfo();
+    void subLoadLendInfo();
+    void subLoadLendHistory();
     void subLoadPregInfo() {}
     void subLoadPregArri() {}
     void subLoadLostInfo() {}
@@ -177,13 +177,16 @@ private:
     void subLoadOperateInfo() {}
     void subLoadAdjustInfo() {}
     void subLoadExceedInfo() {}
-    void subLoadArriInfo() {}
-    void subLoadMarcInfo() {}
+    void subLoadArriInfo();
+    void subLoadMarcInfo();
     void subLoadReleInfo() {}
     void subLoadReleArri() {}
-    void subLoadSimple() {}
+    void subLoadSimple();
     // The backup loan history appended to the history tab (cmdBak, Insert).
-    void subLoadLendHistoryBak() {}
+    void subLoadLendHistoryBak();
+    // cmdBak and Insert on the history tab: the backup appended once per
+    // loading of the tab.
+    void LendHistoryBak_Request();
 
     bool m_blnClosing = false;
     QString m_strBakMarcNo;

@@ -2,7 +2,8 @@
 // window's menu as a worker opens it: its caption, the focus in the search
 // box, the path list, the box and the copy switch on the toolbar, the three
 // panels filling the window, a title found by the quick search, and Escape
-// closing it unless the box is being edited.
+// closing it unless the box is being edited; and its tabs of a title with
+// loans, each shown whole.
 
 #include "items/frmBookInfo.h"
 #include "platform/db/connection.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 
@@ -41,6 +43,35 @@ protected:
             return {};
         }
         return found.value(0, 0).toText();
+    }
+
+    // Chooses the first path whose copy switch names the word; -1 for none.
+    static int choosePathOffering(frmBookInfo& window, const QString& word)
+    {
+        for (int i = 0; i < window.cboQuickSearch->count(); ++i) {
+            window.cboQuickSearch->setCurrentIndex(i);
+            emit window.cboQuickSearch->activated(i);
+            if (window.chkOnly->isVisible() && window.chkOnly->text().contains(word))
+                return i;
+        }
+        return -1;
+    }
+
+    // Clicks into the search box, which edits its cell at once, types the
+    // term and presses Enter; false when no editor opened.
+    static bool typeAndEnter(frmBookInfo& window, const QString& term)
+    {
+        QTest::mouseClick(window.txtQuickSearch->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+        QWidget* editor = nullptr;
+        for (QLineEdit* line : window.txtQuickSearch->viewport()->findChildren<QLineEdit*>()) {
+            if (line->isVisible())
+                editor = line;
+        }
+        if (!editor)
+            return false;
+        QTest::keyClicks(editor, term);
+        QTest::keyClick(editor, Qt::Key_Return);
+        return true;
     }
 };
 
@@ -75,26 +106,9 @@ TEST_F(ItemWindowOnScreen, the_window_opens_from_the_menu_and_finds_a_title_by_i
 
     // A barcode typed in lower case is searched in upper case.
     const QString barcode = demoValue(QStringLiteral("SELECT bar_code FROM indi_acct ORDER BY prop_no"));
-    int barcodePath = -1;
-    for (int i = 0; i < window->cboQuickSearch->count(); ++i) {
-        window->cboQuickSearch->setCurrentIndex(i);
-        emit window->cboQuickSearch->activated(i);
-        if (window->chkOnly->isVisible() && window->chkOnly->text().contains(QStringLiteral("条码"))) {
-            barcodePath = i;
-            break;
-        }
-    }
+    const int barcodePath = choosePathOffering(*window, QStringLiteral("条码"));
     if (barcodePath >= 0 && !barcode.isEmpty()) {
-        // The box edits its cell as soon as it is clicked.
-        QTest::mouseClick(window->txtQuickSearch->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
-        QWidget* editor = nullptr;
-        for (QLineEdit* line : window->txtQuickSearch->viewport()->findChildren<QLineEdit*>()) {
-            if (line->isVisible())
-                editor = line;
-        }
-        ASSERT_NE(editor, nullptr);
-        QTest::keyClicks(editor, barcode.toLower());
-        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(typeAndEnter(*window, barcode.toLower()));
         EXPECT_EQ(window->vsBookInfo->Rows(), 2);
         EXPECT_EQ(Str(window->tbsBookInfo->SelectedKey()), "CallNoInfo");
         EXPECT_EQ(Str(window->txtQuickSearch->TextMatrix(1, 1)), Str(barcode.toUpper()));
@@ -113,6 +127,95 @@ TEST_F(ItemWindowOnScreen, the_window_opens_from_the_menu_and_finds_a_title_by_i
     }
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(displaytest::WaitGone(shown));
+}
+
+// The summary, holdings, loan, history, arrival, MARC and card tabs: a copy
+// of the demo title with the most loans found by its property number, each
+// tab chosen and looked at whole.
+
+// The picture as the worker sees it now: the window painted first.
+void shot(frmBookInfo& window, const QString& name)
+{
+    QCoreApplication::processEvents();
+    window.repaint();
+    displaytest::SaveShot(window, name);
+}
+
+// The grid a tab shows lies whole inside the tab area.
+void expectInside(const frmBookInfo& window, const QWidget& grid, const char* tab)
+{
+    EXPECT_TRUE(grid.isVisible()) << tab;
+    const QRect area(QPoint(0, 0), window.picOtherInfo->size());
+    const QRect placed(grid.mapTo(window.picOtherInfo, QPoint(0, 0)), grid.size());
+    EXPECT_TRUE(area.contains(placed)) << tab << " is cut off";
+}
+
+TEST_F(ItemWindowOnScreen, each_tab_of_a_title_with_loans_shows_its_rows_whole)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const QString propNo = demoValue(QStringLiteral(
+        "SELECT min(item.prop_no) FROM item WHERE item.marc_rec_no = (SELECT i.marc_rec_no FROM lend_lst l, item i "
+        "WHERE i.prop_no = l.prop_no GROUP BY i.marc_rec_no ORDER BY count(*) DESC, i.marc_rec_no LIMIT 1)"));
+    ASSERT_FALSE(propNo.isEmpty()) << "the demo library lends nothing";
+    Click(QStringLiteral("menu"), QStringLiteral("mnuStatBook"));
+    auto* window = qobject_cast<frmBookInfo*>(WaitForForm(QStringLiteral("frmBookInfo")));
+    ASSERT_NE(window, nullptr);
+    displaytest::ExpectOnScreen(*window, QStringLiteral("书刊信息"));
+    ASSERT_NE(displaytest::ActivateAsWorker(*window), nullptr);
+
+    ASSERT_GE(choosePathOffering(*window, QStringLiteral("财产")), 0) << "no property number path";
+    ASSERT_TRUE(typeAndEnter(*window, propNo.toLower()));
+    ASSERT_EQ(Str(window->tbsBookInfo->SelectedKey()), "CallNoInfo");
+
+    // The copies with the searched one in blue, then the summary.
+    ui::Grid& copies = *window->vsItemInfo;
+    ASSERT_GT(copies.Rows(), 1);
+    int searched = -1;
+    for (int row = 1; row < copies.Rows(); ++row) {
+        if (copies.TextMatrix(row, 2) == propNo)
+            searched = row;
+    }
+    ASSERT_GT(searched, 0);
+    EXPECT_EQ(copies.CellForeColor(searched, 1), 0xFF0000);
+    expectInside(*window, copies, "复本情况");
+    shot(*window, QStringLiteral("书刊信息 馆藏情况 复本情况"));
+    window->optInfo[0]->click();
+    EXPECT_GT(window->vsInfo->Rows(), 1);
+    expectInside(*window, *window->vsInfo, "同种书刊");
+    shot(*window, QStringLiteral("书刊信息 馆藏情况 同种书刊"));
+    window->optInfo[1]->click();
+
+    // The other tabs, the copy filter off so that every loan of the title shows.
+    window->chkOnly->setChecked(false);
+    struct Tab {
+        const char* key;
+        const char* caption;
+        bool rows;
+    } const tabs[] = {
+        {"BaseInfo", "基本信息", true}, {"LendInfo", "借阅信息", true}, {"LendHistory", "借阅历史", false},
+        {"ArriInfo", "即将到馆", false}, {"MarcInfo", "MARC信息", true}, {"Simple", "书目信息", true},
+    };
+    for (const Tab& tab : tabs) {
+        SCOPED_TRACE(tab.key);
+        ASSERT_TRUE(window->tbsBookInfo->Select(QString::fromLatin1(tab.key)));
+        const bool marc = QLatin1String(tab.key) == QLatin1String("MarcInfo");
+        QWidget& shown = marc ? static_cast<QWidget&>(*window->txtMarc) : static_cast<QWidget&>(*window->vsInfo);
+        expectInside(*window, shown, tab.key);
+        if (marc) {
+            EXPECT_TRUE(window->txtMarc->TextMatrix(1, 1).startsWith(QStringLiteral("001    ")));
+        } else if (tab.rows) {
+            EXPECT_GT(window->vsInfo->Rows(), 1);
+        }
+        if (QLatin1String(tab.key) == QLatin1String("LendHistory")) {
+            // Insert on the grid appends the backup, counted in the corner.
+            window->vsInfo->setFocus();
+            QTest::keyClick(window->vsInfo, Qt::Key_Insert);
+            EXPECT_EQ(Str(window->vsInfo->TextMatrix(0, 0)),
+                      Str(window->vsInfo->Rows() > 1 ? QString::number(window->vsInfo->Rows() - 1) : QString()));
+        }
+        shot(*window, QStringLiteral("书刊信息 ") + QString::fromUtf8(tab.caption));
+    }
+    window->close();
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "platform/ui/tabstrip.h"
 #include "print/printdata.h"
 #include "tests/consign/printhandover.h"
+#include "tests/items/bookinfoclient.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/progresscancel.h"
 #include "tests/support/windowtest.h"
@@ -108,20 +109,12 @@ public:
         WindowTest::SetUp();
         demo::CreateSchema(*session);
         database.connectClient();
-        std::vector<std::vector<Variant>> messageRows;
-        for (const demo::DemoMessage& message : demo::DemoMessages())
-            messageRows.push_back({QString::fromLatin1(message.code), QString::fromUtf16(message.text)});
-        gvarMessages = testsupport::MakeResult({"msg_id", "msg_content"}, messageRows);
+        bookinfotest::PrepareClient();
         ASSERT_EQ(LoadBaseCodeTables(), 0);
-        db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
         gSearchPath.clear();
         for (const Path& path : kPaths)
             gSearchPath.push_back({QString::fromLatin1(path.code), QString::fromUtf8(path.name), 0});
         gintSearchPathCount = static_cast<qint16>(gSearchPath.size());
-        gintIdxTermBytes = 60;
-        gblnUnicodeMarc = false;
-        gstrFontName.clear();
-        gstrFontSize = QStringLiteral("9");
     }
 
     void TearDown() override
@@ -274,8 +267,14 @@ TEST_F(BookInfoWindow, the_quick_search_sends_its_prefix_statement_and_lists_the
     open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        // The statement as the list is filled: the tab shown afterwards
+        // leaves its own statement in gstrSQL.
+        QString sent;
+        const QMetaObject::Connection watch =
+            QObject::connect(window->vsBookInfo, &ui::Grid::ContentsChanged, [&sent] { sent = gstrSQL; });
         enter(c.code, c.term);
-        EXPECT_TRUE(gstrSQL.endsWith(QStringLiteral("marc WHERE marc_rec_no in (") + c.statement + u')')) << Str(gstrSQL);
+        QObject::disconnect(watch);
+        EXPECT_TRUE(sent.endsWith(QStringLiteral("marc WHERE marc_rec_no in (") + c.statement + u')')) << Str(sent);
         const QStringList numbers = listColumn(11);
         EXPECT_EQ(std::set<QString>(numbers.begin(), numbers.end()) == c.hits, true) << Str(numbers.join(u','));
         EXPECT_EQ(gvarBookHits.RowCount(), static_cast<qsizetype>(c.hits.size()));
