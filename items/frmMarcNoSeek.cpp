@@ -234,6 +234,8 @@ void frmMarcNoSeek::Form_Load()
     gintMarcNoSeekLoaded = 1;
     if (m_owner)
         m_owner->yesSel = 0;
+    // The worker types the first row's value at once.
+    txtValue[0]->setFocus();
 }
 
 void frmMarcNoSeek::changeEvent(QEvent* event)
