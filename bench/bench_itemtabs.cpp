@@ -74,6 +74,25 @@ void MeasureItemRecordTabs(int runs, QSqlDatabase& database)
     bench::QuietSeam seam;
     const ui::ScopedMessageSeam installed(seam);
     frmBookInfo* window = openWindow();
+    // The library's violations name no copy: for the run, 40 that do, on the
+    // copies of the title with the most copies, taken away after it.
+    const QStringList copies = bench::BareRow(database, QStringLiteral(
+        "SELECT marc_rec_no, count(*) FROM item GROUP BY marc_rec_no ORDER BY 2 DESC, 1"));
+    const QStringList readerRow = bench::BareRow(database, QStringLiteral("SELECT cert_id FROM reader ORDER BY cert_id"));
+    const bool addViolations = !copies.isEmpty() && !readerRow.isEmpty() &&
+                               bench::BareRow(database, QStringLiteral("SELECT prop_no FROM reader_volt_lst WHERE prop_no IS NOT NULL")).isEmpty();
+    if (addViolations) {
+        for (int i = 0; i < 40; ++i) {
+            bareRun(database, QStringLiteral("INSERT INTO reader_volt_lst (cert_id, punish_date, volt_code, prop_no, volt_deal_flag, "
+                                             "resp_wkr, remark) SELECT %1, '2026-11-%2 10:00:00', '01', prop_no, '%3', '0001', "
+                                             "'BENCHVOLT' FROM item WHERE marc_rec_no = %4 ORDER BY prop_no LIMIT 1 OFFSET %5")
+                                  .arg(LIB_SqlQuote(readerRow.value(0)))
+                                  .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                                  .arg(i % 4)
+                                  .arg(LIB_SqlQuote(copies.value(0)))
+                                  .arg(i % std::max(1, copies.value(1).toInt())));
+        }
+    }
     struct Tab {
         const char* key;
         const char* table;
@@ -114,6 +133,8 @@ void MeasureItemRecordTabs(int runs, QSqlDatabase& database)
                     bare, warm.median / bare, std::max(first, warm.median) < 100 ? "ok" : "SLOW");
         std::fflush(stdout);
     }
+    if (addViolations)
+        bareRun(database, QStringLiteral("DELETE FROM reader_volt_lst WHERE remark = 'BENCHVOLT'"));
     LIB_UnloadForm(window);
 }
 
@@ -126,11 +147,14 @@ void MeasureMarcNoSeek(int runs, QSqlDatabase& database)
     const QStringList title = bench::BareRow(database, QStringLiteral(
         "SELECT substr(marc_idx_cont, 1, 4), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
         "GROUP BY substr(marc_idx_cont, 1, 4) HAVING count(DISTINCT marc_rec_no) BETWEEN 500 AND 2000 ORDER BY 2 DESC, 1"));
-    const QStringList author = bench::BareRow(database, QStringLiteral(
-        "SELECT substr(marc_idx_cont, 1, 1), count(*) FROM marc_idx WHERE marc_idx_grp = '03' GROUP BY 1 ORDER BY 2 DESC, 1"));
     const QStringList widest = bench::BareRow(database, QStringLiteral(
         "SELECT substr(marc_idx_cont, 1, 2), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
         "GROUP BY substr(marc_idx_cont, 1, 2) ORDER BY 2 DESC, 1"));
+    // The commonest author initial among those titles.
+    const QStringList author = title.isEmpty() ? QStringList() : bench::BareRow(database, QStringLiteral(
+        "SELECT substr(a.marc_idx_cont, 1, 1), count(*) FROM marc_idx t, marc_idx a WHERE t.marc_idx_grp = '02' AND "
+        "t.marc_idx_cont LIKE %1 AND a.marc_rec_no = t.marc_rec_no AND a.marc_idx_grp = '03' GROUP BY 1 ORDER BY 2 DESC, 1")
+        .arg(LIB_SqlQuote(title.value(0) + u'%')));
     if (title.isEmpty() || author.isEmpty() || widest.isEmpty()) {
         std::printf("\n-- the MARC index search dialog: the library has no index terms\n");
         return;
