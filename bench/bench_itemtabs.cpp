@@ -92,6 +92,10 @@ void MeasureItemRecordTabs(int runs, QSqlDatabase& database)
                                   .arg(LIB_SqlQuote(copies.value(0)))
                                   .arg(i % std::max(1, copies.value(1).toInt())));
         }
+        // The planner's figures as a library whose violations name copies
+        // has them: before, every prop_no was empty and the index looked
+        // useless.
+        bareRun(database, QStringLiteral("ANALYZE reader_volt_lst"));
     }
     struct Tab {
         const char* key;
