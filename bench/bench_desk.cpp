@@ -77,7 +77,6 @@
 #include "bench/benchlogs.h"
 #include "bench/benchsupport.h"
 #include "bench/bench_items.h"
-#include "bench/bench_itemtabs.h"
 #include "bench/bench_readers.h"
 #include "bench/bench_readertabs.h"
 #include "bench/quietseam.h"
@@ -1398,8 +1397,6 @@ void measure(const Options& options, const Target& target)
     if (options.only == QLatin1String("info")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         MeasureItemWindow(options.runs, !target.sqlitePath.isEmpty(), database);
-        MeasureItemRecordTabs(options.runs, database);
-        MeasureMarcNoSeek(options.runs, database);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;

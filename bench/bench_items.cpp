@@ -1,5 +1,6 @@
 #include "bench/bench_items.h"
 
+#include "bench/bench_itemrecords.h"
 #include "bench/benchsupport.h"
 #include "bench/quietseam.h"
 #include "core/formhelpers.h"
@@ -151,4 +152,6 @@ void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
         std::fflush(stdout);
     }
     LIB_UnloadForm(window);
+    MeasureItemRecordTabs(runs, database);
+    MeasureMarcNoSeek(runs, database);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The item information window's record tabs and its MARC index search dialog
-// on the million-copy library, for bench_desk (--only info): each of the
+// on the million-copy library, for bench_desk (--only info, after the quick search): each of the
 // consignment, reservation, fine, loss, violation, processing and transfer
 // tabs for the title with the most rows of its table, first and warm,
 // against its bare statement; the dialog's search with two index rows on

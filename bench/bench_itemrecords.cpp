@@ -1,4 +1,4 @@
-#include "bench/bench_itemtabs.h"
+#include "bench/bench_itemrecords.h"
 
 #include "bench/benchsupport.h"
 #include "bench/quietseam.h"
