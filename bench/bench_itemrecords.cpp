@@ -1,6 +1,7 @@
 #include "bench/bench_itemrecords.h"
 
 #include "bench/benchsupport.h"
+#include "bench/progresscancel.h"
 #include "bench/quietseam.h"
 #include "core/codetables.h"
 #include "core/formhelpers.h"
@@ -32,24 +33,6 @@ void bareRun(QSqlDatabase& database, const QString& sql)
     qsizetype touched = 0;
     bench::ReadAllRows(query, touched);
 }
-
-// Presses the progress window's Cancel as soon as it shows, so that the
-// list stops after the first screen the worker sees.
-class CancelAtShow : public QObject {
-public:
-    CancelAtShow() { qApp->installEventFilter(this); }
-    ~CancelAtShow() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto* rate = qobject_cast<frmShowRate*>(watched))
-                QMetaObject::invokeMethod(rate->cmdCancel, &QPushButton::click, Qt::QueuedConnection);
-        }
-        return false;
-    }
-};
 
 frmBookInfo* openWindow()
 {
@@ -230,7 +213,7 @@ void MeasureMarcNoSeek(int runs, QSqlDatabase& database)
     double firstScreen = 0;
     int shown = 0;
     {
-        CancelAtShow cancel;
+        bench::CancelProgressAtShow cancel;
         firstScreen = bench::TimeOf(list);
         shown = window->vsBookInfo->Rows() - 1;
     }

@@ -7,7 +7,6 @@
 
 #include "db/fixturebuilder.h"
 #include "items/frmBookInfo.h"
-#include "platform/db/connection.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/tabstrip.h"
@@ -29,26 +28,13 @@ std::string Str(const QString& text)
     return text.toStdString();
 }
 
-class ItemSeekOnScreen : public displaytest::DemoDesktop {
-protected:
-    QString demoValue(const QString& sql)
-    {
-        db::ConnectOptions options;
-        options.dsn = db::Dsn::Parse(QStringLiteral("sqlite:demo.db"), clientFolder());
-        const db::Rowset found = db::Connection::Open(options)->Query(sql);
-        if (found.rowCount < 1) {
-            ADD_FAILURE() << "the demo library has no row for: " << Str(sql);
-            return {};
-        }
-        return found.value(0, 0).toText();
-    }
-};
+using ItemSeekOnScreen = displaytest::DemoDesktop;
 
 TEST_F(ItemSeekOnScreen, the_index_search_dialog_finds_titles_and_the_record_tabs_show_their_rows)
 {
     // The demo's violations name no copy: two that do, on one title.
-    const QString reader = demoValue(QStringLiteral("SELECT cert_id FROM reader ORDER BY cert_id"));
-    const QString copy = demoValue(QStringLiteral("SELECT prop_no FROM item ORDER BY prop_no"));
+    const QString reader = DemoValue(QStringLiteral("SELECT cert_id FROM reader ORDER BY cert_id"));
+    const QString copy = DemoValue(QStringLiteral("SELECT prop_no FROM item ORDER BY prop_no"));
     library().AddViolation({.reader = reader, .copy = {.propNo = copy}, .state = demo::FixtureBuilder::ViolationState::Dealt});
     library().AddViolation({.reader = reader, .copy = {.propNo = copy}, .daysAgo = 2});
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
@@ -57,7 +43,7 @@ TEST_F(ItemSeekOnScreen, the_index_search_dialog_finds_titles_and_the_record_tab
     ASSERT_NE(window, nullptr);
     displaytest::ActivateAsWorker(*window);
 
-    const QString title = demoValue(QStringLiteral("SELECT marc_idx_cont FROM marc_idx WHERE marc_idx_grp = '02' "
+    const QString title = DemoValue(QStringLiteral("SELECT marc_idx_cont FROM marc_idx WHERE marc_idx_grp = '02' "
                                                    "ORDER BY marc_rec_no"));
     QPointer<QWidget> shown;
     messages.queueModal(
@@ -125,7 +111,7 @@ TEST_F(ItemSeekOnScreen, the_index_search_dialog_finds_titles_and_the_record_tab
     };
     for (const Tab& tab : tabs) {
         SCOPED_TRACE(tab.key);
-        window->m_strMarcNo = demoValue(QString::fromLatin1(tab.sql));
+        window->m_strMarcNo = DemoValue(QString::fromLatin1(tab.sql));
         window->tbsBookInfo->Select(QString::fromLatin1(tab.key));
         EXPECT_GT(window->vsInfo->Rows(), 1) << "the tab lists nothing";
         EXPECT_EQ(Str(window->vsInfo->TextMatrix(0, 0)), std::to_string(window->vsInfo->Rows() - 1));

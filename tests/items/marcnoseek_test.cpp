@@ -82,6 +82,19 @@ public:
         window->tbStandard->Item(QStringLiteral("Search")).Click();
     }
 
+    // Starts editing the box's cell as a click does; its open editor.
+    static QLineEdit* startEditing(ui::Grid& box)
+    {
+        box.SetActiveCell(1, 1);
+        box.EditCell();
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* line : box.viewport()->findChildren<QLineEdit*>()) {
+            if (line->isVisibleTo(&box))
+                editor = line;
+        }
+        return box.Editing() ? editor : nullptr;
+    }
+
     QStringList listed() const
     {
         QStringList numbers;
@@ -280,14 +293,7 @@ TEST_F(MarcNoSeekDialog, enter_in_an_empty_box_does_nothing_and_in_a_filled_box_
 {
     open();
     const auto pressEnter = [](ui::Grid& box) {
-        box.SetActiveCell(1, 1);
-        box.EditCell();
-        ASSERT_TRUE(box.Editing());
-        QWidget* editor = nullptr;
-        for (QLineEdit* line : box.viewport()->findChildren<QLineEdit*>()) {
-            if (line->isVisibleTo(&box))
-                editor = line;
-        }
+        QLineEdit* editor = startEditing(box);
         ASSERT_NE(editor, nullptr);
         QTest::keyClick(editor, Qt::Key_Return);
     };
@@ -309,14 +315,7 @@ TEST_F(MarcNoSeekDialog, typing_enables_the_search_only_while_a_box_holds_text)
     open();
     seek([&](frmMarcNoSeek& dialog) {
         ui::Grid& box = *dialog.txtValue[2];
-        box.SetActiveCell(1, 1);
-        box.EditCell();
-        ASSERT_TRUE(box.Editing());
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* line : box.viewport()->findChildren<QLineEdit*>()) {
-            if (line->isVisibleTo(&box))
-                editor = line;
-        }
+        QLineEdit* editor = startEditing(box);
         ASSERT_NE(editor, nullptr);
         QTest::keyClicks(editor, "7");
         EXPECT_TRUE(dialog.cmdSearch->isEnabled());
