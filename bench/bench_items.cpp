@@ -1,6 +1,8 @@
 #include "bench/bench_items.h"
 
+#include "bench/bench_itemrecords.h"
 #include "bench/benchsupport.h"
+#include "bench/progresscancel.h"
 #include "bench/quietseam.h"
 #include "core/formhelpers.h"
 #include "core/libdb.h"
@@ -22,24 +24,6 @@
 #include <cstdio>
 
 namespace {
-
-// Presses the progress window's Cancel as soon as it shows: the list then
-// stops once its first batch is listed, which is what the worker sees first.
-class CancelAtShow : public QObject {
-public:
-    CancelAtShow() { qApp->installEventFilter(this); }
-    ~CancelAtShow() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto* rate = qobject_cast<frmShowRate*>(watched))
-                QMetaObject::invokeMethod(rate->cmdCancel, &QPushButton::click, Qt::QueuedConnection);
-        }
-        return false;
-    }
-};
 
 void bareRun(QSqlDatabase& database, const QString& sql)
 {
@@ -132,12 +116,12 @@ void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
         double firstScreen = 0;
         int shownRows = 0;
         {
-            CancelAtShow cancel;
+            bench::CancelProgressAtShow cancel;
             firstScreen = bench::TimeOf([&] { search(term); });
             shownRows = window->vsBookInfo->Rows() - 1;
         }
         const bench::Timing warmScreen = [&] {
-            CancelAtShow cancel;
+            bench::CancelProgressAtShow cancel;
             return bench::Measure(std::max(3, runs / 4), [&] { search(term); });
         }();
         window->hitListFeed.progress.aboveBatches = 4;
@@ -151,4 +135,6 @@ void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
         std::fflush(stdout);
     }
     LIB_UnloadForm(window);
+    MeasureItemRecordTabs(runs, database);
+    MeasureMarcNoSeek(runs, database);
 }

@@ -605,6 +605,8 @@ CREATE TABLE reader_volt_lst (
     remark          varchar(200)
 );
 CREATE INDEX reader_volt_lst_reader_idx ON reader_volt_lst (cert_id);
+-- A title's violations are read through its copies.
+CREATE INDEX reader_volt_lst_copy_idx ON reader_volt_lst (prop_no);
 
 CREATE TABLE reader_limit (
     cert_id         varchar(20)  NOT NULL,
@@ -901,6 +903,8 @@ CREATE TABLE lost_recoup_lst (
     remark          varchar(200)
 );
 CREATE INDEX lost_recoup_lst_reader_idx ON lost_recoup_lst (cert_id);
+-- A title's compensations are read through its copies.
+CREATE INDEX lost_recoup_lst_copy_idx ON lost_recoup_lst (prop_no);
 
 CREATE TABLE deposit_account_lst (
     cert_id         varchar(20)  NOT NULL,

@@ -65,8 +65,10 @@ public:
     // current.
     void frmBookInfoSet();
 
-    // The MARC index search dialog and its result. Filled with the dialog.
-    void cmdBookSeek_Click() {}
+    // Opens the MARC index search dialog (a dialog still loaded from an
+    // earlier opening is unloaded first) and, when its search found titles,
+    // lists them and shows the tab "基本信息".
+    void cmdBookSeek_Click();
 
     // The current title; "" for none. Every tab reads it.
     QString m_strMarcNo;
@@ -170,17 +172,17 @@ private:
     void subLoadCallNoInfo();
     void subLoadLendInfo();
     void subLoadLendHistory();
-    void subLoadPregInfo() {}
-    void subLoadPregArri() {}
-    void subLoadLostInfo() {}
-    void subLoadVoltInfo() {}
-    void subLoadOperateInfo() {}
-    void subLoadAdjustInfo() {}
-    void subLoadExceedInfo() {}
+    void subLoadPregInfo();
+    void subLoadPregArri();
+    void subLoadLostInfo();
+    void subLoadVoltInfo();
+    void subLoadOperateInfo();
+    void subLoadAdjustInfo();
+    void subLoadExceedInfo();
     void subLoadArriInfo();
     void subLoadMarcInfo();
-    void subLoadReleInfo() {}
-    void subLoadReleArri() {}
+    void subLoadReleInfo();
+    void subLoadReleArri();
     void subLoadSimple();
     // The backup loan history appended to the history tab (cmdBak, Insert).
     void subLoadLendHistoryBak();

@@ -144,4 +144,14 @@ demo::FixtureBuilder& DemoDesktop::library()
     return *m_library;
 }
 
+QString DemoDesktop::DemoValue(const QString& sql)
+{
+    const db::Rowset found = db::Connection::Open(demoConnection())->Query(sql);
+    if (found.rowCount < 1) {
+        ADD_FAILURE() << "the demo library has no row for: " << sql.toStdString();
+        return {};
+    }
+    return found.value(0, 0).toText();
+}
+
 }  // namespace displaytest

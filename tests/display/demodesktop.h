@@ -55,6 +55,10 @@ protected:
     // The rows a test adds to the demo library, on a session of its own.
     demo::FixtureBuilder& library();
 
+    // The first value the select finds in the demo library; a failure of
+    // the test when it finds none.
+    QString DemoValue(const QString& sql);
+
     static QDate today();
     static QString clientFolder();
 
