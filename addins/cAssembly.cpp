@@ -3,7 +3,9 @@
 #include "addins/addinbridge.h"
 #include "addins/mRegisterTypeLib.h"
 #include "addins/mUtility.h"
+#include "core/config.h"
 #include "core/lasterror.h"
+#include "core/libdb.h"
 #include "core/logfile.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/paths.h"
@@ -68,6 +70,16 @@ QString programFile(const QString& program)
 
 }  // namespace
 
+void MaskAddinSecretsInErr()
+{
+    for (const QString& secret : {gstrDbPassword, gstrWorkerPwd}) {
+        if (secret.isEmpty())
+            continue;
+        Err.Description.replace(secret, QStringLiteral("***"));
+        Err.Source.replace(secret, QStringLiteral("***"));
+    }
+}
+
 bool cAssembly::LoadAssemblyLibrary(const QString& strFile)
 {
     m_object = addin::BindToObject(ClassName);
@@ -115,6 +127,7 @@ bool cAssembly::CallProcessByName(const QString& ProcName, Arguments& Argv)
         addin::CallByName(*object, ProcName, std::span<QVariant* const>(references.data(), count));
     } catch (...) {
         LIB_SetErrFromCurrentException();
+        MaskAddinSecretsInErr();
         LIB_ErrorHandle();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "addins/liveupdate.h"
 
+#include "addins/cAddinsCollection.h"
 #include "addins/cThemesCollection.h"
 #include "addins/mUtility.h"
 #include "core/appinfo.h"
@@ -67,5 +68,6 @@ void RunLiveUpdate(const QString& editionCode, QWidget* owner)
 void RegisterAddins()
 {
     AddinHooks().RunLiveUpdate = RunLiveUpdate;
+    RegisterAddinCollection();
     RegisterThemes();
 }
