@@ -2,6 +2,7 @@
 
 #include "addins/cAddinsCollection.h"
 #include "addins/cThemesCollection.h"
+#include "addins/frmAddinManager.h"
 #include "addins/mUtility.h"
 #include "core/appinfo.h"
 #include "core/config.h"
@@ -69,5 +70,6 @@ void RegisterAddins()
 {
     AddinHooks().RunLiveUpdate = RunLiveUpdate;
     RegisterAddinCollection();
+    RegisterAddinManager();
     RegisterThemes();
 }
