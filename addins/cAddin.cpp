@@ -7,7 +7,6 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/paths.h"
 #include "platform/text/xmldocument.h"
-#include "platform/ui/messageseam.h"
 
 #include <QScopeGuard>
 
@@ -150,12 +149,7 @@ void cAddin::ImportAssembly(const QString& folder, const XmlNode& import)
         SetCurrentFolder(AddinPath);
     }
     if (CheckTypeLibRegistration(file) != 1 && !RegisterComLibrary(file, true)) {
-        ui::showMessage({.code = {},
-                         .title = QStringLiteral("提示"),
-                         .text = QStringLiteral("注册") + assembly + QStringLiteral("文件失败"),
-                         .icon = ui::MessageIcon::Error,
-                         .buttons = ui::MessageButtons::Ok,
-                         .defaultButton = ui::MessageAnswer::Ok});
+        ShowAddinError(QStringLiteral("提示"), QStringLiteral("注册") + assembly + QStringLiteral("文件失败"));
         return;
     }
     SetCurrentFolder(gstrPaths[0]);

@@ -19,6 +19,9 @@
 // error text cannot carry them into a box or the daily log.
 void MaskAddinSecretsInErr();
 
+// The add-in code's own boxes: the text under the title, the error icon, OK.
+void ShowAddinError(const QString& title, const QString& text);
+
 class cAssembly {
 public:
     cAssembly() = default;

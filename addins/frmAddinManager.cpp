@@ -42,12 +42,7 @@ const QString kUninstallImage = QStringLiteral("Uninstall");
 
 void showError(const QString& text)
 {
-    ui::showMessage({.code = {},
-                     .title = QStringLiteral("错误提示"),
-                     .text = text,
-                     .icon = ui::MessageIcon::Error,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
+    ShowAddinError(QStringLiteral("错误提示"), text);
 }
 
 bool confirmed(const QString& title, const QString& text)

@@ -10,6 +10,7 @@
 #include "tests/display/demodesktop.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 
