@@ -3,7 +3,9 @@
 #include "addins/addinbridge.h"
 #include "addins/mRegisterTypeLib.h"
 #include "addins/mUtility.h"
+#include "core/config.h"
 #include "core/lasterror.h"
+#include "core/libdb.h"
 #include "core/logfile.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/paths.h"
@@ -18,16 +20,6 @@
 namespace {
 
 constexpr std::size_t kMostArguments = 5;
-
-void showError(const QString& text)
-{
-    ui::showMessage({.code = {},
-                     .title = QStringLiteral("错误提示"),
-                     .text = text,
-                     .icon = ui::MessageIcon::Error,
-                     .buttons = ui::MessageButtons::Ok,
-                     .defaultButton = ui::MessageAnswer::Ok});
-}
 
 // An argument as the add-in receives it. A number stays 64 bits wide: an
 // object handle is a pointer, which a 32-bit integer would cut.
@@ -68,6 +60,26 @@ QString programFile(const QString& program)
 
 }  // namespace
 
+void ShowAddinError(const QString& title, const QString& text)
+{
+    ui::showMessage({.code = {},
+                     .title = title,
+                     .text = text,
+                     .icon = ui::MessageIcon::Error,
+                     .buttons = ui::MessageButtons::Ok,
+                     .defaultButton = ui::MessageAnswer::Ok});
+}
+
+void MaskAddinSecretsInErr()
+{
+    for (const QString& secret : {gstrDbPassword, gstrWorkerPwd}) {
+        if (secret.isEmpty())
+            continue;
+        Err.Description.replace(secret, QStringLiteral("***"));
+        Err.Source.replace(secret, QStringLiteral("***"));
+    }
+}
+
 bool cAssembly::LoadAssemblyLibrary(const QString& strFile)
 {
     m_object = addin::BindToObject(ClassName);
@@ -82,7 +94,7 @@ bool cAssembly::LoadAssemblyLibrary(const QString& strFile)
                          QStringLiteral("装载") + ClassName + QStringLiteral("对象失败，其库已注册：") + strFile, 0);
         return true;
     }
-    showError(QStringLiteral("装载") + ClassName + QStringLiteral("对象失败！"));
+    ShowAddinError(QStringLiteral("错误提示"), QStringLiteral("装载") + ClassName + QStringLiteral("对象失败！"));
     return false;
 }
 
@@ -115,6 +127,7 @@ bool cAssembly::CallProcessByName(const QString& ProcName, Arguments& Argv)
         addin::CallByName(*object, ProcName, std::span<QVariant* const>(references.data(), count));
     } catch (...) {
         LIB_SetErrFromCurrentException();
+        MaskAddinSecretsInErr();
         LIB_ErrorHandle();
         return false;
     }
@@ -146,5 +159,5 @@ void cAssembly::RunExecute(const Arguments& Argv)
     const QStringList arguments =
         SplitCommandLine(QStringLiteral("p") + CommandLine(Argv).mid(ProgName.size())).mid(1);
     if (!ui::StartProgram(program, arguments))
-        showError(QStringLiteral("外部调用执行失败！"));
+        ShowAddinError(QStringLiteral("错误提示"), QStringLiteral("外部调用执行失败！"));
 }

@@ -13,6 +13,15 @@
 #include <memory>
 #include <vector>
 
+// Inside a catch block, after the error was made the pending run-time error:
+// the worker's and the database's passwords, which argument macros hand to
+// add-ins, are masked in its description and source, so that an add-in's
+// error text cannot carry them into a box or the daily log.
+void MaskAddinSecretsInErr();
+
+// The add-in code's own boxes: the text under the title, the error icon, OK.
+void ShowAddinError(const QString& title, const QString& text);
+
 class cAssembly {
 public:
     cAssembly() = default;

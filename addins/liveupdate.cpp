@@ -1,6 +1,8 @@
 #include "addins/liveupdate.h"
 
+#include "addins/cAddinsCollection.h"
 #include "addins/cThemesCollection.h"
+#include "addins/frmAddinManager.h"
 #include "addins/mUtility.h"
 #include "core/appinfo.h"
 #include "core/config.h"
@@ -67,5 +69,7 @@ void RunLiveUpdate(const QString& editionCode, QWidget* owner)
 void RegisterAddins()
 {
     AddinHooks().RunLiveUpdate = RunLiveUpdate;
+    RegisterAddinCollection();
+    RegisterAddinManager();
     RegisterThemes();
 }

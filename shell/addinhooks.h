@@ -70,15 +70,17 @@ public:
     // Loads the descriptor of every sub-folder of the folder; an add-in that
     // fails to load is left out.
     virtual void LoadAddins(const QString& folder) = 0;
-    // Adds to the list every extension of every add-in whose path begins with
-    // the path (without regard to case): add-ins in collection order, each
+    // Adds to the list every extension of every add-in whose path is the path
+    // or lies below it (without regard to case; "%frmMain%\%MainMenu%X" is
+    // not below "%frmMain%\%MainMenu%"): add-ins in collection order, each
     // add-in's extensions in descriptor order.
     virtual void GetExtensByPath(const QString& path, AddinExtensionList& extensions) const = 0;
     // Runs every add-in's start-up shortcuts, add-ins in collection order.
     virtual void RunAddinInitProcesses() = 0;
-    // For every extension whose path begins with the path, every item of that
-    // kind whose "id" is the id (both without regard to case) runs its
-    // "Shortcut" with its "class"; nothing when none matches.
+    // For every extension at the path or below it (as GetExtensByPath finds
+    // them), every item of that kind whose "id" is the id (both without
+    // regard to case) runs its "Shortcut" with its "class"; nothing when none
+    // matches.
     virtual void RunExtenItemById(const QString& path, const QString& itemKind, const QString& id) = 0;
     // Releases every loaded class of every add-in.
     virtual void ReleaseAddinAssemblies() = 0;

@@ -18,6 +18,7 @@
 #include "shell/currentreader.h"
 #include "shell/frmCircLogo.h"
 #include "shell/laterwindows.h"
+#include "shell/mainsettings.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -72,20 +73,9 @@ const ConsignPage* consignPageOf(const QString& key, bool fromToolbar)
     return nullptr;
 }
 
-// The maker's pages, per user under "Settings", so that a library can point
-// them at a mirror.
-constexpr char kHomePageKey[] = "HomePage";
-constexpr char kDefaultHomePage[] = "https://www.vorlex.example/";
+// The maker's release-notes page, per user under "Settings" (MakerPage).
 constexpr char kUpdatePageKey[] = "UpdatePage";
 constexpr char kDefaultUpdatePage[] = "https://www.vorlex.example/update.php";
-
-QString makerPage(const char* key, const char* defaultAddress)
-{
-    const QString address =
-        rt::GetSetting(App::Title(), QStringLiteral("Settings"), QString::fromLatin1(key), QString::fromLatin1(defaultAddress))
-            .trimmed();
-    return address.isEmpty() ? QString::fromLatin1(defaultAddress) : address;
-}
 
 QString text(const char16_t* s)
 {
@@ -187,13 +177,13 @@ void frmMain::cmdBar_ButtonClick(ui::CommandItem* item)
         if (AddinHooks().RunLiveUpdate)
             AddinHooks().RunLiveUpdate(QStringLiteral("zi4"), this);
     } else if (is("mnuLastUpdating")) {
-        openPage(makerPage(kUpdatePageKey, kDefaultUpdatePage));
+        openPage(MakerPage(kUpdatePageKey, kDefaultUpdatePage));
     } else if (is("mnuHelpAbout")) {
         showAbout();
     } else if (is("mnuOnlineEnter")) {
         openOnlineService();
     } else if (is("mnuOnlineWeb")) {
-        openPage(makerPage(kHomePageKey, kDefaultHomePage));
+        openPage(MakerHomePage());
     } else if (is("mnuOnlineCloud")) {
         LIB_OpenCloud();
     } else {

@@ -315,13 +315,17 @@ void frmMain::MDIForm_Unload()
     m_listener->Close();
     // Each step goes on after a failure of the one before, which is reported.
     Trap([] { rt::SaveSetting(App::Title(), QStringLiteral("Settings"), QStringLiteral("StyleID"), gstrStyleID); });
-    // An add-in whose classes could not be released keeps its folder: its
-    // removal waits for the next exit.
+    // The removal has a trap of its own: an add-in marked for removal goes at
+    // this exit even when releasing the add-ins' objects failed (a loaded
+    // library's file can be deleted here; a folder that cannot be deleted
+    // stays, and its add-in loads again at the next start).
     Trap([] {
-        if (gAddins) {
+        if (gAddins)
             gAddins->ReleaseAddinAssemblies();
+    });
+    Trap([] {
+        if (gAddins)
             gAddins->RemoveMarkedAddins();
-        }
     });
     gTheme.reset();
     gThemes.reset();

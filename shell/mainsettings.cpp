@@ -46,3 +46,16 @@ qint16 LoadLocationProperty()
     gintRet = LIB_DB_Select(gstrSQL, gvarLocationProperty, 0);
     return gintRet < 0 ? -1 : 0;
 }
+
+QString MakerPage(const char* key, const char* defaultAddress)
+{
+    const QString address =
+        rt::GetSetting(App::Title(), QStringLiteral("Settings"), QString::fromLatin1(key), QString::fromLatin1(defaultAddress))
+            .trimmed();
+    return address.isEmpty() ? QString::fromLatin1(defaultAddress) : address;
+}
+
+QString MakerHomePage()
+{
+    return MakerPage("HomePage", "https://www.vorlex.example/");
+}

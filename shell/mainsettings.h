@@ -43,3 +43,10 @@ qint16 LoadLocationProperty();
 QString ReadTextSetting(const QString& section, const QString& key, const QString& defaultValue);
 qint16 ReadIntegerSetting(const QString& section, const QString& key, qint16 defaultValue);
 bool ReadBooleanSetting(const QString& section, const QString& key, bool defaultValue);
+
+// The maker's pages, per user under "Settings", so that a library can point
+// them at a mirror: the setting's address, else (missing or blank) the
+// default. "HomePage" is the maker's home page, which the main window's
+// 澜汐主页 and the add-in manager's 获取更多的插件 open.
+QString MakerPage(const char* key, const char* defaultAddress);
+QString MakerHomePage();

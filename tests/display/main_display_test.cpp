@@ -203,7 +203,7 @@ TEST_F(MainWindowOnScreen, a_command_this_edition_does_not_provide_says_so_in_a_
         const char* key;
         const char* caption;
     } commands[] = {
-        {"mnuToolTheme", "界面主题"}, {"mnuToolAddins", "插件管理"},
+        {"mnuToolTheme", "界面主题"},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.key);

@@ -1,6 +1,7 @@
 #include "shell/addinhooks.h"
 
 #include "core/appinfo.h"
+#include "platform/runtime/runtimeerror.h"
 #include "platform/runtime/settings.h"
 #include "platform/ui/commandbar.h"
 #include "shell/frmMain.h"
@@ -51,6 +52,7 @@ struct AddinWorld {
     std::vector<AddinSpec> addins;
     std::vector<const char*> themes;  // theme ids in collection order
     std::vector<std::string> calls;
+    bool releaseFails = false;  // the release raises a run-time error
 };
 
 class FakeItem final : public AddinExtenItem {
@@ -125,6 +127,8 @@ public:
     {
         m_world.calls.push_back("ReleaseAddinAssemblies after StyleID " +
                                 Str(rt::GetSetting(App::Title(), "Settings", "StyleID", "(none)")));
+        if (m_world.releaseFails)
+            throw RuntimeError(vbErr::AutomationError);
     }
     void RemoveMarkedAddins() override { m_world.calls.push_back("RemoveMarkedAddins"); }
 
@@ -468,6 +472,21 @@ TEST_F(AddinHooksTest, unload_saves_the_style_then_releases_then_removes_the_add
     EXPECT_EQ(gAddins, nullptr);
     EXPECT_EQ(gThemes, nullptr);
     EXPECT_EQ(gTheme, nullptr);
+}
+
+TEST_F(AddinHooksTest, a_release_that_fails_is_reported_and_the_marked_addins_are_still_removed)
+{
+    frmMain* main = loadMain();
+    world.calls.clear();
+    world.releaseFails = true;
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "QCM000"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ECM206"});
+    main->close();
+    testsupport::DeleteLaterNow();
+    EXPECT_EQ(frmMain::Instance(), nullptr);
+    EXPECT_EQ(world.calls, (std::vector<std::string>{"ReleaseAddinAssemblies after StyleID DefaultTheme",
+                                                     "RemoveMarkedAddins", "drop themes", "drop add-ins"}));
+    EXPECT_EQ(gAddins, nullptr);
 }
 
 // Without the add-in subsystem the main window takes the same path through

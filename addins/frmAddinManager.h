@@ -1,0 +1,98 @@
+#pragma once
+
+// The add-in manager (插件管理器): the installed add-ins in a tree, the chosen
+// one's version, provider, description and picture, and the buttons that
+// install add-ins from ".hpz" packages, mark one for removal at the exit and
+// run its option command. It works on the main window's collection
+// (AddinsCollection). An add-in installed here works from the next start;
+// one marked for removal works until the exit, where the main window removes
+// it. The main window opens it by name (pages::Refresh).
+//
+// A package is unpacked into a staging folder inside the add-ins folder, and
+// each of its add-ins moves into place only when its descriptor reads, its id
+// is not installed and its folder is free: an install never writes over or
+// removes a file of an installed add-in, and a refused add-in leaves nothing.
+
+#include "addins/cAddin.h"
+#include "addins/cUnzip.h"
+#include "core/form.h"
+#include "core/pages.h"
+#include "platform/ui/commondialogs.h"
+#include "platform/ui/imagelist.h"
+
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QToolBar;
+
+namespace ui {
+class BusyStrip;
+class TreeView;
+}  // namespace ui
+
+class frmAddinManager : public Form, public pages::Refresh {
+    Q_OBJECT
+    Q_INTERFACES(pages::Refresh)
+
+public:
+    explicit frmAddinManager(QWidget* parent = nullptr);
+    ~frmAddinManager() override;
+
+    void RefreshManager() override { RefreshAddinList(); }
+    // Fills the tree from the collection; nothing when it holds no add-in.
+    void RefreshAddinList();
+
+    // The toolbar's button of that key ("Install", "UnInstall", "Upgrade",
+    // "Option").
+    QAction* Button(const QString& key) const;
+    void tbStandard_ButtonClick(const QString& key);
+    void tvTree_NodeClick(const QString& key);
+    void lblGetOther_Click();
+
+    // The descriptor's import libraries (the descriptor's folder followed by
+    // each RunTime\Import "Assembly" attribute) appended to list; true also
+    // when the file does not load, false after a reported failure.
+    bool ListDescriptorAssemblies(const QString& descriptor, QStringList& list);
+
+    ui::TreeView* tvTree = nullptr;
+    ui::ImageList ilsTree;
+    QFrame* picInfo = nullptr;
+    QLabel* lblCap[3] = {};
+    QLabel* lblVersion = nullptr;
+    QLabel* lblProvider = nullptr;
+    QLabel* lblDesc = nullptr;
+    QFrame* picShow = nullptr;
+    QLabel* imgShow = nullptr;
+    QToolBar* tbStandard = nullptr;
+    ui::ImageList ilsToolbar;
+    QLabel* lblGetOther = nullptr;
+    QLabel* imgCorner = nullptr;
+    ui::OpenFileDialog cdOpenFile;
+    ui::BusyStrip* picProcess = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void FormUnload() override;
+
+private:
+    void Form_Load();
+    void InstallAddinPackage();
+    void UninstallSelectedAddin();
+    void ShowAddinOption();
+    void ShowBusyStrip();
+    void HideBusyStrip();
+    // Moves a staged add-in into the add-ins folder and lists it.
+    void installStaged(const QString& stage, const QString& folder);
+    std::shared_ptr<cAddin> addinOfNode(const QString& key) const;
+    void addNode(const cAddin& addin);
+
+    std::unique_ptr<cUnzip> m_cUnzip;
+};
+
+// Registers the window under its name; once at start-up.
+void RegisterAddinManager();

@@ -1,0 +1,153 @@
+// The main window with the real add-in collection and the sample library:
+// what a worker sees of an add-in from one start to the next.
+
+#include "addins/cAddinsCollection.h"
+#include "addins/liveupdate.h"
+#include "addins/mRegisterTypeLib.h"
+#include "core/libdb.h"
+#include "platform/runtime/registrystore.h"
+#include "platform/ui/commandbar.h"
+#include "shell/addinhooks.h"
+#include "shell/frmMain.h"
+#include "tests/shell/mainwindowfixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPluginLoader>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
+
+QStringList journal(const QString& file)
+{
+    QObject* root = QPluginLoader(file).instance();
+    return root ? root->property("calls").toStringList() : QStringList{QStringLiteral("(not loaded)")};
+}
+
+class AddinMainWindowTest : public shelltest::MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        RegisterAddins();
+    }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        gTheme.reset();
+        gThemes.reset();
+        gAddins.reset();
+        AddinHooks() = MainWindowAddinHooks();
+    }
+
+    // An add-in folder of the client with its descriptor and, when asked, a
+    // copy of the sample library; the library's path.
+    QString addin(const QString& name, const QByteArray& xml, bool withLibrary = true) const
+    {
+        const QString path = gstrPaths[0] + QStringLiteral("addins/") + name;
+        EXPECT_TRUE(QDir().mkpath(path));
+        QFile file(path + QStringLiteral("/addin.xml"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(xml);
+        const QString library = path + QStringLiteral("/VorlexSample.dll");
+        if (withLibrary) {
+            EXPECT_TRUE(QFile::copy(QString::fromUtf8(VORLEX_SAMPLE_ADDIN), library));
+        }
+        return library;
+    }
+
+    // The keys of the Tools menu as its drop-down shows them.
+    static QStringList toolsMenu(const ui::CommandBar& menus)
+    {
+        QStringList keys;
+        for (const QAction* action : menus.MenuOf(menus.Bar(QStringLiteral("mnuTool")))->actions()) {
+            for (const ui::CommandItem* item : menus.Items())
+                if (item->Action() == action)
+                    keys << item->Key();
+        }
+        return keys;
+    }
+};
+
+constexpr char kSample[] = R"x(<addin id="sample" name="样例插件" version="1.0">
+  <Runtime><Import assembly="VorlexSample.dll" class="VorlexSample.Recorder"/></Runtime>
+  <Initialize><Process shortcut="[Interface(Record,%C001%)]" class="VorlexSample.Recorder"/></Initialize>
+  <Extension path="%frmMain%\%MainMenu%\mnuTool">
+    <MenuItem id="mnuSampleRecord" label="样例记录(&amp;R)" insertafter="mnuToolAddins"
+              class="VorlexSample.Recorder" Shortcut="[Interface(Record,%C001%,%B001%)]"/>
+    <MenuItem id="mnuSampleFail" label="样例出错" class="VorlexSample.Recorder" Shortcut="[Interface(Fail)]"/>
+  </Extension>
+</addin>)x";
+
+TEST_F(AddinMainWindowTest, the_sample_addin_starts_once_stands_after_its_anchor_and_runs_with_the_workers_number)
+{
+    const QString library = addin(QStringLiteral("sample"), kSample);
+    frmMain* main = loadMain();
+    ASSERT_EQ(frmMain::Instance(), main);
+    ASSERT_NE(AddinsCollection(), nullptr);
+    EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "sample");
+    EXPECT_EQ(AddinsCollection()->Addins().Item(1)->Status, cAddin::kLoaded);
+    // The start-up process ran once, before the worker did anything.
+    EXPECT_EQ(journal(library), QStringList{QStringLiteral("Recorder.Record(text:0002)")});
+
+    ui::CommandBar& menus = *main->cmdBar;
+    const QStringList tools = toolsMenu(menus);
+    const qsizetype manager = tools.indexOf(QStringLiteral("mnuToolAddins"));
+    ASSERT_GE(manager, 0);
+    ASSERT_LT(manager + 1, tools.size());
+    EXPECT_EQ(Str(tools[manager + 1]), "mnuSampleRecord");
+    EXPECT_EQ(tools.last(), QStringLiteral("mnuSampleFail"));
+    EXPECT_EQ(Str(menus.Item(QStringLiteral("mnuSampleRecord")).Caption()), "样例记录(&R)");
+
+    menus.Item(QStringLiteral("mnuSampleRecord")).Click();
+    const QString handle = QString::number(static_cast<qint64>(reinterpret_cast<quintptr>(gOraDatabase.get())));
+    EXPECT_EQ(journal(library).mid(1), QStringList{QStringLiteral("Recorder.Record(text:0002|int:") + handle + u')'});
+    EXPECT_NE(gOraDatabase, nullptr);
+
+    // A failing add-in command shows the coded run-time message.
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = QStringLiteral("ECM206")});
+    menus.Item(QStringLiteral("mnuSampleFail")).Click();
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(journal(library).size(), 3);
+    closeMain(*main);
+}
+
+TEST_F(AddinMainWindowTest, an_addin_marked_for_removal_is_unregistered_and_gone_after_the_exit_and_the_next_start)
+{
+    const QString library = addin(QStringLiteral("sample"), kSample);
+    addin(QStringLiteral("other"), R"x(<addin id="other"/>)x", false);
+    frmMain* main = loadMain();
+    ASSERT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "other,sample");
+    // As the add-in manager marks it.
+    AddinsCollection()->Addins().Item(QStringLiteral("sample"))->Status = cAddin::kMarked;
+    // It keeps working until the exit.
+    main->cmdBar->Item(QStringLiteral("mnuSampleRecord")).Click();
+    EXPECT_EQ(journal(library).size(), 2);
+    closeMain(*main);
+    ASSERT_EQ(frmMain::Instance(), nullptr);
+
+    EXPECT_FALSE(QFileInfo::exists(gstrPaths[0] + QStringLiteral("addins/sample")));
+    EXPECT_TRUE(QFileInfo::exists(gstrPaths[0] + QStringLiteral("addins/other/addin.xml")));
+    EXPECT_TRUE(QFileInfo::exists(gstrPaths[0] + QStringLiteral("addins")));
+    QStringList classes;
+    rt::RegistryStore().EnumerateKeys(rt::registry::HKEY_CLASSES_ROOT, QStringLiteral("CLSID"), classes);
+    EXPECT_EQ(classes, QStringList());
+    EXPECT_EQ(gAddins, nullptr);
+
+    database.connectClient();
+    main = loadMain();
+    EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "other");
+    EXPECT_FALSE(main->cmdBar->HasItem(QStringLiteral("mnuSampleRecord")));
+    closeMain(*main);
+}
+
+}  // namespace

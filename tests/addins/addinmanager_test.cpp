@@ -1,0 +1,291 @@
+#include "addins/cAddinsCollection.h"
+#include "addins/frmAddinManager.h"
+#include "core/appinfo.h"
+#include "core/config.h"
+#include "platform/ui/busystrip.h"
+#include "platform/ui/scriptedmessages.h"
+#include "platform/ui/treeview.h"
+#include "tests/addins/sampleaddins.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/testdatabase.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QPluginLoader>
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <map>
+
+#include <zip.h>
+
+namespace {
+
+using namespace addintest;
+
+// A package: entry names (folders by their path) and contents.
+using Package = std::vector<std::pair<QByteArray, QByteArray>>;
+
+void WritePackage(const QString& path, const Package& entries)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr) << error;
+    std::list<QByteArray> contents;  // read by the sources at the close
+    for (const auto& [name, content] : entries) {
+        contents.push_back(content);
+        zip_source_t* source = zip_source_buffer(archive, contents.back().constData(),
+                                                 static_cast<zip_uint64_t>(contents.back().size()), 0);
+        ASSERT_GE(zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8), 0) << name.constData();
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+QByteArray pngBytes()
+{
+    QImage icon(16, 16, QImage::Format_RGB32);
+    icon.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Every file under the folder with a digest of its bytes.
+std::map<std::string, QByteArray> Snapshot(const QString& folder)
+{
+    std::map<std::string, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        files[Str(QDir(folder).relativeFilePath(path))] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+    }
+    return files;
+}
+
+class AddinManagerTest : public AddinLibraryTest {
+protected:
+    void SetUp() override
+    {
+        AddinLibraryTest::SetUp();
+        gstrPaths[0] = client.path() + u'/';
+        addinsFolder = dir.filePath(QStringLiteral("client-addins"));
+        QDir().mkpath(addinsFolder);
+        gAddins = std::make_unique<cAddinsCollection>();
+        gAddins->SetConfigFile(QStringLiteral("addin.xml"));
+    }
+    void TearDown() override
+    {
+        delete window;
+        gAddins.reset();
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        testsupport::ResetClientState();
+    }
+
+    void installed(const QString& folder, const QByteArray& xml)
+    {
+        QDir().mkpath(addinsFolder + u'/' + folder);
+        QFile file(addinsFolder + u'/' + folder + QStringLiteral("/addin.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(xml);
+    }
+
+    void open()
+    {
+        gAddins->LoadAddins(addinsFolder);
+        window = new frmAddinManager;
+        window->RefreshAddinList();
+    }
+
+    // Installs the package as the worker does: chooses it, confirms, and
+    // answers the boxes that follow with OK.
+    void install(const Package& entries, const std::vector<ui::MessageCheck>& boxes = {})
+    {
+        const QString package = dir.filePath(QStringLiteral("package%1.hpz").arg(++packages));
+        WritePackage(package, entries);
+        messages.queueModal(
+            [package](QDialog& dialog) {
+                auto& files = dynamic_cast<QFileDialog&>(dialog);
+                EXPECT_EQ(Str(files.windowTitle()), "选择要安装的插件");
+                files.selectFile(package);
+                dialog.accept();
+            },
+            QLatin1String(ui::OpenFileDialog::kObjectName));
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QStringLiteral("是否确定从") + package + QStringLiteral("中安装插件？")});
+        for (const ui::MessageCheck& box : boxes)
+            messages.queueAnswer(ui::MessageAnswer::Ok, box);
+        window->tbStandard_ButtonClick(QStringLiteral("Install"));
+    }
+
+    cAddinsCollection& addins() const { return *AddinsCollection(); }
+    std::string ids() const { return Str(addins().Addins().Keys().join(u',')); }
+    bool enabled(const char* key) const { return window->Button(QString::fromLatin1(key))->isEnabled(); }
+    QString nextRun() const { return QStringLiteral("此插件将在您下次运行 [") + App::Title() + QStringLiteral("] 时启用"); }
+
+    testsupport::TestClientFolder client{QString()};
+    ui::ScriptedMessages messages;
+    ui::ScopedMessageSeam seam{messages};
+    QString addinsFolder;
+    frmAddinManager* window = nullptr;
+    int packages = 0;
+};
+
+TEST_F(AddinManagerTest, with_no_addin_the_tree_is_empty_and_only_install_is_enabled)
+{
+    open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("插件管理器"));
+    EXPECT_EQ(window->size(), QSize(491, 307));
+    EXPECT_EQ(window->tvTree->NodeCount(), 0);
+    EXPECT_TRUE(enabled("Install"));
+    EXPECT_FALSE(enabled("UnInstall"));
+    EXPECT_FALSE(enabled("Upgrade"));
+    EXPECT_FALSE(enabled("Option"));
+    EXPECT_EQ(window->lblDesc->text(), QString());
+    EXPECT_FALSE(window->picProcess->isVisible());
+}
+
+TEST_F(AddinManagerTest, a_package_installs_its_readable_addins_as_status_0_and_refuses_the_rest_with_a_message)
+{
+    installed(QStringLiteral("old"), R"x(<addin id="old" name="旧插件" icon="icon.png"/>)x");
+    QFile icon(addinsFolder + QStringLiteral("/old/icon.png"));
+    ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+    icon.write(pngBytes());
+    icon.close();
+    open();
+    EXPECT_EQ(Str(window->tvTree->NodeImage(QStringLiteral("Kold"))), "Kold");
+
+    install({{"one/ADDIN.XML", R"x(<addin id="one" name="一号" version="1.0"/>)x"},
+             {"one/data.txt", "一"},
+             {"bad/addin.xml", "<addin id=\"bad\"><broken></addin>"},
+             {"bad/lib.dll", "x"},
+             {"deep/er/addin.xml", R"x(<addin id="deep" name="深处"/>)x"},
+             {"two/addin.xml", R"x(<addin id="two" name="二号"/>)x"}},
+            {{.text = QStringLiteral("插件文件无效！")}});
+
+    EXPECT_EQ(ids(), "old,one,deep,two");
+    EXPECT_EQ(window->tvTree->Keys(), (QStringList{"Kold", "Kone", "Kdeep", "Ktwo"}));
+    for (const char* id : {"one", "deep", "two"})
+        EXPECT_EQ(addins().Addins().Item(QString::fromLatin1(id))->Status, cAddin::kInstalled) << id;
+    // Without an icon of its own, after one with an icon: the default image.
+    EXPECT_EQ(Str(window->tvTree->NodeImage(QStringLiteral("Kone"))), "Default");
+    EXPECT_EQ(window->tvTree->SelectedKey(), QStringLiteral("Ktwo"));
+    EXPECT_EQ(window->lblDesc->text(), nextRun());
+    EXPECT_TRUE(enabled("UnInstall"));
+    EXPECT_FALSE(enabled("Option"));
+    EXPECT_TRUE(QFileInfo::exists(addinsFolder + QStringLiteral("/one/data.txt")));
+    EXPECT_TRUE(QFileInfo::exists(addinsFolder + QStringLiteral("/deep/er/addin.xml")));
+    EXPECT_EQ(Str(addins().Addins().Item(QStringLiteral("deep"))->AddinPath), Str(addinsFolder + QStringLiteral("/deep/er")));
+    // The refused add-in left nothing, and no staging folder stays.
+    EXPECT_EQ(QDir(addinsFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"deep", "old", "one", "two"}));
+    EXPECT_FALSE(window->picProcess->isVisible());
+    EXPECT_FALSE(window->tvTree->HasNode(QStringLiteral("Default")));
+
+    // The deep one is listed now but not loaded at the next start.
+    cAddinsCollection next;
+    next.SetConfigFile(QStringLiteral("addin.xml"));
+    next.LoadAddins(addinsFolder);
+    EXPECT_EQ(Str(next.Addins().Keys().join(u',')), "old,one,two");
+}
+
+TEST_F(AddinManagerTest, a_package_without_a_descriptor_or_that_is_no_archive_writes_nothing)
+{
+    open();
+    install({{"one/readme.txt", "x"}}, {{.text = QStringLiteral("插件文件无效！")}});
+    ASSERT_EQ(messages.messages().size(), 2u);
+    EXPECT_EQ(messages.messages()[1].title, QStringLiteral("错误提示"));
+    EXPECT_EQ(messages.messages()[1].icon, ui::MessageIcon::Error);
+    EXPECT_EQ(Snapshot(addinsFolder), (std::map<std::string, QByteArray>{}));
+    EXPECT_TRUE(QDir(addinsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(window->tvTree->NodeCount(), 0);
+
+    // Cancelling the dialog ends the install silently.
+    messages.queueModal([](QDialog& dialog) { dialog.reject(); }, QLatin1String(ui::OpenFileDialog::kObjectName));
+    window->tbStandard_ButtonClick(QStringLiteral("Install"));
+    EXPECT_EQ(messages.messages().size(), 2u);
+}
+
+TEST_F(AddinManagerTest, an_installed_id_or_folder_refuses_the_addin_and_leaves_every_installed_file_as_it_was)
+{
+    installed(QStringLiteral("sync"), R"x(<addin id="sync" name="同步"/>)x");
+    QFile keep(addinsFolder + QStringLiteral("/sync/lib.dll"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("installed library");
+    keep.close();
+    open();
+    const auto before = Snapshot(addinsFolder);
+
+    struct Case {
+        const char* what;
+        Package package;
+    };
+    const Case cases[] = {
+        {"an installed id in another folder", {{"other/addin.xml", R"x(<addin id="SYNC" name="冒充"/>)x"}, {"other/x.dll", "x"}}},
+        {"an installed folder name", {{"sync/addin.xml", R"x(<addin id="fresh" name="新"/>)x"}, {"sync/lib.dll", "evil"}}},
+        {"an installed folder in other letters", {{"SYNC/addin.xml", R"x(<addin id="fresh2"/>)x"}}},
+        {"a path out of the add-ins folder", {{"../outside/addin.xml", R"x(<addin id="out"/>)x"}, {"in/readme.txt", "x"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t shown = messages.messages().size();
+        const bool outside = std::string(c.what).starts_with("a path");
+        install(c.package, {{.text = outside ? QStringLiteral("插件文件无效！") : QStringLiteral("CM206")}});
+        EXPECT_EQ(messages.messages().size(), shown + 2);
+        EXPECT_EQ(Snapshot(addinsFolder), before);
+        EXPECT_EQ(ids(), "sync");
+        EXPECT_EQ(window->tvTree->Keys(), QStringList{"Ksync"});
+        EXPECT_FALSE(window->picProcess->isVisible());
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("outside"))));
+}
+
+TEST_F(AddinManagerTest, uninstall_marks_the_addin_and_option_runs_only_for_a_loaded_addin_with_an_option)
+{
+    installed(QStringLiteral("a-plain"), R"x(<addin id="plain" name="无选项" description="普通插件"/>)x");
+    installed(QStringLiteral("b-option"), R"x(<addin id="option" name="有选项" version="2.0" provider="澜汐">
+  <Runtime><Import assembly="VorlexSample.dll" class="VorlexSample.Recorder"/></Runtime>
+  <Option ShortCut="[Interface(Record,%C001%)]" Class="VorlexSample.Recorder"/>
+</addin>)x");
+    const QString library = place(VORLEX_SAMPLE_ADDIN, QStringLiteral("client-addins/b-option/VorlexSample.dll"));
+    gstrWorkerNo = QStringLiteral("0002");
+    open();
+    EXPECT_EQ(window->tvTree->SelectedKey(), QStringLiteral("Kplain"));
+    EXPECT_EQ(window->lblDesc->text(), QStringLiteral("普通插件"));
+    EXPECT_TRUE(enabled("UnInstall"));
+    EXPECT_FALSE(enabled("Option"));
+
+    window->tvTree->ClickNode(QStringLiteral("Koption"));
+    EXPECT_EQ(window->lblVersion->text(), QStringLiteral("2.0"));
+    EXPECT_EQ(window->lblProvider->text(), QStringLiteral("澜汐"));
+    ASSERT_TRUE(enabled("Option"));
+    window->tbStandard_ButtonClick(QStringLiteral("Option"));
+    EXPECT_EQ(journal(library), QStringList{QStringLiteral("Recorder.Record(text:0002)")});
+
+    messages.queueAnswer(ui::MessageAnswer::Cancel, {.text = QStringLiteral("如果您卸载 有选项，那就不能再使用它提供的功能，您确定要卸载 有选项 吗？")});
+    window->tbStandard_ButtonClick(QStringLiteral("UnInstall"));
+    EXPECT_EQ(addins().Addins().Item(QStringLiteral("option"))->Status, cAddin::kLoaded);
+    messages.queueAnswer(ui::MessageAnswer::Ok);
+    window->tbStandard_ButtonClick(QStringLiteral("UnInstall"));
+    EXPECT_EQ(messages.messages().back().title, QStringLiteral("卸载 有选项"));
+    EXPECT_EQ(addins().Addins().Item(QStringLiteral("option"))->Status, cAddin::kMarked);
+    EXPECT_EQ(Str(window->tvTree->NodeImage(QStringLiteral("Koption"))), "Uninstall");
+    EXPECT_EQ(window->lblDesc->text(), QStringLiteral("此插件将在您关闭 [") + App::Title() + QStringLiteral("] 时卸载"));
+    EXPECT_FALSE(enabled("UnInstall"));
+    EXPECT_FALSE(enabled("Option"));
+    EXPECT_FALSE(enabled("Upgrade"));
+    // Nothing is deleted now.
+    EXPECT_TRUE(QFileInfo::exists(addinsFolder + QStringLiteral("/b-option/addin.xml")));
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "platform/ui/controlerrors.h"
+#include "platform/ui/imagelist.h"
+#include "platform/ui/treeview.h"
+#include "tests/support/runtimeerrors.h"
+
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using testsupport::RaisedErrorNumber;
+using ui::TreeView;
+
+QIcon filled(Qt::GlobalColor colour)
+{
+    QPixmap picture(16, 16);
+    picture.fill(colour);
+    return QIcon(picture);
+}
+
+QRgb iconColour(const QTreeWidgetItem* node)
+{
+    return node->icon(0).pixmap(16, 16).toImage().pixel(8, 8);
+}
+
+TEST(TreeViewTest, duplicate_and_unknown_keys_raise_the_controls_errors_and_change_nothing)
+{
+    TreeView tree;
+    ui::ImageList images;
+    images.Add(QStringLiteral("Default"), filled(Qt::gray));
+    tree.SetImageList(&images);
+    tree.AddNode(QStringLiteral("Ka"), QStringLiteral("甲"), QStringLiteral("Default"));
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        int number;
+    };
+    const Case cases[] = {
+        {"a key already there", [&] { tree.AddNode(QStringLiteral("Ka"), QStringLiteral("again")); },
+         ui::controlErr::KeyNotUnique},
+        {"a child of no node", [&] { tree.AddNode(QStringLiteral("Kb"), {}, {}, TreeView::Place::Child, QStringLiteral("Kx")); },
+         ui::controlErr::ElementNotFound},
+        {"an image the list lacks", [&] { tree.AddNode(QStringLiteral("Kc"), {}, QStringLiteral("None")); },
+         ui::controlErr::ElementNotFound},
+        {"removing no node", [&] { tree.RemoveNode(QStringLiteral("Kx")); }, ui::controlErr::ElementNotFound},
+        {"selecting no node", [&] { tree.SelectNode(QStringLiteral("kA")); }, ui::controlErr::ElementNotFound},
+        {"the text of no node", [&] { tree.NodeText(QStringLiteral("Kx")); }, ui::controlErr::ElementNotFound},
+        {"a node image the list lacks", [&] { tree.SetNodeImage(QStringLiteral("Ka"), QStringLiteral("None")); },
+         ui::controlErr::ElementNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RaisedErrorNumber(c.call), c.number);
+    }
+    EXPECT_EQ(tree.Keys(), QStringList{QStringLiteral("Ka")});
+    EXPECT_EQ(tree.NodeImage(QStringLiteral("Ka")), QStringLiteral("Default"));
+}
+
+TEST(TreeViewTest, nodes_go_last_first_or_under_a_key_and_removing_one_takes_its_children)
+{
+    TreeView tree;
+    tree.AddNode(QStringLiteral("K1"), QStringLiteral("一"));
+    tree.AddNode(QStringLiteral("K2"), QStringLiteral("二"));
+    tree.AddNode(QStringLiteral("Default"), QString(), {}, TreeView::Place::First);
+    tree.AddNode(QStringLiteral("K2a"), QStringLiteral("二甲"), {}, TreeView::Place::Child, QStringLiteral("K2"));
+    EXPECT_EQ(tree.Keys(), (QStringList{"Default", "K1", "K2", "K2a"}));
+    EXPECT_EQ(tree.NodeCount(), 4);
+    EXPECT_EQ(tree.NodeText(QStringLiteral("K2a")), QStringLiteral("二甲"));
+    // Adding selects nothing.
+    EXPECT_FALSE(tree.HasSelection());
+    tree.RemoveNode(QStringLiteral("K2"));
+    EXPECT_EQ(tree.Keys(), (QStringList{"Default", "K1"}));
+    tree.ClearNodes();
+    EXPECT_EQ(tree.NodeCount(), 0);
+}
+
+TEST(TreeViewTest, images_come_by_key_from_the_attached_list_and_return_after_detach_and_attach)
+{
+    TreeView tree;
+    ui::ImageList images;
+    images.Add(QStringLiteral("Default"), filled(Qt::gray));
+    tree.SetImageList(&images);
+    tree.AddNode(QStringLiteral("K1"), QStringLiteral("一"), QStringLiteral("Default"));
+
+    tree.SetImageList(nullptr);
+    EXPECT_TRUE(tree.Node(QStringLiteral("K1"))->icon(0).isNull());
+    // Detached, an image key is taken as it is.
+    tree.AddNode(QStringLiteral("K2"), QStringLiteral("二"), QStringLiteral("K2"));
+    images.Add(QStringLiteral("K2"), filled(Qt::red));
+
+    tree.SetImageList(&images);
+    EXPECT_EQ(iconColour(tree.Node(QStringLiteral("K1"))), QColor(Qt::gray).rgb());
+    EXPECT_EQ(iconColour(tree.Node(QStringLiteral("K2"))), QColor(Qt::red).rgb());
+    tree.SetNodeImage(QStringLiteral("K2"), QStringLiteral("Default"));
+    EXPECT_EQ(iconColour(tree.Node(QStringLiteral("K2"))), QColor(Qt::gray).rgb());
+}
+
+TEST(TreeViewTest, node_click_comes_from_the_worker_and_click_node_but_not_from_select_node)
+{
+    TreeView tree;
+    tree.AddNode(QStringLiteral("K1"), QStringLiteral("一"));
+    tree.AddNode(QStringLiteral("K2"), QStringLiteral("二"));
+    tree.AddNode(QStringLiteral("K2a"), QStringLiteral("二甲"), {}, TreeView::Place::Child, QStringLiteral("K2"));
+    tree.resize(200, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    QSignalSpy clicks(&tree, &TreeView::NodeClick);
+    QSignalSpy expands(&tree, &TreeView::Expand);
+    QSignalSpy collapses(&tree, &TreeView::Collapse);
+
+    tree.SelectNode(QStringLiteral("K1"));
+    EXPECT_EQ(clicks.count(), 0);
+    tree.ClickNode(QStringLiteral("K2"));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(tree.Node(QStringLiteral("K1"))).center());
+    // A click on the selected node raises it again, once.
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(tree.Node(QStringLiteral("K1"))).center());
+    QTest::keyClick(tree.viewport(), Qt::Key_Down);
+    std::vector<QString> keys;
+    for (const QList<QVariant>& click : clicks)
+        keys.push_back(click[0].toString());
+    EXPECT_EQ(keys, (std::vector<QString>{"K2", "K1", "K1", "K2"}));
+    EXPECT_EQ(tree.SelectedKey(), QStringLiteral("K2"));
+
+    tree.expandItem(tree.Node(QStringLiteral("K2")));
+    tree.collapseItem(tree.Node(QStringLiteral("K2")));
+    ASSERT_EQ(expands.count(), 1);
+    EXPECT_EQ(expands[0][0].toString(), QStringLiteral("K2"));
+    ASSERT_EQ(collapses.count(), 1);
+    EXPECT_EQ(collapses[0][0].toString(), QStringLiteral("K2"));
+}
+
+}  // namespace
