@@ -1,9 +1,8 @@
 #pragma once
 
 // The item information window over a test library of either backend, for
-// the tests of its tabs and its MARC index search dialog: the message texts
-// and code tables loaded, the server's clock at 2026-12-01 09:30, and the
-// search paths 题名 02, 责任者 03, ISBN 05, 索书号 91, 财产号 92, 条码号 93.
+// the tests of its tabs and its MARC index search dialog: the client state
+// of bookinfoclient.h, the code tables loaded, and the search paths 题名 02, 责任者 03, ISBN 05, 索书号 91, 财产号 92, 条码号 93.
 
 #include "core/codetables.h"
 #include "core/config.h"
@@ -20,6 +19,7 @@
 #include "platform/db/procedures/serverclock.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/tabstrip.h"
+#include "tests/items/bookinfoclient.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/windowtest.h"
 
@@ -59,19 +59,11 @@ public:
         WindowTest::SetUp();
         demo::CreateSchema(*session);
         database.connectClient();
-        std::vector<std::vector<Variant>> messageRows;
-        for (const demo::DemoMessage& message : demo::DemoMessages())
-            messageRows.push_back({QString::fromLatin1(message.code), QString::fromUtf16(message.text)});
-        gvarMessages = testsupport::MakeResult({"msg_id", "msg_content"}, messageRows);
-        db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
+        bookinfotest::PrepareClient();
         gSearchPath.clear();
         for (const Path& path : kPaths)
             gSearchPath.push_back({QString::fromLatin1(path.code), QString::fromUtf8(path.name), 0});
         gintSearchPathCount = static_cast<qint16>(gSearchPath.size());
-        gintIdxTermBytes = 60;
-        gblnUnicodeMarc = false;
-        gstrFontName.clear();
-        gstrFontSize = QStringLiteral("9");
     }
 
     void TearDown() override
