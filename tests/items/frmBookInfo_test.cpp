@@ -29,6 +29,7 @@
 #include "print/printdata.h"
 #include "tests/consign/printhandover.h"
 #include "tests/items/bookinfoclient.h"
+#include "tests/items/iteminfofixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/progresscancel.h"
 #include "tests/support/windowtest.h"
@@ -52,10 +53,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using itemtests::Str;
 
 // Runs an action at the given turn of pending events from now: each turn
 // posts the next, and Qt runs an event posted during a turn at the next one.
@@ -87,46 +85,14 @@ private:
     bool m_ran = false;
 };
 
-// The search paths of the library's index settings, in list order.
-struct Path {
-    const char* name;
-    const char* code;
-};
-constexpr Path kPaths[] = {{"题名", "02"}, {"责任者", "03"}, {"ISBN", "05"}, {"索书号", "91"}, {"财产号", "92"}, {"条码号", "93"}};
-int pathIndex(const char* code)
-{
-    for (int i = 0; i < static_cast<int>(std::size(kPaths)); ++i) {
-        if (QLatin1String(kPaths[i].code) == QLatin1String(code))
-            return i;
-    }
-    return -1;
-}
-
-class BookInfoWindow : public testsupport::WindowTest {
+// The tabs' fixture, with the code tables read before the test's rows go
+// in, and the window initialised again at each opening.
+class BookInfoWindow : public itemtests::ItemWindowTest {
 public:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        demo::CreateSchema(*session);
-        database.connectClient();
-        bookinfotest::PrepareClient();
+        ItemWindowTest::SetUp();
         ASSERT_EQ(LoadBaseCodeTables(), 0);
-        gSearchPath.clear();
-        for (const Path& path : kPaths)
-            gSearchPath.push_back({QString::fromLatin1(path.code), QString::fromUtf8(path.name), 0});
-        gintSearchPathCount = static_cast<qint16>(gSearchPath.size());
-    }
-
-    void TearDown() override
-    {
-        if (window)
-            LIB_UnloadForm(window);
-        gSearchPath.clear();
-        gintSearchPathCount = 0;
-        gStopword = {};
-        gMarcIdxPara = {};
-        gvarBookHits = SelectResult();
-        WindowTest::TearDown();
     }
 
     frmBookInfo& open()
@@ -139,13 +105,6 @@ public:
         if (window && !window->IsUnloaded())
             window->show();
         return *window;
-    }
-
-    void choosePath(const char* code)
-    {
-        const int index = pathIndex(code);
-        window->cboQuickSearch->setCurrentIndex(index);
-        emit window->cboQuickSearch->activated(index);
     }
 
     // The term put into the box's cell as it stands (the editor would stop
@@ -193,11 +152,6 @@ public:
         return texts;
     }
 
-    testsupport::TestDatabase database;
-    testsupport::TestClientFolder folder{QString()};
-    std::shared_ptr<db::Connection> session = database.connect();
-    demo::FixtureBuilder library{*session, QDate(2026, 12, 1)};
-    QPointer<frmBookInfo> window;
 };
 
 // ---- The quick search ------------------------------------------------------
