@@ -115,13 +115,14 @@ QWidget* ActivateAsWorker(QWidget& window)
     // Active is not yet focused: the focus can still sit in the window that
     // opened this one until the activation's focus event has run.
     // A focus that never comes in is the caller's to report: it gets the
-    // widget the focus is in.
+    // widget the focus is in. On a busy machine the focus event can come
+    // seconds after the activation.
     const bool focused = QTest::qWaitFor(
         [&] {
             const QWidget* focus = QApplication::focusWidget();
             return focus && focus->window() == &window;
         },
-        2000);
+        5000);
     Q_UNUSED(focused);
     return QApplication::focusWidget();
 }
