@@ -24,16 +24,6 @@
 
 namespace {
 
-void bareRun(QSqlDatabase& database, const QString& sql)
-{
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    qsizetype touched = 0;
-    bench::ReadAllRows(query, touched);
-}
-
 frmBookInfo* openWindow()
 {
     if (gstrFontSize.isEmpty())
@@ -66,7 +56,7 @@ void MeasureItemRecordTabs(int runs, QSqlDatabase& database)
                                bench::BareRow(database, QStringLiteral("SELECT prop_no FROM reader_volt_lst WHERE prop_no IS NOT NULL")).isEmpty();
     if (addViolations) {
         for (int i = 0; i < 40; ++i) {
-            bareRun(database, QStringLiteral("INSERT INTO reader_volt_lst (cert_id, punish_date, volt_code, prop_no, volt_deal_flag, "
+            bench::BareRun(database, QStringLiteral("INSERT INTO reader_volt_lst (cert_id, punish_date, volt_code, prop_no, volt_deal_flag, "
                                              "resp_wkr, remark) SELECT %1, '2026-11-%2 10:00:00', '01', prop_no, '%3', '0001', "
                                              "'BENCHVOLT' FROM item WHERE marc_rec_no = %4 ORDER BY prop_no LIMIT 1 OFFSET %5")
                                   .arg(LIB_SqlQuote(readerRow.value(0)))
@@ -78,7 +68,7 @@ void MeasureItemRecordTabs(int runs, QSqlDatabase& database)
         // The planner's figures as a library whose violations name copies
         // has them: before, every prop_no was empty and the index looked
         // useless.
-        bareRun(database, QStringLiteral("ANALYZE reader_volt_lst"));
+        bench::BareRun(database, QStringLiteral("ANALYZE reader_volt_lst"));
     }
     struct Tab {
         const char* key;
@@ -114,14 +104,14 @@ void MeasureItemRecordTabs(int runs, QSqlDatabase& database)
         const QString statement = gstrSQL;
         const int rows = window->vsInfo->Rows() - 1;
         const bench::Timing warm = bench::Measure(runs, load);
-        const double bare = bench::MedianOf(runs, [&] { bareRun(database, statement); });
+        const double bare = bench::MedianOf(runs, [&] { bench::BareRun(database, statement); });
         std::printf("%-44s first %8.2f  warm %s  | bare %8.2f  ratio %5.2f | 100ms %s\n",
                     qPrintable(QStringLiteral("%1, %2 rows").arg(key).arg(rows)), first, qPrintable(bench::TimingText(warm)),
                     bare, warm.median / bare, std::max(first, warm.median) < 100 ? "ok" : "SLOW");
         std::fflush(stdout);
     }
     if (addViolations)
-        bareRun(database, QStringLiteral("DELETE FROM reader_volt_lst WHERE remark = 'BENCHVOLT'"));
+        bench::BareRun(database, QStringLiteral("DELETE FROM reader_volt_lst WHERE remark = 'BENCHVOLT'"));
     LIB_UnloadForm(window);
 }
 
@@ -186,8 +176,8 @@ void MeasureMarcNoSeek(int runs, QSqlDatabase& database)
         const qsizetype hits = dialog->varBookLst.RowCount();
         const bench::Timing warm = bench::Measure(runs, seek);
         const double bare = bench::MedianOf(runs, [&] {
-            bareRun(database, statement);
-            bareRun(database, QStringLiteral("SELECT MARC_REC_NO,DOC_TYPE_CODE,MARC_TYPE,LANG_CODE,COUNTRY_CODE,M_CALL_NO,"
+            bench::BareRun(database, statement);
+            bench::BareRun(database, QStringLiteral("SELECT MARC_REC_NO,DOC_TYPE_CODE,MARC_TYPE,LANG_CODE,COUNTRY_CODE,M_CALL_NO,"
                                              "M_TITLE,M_AUTHOR,M_PUBLISHER,M_PUB_YEAR,M_ISBN,MARC_USE_FLAG FROM marc WHERE "
                                              "marc_rec_no in (") +
                                   statement + u')');

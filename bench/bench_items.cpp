@@ -23,26 +23,12 @@
 
 #include <cstdio>
 
-namespace {
-
-void bareRun(QSqlDatabase& database, const QString& sql)
-{
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    qsizetype touched = 0;
-    bench::ReadAllRows(query, touched);
-}
-
-}  // namespace
-
 void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
 {
     bench::QuietSeam seam;
     const ui::ScopedMessageSeam installed(seam);
     if (sqlite)
-        bareRun(database, QStringLiteral("PRAGMA case_sensitive_like = ON"));
+        bench::BareRun(database, QStringLiteral("PRAGMA case_sensitive_like = ON"));
 
     // A title prefix of about 1,000 titles, and the two-character prefix
     // that most titles begin with.
@@ -83,8 +69,8 @@ void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
     };
     const auto bareSearch = [&](const QString& term) {
         const QString sql = QuickSearchStatement(QStringLiteral("02"), term);
-        bareRun(database, sql);
-        bareRun(database, QStringLiteral("SELECT /*+ INDEX(marc) */  MARC_REC_NO,DOC_TYPE_CODE,MARC_TYPE,LANG_CODE,"
+        bench::BareRun(database, sql);
+        bench::BareRun(database, QStringLiteral("SELECT /*+ INDEX(marc) */  MARC_REC_NO,DOC_TYPE_CODE,MARC_TYPE,LANG_CODE,"
                                          "COUNTRY_CODE,M_CALL_NO,M_TITLE,M_AUTHOR,M_PUBLISHER,M_PUB_YEAR,M_ISBN,"
                                          "MARC_USE_FLAG FROM marc WHERE marc_rec_no in (") +
                               sql + u')');
