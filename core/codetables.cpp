@@ -94,11 +94,8 @@ QString lookUp(const SelectResult& table, int keyColumn, int nameColumn, const Q
 {
     if (table.IsEmpty())
         return code;
-    for (qsizetype row = 2; row <= table.RowCount() + 1; ++row) {
-        if (table(row, keyColumn).toText() == key)
-            return table(row, nameColumn).toText();
-    }
-    return code;
+    const qsizetype row = table.FindRow(keyColumn, key);
+    return row < 0 ? code : table(row, nameColumn).toText();
 }
 
 QString lookUp(const SelectResult& table, int keyColumn, int nameColumn, const QString& code)
@@ -176,11 +173,7 @@ QString GetCountryName(const QString& code) { return lookUp(gvarCountry, 0, 1, c
 QString GetRedrTypeName(const QString& code) { return lookUp(gvarRedrType, 0, 1, code); }
 qsizetype FindRedrTypeRow(const QString& code)
 {
-    for (qsizetype r = 2; r <= gvarRedrType.RowCount() + 1; ++r) {
-        if (gvarRedrType(r, 0).toText() == code)
-            return r;
-    }
-    return -1;
+    return gvarRedrType.FindRow(0, code);
 }
 QString GetWorkerName(const QString& code) { return lookUp(gvarWorker, 0, 1, code); }
 QString GetLendGrdName(const QString& code) { return lookUp(gvarLendGrd, 0, 1, code); }

@@ -56,6 +56,7 @@ Variant& SelectResult::operator()(qsizetype row, int column)
 {
     checkBounds(row, column);
     Data& data = *d;  // detaches a shared table first
+    data.dropIndex();
     if (column == data.fields || row == data.rows + 2)
         return data.spare[row * (data.fields + 1) + column];
     if (row < 2)
@@ -84,10 +85,34 @@ SelectResult SelectResult::Adopt(qsizetype rows, int fields, db::ValueStore&& va
 
 Variant* SelectResult::headData()
 {
+    d->dropIndex();
     return d->head.data();
 }
 
 db::ValueStore& SelectResult::values()
 {
+    d->dropIndex();
     return d->values;
+}
+
+qsizetype SelectResult::FindRow(int column, const QString& key) const
+{
+    requireAssigned();
+    const Data& data = *d;
+    if (data.rows == 0)
+        return -1;
+    if (column < 0 || column >= data.fields)
+        throw RuntimeError(vbErr::SubscriptOutOfRange);
+    const QMutexLocker locked(&data.indexLock);
+    auto built = data.index.find(column);
+    if (built == data.index.end()) {
+        QHash<QString, qsizetype> rows;
+        rows.reserve(data.rows);
+        // From the last row up, so that a key's first row is the one kept.
+        for (qsizetype row = data.rows - 1; row >= 0; --row)
+            rows.insert(data.values[static_cast<size_t>(row * data.fields + column)].toText(), row + 2);
+        built = data.index.emplace(column, std::move(rows)).first;
+    }
+    const auto found = built->second.constFind(key);
+    return found == built->second.cend() ? -1 : *found;
 }

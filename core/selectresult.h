@@ -3,6 +3,8 @@
 #include "platform/db/rowset.h"
 #include "platform/runtime/variant.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QSharedDataPointer>
 
 #include <unordered_map>
@@ -33,6 +35,12 @@ public:
     Variant& operator()(qsizetype row, int column);
     const Variant& cell(qsizetype row, int column) const;
     qsizetype UBoundRow() const { return RowCount() + 2; }
+
+    // The first value row (2 ..) whose cell in the column reads as the key,
+    // or -1. A code table is looked up per row of every list it names, so
+    // the column's rows are indexed at the first look-up and the index is
+    // dropped by any write into the table.
+    qsizetype FindRow(int column, const QString& key) const;
     int UBoundColumn() const { return FieldCount(); }
 
     // For the query layer: a table of empty cells, or one that takes over
@@ -54,6 +62,23 @@ private:
         std::vector<Variant> head;
         db::ValueStore values;
         std::unordered_map<qsizetype, Variant> spare;
+
+        // Copies share the index with the cells; a detached copy starts
+        // without one.
+        Data() = default;
+        Data(const Data& other)
+            : QSharedData(other), header{other.header[0], other.header[1], other.header[2]}, rows(other.rows),
+              fields(other.fields), head(other.head), values(other.values), spare(other.spare)
+        {
+        }
+        Data& operator=(const Data&) = delete;
+        void dropIndex()
+        {
+            const QMutexLocker locked(&indexLock);
+            index.clear();
+        }
+        mutable QMutex indexLock;
+        mutable std::unordered_map<int, QHash<QString, qsizetype>> index;
     };
     void requireAssigned() const;
     void checkBounds(qsizetype row, int column) const;

@@ -505,6 +505,25 @@ void frmBookInfo::pInitialize()
     txtMarc->SetRowHeight(1, txtMarc->Height());
 }
 
+qint16 frmBookInfo::LoadBatchBriefs(const QStringList& marcNos, bool firstOfMany)
+{
+    if (m_strBriefSql.isEmpty() || marcNos.isEmpty())
+        return 0;
+    if (firstOfMany) {
+        // The first screenful of a long list waits for its own records
+        // only; the rest are read with the next batch.
+        QStringList quoted;
+        quoted.reserve(marcNos.size());
+        for (const QString& marcNo : marcNos)
+            quoted << LIB_SqlQuoteLookup(marcNo);
+        return BM_LoadBriefList(quoted.join(u','), 0);
+    }
+    // The search itself once more, as the subquery of one read: cheaper on
+    // a server than thousands of numbers in a list.
+    const QString search = std::exchange(m_strBriefSql, QString());
+    return BM_LoadBriefList(search, 0);
+}
+
 void frmBookInfo::AddResultRow()
 {
     if (m_strMarcNo.isEmpty())
@@ -578,6 +597,10 @@ void frmBookInfo::frmBookInfoSet()
                         if (!m_strMarcNo.isEmpty())
                             marcNos.append(m_strMarcNo);
                     }
+                    // A failed read is reported and ends the list with the
+                    // rows listed so far.
+                    if (LoadBatchBriefs(marcNos, first == 0 && count < hits) < 0)
+                        return false;
                     AddResultRows(marcNos);
                     if (!self || IsUnloaded()) {
                         closing = true;
@@ -885,8 +908,9 @@ qint64 frmBookInfo::intQuickSearch()
             LIB_ErrorHandle();
             return 0;
         }
+        // The hits' brief records are read as the list is filled.
+        m_strBriefSql = gstrSQL;
         gvarBookHits = std::move(hits);
-        BM_LoadBriefList(gstrSQL, 0);
         Screen.SetMousePointer(vbDefault);
         return gvarBookHits.RowCount();
     } catch (...) {

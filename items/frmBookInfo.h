@@ -134,6 +134,9 @@ private:
     void LayoutTabArea(const QString& key);
 
     // Result rows and the current row.
+    // Makes gBriefList hold the brief records of a batch of hits: the first
+    // of several batches reads its own, any other batch those of every hit.
+    qint16 LoadBatchBriefs(const QStringList& marcNos, bool firstOfMany);
     void AddResultRow();
     void AddResultRows(const QStringList& marcNos);
     void vsBookInfo_Click(int row);
@@ -195,6 +198,9 @@ private:
     int m_lngLocaColWidth = 1890;
     QString m_strLastQuick;
     QString m_strLastSeek;
+    // The search whose hits' brief records the list still has to read; empty
+    // when gBriefList holds them (the index search dialog reads its own).
+    QString m_strBriefSql;
     // True while a hit list is being listed.
     bool m_blnFilling = false;
 };

@@ -534,6 +534,7 @@ void frmBookInfo::cmdBookSeek_Click()
     if (!self || IsUnloaded() || yesSel != -1 || !dialog)
         return;
     gvarBookHits = dialog->varBookLst;
+    m_strBriefSql.clear();
     vsBookInfo->SetRows(1);
     frmBookInfoSet();
     if (!self || IsUnloaded())

@@ -63,4 +63,37 @@ TEST(SelectResult, a_copy_keeps_its_cells_when_the_original_changes)
     EXPECT_EQ(original(2, 0), Variant("second"));
 }
 
+TEST(SelectResult, find_row_answers_the_first_row_of_a_key_and_follows_writes)
+{
+    SelectResult table = SelectResult::Allocate(4, 2);
+    const char* keys[] = {"01", "02", "01", "1"};
+    for (qsizetype r = 0; r < 4; ++r) {
+        table(r + 2, 0) = Variant(keys[r]);
+        table(r + 2, 1) = Variant(QStringLiteral("name %1").arg(r));
+    }
+    table(3, 1) = Variant(2);  // a number reads as its text
+    struct Case {
+        int column;
+        const char* key;
+        qsizetype row;
+    };
+    const std::vector<Case> cases = {{0, "01", 2}, {0, "02", 3}, {0, "1", 5}, {0, "001", -1}, {0, "", -1},
+                                     {1, "2", 3},  {1, "name 0", 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(table.FindRow(c.column, QString::fromLatin1(c.key)), c.row) << c.column << " " << c.key;
+
+    // A copy shares the index until either is written; each then answers
+    // from its own cells.
+    const SelectResult copy = table;
+    table(2, 0) = Variant("09");
+    EXPECT_EQ(table.FindRow(0, QStringLiteral("01")), 4);
+    EXPECT_EQ(table.FindRow(0, QStringLiteral("09")), 2);
+    EXPECT_EQ(copy.FindRow(0, QStringLiteral("01")), 2);
+    EXPECT_EQ(copy.FindRow(0, QStringLiteral("09")), -1);
+
+    EXPECT_EQ(SelectResult::Allocate(0, 2).FindRow(0, QStringLiteral("01")), -1);
+    EXPECT_EQ(errorNumberOf([&] { table.FindRow(2, QStringLiteral("01")); }), vbErr::SubscriptOutOfRange);
+    EXPECT_EQ(errorNumberOf([&] { SelectResult().FindRow(0, QString()); }), vbErr::TypeMismatch);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/appinfo.h"
 #include "core/codetables.h"
 #include "core/config.h"
+#include "core/selectfault.h"
 #include "core/formhelpers.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
@@ -670,6 +671,51 @@ TEST_F(BookInfoLongList, a_cancelled_list_keeps_the_rows_listed_and_shows_row_on
     EXPECT_EQ(Str(window->m_strMarcNo), Str(window->vsBookInfo->TextMatrix(1, 11)));
     EXPECT_EQ(Str(window->tbsBookInfo->SelectedKey()), "CallNoInfo");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(Screen.MousePointer(), vbDefault);
+}
+
+TEST_F(BookInfoLongList, the_first_screenful_reads_its_own_brief_records_and_the_rest_are_read_once)
+{
+    addTitles(12);
+    open();
+    window->hitListFeed.firstBatchRows = 2;
+    window->hitListFeed.batchRows = 4;
+    QStringList briefReads;
+    int failAt = 0;
+    LIB_DB_SetSelectFaultForTests([&](const QString& sql) {
+        if (!sql.contains(QLatin1String("marc WHERE marc_rec_no in (")))
+            return false;
+        briefReads << sql.section(QStringLiteral("marc WHERE marc_rec_no in ("), 1).chopped(1);
+        return briefReads.size() == failAt;
+    });
+    enter("02", "长篇");
+    ASSERT_EQ(briefReads.size(), 2);
+    // The first two hits by their numbers, then the search as the subquery.
+    const QString firstTwo = u'\'' + gvarBookHits(2, 0).toText() + QStringLiteral("','") + gvarBookHits(3, 0).toText() + u'\'';
+    EXPECT_EQ(Str(briefReads[0]), Str(firstTwo));
+    EXPECT_EQ(Str(briefReads[1]),
+              "SELECT distinct marc_rec_no FROM marc_idx WHERE marc_idx_grp = '02' AND  marc_idx_cont LIKE '长篇%'");
+    // Each row's texts are its own title's, in the order of the hits.
+    ASSERT_EQ(window->vsBookInfo->Rows(), 13);
+    for (int row = 1; row <= 12; ++row) {
+        const QString number = window->vsBookInfo->TextMatrix(row, 11);
+        EXPECT_EQ(Str(number), Str(gvarBookHits(row + 1, 0).toText())) << row;
+        EXPECT_EQ(Str(window->vsBookInfo->TextMatrix(row, 1)), Str(QStringLiteral("长篇%1").arg(number.mid(1).toInt())))
+            << row;
+    }
+
+    // The rest's records cannot be read: the failure is reported, and the
+    // first screenful stays, with row 1 current.
+    briefReads.clear();
+    failAt = 2;
+    messages.queueAnswer(ui::MessageAnswer::Ok);
+    enter("02", "长篇");
+    LIB_DB_SetSelectFaultForTests({});
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(briefReads.size(), 2);
+    ASSERT_EQ(window->vsBookInfo->Rows(), 3);
+    EXPECT_EQ(Str(window->vsBookInfo->TextMatrix(2, 11)), Str(gvarBookHits(3, 0).toText()));
+    EXPECT_EQ(Str(window->m_strMarcNo), Str(window->vsBookInfo->TextMatrix(1, 11)));
     EXPECT_EQ(Screen.MousePointer(), vbDefault);
 }
 
