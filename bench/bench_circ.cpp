@@ -793,6 +793,34 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
         printAction(length.handOverName, handOvers, calls, queueTarget);
     }
 
+    // What no allocation from the head of a queue of 1,000 can go under:
+    // the 999 requests behind the one served each move up a place, the
+    // close-up statement alone through the bare driver, rolled back.
+    {
+        std::vector<double> closeUps;
+        const std::vector<SavedRows> saved = {saveRows(database, "relegate_lst", "call_no = " + q(copy.callNo))};
+        writeQueue(1000);
+        for (int run = 0; run < runs; ++run) {
+            if (!database.transaction())
+                qFatal("bench_circ: %s", qPrintable(database.lastError().text()));
+            QSqlQuery closeUp(database);
+            QElapsedTimer timer;
+            timer.start();
+            const bool ok = closeUp.exec(QStringLiteral("UPDATE relegate_lst SET relegate_no = relegate_no - 1 WHERE call_no = ") +
+                                         q(copy.callNo) + QStringLiteral(" AND location = ") + q(copy.home) +
+                                         QStringLiteral(" AND relegate_no > 1 AND relegate_flag = '0'"));
+            closeUps.push_back(timer.nsecsElapsed() / 1e6);
+            if (!ok || closeUp.numRowsAffected() != 999)
+                qFatal("bench_circ: the close-up moved %d requests: %s", closeUp.numRowsAffected(),
+                       qPrintable(closeUp.lastError().text()));
+            closeUp.finish();
+            database.rollback();
+        }
+        restoreRows(database, saved);
+        settleRequests();
+        printAction("the close-up of 999 places alone, bare", closeUps, 1, queueTarget);
+    }
+
     // The reader's own cancel at the consignment desk: the first of the
     // queue leaves it and the 999 behind move up, in the desk's one
     // transaction. Timed by its median run.
