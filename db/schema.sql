@@ -369,7 +369,10 @@ CREATE TABLE marc_idx (
     marc_idx_grp    varchar(2)   NOT NULL,
     marc_idx_cont   varchar(60)  NOT NULL
 );
-CREATE INDEX marc_idx_term_idx ON marc_idx (marc_idx_grp, marc_idx_cont);
+-- A search by a term's prefix asks for the titles' numbers alone: with the
+-- number in the index the search reads the index only, not a table block
+-- per hit, which on a large catalogue is most of the search.
+CREATE INDEX marc_idx_term_idx ON marc_idx (marc_idx_grp, marc_idx_cont, marc_rec_no);
 CREATE INDEX marc_idx_record_idx ON marc_idx (marc_rec_no);
 
 CREATE TABLE marc_idx_para (
