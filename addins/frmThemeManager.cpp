@@ -48,6 +48,9 @@ PackageManagerForm::Look themeLook()
     return {.name = QStringLiteral("frmThemeManager"),
             .caption = QStringLiteral("主题管理器"),
             .widthTwips = 7380,
+            // Wide enough for a name of four characters with the mark of the
+            // current theme.
+            .treeWidthTwips = 2400,
             .buttons = {{QStringLiteral("Install"), QStringLiteral("安装主题"), QStringLiteral("Install")},
                         {QStringLiteral("UnInstall"), QStringLiteral("卸载主题"), QStringLiteral("UnInstall")},
                         {QStringLiteral("Upgrade"), QStringLiteral("检查更新"), QStringLiteral("Upgrade")},

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -107,15 +108,23 @@ PackageManagerForm::PackageManagerForm(QWidget* parent, const Look& look, const 
 
     tvTree = new ui::TreeView(this);
     tvTree->setObjectName(QStringLiteral("tvTree"));
-    tvTree->setGeometry(ui::TwipsRect(kTreeLeft, kTreeTop, 1890, 3930));
+    tvTree->setGeometry(ui::TwipsRect(kTreeLeft, kTreeTop, look.treeWidthTwips, 3930));
     tvTree->SetImageList(&ilsTree);
+    // A name wider than the tree is not cut short: the tree scrolls across
+    // to its end.
+    tvTree->setTextElideMode(Qt::ElideNone);
+    // The items stand in one flat list: no room goes to branch lines.
+    tvTree->setRootIsDecorated(false);
+    tvTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tvTree->header()->setStretchLastSection(false);
 
     // The info panel and the picture fill the width right of the tree.
-    const int right = look.widthTwips - 1995 - 120;
+    const int left = kTreeLeft + look.treeWidthTwips + 45;
+    const int right = look.widthTwips - left - 120;
     picInfo = new QFrame(this);
     picInfo->setObjectName(QStringLiteral("picInfo"));
     picInfo->setFrameShape(QFrame::StyledPanel);
-    picInfo->setGeometry(ui::TwipsRect(1995, 105, right, 1035));
+    picInfo->setGeometry(ui::TwipsRect(left, 105, right, 1035));
     lblCap[0] = InfoLabel(QStringLiteral("lblCap0"), QStringLiteral("版本："), {120, 135, 600, 240});
     lblCap[1] = InfoLabel(QStringLiteral("lblCap1"), QStringLiteral("描述："), {120, 435, 600, 240});
     for (int i = 0; i < 2; ++i)
@@ -131,7 +140,7 @@ PackageManagerForm::PackageManagerForm(QWidget* parent, const Look& look, const 
     picShow = new QFrame(this);
     picShow->setObjectName(QStringLiteral("picShow"));
     picShow->setFrameShape(QFrame::StyledPanel);
-    picShow->setGeometry(ui::TwipsRect(1995, 1155, right, 2880));
+    picShow->setGeometry(ui::TwipsRect(left, 1155, right, 2880));
     imgShow = new QLabel(picShow);
     imgShow->setObjectName(QStringLiteral("imgShow"));
     imgShow->setAlignment(Qt::AlignCenter);

@@ -51,6 +51,8 @@ public:
         QString name;
         QString caption;
         int widthTwips = 0;
+        // The tree's width; the panels right of it take the rest.
+        int treeWidthTwips = 1890;
         std::vector<ButtonSpec> buttons;
         // The buttons that act on the chosen item, disabled with no item.
         QStringList itemButtons;

@@ -28,6 +28,10 @@
 namespace {
 
 using namespace addintest;
+using testsupport::Package;
+using testsupport::pngBytes;
+using testsupport::Snapshot;
+using testsupport::WritePackage;
 
 class AddinManagerTest : public AddinLibraryTest {
 protected:

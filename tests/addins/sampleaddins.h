@@ -5,17 +5,15 @@
 // wants them, and what a library's journal says.
 
 #include "tests/support/fixtures.h"
+#include "tests/support/packages.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace addintest {
@@ -48,14 +46,5 @@ protected:
 
 std::string Str(const QString& text);
 
-// A package: entry names (folders by their path) and contents.
-using Package = std::vector<std::pair<QByteArray, QByteArray>>;
-void WritePackage(const QString& path, const Package& entries);
-
-// A small green picture as PNG bytes.
-QByteArray pngBytes();
-
-// Every file under the folder (hidden ones too) with a digest of its bytes.
-std::map<std::string, QByteArray> Snapshot(const QString& folder);
 
 }  // namespace addintest

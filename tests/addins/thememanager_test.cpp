@@ -22,6 +22,10 @@
 namespace {
 
 using namespace addintest;
+using testsupport::Package;
+using testsupport::pngBytes;
+using testsupport::Snapshot;
+using testsupport::WritePackage;
 
 // A descriptor's header: the id (none when null), the name and what else the
 // test gives.

@@ -196,25 +196,6 @@ TEST_F(MainWindowOnScreen, the_about_box_and_the_re_login_window_are_on_the_scre
     EXPECT_TRUE(relogin);
 }
 
-TEST_F(MainWindowOnScreen, a_command_this_edition_does_not_provide_says_so_in_a_box_on_the_screen)
-{
-    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
-    const struct {
-        const char* key;
-        const char* caption;
-    } commands[] = {
-        {"mnuToolTheme", "界面主题"},
-    };
-    for (const auto& c : commands) {
-        SCOPED_TRACE(c.key);
-        const int before = onScreen.boxesShown();
-        messages.queueAnswer(ui::MessageAnswer::Ok,
-                             {.text = QStringLiteral("“%1”在本版本中尚未提供。").arg(QString::fromUtf8(c.caption))});
-        Click(QStringLiteral("menu"), QString::fromLatin1(c.key));
-        EXPECT_EQ(onScreen.boxesShown(), before + 1);
-    }
-}
-
 }  // namespace
 
 namespace {
