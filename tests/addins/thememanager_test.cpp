@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "db/demotheme.h"
 #include "platform/ui/busystrip.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/treeview.h"
 #include "shell/mainsettings.h"
@@ -232,6 +233,27 @@ TEST_F(ThemeManagerTest, a_package_with_two_theme_folders_adds_both_and_shows_th
     EXPECT_FALSE(window->picProcess->isVisible());
     EXPECT_FALSE(window->tvTree->HasNode(QStringLiteral("Default")));
     EXPECT_EQ(nextStart(), "ab,cd,cur");
+
+    // A folder whose name is no theme folder's: listed until the program
+    // ends, not loaded at the next start.
+    install({{"plain/theme.xml", descriptor("plain", "朴素")}});
+    EXPECT_EQ(ids(), "cur,ab,cd,plain");
+    EXPECT_EQ(Str(window->tvTree->SelectedKey()), "Kplain");
+    EXPECT_EQ(nextStart(), "ab,cd,cur");
+}
+
+TEST_F(ThemeManagerTest, the_link_opens_the_makers_home_page_as_the_addin_managers_does)
+{
+    QStringList opened;
+    const ui::DesktopHandler previous = ui::SetDesktopHandler([&](const ui::DesktopRequest& request) {
+        opened << request.target;
+        return true;
+    });
+    open("x");
+    window->lblGetOther_Click();
+    ui::SetDesktopHandler(previous);
+    EXPECT_EQ(opened, QStringList{MakerHomePage()});
+    EXPECT_EQ(window->lblGetOther->text(), QStringLiteral("获取更多的主题"));
 }
 
 TEST_F(ThemeManagerTest, packages_that_add_nothing_leave_the_installed_themes_as_they_were)
