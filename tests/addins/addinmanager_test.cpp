@@ -5,7 +5,7 @@
 #include "platform/ui/busystrip.h"
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/treeview.h"
-#include "tests/addins/sampleaddins.h"
+#include "tests/addins/managertest.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
 
@@ -33,24 +33,18 @@ using testsupport::pngBytes;
 using testsupport::Snapshot;
 using testsupport::WritePackage;
 
-class AddinManagerTest : public AddinLibraryTest {
+class AddinManagerTest : public ManagerTest<frmAddinManager> {
 protected:
+    AddinManagerTest() : ManagerTest({".hpz", "选择要安装的插件", "是否确定从", "中安装插件？"}) {}
+
     void SetUp() override
     {
-        AddinLibraryTest::SetUp();
-        gstrPaths[0] = client.path() + u'/';
-        addinsFolder = dir.filePath(QStringLiteral("client-addins"));
-        QDir().mkpath(addinsFolder);
+        ManagerTest::SetUp();
+        addinsFolder = newFolder("client-addins");
         gAddins = std::make_unique<cAddinsCollection>();
         gAddins->SetConfigFile(QStringLiteral("addin.xml"));
     }
-    void TearDown() override
-    {
-        delete window;
-        gAddins.reset();
-        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
-        testsupport::ResetClientState();
-    }
+    void DropCollection() override { gAddins.reset(); }
 
     void installed(const QString& folder, const QByteArray& xml)
     {
@@ -67,37 +61,11 @@ protected:
         window->RefreshAddinList();
     }
 
-    // Installs the package as the worker does: chooses it, confirms, and
-    // answers the boxes that follow with OK.
-    void install(const Package& entries, const std::vector<ui::MessageCheck>& boxes = {})
-    {
-        const QString package = dir.filePath(QStringLiteral("package%1.hpz").arg(++packages));
-        WritePackage(package, entries);
-        messages.queueModal(
-            [package](QDialog& dialog) {
-                auto& files = dynamic_cast<QFileDialog&>(dialog);
-                EXPECT_EQ(Str(files.windowTitle()), "选择要安装的插件");
-                files.selectFile(package);
-                dialog.accept();
-            },
-            QLatin1String(ui::OpenFileDialog::kObjectName));
-        messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QStringLiteral("是否确定从") + package + QStringLiteral("中安装插件？")});
-        for (const ui::MessageCheck& box : boxes)
-            messages.queueAnswer(ui::MessageAnswer::Ok, box);
-        window->tbStandard_ButtonClick(QStringLiteral("Install"));
-    }
-
     cAddinsCollection& addins() const { return *AddinsCollection(); }
     std::string ids() const { return Str(addins().Addins().Keys().join(u',')); }
-    bool enabled(const char* key) const { return window->Button(QString::fromLatin1(key))->isEnabled(); }
     QString nextRun() const { return QStringLiteral("此插件将在您下次运行 [") + App::Title() + QStringLiteral("] 时启用"); }
 
-    testsupport::TestClientFolder client{QString()};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam seam{messages};
     QString addinsFolder;
-    frmAddinManager* window = nullptr;
-    int packages = 0;
 };
 
 TEST_F(AddinManagerTest, with_no_addin_the_tree_is_empty_and_only_install_is_enabled)

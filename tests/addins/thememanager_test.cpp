@@ -7,7 +7,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/treeview.h"
 #include "shell/mainsettings.h"
-#include "tests/addins/sampleaddins.h"
+#include "tests/addins/managertest.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
 
@@ -38,27 +38,24 @@ QByteArray descriptor(const char* id, const char* name, const QByteArray& more =
     return xml + " name=\"" + name + "\"" + more + "/>";
 }
 
-class ThemeManagerTest : public AddinLibraryTest {
+class ThemeManagerTest : public ManagerTest<frmThemeManager> {
 protected:
+    ThemeManagerTest() : ManagerTest({".htz", "选择要安装的界面主题", "是否确定从 ", " 中安装界面主题？"}) {}
+
     void SetUp() override
     {
-        AddinLibraryTest::SetUp();
-        gstrPaths[0] = client.path() + u'/';
-        themesFolder = dir.filePath(QStringLiteral("client-themes"));
-        QDir().mkpath(themesFolder);
+        ManagerTest::SetUp();
+        themesFolder = newFolder("client-themes");
         auto themes = std::make_unique<cThemesCollection>();
         themes->SetModule(6);
         themes->SetConfigFile(QStringLiteral("theme.xml"));
         gThemes = std::move(themes);
     }
-    void TearDown() override
+    void DropCollection() override
     {
-        delete window;
         gTheme.reset();
         gThemes.reset();
         gstrStyleID.clear();
-        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
-        testsupport::ResetClientState();
     }
 
     void installed(const QString& folder, const QByteArray& xml, const Package& more = {})
@@ -84,27 +81,6 @@ protected:
         window->RefreshThemeList();
     }
 
-    // Installs the package as the worker does: chooses it, confirms, and
-    // answers the boxes that follow with OK.
-    void install(const Package& entries, const std::vector<ui::MessageCheck>& boxes = {})
-    {
-        const QString package = dir.filePath(QStringLiteral("package%1.htz").arg(++packages));
-        WritePackage(package, entries);
-        messages.queueModal(
-            [package](QDialog& dialog) {
-                auto& files = dynamic_cast<QFileDialog&>(dialog);
-                EXPECT_EQ(Str(files.windowTitle()), "选择要安装的界面主题");
-                files.selectFile(package);
-                dialog.accept();
-            },
-            QLatin1String(ui::OpenFileDialog::kObjectName));
-        messages.queueAnswer(ui::MessageAnswer::Ok,
-                             {.text = QStringLiteral("是否确定从 ") + package + QStringLiteral(" 中安装界面主题？")});
-        for (const ui::MessageCheck& box : boxes)
-            messages.queueAnswer(ui::MessageAnswer::Ok, box);
-        window->tbStandard_ButtonClick(QStringLiteral("Install"));
-    }
-
     cThemesCollection& themes() const { return *ThemesCollection(); }
     std::string ids() const
     {
@@ -114,7 +90,6 @@ protected:
         return Str(list.join(u','));
     }
     std::string keys() const { return Str(window->tvTree->Keys().join(u',')); }
-    bool enabled(const char* key) const { return window->Button(QString::fromLatin1(key))->isEnabled(); }
     std::string nextStart() const
     {
         cThemesCollection next;
@@ -128,12 +103,7 @@ protected:
     }
     const ui::MessageRequest& lastBox() const { return messages.messages().back(); }
 
-    testsupport::TestClientFolder client{QString()};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam seam{messages};
     QString themesFolder;
-    frmThemeManager* window = nullptr;
-    int packages = 0;
 };
 
 TEST_F(ThemeManagerTest, the_window_lists_the_themes_in_collection_order_with_the_current_one_marked)
