@@ -156,6 +156,7 @@ TEST_F(MainWindowOnScreen, each_tool_window_of_the_menus_is_on_the_screen_with_i
         {"mnuOptionOption", "frmOption", "系统选项", "chkSdsd"},
         {"mnuFindText", "frmFindText", "查找文本", "cmbValue"},
         {"mnuStatLogSearch", "frmLogSearch", "日志查询", "DTPicker1_0"},
+        {"mnuToolTheme", "frmThemeManager", "主题管理器", "tvTree"},
     };
     for (const ToolCommand& c : commands) {
         SCOPED_TRACE(c.key);

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,12 @@ TEST_F(ThemeOnScreen, the_theme_manager_installs_applies_and_uninstalls_themes_o
     EXPECT_FALSE(manager->Button(QStringLiteral("Apply"))->isEnabled());
     QCoreApplication::processEvents();
     displaytest::SaveShot(*manager, QStringLiteral("thememanager-sample"));
+    // Enter presses no button.
+    const int boxesBefore = onScreen.boxesShown();
+    QTest::keyClick(manager->tvTree, Qt::Key_Return);
+    EXPECT_EQ(onScreen.boxesShown(), boxesBefore);
+    EXPECT_TRUE(manager->isVisible());
+    EXPECT_EQ(manager->tvTree->Keys(), QStringList{"ADefaultTheme"});
 
     // A second theme: the sample under another id and folder, its band dark red.
     testsupport::Package entries;
