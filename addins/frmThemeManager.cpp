@@ -111,8 +111,12 @@ public:
                 return other != folder && other.startsWith(folder) && path.startsWith(other + u'/');
             });
         };
+        // What lies in the themes folder only by its name (through a link out
+        // of it) is not the unpack's to take.
+        const QString realRoot = QFileInfo(m_root).canonicalFilePath();
         for (const QString& file : m_files) {
-            if (!owned(file))
+            const QString realFolder = QFileInfo(QFileInfo(file).path()).canonicalFilePath();
+            if (!owned(file) || realRoot.isEmpty() || !(realFolder == realRoot || realFolder.startsWith(realRoot + u'/')))
                 continue;
             QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteUser);
             QFile::remove(file);
@@ -120,8 +124,10 @@ public:
         QStringList folders = m_folders;
         // The deepest first, so that each is empty when its turn comes.
         std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        // The folders the unpack made for it, and those it made above it,
+        // as far as they are empty now.
         for (const QString& made : folders) {
-            if (made == folder || owned(made))
+            if (made == folder || owned(made) || folder.startsWith(made + u'/'))
                 QDir().rmdir(made);
         }
     }
@@ -238,7 +244,7 @@ void frmThemeManager::InstallThemePackage()
         const UnpackedFiles unpacked(*m_cUnzip, root);
 
         QDir().mkpath(root);
-        m_cUnzip->setUnzipFolder(themes->Path());
+        m_cUnzip->setUnzipFolder(root);
         m_cUnzip->setUseFolderNames(true);
         m_cUnzip->Unzip();
         HideBusyStrip();
