@@ -159,6 +159,8 @@ bool nameTaken(const QString& root, const QString& name)
 frmThemeManager::frmThemeManager(QWidget* parent)
     : PackageManagerForm(parent, themeLook(), palettePicture())
 {
+    // The preview fills its panel.
+    imgShow->setScaledContents(true);
     FormLoad();
 }
 

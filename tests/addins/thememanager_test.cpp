@@ -198,6 +198,7 @@ TEST_F(ThemeManagerTest, a_package_with_two_theme_folders_adds_both_and_shows_th
     EXPECT_EQ(window->lblVersion->text(), QStringLiteral("3.0"));
     EXPECT_EQ(window->lblDesc->text(), QStringLiteral("丙丁主题"));
     EXPECT_FALSE(window->imgShow->pixmap().isNull());
+    EXPECT_TRUE(window->imgShow->hasScaledContents());
     EXPECT_TRUE(enabled("UnInstall"));
     EXPECT_TRUE(enabled("Apply"));
     EXPECT_FALSE(window->picProcess->isVisible());
