@@ -103,6 +103,11 @@ bool cThemesCollection::LoadThemes(const QString& strPath)
     return true;
 }
 
+cThemesCollection* ThemesCollection()
+{
+    return dynamic_cast<cThemesCollection*>(gThemes.get());
+}
+
 void RegisterThemes()
 {
     AddinHooks().NewThemes = [] { return std::make_unique<cThemesCollection>(); };

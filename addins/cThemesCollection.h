@@ -59,5 +59,9 @@ private:
     std::vector<std::shared_ptr<cTheme>> m_themes;
 };
 
+// The main window's collection as this subsystem's; nullptr while there is
+// none or it is another kind.
+cThemesCollection* ThemesCollection();
+
 // Hands the main window the theme collection's maker; once at start-up.
 void RegisterThemes();

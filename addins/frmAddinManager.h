@@ -14,27 +14,14 @@
 // removes a file of an installed add-in, and a refused add-in leaves nothing.
 
 #include "addins/cAddin.h"
-#include "addins/cUnzip.h"
-#include "core/form.h"
+#include "addins/packagemanager.h"
 #include "core/pages.h"
-#include "platform/ui/commondialogs.h"
-#include "platform/ui/imagelist.h"
 
 #include <QString>
 
 #include <memory>
 
-class QAction;
-class QFrame;
-class QLabel;
-class QToolBar;
-
-namespace ui {
-class BusyStrip;
-class TreeView;
-}  // namespace ui
-
-class frmAddinManager : public Form, public pages::Refresh {
+class frmAddinManager : public PackageManagerForm, public pages::Refresh {
     Q_OBJECT
     Q_INTERFACES(pages::Refresh)
 
@@ -46,52 +33,25 @@ public:
     // Fills the tree from the collection; nothing when it holds no add-in.
     void RefreshAddinList();
 
-    // The toolbar's button of that key ("Install", "UnInstall", "Upgrade",
+    // By the toolbar button's key ("Install", "UnInstall", "Upgrade",
     // "Option").
-    QAction* Button(const QString& key) const;
-    void tbStandard_ButtonClick(const QString& key);
-    void tvTree_NodeClick(const QString& key);
-    void lblGetOther_Click();
+    void tbStandard_ButtonClick(const QString& key) override;
+    void tvTree_NodeClick(const QString& key) override;
 
     // The descriptor's import libraries (the descriptor's folder followed by
     // each RunTime\Import "Assembly" attribute) appended to list; true also
     // when the file does not load, false after a reported failure.
     bool ListDescriptorAssemblies(const QString& descriptor, QStringList& list);
 
-    ui::TreeView* tvTree = nullptr;
-    ui::ImageList ilsTree;
-    QFrame* picInfo = nullptr;
-    QLabel* lblCap[3] = {};
-    QLabel* lblVersion = nullptr;
     QLabel* lblProvider = nullptr;
-    QLabel* lblDesc = nullptr;
-    QFrame* picShow = nullptr;
-    QLabel* imgShow = nullptr;
-    QToolBar* tbStandard = nullptr;
-    ui::ImageList ilsToolbar;
-    QLabel* lblGetOther = nullptr;
-    QLabel* imgCorner = nullptr;
-    ui::OpenFileDialog cdOpenFile;
-    ui::BusyStrip* picProcess = nullptr;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void FormUnload() override;
 
 private:
-    void Form_Load();
     void InstallAddinPackage();
     void UninstallSelectedAddin();
     void ShowAddinOption();
-    void ShowBusyStrip();
-    void HideBusyStrip();
     // Moves a staged add-in into the add-ins folder and lists it.
     void installStaged(const QString& stage, const QString& folder);
     std::shared_ptr<cAddin> addinOfNode(const QString& key) const;
-    void addNode(const cAddin& addin);
-
-    std::unique_ptr<cUnzip> m_cUnzip;
 };
 
 // Registers the window under its name; once at start-up.

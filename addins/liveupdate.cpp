@@ -3,6 +3,7 @@
 #include "addins/cAddinsCollection.h"
 #include "addins/cThemesCollection.h"
 #include "addins/frmAddinManager.h"
+#include "addins/frmThemeManager.h"
 #include "addins/mUtility.h"
 #include "core/appinfo.h"
 #include "core/config.h"
@@ -72,4 +73,5 @@ void RegisterAddins()
     RegisterAddinCollection();
     RegisterAddinManager();
     RegisterThemes();
+    RegisterThemeManager();
 }

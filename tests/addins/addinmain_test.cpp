@@ -2,13 +2,17 @@
 // what a worker sees of an add-in from one start to the next.
 
 #include "addins/cAddinsCollection.h"
+#include "addins/frmThemeManager.h"
 #include "addins/liveupdate.h"
 #include "addins/mRegisterTypeLib.h"
 #include "core/libdb.h"
 #include "platform/runtime/registrystore.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/treeview.h"
 #include "shell/addinhooks.h"
 #include "shell/frmMain.h"
+#include "shell/mainsettings.h"
 #include "tests/shell/mainwindowfixture.h"
 
 #include <QAction>
@@ -147,6 +151,51 @@ TEST_F(AddinMainWindowTest, an_addin_marked_for_removal_is_unregistered_and_gone
     main = loadMain();
     EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "other");
     EXPECT_FALSE(main->cmdBar->HasItem(QStringLiteral("mnuSampleRecord")));
+    closeMain(*main);
+}
+
+// A theme whose descriptor colours the main window's band.
+QByteArray bandTheme(const char* id, const char* name, const char* colour)
+{
+    return QByteArray("<theme id=\"") + id + "\" name=\"" + name +
+           "\"><Form id=\"frmMain\"><Controls><Control id=\"pic\"><ApplyParam><Property><Name>BackColor</Name>"
+           "<Type>RGBColor</Type><Value>" + colour + "</Value></Property></ApplyParam></Control></Controls></Form></theme>";
+}
+
+TEST_F(AddinMainWindowTest, a_theme_applied_in_the_theme_manager_is_the_one_the_next_start_applies)
+{
+    const QString themes = gstrPaths[0] + QStringLiteral("themes/");
+    for (const auto& [themeFolder, xml] : {std::pair{"divo.vorlex.zi4.a.1", bandTheme("first", "第一", "10,20,30")},
+                                      std::pair{"divo.vorlex.zi4.b.1", bandTheme("second", "第二", "200,100,50")}}) {
+        ASSERT_TRUE(QDir().mkpath(themes + QString::fromLatin1(themeFolder)));
+        QFile file(themes + QString::fromLatin1(themeFolder) + QStringLiteral("/theme.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(xml);
+    }
+    frmMain* main = loadMain();
+    // No saved id names a theme: the first one is applied.
+    EXPECT_EQ(Str(gstrStyleID), "first");
+    EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(10, 20, 30));
+
+    main->cmdBar->Item(QStringLiteral("mnuToolTheme")).Click();
+    auto* manager = qobject_cast<frmThemeManager*>(ui::FindLoadedForm(QStringLiteral("frmThemeManager")));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->tvTree->Keys(), (QStringList{"Afirst", "Ksecond"}));
+    manager->tvTree->ClickNode(QStringLiteral("Ksecond"));
+    manager->tbStandard_ButtonClick(QStringLiteral("Apply"));
+    EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(200, 100, 50));
+    manager->tvTree->ClickNode(QStringLiteral("Kfirst"));
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QStringLiteral("您确定要卸载界面主题 第一 吗？")});
+    manager->tbStandard_ButtonClick(QStringLiteral("UnInstall"));
+    EXPECT_FALSE(QFileInfo::exists(themes + QStringLiteral("divo.vorlex.zi4.a.1")));
+    closeMain(*main);
+    ASSERT_EQ(frmMain::Instance(), nullptr);
+
+    database.connectClient();
+    gstrStyleID.clear();
+    main = loadMain();
+    EXPECT_EQ(Str(gstrStyleID), "second");
+    EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(200, 100, 50));
     closeMain(*main);
 }
 

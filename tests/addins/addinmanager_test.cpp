@@ -5,7 +5,7 @@
 #include "platform/ui/busystrip.h"
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/treeview.h"
-#include "tests/addins/sampleaddins.h"
+#include "tests/addins/managertest.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
 
@@ -25,73 +25,26 @@
 #include <list>
 #include <map>
 
-#include <zip.h>
-
 namespace {
 
 using namespace addintest;
+using testsupport::Package;
+using testsupport::pngBytes;
+using testsupport::Snapshot;
+using testsupport::WritePackage;
 
-// A package: entry names (folders by their path) and contents.
-using Package = std::vector<std::pair<QByteArray, QByteArray>>;
-
-void WritePackage(const QString& path, const Package& entries)
-{
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr) << error;
-    std::list<QByteArray> contents;  // read by the sources at the close
-    for (const auto& [name, content] : entries) {
-        contents.push_back(content);
-        zip_source_t* source = zip_source_buffer(archive, contents.back().constData(),
-                                                 static_cast<zip_uint64_t>(contents.back().size()), 0);
-        ASSERT_GE(zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8), 0) << name.constData();
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
-
-QByteArray pngBytes()
-{
-    QImage icon(16, 16, QImage::Format_RGB32);
-    icon.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    icon.save(&buffer, "PNG");
-    return bytes;
-}
-
-// Every file under the folder with a digest of its bytes.
-std::map<std::string, QByteArray> Snapshot(const QString& folder)
-{
-    std::map<std::string, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        files[Str(QDir(folder).relativeFilePath(path))] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
-    }
-    return files;
-}
-
-class AddinManagerTest : public AddinLibraryTest {
+class AddinManagerTest : public ManagerTest<frmAddinManager> {
 protected:
+    AddinManagerTest() : ManagerTest({".hpz", "选择要安装的插件", "是否确定从", "中安装插件？"}) {}
+
     void SetUp() override
     {
-        AddinLibraryTest::SetUp();
-        gstrPaths[0] = client.path() + u'/';
-        addinsFolder = dir.filePath(QStringLiteral("client-addins"));
-        QDir().mkpath(addinsFolder);
+        ManagerTest::SetUp();
+        addinsFolder = newFolder("client-addins");
         gAddins = std::make_unique<cAddinsCollection>();
         gAddins->SetConfigFile(QStringLiteral("addin.xml"));
     }
-    void TearDown() override
-    {
-        delete window;
-        gAddins.reset();
-        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
-        testsupport::ResetClientState();
-    }
+    void DropCollection() override { gAddins.reset(); }
 
     void installed(const QString& folder, const QByteArray& xml)
     {
@@ -108,37 +61,11 @@ protected:
         window->RefreshAddinList();
     }
 
-    // Installs the package as the worker does: chooses it, confirms, and
-    // answers the boxes that follow with OK.
-    void install(const Package& entries, const std::vector<ui::MessageCheck>& boxes = {})
-    {
-        const QString package = dir.filePath(QStringLiteral("package%1.hpz").arg(++packages));
-        WritePackage(package, entries);
-        messages.queueModal(
-            [package](QDialog& dialog) {
-                auto& files = dynamic_cast<QFileDialog&>(dialog);
-                EXPECT_EQ(Str(files.windowTitle()), "选择要安装的插件");
-                files.selectFile(package);
-                dialog.accept();
-            },
-            QLatin1String(ui::OpenFileDialog::kObjectName));
-        messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QStringLiteral("是否确定从") + package + QStringLiteral("中安装插件？")});
-        for (const ui::MessageCheck& box : boxes)
-            messages.queueAnswer(ui::MessageAnswer::Ok, box);
-        window->tbStandard_ButtonClick(QStringLiteral("Install"));
-    }
-
     cAddinsCollection& addins() const { return *AddinsCollection(); }
     std::string ids() const { return Str(addins().Addins().Keys().join(u',')); }
-    bool enabled(const char* key) const { return window->Button(QString::fromLatin1(key))->isEnabled(); }
     QString nextRun() const { return QStringLiteral("此插件将在您下次运行 [") + App::Title() + QStringLiteral("] 时启用"); }
 
-    testsupport::TestClientFolder client{QString()};
-    ui::ScriptedMessages messages;
-    ui::ScopedMessageSeam seam{messages};
     QString addinsFolder;
-    frmAddinManager* window = nullptr;
-    int packages = 0;
 };
 
 TEST_F(AddinManagerTest, with_no_addin_the_tree_is_empty_and_only_install_is_enabled)

@@ -5,6 +5,7 @@
 // wants them, and what a library's journal says.
 
 #include "tests/support/fixtures.h"
+#include "tests/support/packages.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,5 +45,6 @@ protected:
 };
 
 std::string Str(const QString& text);
+
 
 }  // namespace addintest

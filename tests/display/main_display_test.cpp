@@ -156,6 +156,7 @@ TEST_F(MainWindowOnScreen, each_tool_window_of_the_menus_is_on_the_screen_with_i
         {"mnuOptionOption", "frmOption", "系统选项", "chkSdsd"},
         {"mnuFindText", "frmFindText", "查找文本", "cmbValue"},
         {"mnuStatLogSearch", "frmLogSearch", "日志查询", "DTPicker1_0"},
+        {"mnuToolTheme", "frmThemeManager", "主题管理器", "tvTree"},
     };
     for (const ToolCommand& c : commands) {
         SCOPED_TRACE(c.key);
@@ -194,25 +195,6 @@ TEST_F(MainWindowOnScreen, the_about_box_and_the_re_login_window_are_on_the_scre
         QStringLiteral("frmCircLogo"));
     Click(QStringLiteral("menu"), QStringLiteral("mnuLogin"));
     EXPECT_TRUE(relogin);
-}
-
-TEST_F(MainWindowOnScreen, a_command_this_edition_does_not_provide_says_so_in_a_box_on_the_screen)
-{
-    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
-    const struct {
-        const char* key;
-        const char* caption;
-    } commands[] = {
-        {"mnuToolTheme", "界面主题"},
-    };
-    for (const auto& c : commands) {
-        SCOPED_TRACE(c.key);
-        const int before = onScreen.boxesShown();
-        messages.queueAnswer(ui::MessageAnswer::Ok,
-                             {.text = QStringLiteral("“%1”在本版本中尚未提供。").arg(QString::fromUtf8(c.caption))});
-        Click(QStringLiteral("menu"), QString::fromLatin1(c.key));
-        EXPECT_EQ(onScreen.boxesShown(), before + 1);
-    }
 }
 
 }  // namespace

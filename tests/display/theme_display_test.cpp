@@ -3,18 +3,28 @@
 // colours, while a window opened later keeps its own look.
 
 #include "addins/cThemesCollection.h"
+#include "addins/frmThemeManager.h"
 #include "consign/desk/frmConsign.h"
 #include "db/demotheme.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/treeview.h"
+#include "platform/ui/twips.h"
 #include "shell/addinhooks.h"
 #include "shell/frmMain.h"
+#include "shell/mainsettings.h"
 #include "tests/display/demodesktop.h"
 #include "tests/display/onscreen.h"
+#include "tests/support/packages.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +97,106 @@ TEST_F(ThemeOnScreen, an_edited_descriptor_shows_its_own_colours_and_a_missing_p
     EXPECT_EQ(main->mdiArea()->background().color(), QColor(128, 64, 32));
     EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(0xA0, 0x40, 0x20));
     displaytest::SaveShot(*main, QStringLiteral("theme-edited"));
+}
+
+// The client folder's themes stay as the demo tool wrote them for the tests
+// after this one, whatever the manager did to them.
+class ThemeFolderRestorer {
+public:
+    explicit ThemeFolderRestorer(QString themes) : m_themes(std::move(themes)) {}
+    ~ThemeFolderRestorer()
+    {
+        for (const QString& folder : QDir(m_themes).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (folder != QLatin1String(demo::kSampleThemeFolder))
+                QDir(m_themes + u'/' + folder).removeRecursively();
+        }
+        for (const demo::DemoFile& file : demo::SampleThemeFiles()) {
+            const QString path = m_themes + u'/' + file.path;
+            QDir().mkpath(QFileInfo(path).path());
+            QFile written(path);
+            if (written.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                written.write(file.bytes);
+        }
+    }
+
+private:
+    QString m_themes;
+};
+
+TEST_F(ThemeOnScreen, the_theme_manager_installs_applies_and_uninstalls_themes_on_the_screen)
+{
+    const QString themes = clientFolder() + QStringLiteral("/themes");
+    const ThemeFolderRestorer restorer(themes);
+    frmMain* main = Start(QStringLiteral("0001/1234"));
+    ASSERT_NE(main, nullptr);
+    Click(QStringLiteral("menu"), QStringLiteral("mnuToolTheme"));
+    auto* manager = qobject_cast<frmThemeManager*>(WaitForForm(QStringLiteral("frmThemeManager")));
+    ASSERT_NE(manager, nullptr);
+    displaytest::ExpectOnScreen(*manager, QStringLiteral("主题管理器"));
+    EXPECT_EQ(manager->size(), ui::TwipsSize(7380, 4605));
+    QWidget* focus = displaytest::ActivateAsWorker(*manager);
+    EXPECT_EQ(focus, manager->tvTree) << (focus ? focus->objectName().toStdString() : std::string("nothing"));
+    EXPECT_EQ(manager->tvTree->Keys(), QStringList{"ADefaultTheme"});
+    EXPECT_EQ(manager->tvTree->NodeText(QStringLiteral("ADefaultTheme")), QStringLiteral("青瓷(当前应用主题)"));
+    EXPECT_EQ(manager->lblDesc->text(), QStringLiteral("青灰的底色与冰裂纹，示例主题。"));
+    EXPECT_FALSE(manager->Button(QStringLiteral("UnInstall"))->isEnabled());
+    EXPECT_FALSE(manager->Button(QStringLiteral("Apply"))->isEnabled());
+    QCoreApplication::processEvents();
+    displaytest::SaveShot(*manager, QStringLiteral("thememanager-sample"));
+    // Enter presses no button.
+    const int boxesBefore = onScreen.boxesShown();
+    QTest::keyClick(manager->tvTree, Qt::Key_Return);
+    EXPECT_EQ(onScreen.boxesShown(), boxesBefore);
+    EXPECT_TRUE(manager->isVisible());
+    EXPECT_EQ(manager->tvTree->Keys(), QStringList{"ADefaultTheme"});
+
+    // A second theme: the sample under another id and folder, its band dark red.
+    testsupport::Package entries;
+    for (const demo::DemoFile& file : demo::SampleThemeFiles()) {
+        QByteArray bytes = file.bytes;
+        bytes.replace("id=\"DefaultTheme\" name=\"青瓷\"", "id=\"Garnet\" name=\"石榴红\"");
+        bytes.replace("0xD6E6DE", "0x2020A0");
+        QString path = file.path;
+        path.replace(QLatin1String(demo::kSampleThemeFolder), QStringLiteral("divo.vorlex.zi4.garnet.1"));
+        entries.emplace_back(path.toUtf8(), bytes);
+    }
+    const QString package = QDir(QDir::tempPath()).filePath(QStringLiteral("garnet-%1.htz").arg(QCoreApplication::applicationPid()));
+    testsupport::WritePackage(package, entries);
+    bool chosen = false;
+    messages.queueModal(
+        [&](QDialog& dialog) {
+            chosen = true;
+            displaytest::ExpectOnScreen(dialog, QStringLiteral("选择要安装的界面主题"));
+            // As the worker types it: the name box has the focus, and a
+            // selection made in code does not change what it holds.
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(package);
+            dialog.accept();
+        },
+        QStringLiteral("dlgOpenFile"));
+    const int before = onScreen.boxesShown();
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QStringLiteral("是否确定从 ") + package + QStringLiteral(" 中安装界面主题？")});
+    manager->Button(QStringLiteral("Install"))->trigger();
+    QFile::remove(package);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(onScreen.boxesShown(), before + 1);
+    EXPECT_EQ(manager->tvTree->Keys(), (QStringList{"ADefaultTheme", "KGarnet"}));
+    EXPECT_EQ(manager->tvTree->SelectedKey(), QStringLiteral("KGarnet"));
+
+    manager->Button(QStringLiteral("Apply"))->trigger();
+    EXPECT_EQ(gstrStyleID, QStringLiteral("Garnet"));
+    EXPECT_EQ(manager->tvTree->Keys(), (QStringList{"KDefaultTheme", "AGarnet"}));
+    EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(0xA0, 0x20, 0x20));
+
+    manager->tvTree->ClickNode(QStringLiteral("KDefaultTheme"));
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QStringLiteral("您确定要卸载界面主题 青瓷 吗？")});
+    manager->Button(QStringLiteral("UnInstall"))->trigger();
+    EXPECT_EQ(manager->tvTree->Keys(), QStringList{"AGarnet"});
+    EXPECT_FALSE(QFileInfo::exists(themes + u'/' + QString::fromLatin1(demo::kSampleThemeFolder)));
+    QCoreApplication::processEvents();
+    displaytest::SaveShot(*manager, QStringLiteral("thememanager-garnet"));
+    manager->close();
 }
 
 }  // namespace
