@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole + 1;
 constexpr int kImageRole = Qt::UserRole + 2;
+constexpr int kTagRole = Qt::UserRole + 3;
 const QString kSource = QStringLiteral("TreeView");
 
 void collect(const QTreeWidgetItem* node, QStringList& keys)
@@ -144,6 +145,21 @@ QString TreeView::KeyOf(const QTreeWidgetItem* node) const
     return node ? node->data(0, kKeyRole).toString() : QString();
 }
 
+QString TreeView::ImageOf(const QTreeWidgetItem* node) const
+{
+    return node ? node->data(0, kImageRole).toString() : QString();
+}
+
+QString TreeView::TagOf(const QTreeWidgetItem* node) const
+{
+    return node ? node->data(0, kTagRole).toString() : QString();
+}
+
+void TreeView::SetTagOf(QTreeWidgetItem* node, const QString& tag)
+{
+    node->setData(0, kTagRole, tag);
+}
+
 QString TreeView::NodeText(const QString& key) const
 {
     return nodeOrRaise(key)->text(0);
@@ -188,6 +204,14 @@ void TreeView::ClickNode(const QString& key)
 {
     SelectNode(key);
     emit NodeClick(key);
+}
+
+void TreeView::focusInEvent(QFocusEvent* event)
+{
+    // Qt makes the first node current when the tree gets the focus with no
+    // current node; that is no choice of the worker's.
+    const QScopedValueRollback<bool> inCode(m_selectingInCode, true);
+    QTreeWidget::focusInEvent(event);
 }
 
 QTreeWidgetItem* TreeView::nodeOrRaise(const QString& key) const

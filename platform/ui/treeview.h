@@ -13,7 +13,9 @@
 //
 // NodeClick is raised when the worker chooses a node (a click, also on the
 // selected node, or the keyboard) and when the window calls ClickNode; the
-// selection a window makes with SelectNode raises nothing. Expand and
+// selection a window makes with SelectNode raises nothing, nor does the
+// node the tree makes current by itself when it gets the focus without one
+// (the worker chose nothing yet). Expand and
 // Collapse follow the worker's opening and closing of a node.
 
 #include <QString>
@@ -52,6 +54,11 @@ public:
     // The node keys in tree order (nodes without a key left out).
     QStringList Keys() const;
     QString KeyOf(const QTreeWidgetItem* node) const;
+    // The image key of any node, also of one without a key; "" for none.
+    QString ImageOf(const QTreeWidgetItem* node) const;
+    // The text a window keeps with a node (the node's Tag); "" until set.
+    QString TagOf(const QTreeWidgetItem* node) const;
+    void SetTagOf(QTreeWidgetItem* node, const QString& tag);
 
     QString NodeText(const QString& key) const;
     void SetNodeText(const QString& key, const QString& text);
@@ -70,6 +77,9 @@ signals:
     void NodeClick(const QString& key);
     void Expand(const QString& key);
     void Collapse(const QString& key);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QTreeWidgetItem* nodeOrRaise(const QString& key) const;

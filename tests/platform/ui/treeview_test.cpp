@@ -3,6 +3,7 @@
 #include "platform/ui/treeview.h"
 #include "tests/support/runtimeerrors.h"
 
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
@@ -132,6 +133,45 @@ TEST(TreeViewTest, node_click_comes_from_the_worker_and_click_node_but_not_from_
     EXPECT_EQ(expands[0][0].toString(), QStringLiteral("K2"));
     ASSERT_EQ(collapses.count(), 1);
     EXPECT_EQ(collapses[0][0].toString(), QStringLiteral("K2"));
+}
+
+TEST(TreeViewTest, the_focus_arriving_chooses_no_node_and_a_node_without_key_keeps_its_image_and_tag)
+{
+    TreeView tree;
+    ui::ImageList images;
+    images.Add(QStringLiteral("Page"), filled(Qt::blue));
+    tree.SetImageList(&images);
+    tree.AddNode(QStringLiteral("K1"), QStringLiteral("一"));
+    QTreeWidgetItem* page = tree.AddNode({}, QStringLiteral("页"), QStringLiteral("Page"), TreeView::Place::Child,
+                                         QStringLiteral("K1"));
+    tree.SetTagOf(page, QStringLiteral("a\\page.htm"));
+    EXPECT_EQ(tree.ImageOf(page), QStringLiteral("Page"));
+    EXPECT_EQ(tree.TagOf(page), QStringLiteral("a\\page.htm"));
+    EXPECT_EQ(tree.TagOf(tree.Node(QStringLiteral("K1"))), QString());
+    EXPECT_EQ(tree.ImageOf(nullptr), QString());
+
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    tree.setParent(&window);
+    // The window must not take the tree with it: the tree is the test's.
+    struct Unparent {
+        TreeView& tree;
+        ~Unparent() { tree.setParent(nullptr); }
+    } unparent{tree};
+    tree.move(0, 40);
+    window.resize(200, 240);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy clicks(&tree, &TreeView::NodeClick);
+    for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::OtherFocusReason}) {
+        before->setFocus();
+        tree.setFocus(reason);
+        EXPECT_EQ(clicks.count(), 0) << reason;
+    }
+    // The node it made current is chosen by the worker's click, once.
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(tree.Node(QStringLiteral("K1"))).center());
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks[0][0].toString(), QStringLiteral("K1"));
 }
 
 }  // namespace
