@@ -18,6 +18,7 @@
 // (the worker chose nothing yet). Expand and
 // Collapse follow the worker's opening and closing of a node.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
@@ -34,6 +35,7 @@ public:
     enum class Place { Last, First, Child };
 
     explicit TreeView(QWidget* parent = nullptr);
+    ~TreeView() override;
 
     // The image list the node images come from; nullptr detaches it. The
     // list must outlive the tree or be detached first.
@@ -85,8 +87,14 @@ private:
     QTreeWidgetItem* nodeOrRaise(const QString& key) const;
     void showImage(QTreeWidgetItem* node) const;
     void checkImage(const QString& imageKey) const;
+    // Drops the keys of the node and everything below it from the index.
+    void forgetKeys(const QTreeWidgetItem* node);
 
     const ImageList* m_images = nullptr;
+    // The keyed nodes by key: a help book's contents run to thousands of
+    // nodes, and every node added asks whether its key is taken. Kept by
+    // AddNode and by the model's removals, whoever removes.
+    QHash<QString, QTreeWidgetItem*> m_nodesByKey;
     bool m_selectingInCode = false;
     // The node whose selection already raised NodeClick for the click that follows.
     QTreeWidgetItem* m_clickedBySelection = nullptr;

@@ -174,4 +174,41 @@ TEST(TreeViewTest, the_focus_arriving_chooses_no_node_and_a_node_without_key_kee
     EXPECT_EQ(clicks[0][0].toString(), QStringLiteral("K1"));
 }
 
+TEST(TreeViewTest, keys_of_nodes_removed_in_any_way_are_free_again_and_the_others_stay_found)
+{
+    struct Case {
+        const char* how;
+        std::function<void(TreeView&)> remove;
+        QStringList keysLeft;
+    };
+    const Case cases[] = {
+        {"RemoveNode", [](TreeView& tree) { tree.RemoveNode(QStringLiteral("K1")); }, {QStringLiteral("K2")}},
+        {"deleting the item", [](TreeView& tree) { delete tree.Node(QStringLiteral("K1")); }, {QStringLiteral("K2")}},
+        {"taking the top-level item",
+         [](TreeView& tree) { delete tree.takeTopLevelItem(0); }, {QStringLiteral("K2")}},
+        {"taking a child", [](TreeView& tree) { delete tree.Node(QStringLiteral("K1"))->takeChild(0); },
+         {QStringLiteral("K1"), QStringLiteral("K2")}},
+        {"ClearNodes", [](TreeView& tree) { tree.ClearNodes(); }, {}},
+        {"Qt's clear", [](TreeView& tree) { tree.clear(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TreeView tree;
+        tree.AddNode(QStringLiteral("K1"), QStringLiteral("一"));
+        tree.AddNode(QStringLiteral("K1a"), QStringLiteral("一甲"), {}, TreeView::Place::Child, QStringLiteral("K1"));
+        tree.AddNode(QStringLiteral("K1a1"), QStringLiteral("子"), {}, TreeView::Place::Child, QStringLiteral("K1a"));
+        tree.AddNode(QStringLiteral("K2"), QStringLiteral("二"));
+        c.remove(tree);
+        EXPECT_EQ(tree.Keys(), c.keysLeft);
+        for (const QString& key : {QStringLiteral("K1"), QStringLiteral("K1a"), QStringLiteral("K1a1"), QStringLiteral("K2")}) {
+            const bool left = c.keysLeft.contains(key);
+            EXPECT_EQ(tree.HasNode(key), left) << key.toStdString();
+            if (left)
+                EXPECT_EQ(tree.KeyOf(tree.Node(key)), key);
+            else
+                EXPECT_EQ(tree.KeyOf(tree.AddNode(key, QStringLiteral("again"))), key) << key.toStdString();
+        }
+    }
+}
+
 }  // namespace
