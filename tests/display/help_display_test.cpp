@@ -161,7 +161,9 @@ TEST_F(HelpOnScreen, the_feedback_window_opened_by_name_sends_its_pages_to_the_d
     ASSERT_NE(window, nullptr);
     window->show();
     ExpectOnScreen(*window, QStringLiteral("反馈信息管理"));
-    displaytest::ActivateAsWorker(*window);
+    QWidget* focus = nullptr;
+    focus = displaytest::ActivateAsWorker(*window);
+    EXPECT_EQ(focus, window->wbBrowse->View()) << (focus ? focus->objectName().toStdString() : std::string("nothing"));
     EXPECT_EQ(window->wbBrowse->LocationURL().toStdString(), "");
     Shot(*window, QStringLiteral("feedback-empty"));
 

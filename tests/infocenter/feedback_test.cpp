@@ -5,8 +5,7 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/twips.h"
-#include "tests/support/httpserver.h"
-#include "tests/support/windowtest.h"
+#include "tests/infocenter/clientfoldertest.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,19 +17,13 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using infocentertest::Str;
 
-class FeedbackTest : public testsupport::WindowTest {
+class FeedbackTest : public infocentertest::ClientFolderTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(server.isListening());
-        previousRoot = gstrPaths[0];
-        gstrPaths[0] = root.path() + u'/';
+        ClientFolderTest::SetUp();
         previousDesktop = ui::SetDesktopHandler([this](const ui::DesktopRequest& request) {
             opened.push_back(request);
             return true;
@@ -40,16 +33,10 @@ protected:
     void TearDown() override
     {
         ui::SetDesktopHandler(previousDesktop);
-        testsupport::WindowTest::TearDown();
-        gstrPaths[0] = previousRoot;
+        ClientFolderTest::TearDown();
     }
 
-    void configure(const QByteArray& ini) const
-    {
-        QFile file(root.filePath(u"vorlex.ini"_qs));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(ini);
-    }
+    void configure(const QByteArray& ini) const { writeFile(u"vorlex.ini"_qs, ini); }
 
     frmFeedbackManager* open(QWidget* owner = nullptr)
     {
@@ -68,9 +55,6 @@ protected:
         return addresses;
     }
 
-    QTemporaryDir root;
-    QString previousRoot;
-    testsupport::ScriptedHttpServer server;
     ui::DesktopHandler previousDesktop;
     std::vector<ui::DesktopRequest> opened;
 };

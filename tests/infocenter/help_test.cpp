@@ -3,12 +3,13 @@
 #include "platform/ui/browserpane.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/printer.h"
 #include "platform/ui/tabstrip.h"
 #include "platform/ui/treeview.h"
 #include "platform/ui/twips.h"
+#include "tests/infocenter/clientfoldertest.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/httpserver.h"
-#include "tests/support/windowtest.h"
+#include "tests/support/pdftools.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,10 +23,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using infocentertest::Str;
 
 const QString kHelpMissing = QStringLiteral("没有找到相关帮助文档！");
 const QString kRunError = QStringLiteral("系统运行错误！");
@@ -43,32 +41,20 @@ struct Shown {
     const char* text;
 };
 
-class HelpTest : public testsupport::WindowTest {
+class HelpTest : public infocentertest::ClientFolderTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(server.isListening());
-        previousRoot = gstrPaths[0];
-        gstrPaths[0] = root.path() + u'/';
+        ClientFolderTest::SetUp();
         previousMessages = gvarMessages;
         gvarMessages = testsupport::MakeResult({u"msg_id"_qs, u"msg_content"_qs}, {{u"ECM206"_qs, kRunError}});
     }
     void TearDown() override
     {
-        testsupport::WindowTest::TearDown();
-        gstrPaths[0] = previousRoot;
+        ClientFolderTest::TearDown();
         gvarMessages = previousMessages;
     }
 
-    QString path(const QString& relative) const { return root.path() + u'/' + relative; }
-    void writeFile(const QString& relative, const QByteArray& bytes) const
-    {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path(relative)).absolutePath()));
-        QFile file(path(relative));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     void writeBooks(const QString& moduleFolder, const std::vector<Book>& books) const
     {
         for (const Book& book : books) {
@@ -95,10 +81,7 @@ protected:
         return window;
     }
 
-    QTemporaryDir root;
-    QString previousRoot;
     SelectResult previousMessages;
-    testsupport::ScriptedHttpServer server;
 };
 
 // The tree, a line per node in tree order: indentation by depth, the text,
@@ -469,6 +452,18 @@ TEST_F(HelpWindowTest, a_narrow_window_widens_to_3000_and_a_smaller_one_narrows_
               ui::ScreenPixelsToTwips(
                   ui::TwipsToScreenPixels(ui::ScreenPixelsToTwips(window->picBack->width()) - 1500)));
     EXPECT_EQ(window->imgCorner->geometry().bottomRight(), window->rect().bottomRight());
+}
+
+TEST_F(HelpWindowTest, print_prints_the_page_shown)
+{
+    frmHelp* window = open(u"zi4"_qs);
+    clickNode(*window, page(*window, u"转办"_qs));
+    const QString pdf = path(u"page.pdf"_qs);
+    Printer.UsePdfStandIn(pdf);
+    window->tbStandard->Item(u"Print"_qs).Click();
+    Printer.UseDefaultPrinter();
+    const QString text = testsupport::RunTool(u"pdftotext"_qs, {pdf, u"-"_qs});
+    EXPECT_TRUE(text.contains(u"PASS PAGE"_qs)) << Str(text);
 }
 
 TEST_F(HelpWindowTest, search_upgrade_and_the_tabs_do_nothing)
