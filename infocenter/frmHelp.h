@@ -47,9 +47,8 @@ public:
     // The narrowest the window may be, in twips.
     static constexpr int kMinimumWidth = 3000;
     // The classic frame of the window (4 pixels each side, a 19-pixel
-    // caption), in twips: the window's width and height are its outer ones.
+    // caption), in twips: the window's width is its outer one.
     static constexpr int kFrameWidth = 120;
-    static constexpr int kFrameHeight = 405;
 
     explicit frmHelp(QWidget* parent = nullptr);
     ~frmHelp() override;
