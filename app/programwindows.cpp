@@ -8,6 +8,8 @@
 #include "consign/allocation/frmReturnManage.h"
 #include "consign/desk/frmConsign.h"
 #include "fines/finewindows.h"
+#include "infocenter/frmFeedbackManager.h"
+#include "infocenter/frmHelp.h"
 #include "infocenter/frmLastUpdating.h"
 #include "infocenter/frmNewsManager.h"
 #include "items/itemwindows.h"
@@ -33,4 +35,6 @@ void RegisterProgramWindows()
     RegisterReleaseNotesViewer();
     RegisterItemWindows();
     RegisterNewsManager();
+    RegisterHelpViewer();
+    RegisterFeedbackManager();
 }

@@ -22,6 +22,7 @@
 //   frmCommonView                   pages::CommonViewer
 //   frmAdmAuth                      pages::Override
 //   frmFindText                     pages::FindText
+//   frmHelp                         pages::HelpViewer
 
 #include "platform/runtime/runtimeerror.h"
 
@@ -130,6 +131,14 @@ Page& Of(QWidget* window)
     RaiseMissing(window, qobject_interface_iid<Page*>());
 }
 
+// The help viewer: the module whose help it shows (m_strModuleID), set
+// before it is shown; the caption and the help books follow from it.
+class HelpViewer {
+public:
+    virtual ~HelpViewer() = default;
+    virtual void SetModuleID(const QString& moduleId) = 0;
+};
+
 }  // namespace pages
 
 Q_DECLARE_INTERFACE(pages::Desk, "vorlex.circ.pages.Desk")
@@ -140,3 +149,4 @@ Q_DECLARE_INTERFACE(pages::UpdateViewer, "vorlex.circ.pages.UpdateViewer")
 Q_DECLARE_INTERFACE(pages::CommonViewer, "vorlex.circ.pages.CommonViewer")
 Q_DECLARE_INTERFACE(pages::Override, "vorlex.circ.pages.Override")
 Q_DECLARE_INTERFACE(pages::FindText, "vorlex.circ.pages.FindText")
+Q_DECLARE_INTERFACE(pages::HelpViewer, "vorlex.circ.pages.HelpViewer")

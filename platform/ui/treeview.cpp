@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole + 1;
 constexpr int kImageRole = Qt::UserRole + 2;
+constexpr int kTagRole = Qt::UserRole + 3;
 const QString kSource = QStringLiteral("TreeView");
 
 void collect(const QTreeWidgetItem* node, QStringList& keys)
@@ -21,17 +22,6 @@ void collect(const QTreeWidgetItem* node, QStringList& keys)
         keys << key;
     for (int i = 0; i < node->childCount(); ++i)
         collect(node->child(i), keys);
-}
-
-QTreeWidgetItem* findIn(QTreeWidgetItem* node, const QString& key)
-{
-    if (node->data(0, kKeyRole).toString() == key)
-        return node;
-    for (int i = 0; i < node->childCount(); ++i) {
-        if (QTreeWidgetItem* found = findIn(node->child(i), key))
-            return found;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -55,8 +45,33 @@ TreeView::TreeView(QWidget* parent) : QTreeWidget(parent)
         }
         emit NodeClick(KeyOf(node));
     });
+    // Nodes leave the tree through RemoveNode, ClearNodes or Qt's own calls
+    // (clear, takeItem, deleting an item): the index follows the model.
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parentIndex, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    forgetKeys(itemFromIndex(model()->index(row, 0, parentIndex)));
+            });
+    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_nodesByKey.clear(); });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) { emit Expand(KeyOf(node)); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) { emit Collapse(KeyOf(node)); });
+}
+
+TreeView::~TreeView()
+{
+    // The tree widget empties its model after this part of it is gone.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
+void TreeView::forgetKeys(const QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    const QString key = node->data(0, kKeyRole).toString();
+    if (!key.isEmpty() && m_nodesByKey.value(key) == node)
+        m_nodesByKey.remove(key);
+    for (int i = 0; i < node->childCount(); ++i)
+        forgetKeys(node->child(i));
 }
 
 void TreeView::SetImageList(const ImageList* images)
@@ -87,6 +102,8 @@ QTreeWidgetItem* TreeView::AddNode(const QString& key, const QString& text, cons
         insertTopLevelItem(0, node);
     else
         addTopLevelItem(node);
+    if (!key.isEmpty())
+        m_nodesByKey.insert(key, node);
     showImage(node);
     return node;
 }
@@ -122,13 +139,7 @@ bool TreeView::HasNode(const QString& key) const
 
 QTreeWidgetItem* TreeView::Node(const QString& key) const
 {
-    if (key.isEmpty())
-        return nullptr;
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        if (QTreeWidgetItem* found = findIn(topLevelItem(i), key))
-            return found;
-    }
-    return nullptr;
+    return key.isEmpty() ? nullptr : m_nodesByKey.value(key, nullptr);
 }
 
 QStringList TreeView::Keys() const
@@ -142,6 +153,21 @@ QStringList TreeView::Keys() const
 QString TreeView::KeyOf(const QTreeWidgetItem* node) const
 {
     return node ? node->data(0, kKeyRole).toString() : QString();
+}
+
+QString TreeView::ImageOf(const QTreeWidgetItem* node) const
+{
+    return node ? node->data(0, kImageRole).toString() : QString();
+}
+
+QString TreeView::TagOf(const QTreeWidgetItem* node) const
+{
+    return node ? node->data(0, kTagRole).toString() : QString();
+}
+
+void TreeView::SetTagOf(QTreeWidgetItem* node, const QString& tag)
+{
+    node->setData(0, kTagRole, tag);
 }
 
 QString TreeView::NodeText(const QString& key) const
@@ -188,6 +214,14 @@ void TreeView::ClickNode(const QString& key)
 {
     SelectNode(key);
     emit NodeClick(key);
+}
+
+void TreeView::focusInEvent(QFocusEvent* event)
+{
+    // Qt makes the first node current when the tree gets the focus with no
+    // current node; that is no choice of the worker's.
+    const QScopedValueRollback<bool> inCode(m_selectingInCode, true);
+    QTreeWidget::focusInEvent(event);
 }
 
 QTreeWidgetItem* TreeView::nodeOrRaise(const QString& key) const

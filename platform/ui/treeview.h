@@ -13,9 +13,12 @@
 //
 // NodeClick is raised when the worker chooses a node (a click, also on the
 // selected node, or the keyboard) and when the window calls ClickNode; the
-// selection a window makes with SelectNode raises nothing. Expand and
+// selection a window makes with SelectNode raises nothing, nor does the
+// node the tree makes current by itself when it gets the focus without one
+// (the worker chose nothing yet). Expand and
 // Collapse follow the worker's opening and closing of a node.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
@@ -32,6 +35,7 @@ public:
     enum class Place { Last, First, Child };
 
     explicit TreeView(QWidget* parent = nullptr);
+    ~TreeView() override;
 
     // The image list the node images come from; nullptr detaches it. The
     // list must outlive the tree or be detached first.
@@ -52,6 +56,11 @@ public:
     // The node keys in tree order (nodes without a key left out).
     QStringList Keys() const;
     QString KeyOf(const QTreeWidgetItem* node) const;
+    // The image key of any node, also of one without a key; "" for none.
+    QString ImageOf(const QTreeWidgetItem* node) const;
+    // The text a window keeps with a node (the node's Tag); "" until set.
+    QString TagOf(const QTreeWidgetItem* node) const;
+    void SetTagOf(QTreeWidgetItem* node, const QString& tag);
 
     QString NodeText(const QString& key) const;
     void SetNodeText(const QString& key, const QString& text);
@@ -71,12 +80,21 @@ signals:
     void Expand(const QString& key);
     void Collapse(const QString& key);
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     QTreeWidgetItem* nodeOrRaise(const QString& key) const;
     void showImage(QTreeWidgetItem* node) const;
     void checkImage(const QString& imageKey) const;
+    // Drops the keys of the node and everything below it from the index.
+    void forgetKeys(const QTreeWidgetItem* node);
 
     const ImageList* m_images = nullptr;
+    // The keyed nodes by key: a help book's contents run to thousands of
+    // nodes, and every node added asks whether its key is taken. Kept by
+    // AddNode and by the model's removals, whoever removes.
+    QHash<QString, QTreeWidgetItem*> m_nodesByKey;
     bool m_selectingInCode = false;
     // The node whose selection already raised NodeClick for the click that follows.
     QTreeWidgetItem* m_clickedBySelection = nullptr;

@@ -8,8 +8,8 @@
 #include "platform/ui/commandbar.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/twips.h"
+#include "tests/infocenter/clientfoldertest.h"
 #include "tests/support/httpserver.h"
-#include "tests/support/windowtest.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -27,12 +27,8 @@
 
 namespace {
 
+using infocentertest::Str;
 using testsupport::HttpAnswer;
-
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
 
 const QString kAskDelete = QStringLiteral("是否确定删除您所选择的消息？");
 const QString kAskClose = QStringLiteral("关闭此窗体将中止正在进行的操作，您是否确定关闭此窗口？");
@@ -74,32 +70,19 @@ NewsRecord News(const QString& id, const QString& subject, const QString& type, 
     return record;
 }
 
-class NewsManagerTest : public testsupport::WindowTest {
+class NewsManagerTest : public infocentertest::ClientFolderTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(server.isListening());
-        previousRoot = gstrPaths[0];
-        gstrPaths[0] = root.path() + u'/';
+        ClientFolderTest::SetUp();
         gvarNewsChannels = SelectResult();
     }
     void TearDown() override
     {
-        testsupport::WindowTest::TearDown();
-        gstrPaths[0] = previousRoot;
+        ClientFolderTest::TearDown();
         gvarNewsChannels = SelectResult();
     }
 
-    QString path(const QString& relative) const { return root.path() + u'/' + relative; }
-    bool exists(const QString& relative) const { return QFileInfo::exists(path(relative)); }
-    void writeFile(const QString& relative, const QByteArray& bytes) const
-    {
-        QDir().mkpath(QFileInfo(path(relative)).absolutePath());
-        QFile file(path(relative));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     void store(const NewsRecord& record) const { ASSERT_TRUE(SaveNewsXml(record)); }
 
     // The settings file with the channels and the last time given.
@@ -168,10 +151,6 @@ protected:
     {
         return {window.lblIssue->text(), window.lblTime->text(), window.lblSubject->text()};
     }
-
-    QTemporaryDir root;
-    QString previousRoot;
-    testsupport::ScriptedHttpServer server;
 };
 
 TEST_F(NewsManagerTest, with_no_message_folder_the_list_is_empty_and_a_check_without_channels_says_so)

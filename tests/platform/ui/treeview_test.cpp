@@ -3,6 +3,7 @@
 #include "platform/ui/treeview.h"
 #include "tests/support/runtimeerrors.h"
 
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
@@ -132,6 +133,82 @@ TEST(TreeViewTest, node_click_comes_from_the_worker_and_click_node_but_not_from_
     EXPECT_EQ(expands[0][0].toString(), QStringLiteral("K2"));
     ASSERT_EQ(collapses.count(), 1);
     EXPECT_EQ(collapses[0][0].toString(), QStringLiteral("K2"));
+}
+
+TEST(TreeViewTest, the_focus_arriving_chooses_no_node_and_a_node_without_key_keeps_its_image_and_tag)
+{
+    TreeView tree;
+    ui::ImageList images;
+    images.Add(QStringLiteral("Page"), filled(Qt::blue));
+    tree.SetImageList(&images);
+    tree.AddNode(QStringLiteral("K1"), QStringLiteral("一"));
+    QTreeWidgetItem* page = tree.AddNode({}, QStringLiteral("页"), QStringLiteral("Page"), TreeView::Place::Child,
+                                         QStringLiteral("K1"));
+    tree.SetTagOf(page, QStringLiteral("a\\page.htm"));
+    EXPECT_EQ(tree.ImageOf(page), QStringLiteral("Page"));
+    EXPECT_EQ(tree.TagOf(page), QStringLiteral("a\\page.htm"));
+    EXPECT_EQ(tree.TagOf(tree.Node(QStringLiteral("K1"))), QString());
+    EXPECT_EQ(tree.ImageOf(nullptr), QString());
+
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    tree.setParent(&window);
+    // The window must not take the tree with it: the tree is the test's.
+    struct Unparent {
+        TreeView& tree;
+        ~Unparent() { tree.setParent(nullptr); }
+    } unparent{tree};
+    tree.move(0, 40);
+    window.resize(200, 240);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy clicks(&tree, &TreeView::NodeClick);
+    for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::OtherFocusReason}) {
+        before->setFocus();
+        tree.setFocus(reason);
+        EXPECT_EQ(clicks.count(), 0) << reason;
+    }
+    // The node it made current is chosen by the worker's click, once.
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(tree.Node(QStringLiteral("K1"))).center());
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks[0][0].toString(), QStringLiteral("K1"));
+}
+
+TEST(TreeViewTest, keys_of_nodes_removed_in_any_way_are_free_again_and_the_others_stay_found)
+{
+    struct Case {
+        const char* how;
+        std::function<void(TreeView&)> remove;
+        QStringList keysLeft;
+    };
+    const Case cases[] = {
+        {"RemoveNode", [](TreeView& tree) { tree.RemoveNode(QStringLiteral("K1")); }, {QStringLiteral("K2")}},
+        {"deleting the item", [](TreeView& tree) { delete tree.Node(QStringLiteral("K1")); }, {QStringLiteral("K2")}},
+        {"taking the top-level item",
+         [](TreeView& tree) { delete tree.takeTopLevelItem(0); }, {QStringLiteral("K2")}},
+        {"taking a child", [](TreeView& tree) { delete tree.Node(QStringLiteral("K1"))->takeChild(0); },
+         {QStringLiteral("K1"), QStringLiteral("K2")}},
+        {"ClearNodes", [](TreeView& tree) { tree.ClearNodes(); }, {}},
+        {"Qt's clear", [](TreeView& tree) { tree.clear(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TreeView tree;
+        tree.AddNode(QStringLiteral("K1"), QStringLiteral("一"));
+        tree.AddNode(QStringLiteral("K1a"), QStringLiteral("一甲"), {}, TreeView::Place::Child, QStringLiteral("K1"));
+        tree.AddNode(QStringLiteral("K1a1"), QStringLiteral("子"), {}, TreeView::Place::Child, QStringLiteral("K1a"));
+        tree.AddNode(QStringLiteral("K2"), QStringLiteral("二"));
+        c.remove(tree);
+        EXPECT_EQ(tree.Keys(), c.keysLeft);
+        for (const QString& key : {QStringLiteral("K1"), QStringLiteral("K1a"), QStringLiteral("K1a1"), QStringLiteral("K2")}) {
+            const bool left = c.keysLeft.contains(key);
+            EXPECT_EQ(tree.HasNode(key), left) << key.toStdString();
+            if (left)
+                EXPECT_EQ(tree.KeyOf(tree.Node(key)), key);
+            else
+                EXPECT_EQ(tree.KeyOf(tree.AddNode(key, QStringLiteral("again"))), key) << key.toStdString();
+        }
+    }
 }
 
 }  // namespace
