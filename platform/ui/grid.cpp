@@ -41,6 +41,24 @@ double columnUnitPixels(const QFont& font)
 // ---------------------------------------------------------------------------
 // Construction and addressing
 
+QVariant GridCellItem::data(int role) const
+{
+    if (role == gridrole::BackBgr)
+        return m_backBgr == kNone ? QVariant() : QVariant(static_cast<qint32>(m_backBgr));
+    if (role == gridrole::ForeBgr)
+        return m_foreBgr == kNone ? QVariant() : QVariant(static_cast<qint32>(m_foreBgr));
+    return QTableWidgetItem::data(role);
+}
+
+void GridCellItem::setData(int role, const QVariant& value)
+{
+    if (role == gridrole::BackBgr || role == gridrole::ForeBgr) {
+        (role == gridrole::BackBgr ? m_backBgr : m_foreBgr) = value.isValid() ? value.toInt() : kNone;
+        return;
+    }
+    QTableWidgetItem::setData(role, value);
+}
+
 Grid::Grid(GridKind kind, QWidget* parent)
     : QTableWidget(parent),
       m_kind(kind),
@@ -66,6 +84,8 @@ Grid::Grid(GridKind kind, QWidget* parent)
     setVerticalHeader(m_rowHeader);
     m_delegate = new GridDelegate(*this);
     setItemDelegate(m_delegate);
+    // The items the table makes itself (an edit in a cell without one).
+    setItemPrototype(new GridCellItem);
 
     setShowGrid(false);
     QTableView::setWordWrap(false);
@@ -221,7 +241,7 @@ QTableWidgetItem* Grid::itemFor(int row, int col)
         const int mc = modelCol(col);
         QTableWidgetItem* it = item(mr, mc);
         if (!it) {
-            it = new QTableWidgetItem;
+            it = new GridCellItem;
             setItem(mr, mc, it);
         }
         return it;
@@ -553,7 +573,7 @@ void Grid::moveHeaderRowIntoModel(bool toModel)
             QTableWidgetItem* header = horizontalHeaderItem(mc);
             if (!header)
                 continue;
-            auto* cell = new QTableWidgetItem;
+            auto* cell = new GridCellItem;
             for (int role : kCellLookRoles) {
                 if (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::TextAlignmentRole)
                     continue;
@@ -626,7 +646,7 @@ void Grid::moveHeaderColIntoModel(bool toModel)
             QTableWidgetItem* header = verticalHeaderItem(mr);
             if (!header)
                 continue;
-            auto* cell = new QTableWidgetItem;
+            auto* cell = new GridCellItem;
             for (int role : kCellLookRoles) {
                 if (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::TextAlignmentRole)
                     continue;
@@ -936,11 +956,11 @@ void Grid::SetTextMatrix(int row, int col, const QString& text)
         if (!it) {
             // The fill's path: a plain cell gets its item with the text.
             if (effectiveType(mr, mc) == GridCellType::Text) {
-                setItem(mr, mc, new QTableWidgetItem(text));
+                setItem(mr, mc, new GridCellItem(text));
                 markChanged();
                 return;
             }
-            it = new QTableWidgetItem;
+            it = new GridCellItem;
             setItem(mr, mc, it);
         }
         const GridCellType type = effectiveType(mr, mc);

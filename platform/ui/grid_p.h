@@ -10,7 +10,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTableWidgetItem>
 #include <QValidator>
+
+#include <limits>
 
 namespace ui {
 
@@ -72,6 +75,26 @@ inline constexpr int kColumnRoles[] = {
 };
 
 inline constexpr int kRowRoles[] = {gridrole::RowData, gridrole::RowMerge, gridrole::SavedSize};
+
+// A model cell's item. A list colours its rows cell by cell (a late loan red,
+// a hand-held loan's row pale yellow), so the two colours are held in the
+// item itself rather than as two more entries of its role list: each entry
+// is an allocation and a model notice per cell, a good part of a long fill.
+// The grid repaints after a colour change itself.
+class GridCellItem : public QTableWidgetItem {
+public:
+    GridCellItem() = default;
+    explicit GridCellItem(const QString& text) : QTableWidgetItem(text) {}
+
+    QVariant data(int role) const override;
+    void setData(int role, const QVariant& value) override;
+    QTableWidgetItem* clone() const override { return new GridCellItem(*this); }
+
+private:
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+    qint64 m_backBgr = kNone;
+    qint64 m_foreBgr = kNone;
+};
 
 // Qt's alignment for a classic alignment code; General needs the text.
 Qt::Alignment AlignmentFromCode(int code, const QString& text);

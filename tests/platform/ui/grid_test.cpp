@@ -510,6 +510,37 @@ TEST_P(GridKinds, row_colour_in_windows_numbers_paints_and_reads_back)
     EXPECT_NE(image.pixelColor(cellPoint(*grid, 1, 1)), QColor(255, 0, 0));
 }
 
+TEST(Grid, cell_colours_go_with_their_cells_when_rows_sort_move_into_the_header_or_go)
+{
+    auto grid = makeGrid(GridKind::Flex, 4, 2);
+    const qint32 colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF};
+    for (int r = 1; r <= 4; ++r) {
+        grid->SetTextMatrix(r, 1, QString::number(5 - r));
+        grid->SetCellForeColor(r, 1, r, 2, colours[r - 1]);
+        grid->SetCellBackColor(r, 1, r, 2, colours[4 - r]);
+    }
+    // Row 4 ("1") had the last fore colour and the first back colour.
+    grid->SortRows(1, ui::flexSortGenericAscending);
+    for (int r = 1; r <= 4; ++r) {
+        const int was = 5 - grid->TextMatrix(r, 1).toInt();
+        EXPECT_EQ(grid->CellForeColor(r, 2), colours[was - 1]) << r;
+        EXPECT_EQ(grid->CellBackColor(r, 1), colours[4 - was]) << r;
+    }
+    // A colour set again replaces the one before.
+    grid->SetCellForeColor(2, 1, 0);
+    EXPECT_EQ(grid->CellForeColor(2, 1), 0);
+    // Row 1 fixed and freed again keeps its cells' colours.
+    const qint32 fore = grid->CellForeColor(1, 1);
+    grid->SetFixedRows(2);
+    EXPECT_EQ(grid->CellForeColor(1, 1), fore);
+    grid->SetFixedRows(1);
+    EXPECT_EQ(grid->CellForeColor(1, 1), fore);
+    // A removed row takes its colours along; the rows below keep theirs.
+    const qint32 below = grid->CellBackColor(3, 2);
+    grid->RemoveItem(2);
+    EXPECT_EQ(grid->CellBackColor(2, 2), below);
+}
+
 // ---- Hidden rows and columns --------------------------------------------------------
 
 TEST_P(GridKinds, hidden_rows_and_columns_keep_their_size_and_hide_the_headers)
