@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -367,7 +368,14 @@ void Grid::setCellRole(int row1, int col1, int row2, int col2, int role, const Q
         return;
     }
     forCells(row1, col1, row2, col2, [&](int r, int c) {
-        QTableWidgetItem* it = itemFor(r, c);
+        // A new row header is dressed before it joins the table (see
+        // SetTextMatrix).
+        const bool newRowHeader = placeOf(r, c) == Place::RowHeader && !rowItem(modelRow(r));
+        QTableWidgetItem* it = newRowHeader ? new QTableWidgetItem : itemFor(r, c);
+        const auto attach = qScopeGuard([&] {
+            if (newRowHeader)
+                setVerticalHeaderItem(modelRow(r), it);
+        });
         it->setData(role, value);
         if (placeOf(r, c) != Place::Cell) {
             // The headers draw with Qt's own roles.
@@ -982,6 +990,14 @@ void Grid::SetTextMatrix(int row, int col, const QString& text)
         } else {
             it->setData(Qt::DisplayRole, text);
         }
+        markChanged();
+        return;
+    }
+    if (placeOf(row, col) == Place::RowHeader && !rowItem(modelRow(row))) {
+        // A new row header takes its text before it joins the table: the
+        // table finds a changed header item by searching all its row
+        // headers, which a long list numbering its rows paid for each row.
+        setVerticalHeaderItem(modelRow(row), new QTableWidgetItem(text));
         markChanged();
         return;
     }
