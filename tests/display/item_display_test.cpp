@@ -33,18 +33,6 @@ std::string Str(const QString& text)
 
 class ItemWindowOnScreen : public displaytest::DemoDesktop {
 protected:
-    QString demoValue(const QString& sql)
-    {
-        db::ConnectOptions options;
-        options.dsn = db::Dsn::Parse(QStringLiteral("sqlite:demo.db"), clientFolder());
-        const db::Rowset found = db::Connection::Open(options)->Query(sql);
-        if (found.rowCount < 1) {
-            ADD_FAILURE() << "the demo library has no row for: " << Str(sql);
-            return {};
-        }
-        return found.value(0, 0).toText();
-    }
-
     // Chooses the first path whose copy switch names the word; -1 for none.
     static int choosePathOffering(frmBookInfo& window, const QString& word)
     {
@@ -105,7 +93,7 @@ TEST_F(ItemWindowOnScreen, the_window_opens_from_the_menu_and_finds_a_title_by_i
     EXPECT_GE(window->chkOnly->width(), window->chkOnly->sizeHint().width()) << "the copy switch's caption is cut";
 
     // A barcode typed in lower case is searched in upper case.
-    const QString barcode = demoValue(QStringLiteral("SELECT bar_code FROM indi_acct ORDER BY prop_no"));
+    const QString barcode = DemoValue(QStringLiteral("SELECT bar_code FROM indi_acct ORDER BY prop_no"));
     const int barcodePath = choosePathOffering(*window, QStringLiteral("条码"));
     if (barcodePath >= 0 && !barcode.isEmpty()) {
         ASSERT_TRUE(typeAndEnter(*window, barcode.toLower()));
@@ -153,7 +141,7 @@ void expectInside(const frmBookInfo& window, const QWidget& grid, const char* ta
 TEST_F(ItemWindowOnScreen, each_tab_of_a_title_with_loans_shows_its_rows_whole)
 {
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
-    const QString propNo = demoValue(QStringLiteral(
+    const QString propNo = DemoValue(QStringLiteral(
         "SELECT min(item.prop_no) FROM item WHERE item.marc_rec_no = (SELECT i.marc_rec_no FROM lend_lst l, item i "
         "WHERE i.prop_no = l.prop_no GROUP BY i.marc_rec_no ORDER BY count(*) DESC, i.marc_rec_no LIMIT 1)"));
     ASSERT_FALSE(propNo.isEmpty()) << "the demo library lends nothing";

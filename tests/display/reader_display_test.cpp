@@ -30,21 +30,7 @@ std::string Str(const QString& text)
     return text.toStdString();
 }
 
-class ReaderWindowOnScreen : public displaytest::DemoDesktop {
-protected:
-    // The first value the demo library gives for the statement.
-    QString demoValue(const QString& sql)
-    {
-        db::ConnectOptions options;
-        options.dsn = db::Dsn::Parse(QStringLiteral("sqlite:demo.db"), clientFolder());
-        const db::Rowset found = db::Connection::Open(options)->Query(sql);
-        if (found.rowCount < 1) {
-            ADD_FAILURE() << "the demo library has no row for: " << Str(sql);
-            return {};
-        }
-        return found.value(0, 0).toText();
-    }
-};
+class ReaderWindowOnScreen : public displaytest::DemoDesktop {};
 
 TEST_F(ReaderWindowOnScreen, the_window_opens_from_the_menu_and_shows_a_union_card_reader)
 {
@@ -85,7 +71,7 @@ TEST_F(ReaderWindowOnScreen, the_window_opens_from_the_menu_and_shows_a_union_ca
         }
     }
 
-    const QString unionReader = demoValue(QStringLiteral(
+    const QString unionReader = DemoValue(QStringLiteral(
         "SELECT reader.cert_id FROM reader, reader_cert, reader_type, lend_grd WHERE reader.code02 LIKE '%-' "
         "AND reader_cert.cert_id = reader.cert_id AND reader_type.redr_type_code = reader.redr_type_code "
         "AND lend_grd.lend_grd = reader.lend_grd ORDER BY reader.cert_id"));

@@ -41,18 +41,6 @@ const QString kShownReader = QStringLiteral(
 
 class ReaderLoansOnScreen : public displaytest::DemoDesktop {
 protected:
-    QString demoValue(const QString& sql)
-    {
-        db::ConnectOptions options;
-        options.dsn = db::Dsn::Parse(QStringLiteral("sqlite:demo.db"), clientFolder());
-        const db::Rowset found = db::Connection::Open(options)->Query(sql);
-        if (found.rowCount < 1) {
-            ADD_FAILURE() << "the demo library has no row for: " << Str(sql);
-            return {};
-        }
-        return found.value(0, 0).toText();
-    }
-
     // The reader typed into the query box by id, with Enter.
     void lookUp(frmRedrInfo& window, const QString& certId)
     {
@@ -94,7 +82,7 @@ TEST_F(ReaderLoansOnScreen, loans_history_with_its_archive_and_filter_fines_and_
     displaytest::ExpectOnScreen(*window, QStringLiteral("读者信息查询"));
     displaytest::ActivateAsWorker(*window);
 
-    const QString borrower = demoValue(
+    const QString borrower = DemoValue(
         QStringLiteral("SELECT l.cert_id FROM lend_lst l WHERE EXISTS (SELECT 1 FROM lend_hist h WHERE h.cert_id_f = l.cert_id "
                        "AND h.ret_date IS NOT NULL) AND EXISTS (SELECT 1 FROM lend_hist_bak b WHERE b.cert_id_f = l.cert_id)") +
         kShownReader.arg(QStringLiteral("l.cert_id")) + QStringLiteral(" GROUP BY l.cert_id ORDER BY COUNT(*) DESC, l.cert_id"));
@@ -126,7 +114,7 @@ TEST_F(ReaderLoansOnScreen, loans_history_with_its_archive_and_filter_fines_and_
     EXPECT_EQ(Str(window->vsInfo->TextMatrix(0, 0)), std::to_string(visible));
     shot(*window, QStringLiteral("读者信息查询 借阅历史 filtered"));
 
-    const QString fined = demoValue(QStringLiteral("SELECT f.cert_id FROM exceed_fine_lst f WHERE 1 = 1") + kShownReader.arg(QStringLiteral("f.cert_id")) +
+    const QString fined = DemoValue(QStringLiteral("SELECT f.cert_id FROM exceed_fine_lst f WHERE 1 = 1") + kShownReader.arg(QStringLiteral("f.cert_id")) +
                                     QStringLiteral(" GROUP BY f.cert_id ORDER BY COUNT(*) DESC, f.cert_id"));
     lookUp(*window, fined);
     clickTab(*window, "ExceedInfo");
@@ -139,7 +127,7 @@ TEST_F(ReaderLoansOnScreen, loans_history_with_its_archive_and_filter_fines_and_
     window->vsInfo->horizontalScrollBar()->setValue(window->vsInfo->horizontalScrollBar()->maximum() / 3);
     shot(*window, QStringLiteral("读者信息查询 超期罚款"));
 
-    const QString compensated = demoValue(QStringLiteral("SELECT c.cert_id FROM lost_recoup_lst c, item WHERE item.prop_no = c.prop_no") +
+    const QString compensated = DemoValue(QStringLiteral("SELECT c.cert_id FROM lost_recoup_lst c, item WHERE item.prop_no = c.prop_no") +
                                           kShownReader.arg(QStringLiteral("c.cert_id")) +
                                           QStringLiteral(" GROUP BY c.cert_id ORDER BY COUNT(*) DESC, c.cert_id"));
     lookUp(*window, compensated);
