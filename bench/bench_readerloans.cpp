@@ -25,16 +25,6 @@ namespace {
 
 const QString kReader = QStringLiteral("BENCHL1");
 
-void bareRun(QSqlDatabase& database, const QString& sql)
-{
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    while (query.next()) {
-    }
-}
-
 const char* verdict(double first, double warm, double target)
 {
     return std::max(first, warm) < target ? "ok" : "SLOW";
@@ -56,26 +46,26 @@ const QString kHistoryColumns = QStringLiteral(
 // table in its stored order.
 void buildReader(QSqlDatabase& database, const QString& model)
 {
-    bareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd, r_dep_id) "
+    bench::BareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd, r_dep_id) "
                                      "SELECT '%1', 'bench loans', redr_type_code, lend_grd, r_dep_id FROM reader WHERE cert_id = '%2'")
                           .arg(kReader, model));
-    bareRun(database, QStringLiteral("INSERT INTO lend_lst (cert_id, prop_no, lend_date, norm_ret_date, renew_times, asback_times, "
+    bench::BareRun(database, QStringLiteral("INSERT INTO lend_lst (cert_id, prop_no, lend_date, norm_ret_date, renew_times, asback_times, "
                                      "resp_wkr, rule_no_f, pda_flag) SELECT '%1', item.prop_no, '2026-11-01 10:00:00', "
                                      "'2026-12-01', 0, 0, '0001', '0000000001', '0' FROM item WHERE NOT EXISTS "
                                      "(SELECT 1 FROM lend_lst WHERE lend_lst.prop_no = item.prop_no) ORDER BY item.prop_no LIMIT 50")
                           .arg(kReader));
     for (const char* table : {"lend_hist", "lend_hist_bak"}) {
-        bareRun(database, QStringLiteral("INSERT INTO %1 (cert_id_f, %2) SELECT '%3', %2 FROM %1 WHERE ret_date IS NOT NULL "
+        bench::BareRun(database, QStringLiteral("INSERT INTO %1 (cert_id_f, %2) SELECT '%3', %2 FROM %1 WHERE ret_date IS NOT NULL "
                                          "AND cert_id_f <> '%3' LIMIT 2000")
                               .arg(QString::fromLatin1(table), kHistoryColumns, kReader));
     }
-    bareRun(database, QStringLiteral("INSERT INTO exceed_fine_lst (cert_id, prop_no, lend_date, ret_date, norm_ret_date, fine_amt, "
+    bench::BareRun(database, QStringLiteral("INSERT INTO exceed_fine_lst (cert_id, prop_no, lend_date, ret_date, norm_ret_date, fine_amt, "
                                      "real_fine_amt, renew_times, asback_times, debt_deal_flag, rule_no_f, remark, time_unit) "
                                      "SELECT DISTINCT '%1', prop_no, lend_date, ret_date, norm_ret_date, fine_amt, real_fine_amt, "
                                      "renew_times, asback_times, debt_deal_flag, rule_no_f, remark, time_unit FROM exceed_fine_lst "
                                      "WHERE cert_id <> '%1' AND ret_date IS NOT NULL LIMIT 200")
                           .arg(kReader));
-    bareRun(database, QStringLiteral("INSERT INTO lost_recoup_lst (cert_id, prop_no, recoup_date, src_price, tech_fee, serv_fee, "
+    bench::BareRun(database, QStringLiteral("INSERT INTO lost_recoup_lst (cert_id, prop_no, recoup_date, src_price, tech_fee, serv_fee, "
                                      "real_recoup_amt, bill_no, recoup_type, recoup_flag, resp_wkr, remark) "
                                      "SELECT '%1', prop_no, recoup_date, src_price, tech_fee, serv_fee, real_recoup_amt, bill_no, "
                                      "recoup_type, recoup_flag, resp_wkr, remark FROM lost_recoup_lst WHERE cert_id <> '%1' LIMIT 50")
@@ -84,12 +74,12 @@ void buildReader(QSqlDatabase& database, const QString& model)
 
 void dropReader(QSqlDatabase& database)
 {
-    bareRun(database, QStringLiteral("DELETE FROM lend_lst WHERE cert_id = '%1'").arg(kReader));
-    bareRun(database, QStringLiteral("DELETE FROM lend_hist WHERE cert_id_f = '%1'").arg(kReader));
-    bareRun(database, QStringLiteral("DELETE FROM lend_hist_bak WHERE cert_id_f = '%1'").arg(kReader));
-    bareRun(database, QStringLiteral("DELETE FROM exceed_fine_lst WHERE cert_id = '%1'").arg(kReader));
-    bareRun(database, QStringLiteral("DELETE FROM lost_recoup_lst WHERE cert_id = '%1'").arg(kReader));
-    bareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id = '%1'").arg(kReader));
+    bench::BareRun(database, QStringLiteral("DELETE FROM lend_lst WHERE cert_id = '%1'").arg(kReader));
+    bench::BareRun(database, QStringLiteral("DELETE FROM lend_hist WHERE cert_id_f = '%1'").arg(kReader));
+    bench::BareRun(database, QStringLiteral("DELETE FROM lend_hist_bak WHERE cert_id_f = '%1'").arg(kReader));
+    bench::BareRun(database, QStringLiteral("DELETE FROM exceed_fine_lst WHERE cert_id = '%1'").arg(kReader));
+    bench::BareRun(database, QStringLiteral("DELETE FROM lost_recoup_lst WHERE cert_id = '%1'").arg(kReader));
+    bench::BareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id = '%1'").arg(kReader));
 }
 
 }  // namespace
@@ -101,9 +91,7 @@ void MeasureReaderLoanTabs(int runs, QSqlDatabase& database)
     bench::QuietSeam seam;
     const ui::ScopedMessageSeam installed(seam);
 
-    const QStringList model = bench::BareRow(database, QStringLiteral(
-        "SELECT reader.cert_id FROM reader, reader_type, lend_grd WHERE reader_type.redr_type_code = reader.redr_type_code "
-        "AND lend_grd.lend_grd = reader.lend_grd ORDER BY reader.cert_id"));
+    const QStringList model = bench::ModelReader(database);
     // An ordinary reader: the one with the most loans up to twelve.
     const QStringList ordinary = bench::BareRow(database, QStringLiteral(
         "SELECT cert_id, COUNT(*) FROM lend_lst GROUP BY cert_id HAVING COUNT(*) <= 12 ORDER BY COUNT(*) DESC, cert_id"));
@@ -131,7 +119,7 @@ void MeasureReaderLoanTabs(int runs, QSqlDatabase& database)
         if (seam.boxes != 0)
             qFatal("the loan tab %s showed a box: %s", key, qPrintable(seam.last));
         const QString statement = gstrSQL;
-        const double bare = bench::MedianOf(runs, [&] { bareRun(database, statement); });
+        const double bare = bench::MedianOf(runs, [&] { bench::BareRun(database, statement); });
         line(QStringLiteral("%1, %2 rows").arg(tab).arg(window->vsInfo->Rows() - 1), first, warm, bare, 100);
     }
 
@@ -148,7 +136,7 @@ void MeasureReaderLoanTabs(int runs, QSqlDatabase& database)
             appends.push_back(took);
     }
     const QString archive = gstrSQL;
-    const double bareArchive = bench::MedianOf(runs, [&] { bareRun(database, archive); });
+    const double bareArchive = bench::MedianOf(runs, [&] { bench::BareRun(database, archive); });
     line(QStringLiteral("archive append, %1 rows in all").arg(window->vsInfo->Rows() - 1), firstAppend, bench::Summarise(appends),
          bareArchive, 100);
 
@@ -172,7 +160,7 @@ void MeasureReaderLoanTabs(int runs, QSqlDatabase& database)
         const double first = bench::TimeOf([&] { window->tbsRedrInfo->Select(QStringLiteral("LendInfo")); });
         const bench::Timing warm = bench::Measure(runs, [&] { window->tbsRedrInfo->Select(QStringLiteral("LendInfo")); });
         const QString statement = gstrSQL;
-        const double bare = bench::MedianOf(runs, [&] { bareRun(database, statement); });
+        const double bare = bench::MedianOf(runs, [&] { bench::BareRun(database, statement); });
         line(QStringLiteral("LendInfo of an ordinary reader, %1 rows").arg(window->vsInfo->Rows() - 1), first, warm, bare, 20);
     }
 

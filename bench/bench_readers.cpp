@@ -62,16 +62,6 @@ QStringList bareColumn(QSqlDatabase& database, const QString& sql)
     return values;
 }
 
-void bareRun(QSqlDatabase& database, const QString& sql)
-{
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    qsizetype touched = 0;
-    bench::ReadAllRows(query, touched);
-}
-
 QString quoted(const QString& value)
 {
     return LIB_SqlQuote(value);
@@ -107,15 +97,15 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
     // The same statements mean the same on the bare session: LIKE is
     // case-sensitive, as the layer makes it on SQLite.
     if (sqlite)
-        bareRun(database, QStringLiteral("PRAGMA case_sensitive_like = ON"));
+        bench::BareRun(database, QStringLiteral("PRAGMA case_sensitive_like = ON"));
     // The demo's names repeat: one reader of a name nobody else's begins
     // with, stored in lower case (found through the upper-cased name), for
     // the run and taken away after it.
     const QString uniqueName = QStringLiteral("bench zhang");
-    bareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd) SELECT 'BENCHR1', %1, "
+    bench::BareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd) SELECT 'BENCHR1', %1, "
                                      "redr_type_code, lend_grd FROM reader WHERE cert_id = %2")
                           .arg(quoted(uniqueName), quoted(reader[0])));
-    bareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date) "
+    bench::BareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date) "
                                      "VALUES ('BENCHC1', 'BENCHR1', '1', '2026-01-01')"));
     // A name prefix of about 1,000 readers, and the commonest first character.
     // The demo's names give no prefix of about 1,000 readers: 1,000 readers
@@ -124,11 +114,11 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
     database.transaction();
     for (int i = 1; i <= 1000; ++i) {
         const QString certId = QStringLiteral("BENCHL%1").arg(i, 4, 10, QLatin1Char('0'));
-        bareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd) SELECT %1, %2, "
+        bench::BareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd) SELECT %1, %2, "
                                          "redr_type_code, lend_grd FROM reader WHERE cert_id = %3")
                               .arg(quoted(certId), quoted(QStringLiteral("bench list %1").arg(i, 4, 10, QLatin1Char('0'))),
                                    quoted(reader[0])));
-        bareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date) "
+        bench::BareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date) "
                                          "VALUES (%1, %2, '1', '2026-01-01')")
                               .arg(quoted(QStringLiteral("BENCHLC%1").arg(i, 4, 10, QLatin1Char('0'))), quoted(certId)));
     }
@@ -180,8 +170,8 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
             qFatal("%s: %lld readers for %s", m.name, static_cast<long long>(sink.rows), qPrintable(m.text));
         const QString readerSql = ReaderQueryText(shown);
         const double bare = bench::MedianOf(runs, [&] {
-            bareRun(database, lookupSql);
-            bareRun(database, readerSql);
+            bench::BareRun(database, lookupSql);
+            bench::BareRun(database, readerSql);
         });
         std::printf("%-44s first %8.2f  warm %s  | bare %8.2f  ratio %5.2f | 20ms %s\n", m.name, first,
                     qPrintable(bench::TimingText(warmTiming)), bare, warmTiming.median / bare,
@@ -199,18 +189,18 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
         const QString lookupSql = lookupStatement(&FindReaderByName, text);
         const QStringList ids = bareColumn(database, lookupSql);
         const double bare = bench::MedianOf(3, [&] {
-            bareRun(database, lookupSql);
+            bench::BareRun(database, lookupSql);
             for (qsizetype i = 0; i < ids.size(); i += 500) {
                 QStringList keys;
                 for (const QString& id : ids.mid(i, 500))
                     keys << quoted(id);
-                bareRun(database, ReaderBatchQueryText(keys.join(u',')));
+                bench::BareRun(database, ReaderBatchQueryText(keys.join(u',')));
             }
-            bareRun(database, ReaderQueryText(ids.value(0)));
+            bench::BareRun(database, ReaderQueryText(ids.value(0)));
         });
         const double oneByOne = bench::TimeOf([&] {
             for (const QString& id : ids)
-                bareRun(database, ReaderQueryText(id));
+                bench::BareRun(database, ReaderQueryText(id));
         });
         std::printf("%-44s first %8.2f  warm %s  | bare %8.2f  ratio %5.2f | one query a reader %9.2f | %s\n",
                     qPrintable(QStringLiteral("%1 \"%2\", %3 readers").arg(QString::fromLatin1(name), text).arg(listed)),
@@ -221,8 +211,8 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
     several("name prefix (lower case)", prefix.value(0), 100);
     several("one character", initial.value(0), 0);
     LIB_UnloadForm(window);
-    bareRun(database, QStringLiteral("DELETE FROM reader_cert WHERE cert_id LIKE 'BENCH%'"));
-    bareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id LIKE 'BENCH%'"));
+    bench::BareRun(database, QStringLiteral("DELETE FROM reader_cert WHERE cert_id LIKE 'BENCH%'"));
+    bench::BareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id LIKE 'BENCH%'"));
 }
 
 #include "bench_readers.moc"

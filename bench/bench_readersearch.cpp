@@ -55,16 +55,6 @@ public:
     QString file;
 };
 
-void bareRun(QSqlDatabase& database, const QString& sql)
-{
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    qsizetype touched = 0;
-    bench::ReadAllRows(query, touched);
-}
-
 QStringList bareColumn(QSqlDatabase& database, const QString& sql)
 {
     QSqlQuery query(database);
@@ -91,7 +81,7 @@ void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database)
     FileSeam seam;
     const ui::ScopedMessageSeam installed(seam);
     if (sqlite)
-        bareRun(database, QStringLiteral("PRAGMA case_sensitive_like = ON"));
+        bench::BareRun(database, QStringLiteral("PRAGMA case_sensitive_like = ON"));
 
     // 1,000 readers of one name prefix, each with a card, for the run.
     const QString some = bench::BareRow(database, QStringLiteral("SELECT cert_id FROM reader ORDER BY cert_id")).value(0);
@@ -102,11 +92,11 @@ void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database)
     database.transaction();
     for (int i = 1; i <= 1000; ++i) {
         const QString certId = QStringLiteral("BENCHS%1").arg(i, 4, 10, QLatin1Char('0'));
-        bareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd) SELECT %1, %2, "
+        bench::BareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd) SELECT %1, %2, "
                                          "redr_type_code, lend_grd FROM reader WHERE cert_id = %3")
                               .arg(LIB_SqlQuote(certId), LIB_SqlQuote(QStringLiteral("BENCH SEARCH %1").arg(i)),
                                    LIB_SqlQuote(some)));
-        bareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date) "
+        bench::BareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date) "
                                          "VALUES (%1, %2, '1', '2026-01-01')")
                               .arg(LIB_SqlQuote(QStringLiteral("BENCHSC%1").arg(i, 4, 10, QLatin1Char('0'))),
                                    LIB_SqlQuote(certId)));
@@ -135,7 +125,7 @@ void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database)
         const int listed = window->spdQueryResult->MaxRows();
         const bench::Timing warm = bench::Measure(target > 0 ? runs : std::max(1, runs / 10), query);
         const QString sql = gstrSQL;
-        const double bare = bench::MedianOf(target > 0 ? runs : 1, [&] { bareRun(database, sql); });
+        const double bare = bench::MedianOf(target > 0 ? runs : 1, [&] { bench::BareRun(database, sql); });
         std::printf("%-48s first %8.2f  warm %s  | bare %8.2f  ratio %5.2f | %s\n",
                     qPrintable(QStringLiteral("%1, %2 readers").arg(QString::fromLatin1(name)).arg(listed)), first,
                     qPrintable(bench::TimingText(warm)), bare, warm.median / bare, verdict(first, warm.median, target));
@@ -171,10 +161,10 @@ void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database)
             quoted << LIB_SqlQuote(barcode);
         const QString search = gstrSQL;
         const double bare = bench::MedianOf(target > 0 ? runs : 1, [&] {
-            bareRun(database, QStringLiteral("SELECT DISTINCT READER.cert_id FROM READER, READER_CERT WHERE "
+            bench::BareRun(database, QStringLiteral("SELECT DISTINCT READER.cert_id FROM READER, READER_CERT WHERE "
                                              "READER.cert_id = READER_CERT.cert_id AND READER_CERT.redr_cert_id IN (") +
                                   quoted.join(u',') + u')');
-            bareRun(database, search);
+            bench::BareRun(database, search);
         });
         std::printf("%-48s first %8.2f  warm %s  | bare %8.2f  ratio %5.2f | %s\n",
                     qPrintable(QStringLiteral("a text file of %1 card barcodes, %2 readers").arg(count).arg(listed)),
@@ -186,6 +176,6 @@ void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database)
     fileSearch(10000, 0);
 
     LIB_UnloadForm(window);
-    bareRun(database, QStringLiteral("DELETE FROM reader_cert WHERE cert_id LIKE 'BENCHS%'"));
-    bareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id LIKE 'BENCHS%'"));
+    bench::BareRun(database, QStringLiteral("DELETE FROM reader_cert WHERE cert_id LIKE 'BENCHS%'"));
+    bench::BareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id LIKE 'BENCHS%'"));
 }

@@ -20,16 +20,6 @@
 
 namespace {
 
-void bareRun(QSqlDatabase& database, const QString& sql)
-{
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    while (query.next()) {
-    }
-}
-
 QString quoted(const QString& value)
 {
     return LIB_SqlQuote(value);
@@ -48,19 +38,17 @@ void MeasureReaderTabs(int runs, QSqlDatabase& database)
 
     // A reader of the library's commonest type and department, given ten
     // cards and two loss reports for the run, taken away after it.
-    const QStringList model = bench::BareRow(database, QStringLiteral(
-        "SELECT reader.cert_id FROM reader, reader_type, lend_grd WHERE reader_type.redr_type_code = reader.redr_type_code "
-        "AND lend_grd.lend_grd = reader.lend_grd ORDER BY reader.cert_id"));
+    const QStringList model = bench::ModelReader(database);
     if (model.isEmpty()) {
         std::printf("\n-- the reader tabs: the library has no reader\n");
         return;
     }
     const QString certId = QStringLiteral("BENCHT1");
-    bareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd, r_dep_id, password) "
+    bench::BareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd, r_dep_id, password) "
                                      "SELECT %1, 'bench tabs', redr_type_code, lend_grd, r_dep_id, 'x' FROM reader WHERE cert_id = %2")
                           .arg(quoted(certId), quoted(model[0])));
     for (int i = 0; i < 10; ++i) {
-        bareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date, charge) "
+        bench::BareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date, charge) "
                                          "VALUES ('BENCHTC%1', %2, '%3', '2026-0%4-01', 5)")
                               .arg(i)
                               .arg(quoted(certId))
@@ -68,7 +56,7 @@ void MeasureReaderTabs(int runs, QSqlDatabase& database)
                               .arg(i % 9 + 1));
     }
     for (int i = 0; i < 2; ++i) {
-        bareRun(database, QStringLiteral("INSERT INTO cert_loss (redr_cert_id, lose_date, cert_lose_flag, resp_wkr) "
+        bench::BareRun(database, QStringLiteral("INSERT INTO cert_loss (redr_cert_id, lose_date, cert_lose_flag, resp_wkr) "
                                          "VALUES ('BENCHTC%1', '2026-0%1-15 09:00:00', '1', '0001')")
                               .arg(i + 1));
     }
@@ -103,7 +91,7 @@ void MeasureReaderTabs(int runs, QSqlDatabase& database)
         statements.push_back(gstrSQL);
         const double bare = bench::MedianOf(runs, [&] {
             for (const QString& sql : statements)
-                bareRun(database, sql);
+                bench::BareRun(database, sql);
         });
         std::printf("%-44s first %8.2f  warm %s  | bare %8.2f  ratio %5.2f | 20ms %s\n",
                     qPrintable(QStringLiteral("%1, %2 rows").arg(tab).arg(rows)), first, qPrintable(bench::TimingText(warm)), bare,
@@ -112,7 +100,7 @@ void MeasureReaderTabs(int runs, QSqlDatabase& database)
     }
     gstrRedrCertId.clear();
     LIB_UnloadForm(window);
-    bareRun(database, QStringLiteral("DELETE FROM cert_loss WHERE redr_cert_id LIKE 'BENCHTC%'"));
-    bareRun(database, QStringLiteral("DELETE FROM reader_cert WHERE cert_id = 'BENCHT1'"));
-    bareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id = 'BENCHT1'"));
+    bench::BareRun(database, QStringLiteral("DELETE FROM cert_loss WHERE redr_cert_id LIKE 'BENCHTC%'"));
+    bench::BareRun(database, QStringLiteral("DELETE FROM reader_cert WHERE cert_id = 'BENCHT1'"));
+    bench::BareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id = 'BENCHT1'"));
 }

@@ -114,9 +114,7 @@ void MeasureReaderRoadTabs(int runs, QSqlDatabase& database)
         qFatal("the code tables: %s", qPrintable(LastError.gstrErrDesc));
     bench::QuietSeam seam;
     const ui::ScopedMessageSeam installed(seam);
-    const QStringList model = bench::BareRow(database, QStringLiteral(
-        "SELECT reader.cert_id FROM reader, reader_type, lend_grd WHERE reader_type.redr_type_code = reader.redr_type_code "
-        "AND lend_grd.lend_grd = reader.lend_grd ORDER BY reader.cert_id"));
+    const QStringList model = bench::ModelReader(database);
     if (model.isEmpty()) {
         std::printf("\n-- the reservation, consignment and account tabs: the library has no reader\n");
         return;

@@ -113,6 +113,16 @@ inline QStringList BareRow(QSqlDatabase& database, const QString& sql)
     return row;
 }
 
+// A reader the reader window can show (of a type and a lending grade the
+// library has), whose type and grade a benchmark's own reader copies: the
+// first by number; empty when the library has none.
+inline QStringList ModelReader(QSqlDatabase& database)
+{
+    return BareRow(database, QStringLiteral("SELECT reader.cert_id FROM reader, reader_type, lend_grd "
+                                            "WHERE reader_type.redr_type_code = reader.redr_type_code "
+                                            "AND lend_grd.lend_grd = reader.lend_grd ORDER BY reader.cert_id"));
+}
+
 // Runs a statement through the bare driver and reads all its rows, every
 // value touched, as a window's statement is timed against (the count); a
 // failure ends the benchmark.
