@@ -16,22 +16,18 @@
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "platform/runtime/format.h"
+#include "platform/ui/colors.h"
 #include "platform/ui/grid.h"
 
 #include <map>
 
 namespace {
 
-// Colours as the grid takes them (blue, green, red).
-constexpr qint32 rgb(int r, int g, int b)
-{
-    return r | (g << 8) | (b << 16);
-}
-constexpr qint32 kBlack = rgb(0, 0, 0);
-constexpr qint32 kRed = rgb(255, 0, 0);
-constexpr qint32 kNavy = rgb(0, 0, 128);
-constexpr qint32 kLightBlue = rgb(166, 202, 240);
-constexpr qint32 kCream = rgb(255, 251, 240);
+constexpr qint32 kBlack = ui::RGB(0, 0, 0);
+constexpr qint32 kRed = ui::RGB(255, 0, 0);
+constexpr qint32 kNavy = ui::RGB(0, 0, 128);
+constexpr qint32 kLightBlue = ui::RGB(166, 202, 240);
+constexpr qint32 kCream = ui::RGB(255, 251, 240);
 
 // The columns every circulation tab begins with: the copy and the reader.
 const QString kCopyAndReader = QStringLiteral(

@@ -25,6 +25,13 @@ inline constexpr qint32 vbButtonFace = static_cast<qint32>(0x8000000F);
 inline constexpr qint32 vbButtonShadow = static_cast<qint32>(0x80000010);
 inline constexpr qint32 vbButtonText = static_cast<qint32>(0x80000012);
 
+// The colour number of red, green and blue parts (0 to 255 each), as the
+// runtime's RGB function gives it.
+constexpr qint32 RGB(int red, int green, int blue)
+{
+    return red | (green << 8) | (blue << 16);
+}
+
 // True for a system colour number (&H800000nn).
 constexpr bool IsSystemColor(qint32 bgr)
 {

@@ -4,6 +4,7 @@
 // which tabs follow the copy switch.
 
 #include "core/libdb.h"
+#include "platform/ui/colors.h"
 #include "tests/items/iteminfofixture.h"
 
 #include <QCheckBox>
@@ -15,15 +16,11 @@ using namespace itemtests;
 
 namespace {
 
-constexpr qint32 rgb(int r, int g, int b)
-{
-    return r | (g << 8) | (b << 16);
-}
-constexpr qint32 kBlack = rgb(0, 0, 0);
-constexpr qint32 kRed = rgb(255, 0, 0);
-constexpr qint32 kNavy = rgb(0, 0, 128);
-constexpr qint32 kLightBlue = rgb(166, 202, 240);
-constexpr qint32 kCream = rgb(255, 251, 240);
+constexpr qint32 kBlack = ui::RGB(0, 0, 0);
+constexpr qint32 kRed = ui::RGB(255, 0, 0);
+constexpr qint32 kNavy = ui::RGB(0, 0, 128);
+constexpr qint32 kLightBlue = ui::RGB(166, 202, 240);
+constexpr qint32 kCream = ui::RGB(255, 251, 240);
 // No background of its own: as the row's uncoloured column 0.
 constexpr qint32 kPlain = -1;
 
