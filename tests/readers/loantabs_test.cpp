@@ -11,7 +11,7 @@
 #include "marc/marcrecord.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/tabstrip.h"
-#include "tests/readers/readerfixture.h"
+#include "tests/readers/tabfixture.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -39,43 +39,15 @@ constexpr qint32 kDarkBlue = 8388608;
 constexpr qint32 kYellow = 14680063;
 constexpr qint32 kWhite = 16777215;
 
-class LoanTabs : public ReaderFixture {
+class LoanTabs : public ReaderTabTest {
 public:
     void SetUp() override
     {
-        ReaderFixture::SetUp();
-        // The display elements of a CNMARC record the tabs show: title and
-        // author (row 2), as the library's parameters give them.
-        gTitleFieldCN = {"200a", "200e", "200d", ""};
-        gMarcShowPara[0].assign(11, MarcParaRow{});
-        gMarcShowPara[0][2].MarcField = "200f,701a,702a";
+        ReaderTabTest::SetUp();
         library.AddLocation({.code = "A01", .name = "总馆借书处"});
         library.AddLocation({.code = "B02", .name = "分馆"});
     }
 
-    void TearDown() override
-    {
-        if (window)
-            LIB_UnloadForm(window);
-        gTitleFieldCN.clear();
-        gMarcShowPara[0].clear();
-        ReaderFixture::TearDown();
-    }
-
-    frmRedrInfo& open(const QString& certId)
-    {
-        // The locations added since the fixture loaded the tables.
-        EXPECT_EQ(LoadBaseCodeTables(), 0);
-        gstrRedrCertId = certId;
-        if (!window)
-            window = new frmRedrInfo;
-        window->pInitialize();
-        window->show();
-        return *window;
-    }
-
-    void click(const char* key) { window->tbsRedrInfo->Select(QString::fromLatin1(key)); }
-    ui::Grid& grid() const { return *window->vsInfo; }
     std::string corner() const { return Str(grid().TextMatrix(0, 0)); }
     Row row(int r, std::initializer_list<int> cols) const
     {
@@ -122,8 +94,6 @@ public:
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &press);
     }
-
-    QPointer<frmRedrInfo> window;
 };
 
 // ---------------------------------------------------------------------------
