@@ -99,6 +99,7 @@
 #include "platform/db/sqliteconnection.h"
 #include "platform/ui/grid.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -368,6 +369,9 @@ void connectLayer(const Target& target)
 
 void disconnectLayer()
 {
+    // The windows a section unloaded go now, as the event loop would take
+    // them: the next backend's section does not run beside them.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     gOraDatabase.reset();
     gOraSession.reset();
 }

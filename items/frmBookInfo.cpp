@@ -139,6 +139,21 @@ int savedLocaColWidth()
     return ok && width >= 0 ? width : kDefaultLocaColWidth;
 }
 
+// The hits a search handed over in batches, as one result of the search:
+// its field's name and type from the first batch, the numbers in the order
+// read.
+SelectResult HitsOf(SelectResult firstBatch, const QStringList& marcNos)
+{
+    SelectResult hits = SelectResult::Allocate(marcNos.size(), 1);
+    if (!firstBatch.IsEmpty() && firstBatch.FieldCount() == 1) {
+        const Variant* head = firstBatch.headData();
+        std::copy(head, head + 2, hits.headData());
+    }
+    for (qsizetype r = 0; r < marcNos.size(); ++r)
+        hits(r + 2, 0) = Variant(marcNos.at(r));
+    return hits;
+}
+
 }  // namespace
 
 // The sixteen tabs in their order, with the headers of vsInfo's columns 1
@@ -567,62 +582,77 @@ void frmBookInfo::AddResultRows(const QStringList& marcNos)
     }
 }
 
-void frmBookInfo::frmBookInfoSet()
+bool frmBookInfo::ListHits(const std::function<void(const HitLister&)>& feed)
 {
     const QPointer<frmBookInfo> self(this);
-    const qsizetype hits = gvarBookHits.RowCount();
-    // No feed.grid: the window may be gone when a batch is handed back, so
-    // each batch switches the list's drawing itself.
-    const FeedOptions& feed = hitListFeed;
     bool closing = false;
+    bool firstBatch = true;
+    qsizetype listed = 0;
     {
         // The progress window is modal while it shows; before it does, the
         // rows listed must not be clicked nor a second search started.
         const InputFreeze freeze{tbStandard, cboQuickSearch, txtQuickSearch, chkOnly, vsBookInfo, tbsBookInfo};
         m_blnFilling = true;
-        LIB_FeedHeldRows(
-            hits,
-            [&](qsizetype first, qsizetype count) {
-                QCoreApplication::processEvents();
-                if (!self || m_blnClosing || IsUnloaded()) {
+        feed([&](const QStringList& marcNos, bool firstOfMany) {
+            QCoreApplication::processEvents();
+            if (!self || m_blnClosing || IsUnloaded()) {
+                closing = true;
+                return false;
+            }
+            {
+                const GridRedrawOff redraw(*vsBookInfo);
+                if (!marcNos.isEmpty())
+                    m_strMarcNo = marcNos.constLast();
+                // A failed read is reported and ends the list with the rows
+                // listed so far.
+                if (LoadBatchBriefs(marcNos, firstOfMany) < 0)
+                    return false;
+                AddResultRows(marcNos);
+                listed += marcNos.size();
+                if (!self || IsUnloaded()) {
                     closing = true;
                     return false;
                 }
-                {
-                    const GridRedrawOff redraw(*vsBookInfo);
-                    QStringList marcNos;
-                    marcNos.reserve(count);
-                    for (qsizetype r = first; r < first + count; ++r) {
-                        m_strMarcNo = gvarBookHits(r + 2, 0).toText();
-                        if (!m_strMarcNo.isEmpty())
-                            marcNos.append(m_strMarcNo);
-                    }
-                    // A failed read is reported and ends the list with the
-                    // rows listed so far.
-                    if (LoadBatchBriefs(marcNos, first == 0 && count < hits) < 0)
-                        return false;
-                    AddResultRows(marcNos);
-                    if (!self || IsUnloaded()) {
-                        closing = true;
-                        return false;
-                    }
-                }
-                // The first screenful shows at once, while the rest is read.
-                if (first == 0)
-                    vsBookInfo->repaint();
-                return true;
-            },
-            feed);
+            }
+            // The first screenful shows at once, while the rest is read.
+            if (std::exchange(firstBatch, false))
+                vsBookInfo->repaint();
+            return true;
+        });
         if (self)
             m_blnFilling = false;
     }
     if (!self || closing || m_blnClosing || IsUnloaded())
-        return;
-    if (vsBookInfo->Rows() > 1) {
+        return false;
+    if (listed > 0 && vsBookInfo->Rows() > 1) {
         vsBookInfo->Select(1, 0, 1, vsBookInfo->Cols() - 1);
         vsBookInfo->SetRow(1);
         ShowCurrentRow();
     }
+    return true;
+}
+
+void frmBookInfo::frmBookInfoSet()
+{
+    const qsizetype hits = gvarBookHits.RowCount();
+    // No feed.grid: the window may be gone when a batch is handed back, so
+    // each batch switches the list's drawing itself.
+    const FeedOptions feed = hitListFeed;
+    ListHits([&](const HitLister& list) {
+        LIB_FeedHeldRows(
+            hits,
+            [&](qsizetype first, qsizetype count) {
+                QStringList marcNos;
+                marcNos.reserve(count);
+                for (qsizetype r = first; r < first + count; ++r) {
+                    QString marcNo = gvarBookHits(r + 2, 0).toText();
+                    if (!marcNo.isEmpty())
+                        marcNos.append(std::move(marcNo));
+                }
+                return list(marcNos, first == 0 && count < hits);
+            },
+            feed);
+    });
 }
 
 void frmBookInfo::vsBookInfo_Click(int row)
@@ -881,10 +911,9 @@ void frmBookInfo::QuickSearchEnter()
     const qint64 hits = intQuickSearch();
     if (!self)
         return;
-    if (hits != 0 && !IsUnloaded()) {
-        m_strLastQuick = rt::Trim(txtQuickSearch->TextMatrix(1, 1)).toUpper();
-        vsBookInfo->SetRows(1);
-        frmBookInfoSet();
+    if (hits != 0) {
+        if (!IsUnloaded())
+            m_strLastQuick = rt::Trim(txtQuickSearch->TextMatrix(1, 1)).toUpper();
         return;
     }
     LIB_ShowMsg(QStringLiteral("IBM001"), 0);
@@ -900,19 +929,52 @@ qint64 frmBookInfo::intQuickSearch()
         if (term.isEmpty())
             return 0;
         gstrSQL = QuickSearchStatement(code, term);
+        const QString search = gstrSQL;
+        // The hits are listed as the search reads them: the first screenful
+        // does not wait for the whole search, which may find half the
+        // library. The hits' brief records are read as the list is filled.
+        m_strBriefSql = search;
         Screen.SetMousePointer(vbHourglass);
-        SelectResult hits;
-        gintRet = LIB_DB_Select(gstrSQL, hits, 0);
-        if (gintRet < 0) {
-            Screen.SetMousePointer(vbDefault);
-            LIB_ErrorHandle();
-            return 0;
-        }
-        // The hits' brief records are read as the list is filled.
-        m_strBriefSql = gstrSQL;
-        gvarBookHits = std::move(hits);
+        // The feed's own copy: the window may be gone before the feed ends.
+        const FeedOptions feed = hitListFeed;
+        const int firstRows = feed.firstBatchRows > 0 ? std::min(feed.firstBatchRows, feed.batchRows) : feed.batchRows;
+        const QPointer<frmBookInfo> self(this);
+        QStringList found;
+        SelectResult firstBatch;
+        qint16 fed = 0;
+        ListHits([&](const HitLister& list) {
+            fed = LIB_DB_SelectFeed(
+                search,
+                [&](const SelectResult& batch) {
+                    const bool first = found.isEmpty();
+                    if (first) {
+                        // A search that finds titles replaces the list.
+                        Screen.SetMousePointer(vbDefault);
+                        vsBookInfo->SetRows(1);
+                        firstBatch = batch;
+                    }
+                    QStringList marcNos;
+                    marcNos.reserve(batch.RowCount());
+                    for (qsizetype r = 0; r < batch.RowCount(); ++r) {
+                        QString marcNo = batch(r + 2, 0).toText();
+                        found.append(marcNo);
+                        if (!marcNo.isEmpty())
+                            marcNos.append(std::move(marcNo));
+                    }
+                    // A full first batch may have more behind it.
+                    return list(marcNos, first && batch.RowCount() >= firstRows);
+                },
+                feed);
+        });
         Screen.SetMousePointer(vbDefault);
-        return gvarBookHits.RowCount();
+        gvarBookHits = HitsOf(firstBatch, found);
+        if (!self)
+            return found.size();
+        m_strBriefSql.clear();
+        // The rows listed before a failure stay.
+        if (fed < 0)
+            LIB_ErrorHandle();
+        return found.size();
     } catch (...) {
         // A failure of the search itself closes the window.
         Screen.SetMousePointer(vbDefault);

@@ -28,6 +28,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -137,6 +138,12 @@ private:
     // Makes gBriefList hold the brief records of a batch of hits: the first
     // of several batches reads its own, any other batch those of every hit.
     qint16 LoadBatchBriefs(const QStringList& marcNos, bool firstOfMany);
+    // Lists the hits that feed hands to its lister a batch at a time (true
+    // for the first of several batches; the lister answers false to stop),
+    // with the input frozen, and makes row 1 current when rows were listed.
+    // False when the window closed or is closing.
+    using HitLister = std::function<bool(const QStringList& marcNos, bool firstOfMany)>;
+    bool ListHits(const std::function<void(const HitLister&)>& feed);
     void AddResultRow();
     void AddResultRows(const QStringList& marcNos);
     void vsBookInfo_Click(int row);

@@ -719,6 +719,35 @@ TEST_F(BookInfoLongList, the_first_screenful_reads_its_own_brief_records_and_the
     EXPECT_EQ(Screen.MousePointer(), vbDefault);
 }
 
+TEST_F(BookInfoLongList, the_first_screenful_is_listed_before_the_search_has_read_more_than_its_first_hits)
+{
+    addTitles(12);
+    open();
+    window->hitListFeed.firstBatchRows = 2;
+    window->hitListFeed.batchRows = 4;
+    // At each read of brief records: the rows the selects had handed over
+    // since Enter, and the rows on the list.
+    std::vector<std::pair<qint64, int>> seen;
+    const qint64 before = LIB_DB_RowsRead();
+    LIB_DB_SetSelectFaultForTests([&](const QString& sql) {
+        if (sql.contains(QLatin1String("marc WHERE marc_rec_no in (")))
+            seen.emplace_back(LIB_DB_RowsRead() - before, window->vsBookInfo->Rows() - 1);
+        return false;
+    });
+    enter("02", "长篇");
+    LIB_DB_SetSelectFaultForTests({});
+    ASSERT_EQ(seen.size(), 2u);
+    // The first two hits alone are read before their records, not the
+    // search's twelve.
+    EXPECT_EQ(seen[0], (std::pair<qint64, int>{2, 0}));
+    // The rest's records once the next four hits are in, with the first
+    // screenful listed.
+    EXPECT_EQ(seen[1], (std::pair<qint64, int>{2 + 2 + 4, 2}));
+    EXPECT_EQ(window->vsBookInfo->Rows(), 13);
+    EXPECT_EQ(gvarBookHits.RowCount(), 12);
+    EXPECT_EQ(Str(window->m_strMarcNo), Str(window->vsBookInfo->TextMatrix(1, 11)));
+}
+
 TEST_F(BookInfoLongList, closing_the_window_while_a_list_is_listed_stops_it_and_makes_no_row_current)
 {
     addTitles(12);
