@@ -68,8 +68,9 @@
 // batched feed and the title search through it; --only screen: the first
 // screen of a long title search alone; --only logs: the log search alone;
 // --only readers: the reader information window's look-ups and tabs and the
-// reader search window alone; --only info: the item information window's quick
-// search and its tabs alone)
+// reader search window alone; --only loans: the reader information window's
+// loan tabs alone; --only info: the item information window's quick search
+// and its tabs alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
@@ -1401,6 +1402,13 @@ void measure(const Options& options, const Target& target)
         MeasureReaderRoadTabs(options.runs, database);
         MeasureReaderSearch(options.runs, !target.sqlitePath.isEmpty(), database);
         MeasureVirtualCard(options.runs, database);
+        disconnectLayer();
+        bench::CloseBareDatabase(database);
+        return;
+    }
+    if (options.only == QLatin1String("loans")) {
+        std::printf("\n== %s\n", qPrintable(target.label));
+        MeasureReaderLoanTabs(options.runs, database);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;

@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <vector>
 
 void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
 {
@@ -96,20 +97,24 @@ void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
     }
     if (!widest.isEmpty()) {
         const QString term = widest.value(0);
-        // The first batch on the screen: the progress window shows after it
-        // and is cancelled at once.
+        // The first batch on the screen: the progress window shows after it,
+        // which is when the first screen is timed, and is cancelled at once.
         window->hitListFeed.progress.aboveBatches = 0;
         double firstScreen = 0;
         int shownRows = 0;
+        std::vector<double> screens;
         {
             bench::CancelProgressAtShow cancel;
-            firstScreen = bench::TimeOf([&] { search(term); });
+            search(term);
+            firstScreen = cancel.ShownAfter();
             shownRows = window->vsBookInfo->Rows() - 1;
+            for (int run = 0; run < std::max(3, runs / 4); ++run) {
+                cancel.Restart();
+                search(term);
+                screens.push_back(cancel.ShownAfter());
+            }
         }
-        const bench::Timing warmScreen = [&] {
-            bench::CancelProgressAtShow cancel;
-            return bench::Measure(std::max(3, runs / 4), [&] { search(term); });
-        }();
+        const bench::Timing warmScreen = bench::Summarise(screens);
         window->hitListFeed.progress.aboveBatches = 4;
         const double whole = bench::TimeOf([&] { search(term); });
         const int listed = window->vsBookInfo->Rows() - 1;

@@ -39,6 +39,8 @@ public:
             m_bar->SetTitle(m_progress.title);
             m_bar->Window()->setWindowModality(Qt::ApplicationModal);
             m_bar->Show();
+            if (m_total <= 0 && m_progress.count)
+                m_total = std::max<qsizetype>(m_progress.count(), 0);
         }
         // A length not known: the bar's end a batch ahead of the rows handed.
         const qsizetype end = m_total > 0 ? m_total : handed + m_batchRows;
@@ -68,7 +70,7 @@ private:
     const FeedProgress& m_progress;
     const int m_firstRows;
     const int m_batchRows;
-    const qsizetype m_total;
+    qsizetype m_total;
     QElapsedTimer m_timer;
     qint64 m_start = 0;
     std::unique_ptr<clsProgressBar> m_bar;

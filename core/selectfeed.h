@@ -58,6 +58,11 @@ struct FeedProgress {
     // 0 when not known, and the bar's end then stays a batch ahead of the
     // rows handed. The keyed form counts its keys.
     qsizetype rows = 0;
+    // For a select whose row count is not known (rows 0): the count, asked
+    // once, when the window first shows (after the first screenful is
+    // listed), so that a long list's bar runs to its end. An answer of 0 or
+    // less leaves the bar a batch ahead.
+    std::function<qsizetype()> count;
     // The time in milliseconds, read when the feed begins and before each
     // batch; none: a steady clock. Tests give their own.
     std::function<qint64()> clock;

@@ -936,7 +936,17 @@ qint64 frmBookInfo::intQuickSearch()
         m_strBriefSql = search;
         Screen.SetMousePointer(vbHourglass);
         // The feed's own copy: the window may be gone before the feed ends.
-        const FeedOptions feed = hitListFeed;
+        FeedOptions feed = hitListFeed;
+        // A list long enough for the progress window is counted then, so
+        // that the worker sees how many titles it holds; a count that fails
+        // leaves the bar without its end.
+        feed.progress.count = [search]() -> qsizetype {
+            SelectResult counted;
+            if (LIB_DB_Select(QStringLiteral("SELECT count(*) FROM (") + search + QStringLiteral(") hits"), counted, 0) != 0 ||
+                counted.RowCount() < 1)
+                return 0;
+            return counted(2, 0).toLong();
+        };
         const int firstRows = feed.firstBatchRows > 0 ? std::min(feed.firstBatchRows, feed.batchRows) : feed.batchRows;
         const QPointer<frmBookInfo> self(this);
         QStringList found;

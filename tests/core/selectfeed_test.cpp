@@ -459,6 +459,55 @@ TEST_F(SelectFeed, the_progress_window_shows_once_the_feed_is_long_by_its_length
     }
 }
 
+TEST_F(SelectFeed, a_select_of_unknown_length_is_counted_once_when_its_window_shows_and_its_bar_runs_to_the_count)
+{
+    addNumbers(21);
+    // The bar's end as the window shows it while a batch is handed.
+    const auto shownEnd = []() -> float {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* rate = qobject_cast<frmShowRate*>(window); rate && rate->isVisible())
+                return rate->prgTime->Max();
+        }
+        return -1;
+    };
+    struct Case {
+        const char* name;
+        int rows;
+        qsizetype counted;        // the count's answer
+        std::vector<float> ends;  // the bar's end at batches 2, 3, ...
+        int asked;
+    } const cases[] = {
+        {"counted when it shows", 21, 21, {21, 21, 21, 21}, 1},
+        {"a count that failed: a batch ahead", 21, 0, {10, 15, 20, 25}, 1},
+        {"too short for the window: never counted", 5, 21, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeedOptions feed;
+        feed.batchRows = 5;
+        feed.progress.aboveBatches = 0;
+        feed.progress.after.reset();
+        int asked = 0;
+        feed.progress.count = [&] {
+            ++asked;
+            return c.counted;
+        };
+        int batches = 0;
+        std::vector<float> ends;
+        const qint16 fed = LIB_DB_SelectFeed(QStringLiteral("SELECT n FROM nums WHERE n <= %1 ORDER BY n").arg(c.rows),
+                                             [&](const SelectResult&) {
+                                                 if (++batches > 1)
+                                                     ends.push_back(shownEnd());
+                                                 return true;
+                                             },
+                                             feed);
+        EXPECT_EQ(fed, 0) << Str(LastError.gstrErrDesc);
+        EXPECT_EQ(ends, c.ends);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_FALSE(ProgressWindowWatch::anyLoaded());
+    }
+}
+
 using testsupport::PaintWatch;
 
 // A grid filled by a feed shows its first batch while the rest is read: the

@@ -2,12 +2,16 @@
 // window's menu as a worker opens it: its caption, the focus in the search
 // box, the path list, the box and the copy switch on the toolbar, the three
 // panels filling the window, a title found by the quick search, and Escape
-// closing it unless the box is being edited; and its tabs of a title with
-// loans, each shown whole.
+// closing it unless the box is being edited; a long search's first rows on
+// the screen behind its progress window; and its tabs of a title with loans,
+// each shown whole.
 
 #include "items/frmBookInfo.h"
+#include "core/progresswindow.h"
+#include "core/startupreaders.h"
 #include "platform/db/connection.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/tabstrip.h"
 #include "shell/frmMain.h"
@@ -16,11 +20,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +65,17 @@ protected:
         }
         if (!editor)
             return false;
-        QTest::keyClicks(editor, term);
+        bool ascii = true;
+        for (const QChar c : term)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii) {
+            QTest::keyClicks(editor, term);
+        } else {
+            // Chinese comes as an input method commits it.
+            QInputMethodEvent typed;
+            typed.setCommitString(term);
+            QApplication::sendEvent(editor, &typed);
+        }
         QTest::keyClick(editor, Qt::Key_Return);
         return true;
     }
@@ -115,6 +133,71 @@ TEST_F(ItemWindowOnScreen, the_window_opens_from_the_menu_and_finds_a_title_by_i
     }
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(displaytest::WaitGone(shown));
+}
+
+TEST_F(ItemWindowOnScreen, a_long_title_search_shows_its_first_rows_behind_the_progress_window_until_its_cancel)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    // The title initial with the most titles, listed two and then three at a
+    // time: long enough for the progress window.
+    const QString initial = DemoValue(QStringLiteral(
+        "SELECT substr(marc_idx_cont, 1, 1) FROM marc_idx WHERE marc_idx_grp = '02' GROUP BY 1 "
+        "HAVING count(DISTINCT marc_rec_no) > 8 ORDER BY count(DISTINCT marc_rec_no) DESC, 1"));
+    ASSERT_FALSE(initial.isEmpty()) << "no title initial of more than eight titles";
+    Click(QStringLiteral("menu"), QStringLiteral("mnuStatBook"));
+    auto* window = qobject_cast<frmBookInfo*>(WaitForForm(QStringLiteral("frmBookInfo")));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(displaytest::ActivateAsWorker(*window), nullptr);
+    int titlePath = -1;
+    for (int i = 0; i < window->cboQuickSearch->count() && i < static_cast<int>(gSearchPath.size()); ++i) {
+        if (gSearchPath[static_cast<size_t>(i)].Code == u"02")
+            titlePath = i;
+    }
+    ASSERT_GE(titlePath, 0) << "no title path";
+    window->cboQuickSearch->setCurrentIndex(titlePath);
+    emit window->cboQuickSearch->activated(titlePath);
+    window->hitListFeed.firstBatchRows = 2;
+    window->hitListFeed.batchRows = 3;
+    window->hitListFeed.progress.aboveBatches = 0;
+
+    // The progress window is looked for while the search lets events run
+    // between its batches; the list behind it has its first rows drawn.
+    QPointer<QWidget> progress;
+    int rowsBehind = 0;
+    QString countShown;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* shown = ui::FindLoadedForm(QStringLiteral("frmShowRate"));
+        if (!shown || !shown->isVisible())
+            return;
+        watch.stop();
+        progress = shown;
+        rowsBehind = window->vsBookInfo->Rows() - 1;
+        countShown = static_cast<frmShowRate*>(shown)->lblCount->text();
+        displaytest::ExpectOnScreen(*shown, QStringLiteral("书刊查询"));
+        QTest::qWait(50);
+        displaytest::SaveShot(*window, QStringLiteral("书刊信息 the first rows of a long search"));
+        displaytest::SaveShot(*shown, QStringLiteral("书刊信息 书刊查询"));
+        static_cast<frmShowRate*>(shown)->cmdCancel->click();
+    });
+    watch.start();
+    ASSERT_TRUE(typeAndEnter(*window, initial));
+    watch.stop();
+
+    ASSERT_TRUE(progress) << "no progress window for " << Str(initial);
+    EXPECT_TRUE(displaytest::WaitGone(progress)) << "the progress window stayed on the screen";
+    EXPECT_GE(rowsBehind, 2) << "the first rows were not listed before the progress window";
+    // The window counts the titles the search finds.
+    const QString titles = DemoValue(QStringLiteral("SELECT count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
+                                                    "AND marc_idx_cont LIKE '%1%'")
+                                         .arg(initial));
+    EXPECT_TRUE(countShown.startsWith(QStringLiteral("总计 %1条").arg(titles))) << Str(countShown);
+    // The rows listed before the cancel stay, row 1 current.
+    EXPECT_GE(window->vsBookInfo->Rows() - 1, rowsBehind);
+    EXPECT_EQ(Str(window->m_strMarcNo), Str(window->vsBookInfo->TextMatrix(1, 11)));
+    EXPECT_EQ(Str(window->tbsBookInfo->SelectedKey()), "CallNoInfo");
+    window->close();
 }
 
 // The summary, holdings, loan, history, arrival, MARC and card tabs: a copy
