@@ -116,10 +116,10 @@ void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
         }
         const bench::Timing warmScreen = bench::Summarise(screens);
         window->hitListFeed.progress.aboveBatches = 4;
-        const double whole = bench::TimeOf([&] { search(term); });
+        const double whole = bench::MedianOf(3, [&] { search(term); });
         const int listed = window->vsBookInfo->Rows() - 1;
         const double bare = bench::MedianOf(3, [&] { bareSearch(term); });
-        std::printf("%-44s first screen %8.2f (%d rows)  warm %s  | 100ms %s | whole list %9.2f | bare selects %8.2f\n",
+        std::printf("%-44s first screen %8.2f (%d rows)  warm %s  | 100ms %s | whole list (median of 3) %9.2f | bare selects %8.2f\n",
                     qPrintable(QStringLiteral("prefix \"%1\", %2 titles").arg(term).arg(listed)), firstScreen, shownRows,
                     qPrintable(bench::TimingText(warmScreen)), std::max(firstScreen, warmScreen.median) < 100 ? "ok" : "SLOW",
                     whole, bare);
