@@ -42,7 +42,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +52,7 @@
 namespace {
 
 using displaytest::ExpectOnScreen;
+using displaytest::ProgressOnScreen;
 using displaytest::WaitGone;
 
 std::string Str(const QString& text)
@@ -535,23 +535,13 @@ TEST_F(DeskDialogsOnScreen, a_long_title_search_shows_its_progress_on_the_screen
     scanReader(desk, card);
     ASSERT_TRUE(desk.fraBack[2]->isEnabled()) << "the reader was not loaded";
 
-    // The window is shown, not run modally: it is looked for while the
-    // search lets events run between its batches.
     QPointer<QWidget> progress;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* window = ui::FindLoadedForm(QStringLiteral("frmShowRate"));
-        if (!window || !window->isVisible())
-            return;
-        watch.stop();
-        progress = window;
-        ExpectOnScreen(*window, QStringLiteral("查询书刊"));
-        static_cast<frmShowRate*>(window)->cmdCancel->click();
-    });
-    watch.start();
-    scan(*desk.txtApplyBook, prefix);
-    watch.stop();
+    {
+        const ProgressOnScreen watch(QStringLiteral("查询书刊"),
+                                     [](QWidget& window) { static_cast<frmShowRate&>(window).cmdCancel->click(); });
+        scan(*desk.txtApplyBook, prefix);
+        progress = watch.shown;
+    }
 
     ASSERT_TRUE(progress) << "no progress window for " << Str(prefix);
     EXPECT_TRUE(WaitGone(progress)) << "the progress window stayed on the screen";

@@ -28,7 +28,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -79,15 +78,24 @@ protected:
         QTest::keyClick(editor, Qt::Key_Return);
         return true;
     }
+
+    // The window opened from the main window's menu, on the screen with its
+    // caption; null when it did not open.
+    frmBookInfo* openFromMenu()
+    {
+        Click(QStringLiteral("menu"), QStringLiteral("mnuStatBook"));
+        auto* window = qobject_cast<frmBookInfo*>(WaitForForm(QStringLiteral("frmBookInfo")));
+        if (window)
+            displaytest::ExpectOnScreen(*window, QStringLiteral("书刊信息"));
+        return window;
+    }
 };
 
 TEST_F(ItemWindowOnScreen, the_window_opens_from_the_menu_and_finds_a_title_by_its_barcode)
 {
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
-    Click(QStringLiteral("menu"), QStringLiteral("mnuStatBook"));
-    auto* window = qobject_cast<frmBookInfo*>(WaitForForm(QStringLiteral("frmBookInfo")));
+    frmBookInfo* window = openFromMenu();
     ASSERT_NE(window, nullptr);
-    displaytest::ExpectOnScreen(*window, QStringLiteral("书刊信息"));
     QWidget* focus = displaytest::ActivateAsWorker(*window);
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(focus == window->txtQuickSearch || window->txtQuickSearch->isAncestorOf(focus))
@@ -144,8 +152,7 @@ TEST_F(ItemWindowOnScreen, a_long_title_search_shows_its_first_rows_behind_the_p
         "SELECT substr(marc_idx_cont, 1, 1) FROM marc_idx WHERE marc_idx_grp = '02' GROUP BY 1 "
         "HAVING count(DISTINCT marc_rec_no) > 8 ORDER BY count(DISTINCT marc_rec_no) DESC, 1"));
     ASSERT_FALSE(initial.isEmpty()) << "no title initial of more than eight titles";
-    Click(QStringLiteral("menu"), QStringLiteral("mnuStatBook"));
-    auto* window = qobject_cast<frmBookInfo*>(WaitForForm(QStringLiteral("frmBookInfo")));
+    frmBookInfo* window = openFromMenu();
     ASSERT_NE(window, nullptr);
     ASSERT_NE(displaytest::ActivateAsWorker(*window), nullptr);
     int titlePath = -1;
@@ -160,30 +167,22 @@ TEST_F(ItemWindowOnScreen, a_long_title_search_shows_its_first_rows_behind_the_p
     window->hitListFeed.batchRows = 3;
     window->hitListFeed.progress.aboveBatches = 0;
 
-    // The progress window is looked for while the search lets events run
-    // between its batches; the list behind it has its first rows drawn.
+    // The list behind the progress window has its first rows drawn.
     QPointer<QWidget> progress;
     int rowsBehind = 0;
     QString countShown;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* shown = ui::FindLoadedForm(QStringLiteral("frmShowRate"));
-        if (!shown || !shown->isVisible())
-            return;
-        watch.stop();
-        progress = shown;
-        rowsBehind = window->vsBookInfo->Rows() - 1;
-        countShown = static_cast<frmShowRate*>(shown)->lblCount->text();
-        displaytest::ExpectOnScreen(*shown, QStringLiteral("书刊查询"));
-        QTest::qWait(50);
-        displaytest::SaveShot(*window, QStringLiteral("书刊信息 the first rows of a long search"));
-        displaytest::SaveShot(*shown, QStringLiteral("书刊信息 书刊查询"));
-        static_cast<frmShowRate*>(shown)->cmdCancel->click();
-    });
-    watch.start();
-    ASSERT_TRUE(typeAndEnter(*window, initial));
-    watch.stop();
+    {
+        const displaytest::ProgressOnScreen watch(QStringLiteral("书刊查询"), [&](QWidget& shown) {
+            rowsBehind = window->vsBookInfo->Rows() - 1;
+            countShown = static_cast<frmShowRate&>(shown).lblCount->text();
+            QTest::qWait(50);
+            displaytest::SaveShot(*window, QStringLiteral("书刊信息 the first rows of a long search"));
+            displaytest::SaveShot(shown, QStringLiteral("书刊信息 书刊查询"));
+            static_cast<frmShowRate&>(shown).cmdCancel->click();
+        });
+        ASSERT_TRUE(typeAndEnter(*window, initial));
+        progress = watch.shown;
+    }
 
     ASSERT_TRUE(progress) << "no progress window for " << Str(initial);
     EXPECT_TRUE(displaytest::WaitGone(progress)) << "the progress window stayed on the screen";
@@ -228,10 +227,8 @@ TEST_F(ItemWindowOnScreen, each_tab_of_a_title_with_loans_shows_its_rows_whole)
         "SELECT min(item.prop_no) FROM item WHERE item.marc_rec_no = (SELECT i.marc_rec_no FROM lend_lst l, item i "
         "WHERE i.prop_no = l.prop_no GROUP BY i.marc_rec_no ORDER BY count(*) DESC, i.marc_rec_no LIMIT 1)"));
     ASSERT_FALSE(propNo.isEmpty()) << "the demo library lends nothing";
-    Click(QStringLiteral("menu"), QStringLiteral("mnuStatBook"));
-    auto* window = qobject_cast<frmBookInfo*>(WaitForForm(QStringLiteral("frmBookInfo")));
+    frmBookInfo* window = openFromMenu();
     ASSERT_NE(window, nullptr);
-    displaytest::ExpectOnScreen(*window, QStringLiteral("书刊信息"));
     ASSERT_NE(displaytest::ActivateAsWorker(*window), nullptr);
 
     ASSERT_GE(choosePathOffering(*window, QStringLiteral("财产")), 0) << "no property number path";

@@ -1,5 +1,6 @@
 #include "tests/display/onscreen.h"
 
+#include "platform/ui/forms.h"
 #include "tests/support/xdisplay.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -164,5 +166,25 @@ ui::InputAnswer OnScreenMessages::inputBox(const ui::InputRequest& request)
     });
     return answer;
 }
+
+ProgressOnScreen::ProgressOnScreen(const QString& caption, std::function<void(QWidget&)> atShow)
+    : m_watch(std::make_unique<QTimer>())
+{
+    // The list runs in the test's own call, letting events run between its
+    // batches: the window is looked for then, not waited for.
+    m_watch->setInterval(0);
+    QObject::connect(m_watch.get(), &QTimer::timeout, [this, caption, atShow = std::move(atShow)] {
+        QWidget* window = ui::FindLoadedForm(QStringLiteral("frmShowRate"));
+        if (!window || !window->isVisible())
+            return;
+        m_watch->stop();
+        shown = window;
+        ExpectOnScreen(*window, caption);
+        atShow(*window);
+    });
+    m_watch->start();
+}
+
+ProgressOnScreen::~ProgressOnScreen() = default;
 
 }  // namespace displaytest

@@ -10,7 +10,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class QDialog;
+class QTimer;
 
 namespace displaytest {
 
@@ -38,6 +42,21 @@ bool WaitGone(const QPointer<QWidget>& window);
 
 // Saves the screen where the window lies when VORLEX_DISPLAY_SHOTS is set.
 void SaveShot(const QWidget& window, const QString& name);
+
+// Watches, while it lives, for the progress window ("frmShowRate") a long
+// list shows between its batches: the first time events run with it on the
+// screen, it is checked there with its caption, kept in `shown` and handed
+// to atShow (which may press its Cancel).
+class ProgressOnScreen {
+public:
+    ProgressOnScreen(const QString& caption, std::function<void(QWidget&)> atShow);
+    ~ProgressOnScreen();
+
+    QPointer<QWidget> shown;
+
+private:
+    std::unique_ptr<QTimer> m_watch;
+};
 
 // The message seam of the display tests: the script answers every box as in
 // the other window tests, and each box and input box is then shown for real
