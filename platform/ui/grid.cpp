@@ -367,6 +367,10 @@ void Grid::setCellRole(int row1, int col1, int row2, int col2, int role, const Q
         markChanged();
         return;
     }
+    if (setDataCellsRole(row1, col1, row2, col2, role, value)) {
+        markChanged();
+        return;
+    }
     forCells(row1, col1, row2, col2, [&](int r, int c) {
         // A new row header is dressed before it joins the table (see
         // SetTextMatrix).
@@ -389,6 +393,34 @@ void Grid::setCellRole(int row1, int col1, int row2, int col2, int role, const Q
         }
     });
     markChanged();
+}
+
+bool Grid::setDataCellsRole(int row1, int col1, int row2, int col2, int role, const QVariant& value)
+{
+    // A list colours each row as it is filled: its cells take the setting
+    // without the look-ups a header position needs, once the range's two
+    // corners are known to be data cells (a header is row or column 0 only).
+    if (row1 < 0 || col1 < 0 || row2 < 0 || col2 < 0)
+        return false;
+    if (row2 < row1)
+        std::swap(row1, row2);
+    if (col2 < col1)
+        std::swap(col1, col2);
+    if (placeOf(row1, col1) != Place::Cell || placeOf(row2, col2) != Place::Cell)
+        return false;
+    for (int r = row1; r <= row2; ++r) {
+        const int mr = modelRow(r);
+        for (int c = col1; c <= col2; ++c) {
+            const int mc = modelCol(c);
+            QTableWidgetItem* it = item(mr, mc);
+            if (!it) {
+                it = new GridCellItem;
+                setItem(mr, mc, it);
+            }
+            it->setData(role, value);
+        }
+    }
+    return true;
 }
 
 bool Grid::isFixedModelCell(int modelRowIndex, int modelColIndex) const
@@ -954,10 +986,14 @@ QString Grid::TextMatrix(int row, int col) const
 
 void Grid::SetTextMatrix(int row, int col, const QString& text)
 {
-    if (!checkCell(row, col))
+    // One look at the position: a list's fill sets every cell this way.
+    const Place place = placeOf(row, col);
+    if (place == Place::Outside) {
+        checkCell(row, col);
         return;
+    }
     const QSignalBlocker quiet(m_redraw ? nullptr : model());
-    if (placeOf(row, col) == Place::Cell) {
+    if (place == Place::Cell) {
         const int mr = modelRow(row);
         const int mc = modelCol(col);
         QTableWidgetItem* it = item(mr, mc);
@@ -993,7 +1029,7 @@ void Grid::SetTextMatrix(int row, int col, const QString& text)
         markChanged();
         return;
     }
-    if (placeOf(row, col) == Place::RowHeader && !rowItem(modelRow(row))) {
+    if (place == Place::RowHeader && !rowItem(modelRow(row))) {
         // A new row header takes its text before it joins the table: the
         // table finds a changed header item by searching all its row
         // headers, which a long list numbering its rows paid for each row.

@@ -625,6 +625,9 @@ private:
     void forCells(int row1, int col1, int row2, int col2, F f);
     template <typename F>
     void forColumns(int col, F f);
+    // setCellRole over a range of data cells alone; false, with nothing
+    // set, for a range that reaches a header or leaves the grid.
+    bool setDataCellsRole(int row1, int col1, int row2, int col2, int role, const QVariant& value);
     void setCellRole(int row1, int col1, int row2, int col2, int role, const QVariant& value,
                      int columnRole = -1);
 
