@@ -273,6 +273,24 @@ TEST_F(BookInfoWindow, nothing_found_or_nothing_to_search_says_IBM001_and_a_blan
     }
 }
 
+TEST_F(BookInfoWindow, a_search_that_fails_is_reported_then_says_IBM001_and_keeps_the_list)
+{
+    library.AddTitle({.marcNo = "M001", .title = "红楼梦"});
+    open();
+    enter("02", "红楼梦");
+    ASSERT_EQ(listColumn(11), QStringList({"M001"}));
+    database.run({"ALTER TABLE marc_idx RENAME TO marc_idx_gone"});
+    messages.queueAnswer(ui::MessageAnswer::Ok);
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = QStringLiteral("IBM001")});
+    enter("02", "红楼");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+    EXPECT_FALSE(window->IsUnloaded());
+    EXPECT_EQ(listColumn(11), QStringList({"M001"}));
+    EXPECT_EQ(Screen.MousePointer(), vbDefault);
+    database.run({"ALTER TABLE marc_idx_gone RENAME TO marc_idx"});
+}
+
 // ---- The window ------------------------------------------------------------
 
 TEST_F(BookInfoWindow, a_first_opening_shows_an_empty_list_and_card_and_the_headers_of_the_first_tab)
