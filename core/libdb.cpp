@@ -177,14 +177,15 @@ std::function<bool(const QString&)>& selectFaultForTests()
 }
 
 qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bool decodeDumps = false,
-                            bool undoHexDumps = false)
+                            bool undoHexDumps = false, bool byKey = false)
 {
     ++serverCalls;
     try {
         if (selectFaultForTests() && selectFaultForTests()(sql))
             throw OraServerError(db::DbError(db::ora::TableDoesNotExist, QStringLiteral("table or view does not exist")));
-        std::shared_ptr<OraDynaset> dynaset =
-            undoHexDumps ? database().CreateDynasetHexDumpsUndone(sql) : database().CreateDynaset(sql, 0);
+        std::shared_ptr<OraDynaset> dynaset = undoHexDumps ? database().CreateDynasetHexDumpsUndone(sql)
+                                              : byKey      ? database().CreateDynasetByKey(sql)
+                                                           : database().CreateDynaset(sql, 0);
         result = resultOfRows(dynaset->TakeRows(), decodeDumps);
         rowsRead += result.RowCount();
         return 0;
@@ -373,6 +374,11 @@ qint16 LIB_DB_SelectDump(const QString& sql, SelectResult& result, qint16 option
     return LIB_DB_SelectToArray(sql, result, option, gblnUnicodeMarc, gblnUnicodeMarc);
 }
 
+
+qint16 LIB_DB_SelectByKey(const QString& sql, SelectResult& result)
+{
+    return LIB_DB_SelectToArray(sql, result, 0, false, false, true);
+}
 
 qint16 LIB_DB_SelectMarc(QString& sql, SelectResult& result, qint16 option)
 {

@@ -72,6 +72,10 @@ qint16 LIB_DB_Rollback();
 // Runs a query into a SelectResult. On failure the caller's result is left
 // exactly as it was and kind 1003 is recorded. The option has no effect.
 qint16 LIB_DB_Select(const QString& sql, SelectResult& result, qint16 option);
+// LIB_DB_Select for a read by a key whose plan is the same whatever the
+// key's value (a reader's loans by the reader, a copy by its number): on a
+// server that plans each run for its values, the plan is made once and kept.
+qint16 LIB_DB_SelectByKey(const QString& sql, SelectResult& result);
 // LIB_DB_Select for queries whose text values may be DUMP texts: in Unicode
 // MARC storage (gblnUnicodeMarc) every text value that begins "Typ=" or is
 // "NULL" is replaced by the text it stands for (BM_DecodeDump). A value that

@@ -153,7 +153,7 @@ RuleCheck CheckRule(const SelectResult& loans, const CheckedCopy& copy, const QS
         gstrSQL = QStringLiteral(" SELECT prop_no FROM item ") + QStringLiteral("  WHERE call_no = ") +
                   Quote(copy.callNo) + QStringLiteral("    AND book_stat_code = ") + Quote(kLendableBookState) +
                   QStringLiteral("    AND book_lend_flag = ") + Quote(BookLendFlag::OnShelf);
-        gintRet = LIB_DB_Select(gstrSQL, shelf, 0);
+        gintRet = LIB_DB_SelectByKey(gstrSQL, shelf);
         if (gintRet != 0)
             return RuleCheck::Failed;
         if (static_cast<double>(shelf.RowCount()) <= gvarCircRule(rule, Rule::KeepShelf).toDouble())
@@ -171,7 +171,7 @@ qint16 SelectLoans(const QString& requester, SelectResult& loans)
               QStringLiteral("   FROM lend_lst, item, call_no_lst ") + QStringLiteral("  WHERE lend_lst.cert_id = ") +
               Quote(requester) + QStringLiteral("    AND lend_lst.prop_no = item.prop_no") +
               QStringLiteral("    AND item.call_no = call_no_lst.call_no");
-    return LIB_DB_Select(gstrSQL, loans, 0);
+    return LIB_DB_SelectByKey(gstrSQL, loans);
 }
 
 }  // namespace
@@ -237,7 +237,7 @@ qint16 HandOver::AllocateToNextApplicant(const QString& copy)
         for (qint64 rows = kFirstQueueRead;; rows *= kQueueReadGrowth) {
             gstrSQL = QStringLiteral(" SELECT * FROM (") + queue + QStringLiteral(") queue_head WHERE rownum <= ") +
                       QString::number(rows);
-            gintRet = LIB_DB_Select(gstrSQL, m_varApplyQueue, 0);
+            gintRet = LIB_DB_SelectByKey(gstrSQL, m_varApplyQueue);
             if (gintRet != 0) {
                 LIB_ErrorHandle();
                 return -1;
@@ -368,7 +368,7 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
                   QStringLiteral("  WHERE lend_lst.cert_id = ") + Quote(certId) +
                   QStringLiteral("    AND lend_lst.prop_no = item.prop_no") +
                   QStringLiteral("  ORDER BY lend_lst.lend_date ");
-        gintRet = LIB_DB_Select(gstrSQL, loans, 0);
+        gintRet = LIB_DB_SelectByKey(gstrSQL, loans);
         if (gintRet != 0)
             return ReportFailure();
         for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
@@ -420,7 +420,7 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
               QStringLiteral("   FROM item, call_no_lst ") +
               (byBarcode ? QStringLiteral("  WHERE item.bar_code = ") : QStringLiteral("  WHERE item.prop_no = ")) +
               Quote(copyKey) + QStringLiteral("    AND call_no_lst.call_no = item.call_no");
-    gintRet = LIB_DB_Select(gstrSQL, item, 0);
+    gintRet = LIB_DB_SelectByKey(gstrSQL, item);
     if (gintRet != 0)
         return ReportFailure();
     if (item.RowCount() < 1) {

@@ -166,6 +166,44 @@ TEST_F(LibDbTest, failed_select_keeps_the_previous_result_and_fills_the_record)
     EXPECT_EQ(LastError.glngOraErr, 942);
 }
 
+TEST_F(LibDbTest, a_read_by_key_gives_the_rows_of_the_select_each_time_and_fails_as_it_fails)
+{
+    insertReader(QStringLiteral("R1"), QStringLiteral("Ann"));
+    insertReader(QStringLiteral("R2"), QStringLiteral("Bob"));
+    // The same statement for each key, as a desk reads one reader after
+    // another; in a transaction too, where the desk re-reads under its locks.
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        if (inTransaction) {
+            ASSERT_EQ(LIB_DB_BeginTrans(), 0);
+        }
+        for (const char* id : {"R1", "R2", "R1", "R3"}) {
+            const QString sql = QStringLiteral("SELECT cert_id, name FROM reader WHERE cert_id = ") + LIB_SqlQuote(QString::fromLatin1(id));
+            SelectResult byKey;
+            SelectResult plain;
+            ASSERT_EQ(LIB_DB_SelectByKey(sql, byKey), 0) << LastError.gstrErrDesc.toStdString();
+            ASSERT_EQ(LIB_DB_Select(sql, plain, 0), 0);
+            ASSERT_EQ(byKey.RowCount(), plain.RowCount()) << id;
+            for (qsizetype r = 0; r < plain.RowCount() + 2; ++r) {
+                for (int c = 0; c < 2; ++c)
+                    EXPECT_EQ(byKey(r, c), plain(r, c)) << id << " " << r << "," << c;
+            }
+        }
+        if (inTransaction) {
+            ASSERT_EQ(LIB_DB_CommitTrans(), 0);
+        }
+    }
+    // A failure leaves the result as it was and is recorded as the select's.
+    SelectResult kept;
+    ASSERT_EQ(LIB_DB_SelectByKey(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = 'R2'"), kept), 0);
+    EXPECT_EQ(LIB_DB_SelectByKey(QStringLiteral("SELECT cert_id FROM no_such_table WHERE cert_id = 'R2'"), kept), -1);
+    EXPECT_EQ(kept(2, 0), Variant("R2"));
+    EXPECT_EQ(LastError.gintErrKind, ERR_KIND_SELECT);
+    EXPECT_EQ(LastError.glngOraErr, 942);
+    expectBox("CM012");
+    EXPECT_EQ(LIB_ErrorHandle(), 0);
+}
+
 TEST_F(LibDbTest, a_failure_of_a_helper_is_kept_until_a_later_one_overwrites_it)
 {
     EXPECT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO reader (cert_id) VALUES ('R9')"), 0), -1);
