@@ -1555,8 +1555,8 @@ int main(int argc, char** argv)
     // A first opening's child opens the desk's window.
     for (int i = 1; i + 1 < argc; ++i)
         isChild = isChild && !(std::strcmp(argv[i], "--child") == 0 && std::strcmp(argv[i + 1], "first-opening") == 0);
-    if (!isChild && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!isChild)
+        bench::OffscreenWithoutDisplay();
     std::unique_ptr<QCoreApplication> application =
         isChild ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<VorlexApplication>(argc, argv);
     QCoreApplication& app = *application;

@@ -159,8 +159,7 @@ Timing fillTable(int rows, int runs, const std::vector<QString>& texts)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::OffscreenWithoutDisplay();
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     const int rows = bench::Option(args, QStringLiteral("--rows"), QStringLiteral("100000")).toInt();

@@ -178,8 +178,7 @@ void printReads(const Target& target, bool unicode, qsizetype records, const cha
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::OffscreenWithoutDisplay();
     VorlexApplication app(argc, argv);
     int records = 10000;
     int passes = 3;

@@ -4,15 +4,23 @@
 // in it.
 
 #include <QElapsedTimer>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
-#include <vector>
 
 namespace bench {
+
+// Before the application starts: with no display named, a benchmark draws on
+// Qt's offscreen platform.
+inline void OffscreenWithoutDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 // What a worker meets, beside the best a quiet machine gives: the median and
 // the 90th percentile of a set of timings, in milliseconds. Targets are

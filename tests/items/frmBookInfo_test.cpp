@@ -672,14 +672,21 @@ public:
         for (int i = 1; i <= count; ++i)
             library.AddTitle({.marcNo = QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0')), .title = QStringLiteral("长篇%1").arg(i)});
     }
+
+    // Twelve titles "长篇…" and the window open, listing two hits first and
+    // then batchRows at a time.
+    void openWithBatches(int batchRows)
+    {
+        addTitles(12);
+        open();
+        window->hitListFeed.firstBatchRows = 2;
+        window->hitListFeed.batchRows = batchRows;
+    }
 };
 
 TEST_F(BookInfoLongList, a_cancelled_list_keeps_the_rows_listed_and_shows_row_one)
 {
-    addTitles(12);
-    open();
-    window->hitListFeed.firstBatchRows = 2;
-    window->hitListFeed.batchRows = 3;
+    openWithBatches(3);
     window->hitListFeed.progress.aboveBatches = 0;
     testsupport::CancelWhenShown cancel;
     enter("02", "长篇");
@@ -694,10 +701,7 @@ TEST_F(BookInfoLongList, a_cancelled_list_keeps_the_rows_listed_and_shows_row_on
 
 TEST_F(BookInfoLongList, the_first_screenful_reads_its_own_brief_records_and_the_rest_are_read_once)
 {
-    addTitles(12);
-    open();
-    window->hitListFeed.firstBatchRows = 2;
-    window->hitListFeed.batchRows = 4;
+    openWithBatches(4);
     QStringList briefReads;
     int failAt = 0;
     LIB_DB_SetSelectFaultForTests([&](const QString& sql) {
@@ -739,10 +743,7 @@ TEST_F(BookInfoLongList, the_first_screenful_reads_its_own_brief_records_and_the
 
 TEST_F(BookInfoLongList, the_first_screenful_is_listed_before_the_search_has_read_more_than_its_first_hits)
 {
-    addTitles(12);
-    open();
-    window->hitListFeed.firstBatchRows = 2;
-    window->hitListFeed.batchRows = 4;
+    openWithBatches(4);
     // At each read of brief records: the rows the selects had handed over
     // since Enter, and the rows on the list.
     std::vector<std::pair<qint64, int>> seen;
@@ -768,11 +769,8 @@ TEST_F(BookInfoLongList, the_first_screenful_is_listed_before_the_search_has_rea
 
 TEST_F(BookInfoLongList, closing_the_window_while_a_list_is_listed_stops_it_and_makes_no_row_current)
 {
-    addTitles(12);
-    open();
+    openWithBatches(3);
     window->m_strMarcNo.clear();
-    window->hitListFeed.firstBatchRows = 2;
-    window->hitListFeed.batchRows = 3;
     int rowsWhenClosed = -1;
     AtTurn worker(2, [&] {
         rowsWhenClosed = window->vsBookInfo->Rows();
