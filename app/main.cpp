@@ -7,6 +7,7 @@
 #include "app/programwindows.h"
 #include "core/application.h"
 #include "platform/db/oraclient.h"
+#include "platform/runtime/heapwarmup.h"
 #include "platform/runtime/runtimefolder.h"
 #include "shell/basZI4Main.h"
 
@@ -17,6 +18,9 @@
 
 int main(int argc, char** argv)
 {
+    // While the login window waits for the worker, so that the first lists of
+    // the session find their memory mapped.
+    rt::StartHeapWarmUp();
     // Before the application object, which looks for the folder at once.
     rt::EnsureRuntimeFolder();
     VorlexApplication app(argc, argv);

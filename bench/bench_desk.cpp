@@ -98,6 +98,7 @@
 #include "shell/mainsettings.h"
 #include "marc/marcpara.h"
 #include "platform/db/sqliteconnection.h"
+#include "platform/runtime/heapwarmup.h"
 #include "platform/ui/grid.h"
 
 #include <QApplication>
@@ -116,6 +117,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <malloc.h>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -807,19 +810,13 @@ void measureTitleSearch(const Options& options, const Target& target, QSqlDataba
 // ---------------------------------------------------------------------------
 // The batched feed
 
-// The process's resident memory of its own in KiB, as the kernel counts it
-// now: without the pages of files it maps (SQLite maps the library), which
-// come and go with the page cache.
+// The memory the process's allocations hold now, in KiB. Not its resident
+// memory: the heap touched at start is resident before any list, and a feed
+// that held every row would not show there until it outgrew it.
 qint64 residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<qint64>((heap.uordblks + heap.hblkhd) / 1024);
 }
 
 void measureFeed(const Options& options, const Target& target, QSqlDatabase& database)
@@ -866,8 +863,8 @@ void measureFeed(const Options& options, const Target& target, QSqlDatabase& dat
                 "the feed's first batch", first, bench::Median(stopped), bareFirst, first < 100 ? "ok" : "SLOW");
     std::fflush(stdout);
 
-    // Every row, a batch at a time: the time, and the resident memory's
-    // growth over the feed (sampled every 100 batches).
+    // Every row, a batch at a time: the time, and the growth of the memory
+    // allocations hold over the feed (sampled every 100 batches).
     const qint64 before = residentKiB();
     qint64 peak = before;
     qsizetype rows = 0;
@@ -1502,11 +1499,13 @@ void measure(const Options& options, const Target& target)
         } else {
             std::printf("\n-- SQLite page cache and memory-mapped I/O: each list through the bare driver in a fresh\n"
                         "   process, first run / median of the next three (ms)\n");
-            // SQLite's default, the former 64 MB, and a small and the chosen
-            // cache over the whole file mapped (the most this SQLite maps).
+            // SQLite's default, a 64 MB cache, a small and a 16 MB cache over
+            // the whole file mapped (the most this SQLite maps), and the
+            // chosen one.
             const QStringList settings = {
                 QStringLiteral("PRAGMA cache_size=-2000"), QStringLiteral("PRAGMA cache_size=-65536"),
-                QStringLiteral("PRAGMA cache_size=-2000;PRAGMA mmap_size=2147418112"), sessionSetup(target)};
+                QStringLiteral("PRAGMA cache_size=-2000;PRAGMA mmap_size=2147418112"),
+                QStringLiteral("PRAGMA cache_size=-16384;PRAGMA mmap_size=2147418112"), sessionSetup(target)};
             std::vector<double> total(static_cast<size_t>(settings.size()), 0);
             std::vector<double> totalWarm(static_cast<size_t>(settings.size()), 0);
             for (const Statement& s : list) {
@@ -1590,6 +1589,11 @@ int main(int argc, char** argv)
     }
     if (options.sqliteFile.isEmpty() && options.backend != QLatin1String("postgresql"))
         qFatal("bench_desk: --sqlite names the library's file (scripts/bench desk builds it)");
+    // Every process here stands for a desk after its login: the client warms
+    // its heap while the login window waits for the worker, and a worker's
+    // typing outlasts the warm-up.
+    rt::StartHeapWarmUp();
+    rt::WaitForHeapWarmUp();
     if (childMode == QLatin1String("first-opening"))
         return firstOpeningChild(options, arguments);
     if (!childMode.isEmpty())

@@ -72,6 +72,18 @@ void buildReader(QSqlDatabase& database, const QString& model)
                           .arg(kReader));
 }
 
+// The rows a worker opens were written long before, and the server has since
+// recorded them as committed; rows just written are not yet, and the first
+// read of each would pay for that (on PostgreSQL half the server's time of
+// the first history fill). Settled as the server's own vacuum settles them.
+void settleReader(QSqlDatabase& database)
+{
+    if (database.driverName() != QLatin1String("QPSQL"))
+        return;
+    for (const char* table : {"reader", "lend_lst", "lend_hist", "lend_hist_bak", "exceed_fine_lst", "lost_recoup_lst"})
+        bench::BareRun(database, QStringLiteral("VACUUM %1").arg(QLatin1String(table)));
+}
+
 void dropReader(QSqlDatabase& database)
 {
     bench::BareRun(database, QStringLiteral("DELETE FROM lend_lst WHERE cert_id = '%1'").arg(kReader));
@@ -101,6 +113,7 @@ void MeasureReaderLoanTabs(int runs, QSqlDatabase& database)
     }
     dropReader(database);
     buildReader(database, model[0]);
+    settleReader(database);
 
     gstrCurCertId.clear();
     gstrRedrCertId.clear();

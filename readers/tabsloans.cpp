@@ -32,6 +32,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTabBar>
 
 #include <functional>
@@ -109,18 +110,28 @@ QString historyQuery(const QString& table, bool returnedOnly)
     return head.arg(table) + LIB_SqlQuote(gstrRedrCertId) + tail.arg(table);
 }
 
-// The record numbers of the listed copies, for the brief list: the returned
-// loans of the table, in the live history and the archive alike.
-QString historyBriefSubquery(const QString& table)
+// The record numbers of the listed copies, for the brief list: those of the
+// returned loans (result column 6, the return date, which a result cell
+// holds empty where the server holds NULL), in the live history and the
+// archive alike, as a list for the
+// IN of the brief list's select. Taken from the rows just read rather than
+// selected again by a subquery that joined the loans and their copies once
+// more: a reader with 2,000 returned loans paid that join twice.
+QString historyBriefNumbers(const SelectResult& rows)
 {
-    return QStringLiteral(" SELECT item.marc_rec_no "
-                          "   FROM item, %1 "
-                          "  WHERE %1.cert_id_f = ")
-               .arg(table) +
-        LIB_SqlQuote(gstrRedrCertId) +
-        QStringLiteral("    AND item.prop_no = %1.prop_no_f "
-                       "    AND %1.ret_date IS NOT NULL")
-            .arg(table);
+    QStringList numbers;
+    QSet<QString> seen;
+    for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
+        if (rows(r, 6).toText().isEmpty())
+            continue;
+        const QString number = rows(r, 3).toText();
+        if (!seen.contains(number)) {
+            seen.insert(number);
+            numbers << LIB_SqlQuoteLookup(number);
+        }
+    }
+    // No returned loan: a list that selects nothing, as the subquery did.
+    return numbers.isEmpty() ? QStringLiteral("NULL") : numbers.join(u',');
 }
 
 // The first steps every loader takes: the query into varResult; a failure
@@ -275,7 +286,7 @@ void frmRedrInfo::subLoadLendHistoryInfo()
         return;
     Trap([&] {
         vsInfo->SetForeColor(kBlack);
-        BM_LoadBriefList(historyBriefSubquery(QStringLiteral("lend_hist")), 0);
+        BM_LoadBriefList(historyBriefNumbers(varResult), 0);
         subShowPageLendHist(0);
     });
 }
@@ -362,7 +373,7 @@ void frmRedrInfo::subLoadLendHistoryBak()
             shown = static_cast<qint64>(*number);
         }
         vsInfo->SetTextMatrix(0, 0, QString::number(n + shown));
-        BM_LoadBriefList(historyBriefSubquery(QStringLiteral("lend_hist_bak")), 0);
+        BM_LoadBriefList(historyBriefNumbers(varResult), 0);
         subShowPageLendHist(before - 1);
     });
 }

@@ -255,21 +255,24 @@ void SqliteConnection::configureSession()
 
 void SqliteConnection::configureCache()
 {
-    // Reading the file through a memory map leaves the pages in the system's
-    // cache, where every session finds them warm without copying them into
-    // its own. A large page cache of the session's own costs its first large
-    // list dearly (each page read is a new allocation the system must first
-    // clear), a small one cannot hold a list's pages for the next look. The
-    // arrival, e-mail and queue lists of the million-copy library, first run
-    // in a new process / best run after it, medians of seven processes, in ms
-    // (the SQLite shell; scripts/bench desk repeats the study through the driver):
-    //   2 MB cache                 30/26  36/29  43/39
-    //   64 MB cache                43/15  47/16  58/25  (69/20 81/23 89/44 in another run)
-    //   2 MB + mapped file         47/18  46/20  38/31
-    //   16 MB + mapped file        44/14  47/17  36/22
-    // The 16 MB cache over the mapped file is the fastest warm and within
-    // the noise of the best on a first run; it also holds the pages a large
-    // change dirties.
+    // Each page a process maps for the first time costs the virtual machines
+    // desks run on 10-20 us, a read of a page the system holds about 3 us:
+    // the library read through a memory map made every first list of a
+    // session pay for its pages one fault at a time (the allocation desk's
+    // request list of 663 rows: 10,000 faults, 160-190 ms the first time,
+    // 31-36 ms after). Read into a page cache of the session's own, the first
+    // list pays a read per page, and the cache's memory is taken from the
+    // heap the client touched at start (rt::StartHeapWarmUp). The request
+    // list of today and a reader's 2,000 returned loans on the million-copy
+    // library, first in a new process / warm, in ms, with the heap warmed:
+    //   16 MB cache + mapped file    154/33    120/48
+    //   2 MB cache                    50/46     85/80
+    //   8 MB cache                    72/50     87/79
+    //   64 MB cache                  107/28    110/54
+    // A larger cache is faster warm but takes longer to fill the first time;
+    // 8 MB holds the pages a large change dirties and both lists stay well
+    // under 100 ms first and warm (scripts/bench desk repeats the study of
+    // the lists through the bare driver).
     runNative(QStringLiteral("PRAGMA cache_size = %1").arg(SqliteCacheSize));
     runNative(QStringLiteral("PRAGMA mmap_size = %1").arg(SqliteMemoryMapBytes));
 }

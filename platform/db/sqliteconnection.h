@@ -17,10 +17,10 @@ class SqlTokens;
 struct SelectItem;
 
 // The session's page cache (PRAGMA cache_size: negative in KiB) and
-// memory-mapped I/O (bytes: the most this SQLite maps, the whole of a
-// million-copy library), as measured on that library (see configureCache).
-constexpr qint64 SqliteCacheSize = -16384;
-constexpr qint64 SqliteMemoryMapBytes = 0x7fff0000;
+// memory-mapped I/O (bytes; none: the file is read into the cache), as
+// measured on the million-copy library (see configureCache).
+constexpr qint64 SqliteCacheSize = -8192;
+constexpr qint64 SqliteMemoryMapBytes = 0;
 // The rows of each index that gathering statistics reads (0: all of them).
 // A limit reads the first rows of an index only: with 1,000 it took the first
 // location's copies for all and estimated 1,001 copies per location instead

@@ -339,6 +339,24 @@ TEST_F(LoanHistory, a_failed_archive_query_is_reported_once_and_leaves_the_grid)
     EXPECT_EQ(grid().Rows(), 4);
 }
 
+TEST_F(LoanHistory, an_archive_of_loans_never_returned_lists_them_without_titles_and_without_a_message)
+{
+    // The brief list is read for the returned loans only: here there is none.
+    const auto reader = library.AddReader({.certId = "RN1"});
+    library.AddPastLoan({.reader = reader.certId, .copy = copyOf("历史", "史家"), .lentDaysAgo = 40, .kept = 10});
+    for (int i = 0; i < 2; ++i) {
+        library.AddPastLoan({.reader = reader.certId, .copy = copyOf("档案", "旧人"), .lentDaysAgo = 400 + i, .kept = 5,
+                             .archived = true, .returned = false});
+    }
+    open(reader.certId);
+    click("LendHistoryInfo");
+    window->cmdBak->click();
+    ASSERT_EQ(grid().Rows(), 4);
+    EXPECT_EQ(corner(), "3");
+    EXPECT_EQ(column(4), Row({"历史", "", ""}));
+    EXPECT_EQ(column(0), Row({"1", "2", "3"}));
+}
+
 TEST_F(LoanHistory, the_strip_tells_of_the_insert_key_on_the_history_tab_only)
 {
     open(QString());
