@@ -217,6 +217,10 @@ TEST_F(ConsignProcedures, a_loan_is_refused_for_an_unknown_reader_or_copy_a_lent
     const Case cases[] = {
         {"unknown reader", Call("LT_lendbook_new", LoanArguments("NOBODY", spare.propNo)), db::circ::UnknownReader},
         {"unknown copy", Call("LT_lendbook_new", LoanArguments(reader, "NOCOPY")), db::circ::UnknownCopy},
+        {"unknown reader and copy: the reader first", Call("LT_lendbook_new", LoanArguments("NOBODY", "NOCOPY")),
+         db::circ::UnknownReader},
+        {"unknown reader of a lent copy: the reader first", Call("LT_lendbook_new", LoanArguments("NOBODY", lent.propNo)),
+         db::circ::UnknownReader},
         {"the copy is lent: a second loan never overwrites it", Call("LT_lendbook_new", LoanArguments(other, lent.propNo)),
          db::circ::CopyOnLoan},
         {"the same reader again", Call("LT_lendbook", LoanArguments(reader, lent.propNo).mid(0, 6)), db::circ::CopyOnLoan},
