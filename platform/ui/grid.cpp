@@ -48,6 +48,8 @@ QVariant GridCellItem::data(int role) const
         return m_backBgr == kNone ? QVariant() : QVariant(static_cast<qint32>(m_backBgr));
     if (role == gridrole::ForeBgr)
         return m_foreBgr == kNone ? QVariant() : QVariant(static_cast<qint32>(m_foreBgr));
+    if (m_holdsText && (role == Qt::DisplayRole || role == Qt::EditRole))
+        return m_text;
     return QTableWidgetItem::data(role);
 }
 
@@ -56,6 +58,10 @@ void GridCellItem::setData(int role, const QVariant& value)
     if (role == gridrole::BackBgr || role == gridrole::ForeBgr) {
         (role == gridrole::BackBgr ? m_backBgr : m_foreBgr) = value.isValid() ? value.toInt() : kNone;
         return;
+    }
+    if (m_holdsText && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        m_holdsText = false;
+        m_text = QString();
     }
     QTableWidgetItem::setData(role, value);
 }

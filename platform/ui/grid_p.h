@@ -84,7 +84,9 @@ inline constexpr int kRowRoles[] = {gridrole::RowData, gridrole::RowMerge, gridr
 class GridCellItem : public QTableWidgetItem {
 public:
     GridCellItem() = default;
-    explicit GridCellItem(const QString& text) : QTableWidgetItem(text) {}
+    // A list's fill gives each new cell its text: held here rather than in
+    // Qt's list of role values, which costs each cell two more allocations.
+    explicit GridCellItem(const QString& text) : m_text(text), m_holdsText(true) {}
 
     QVariant data(int role) const override;
     void setData(int role, const QVariant& value) override;
@@ -94,6 +96,10 @@ private:
     static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
     qint64 m_backBgr = kNone;
     qint64 m_foreBgr = kNone;
+    // The text given at construction, until a display or edit value is set:
+    // that one goes to Qt's values, which tell the table of the change.
+    QString m_text;
+    bool m_holdsText = false;
 };
 
 // Qt's alignment for a classic alignment code; General needs the text.

@@ -541,6 +541,41 @@ TEST(Grid, cell_colours_go_with_their_cells_when_rows_sort_move_into_the_header_
     EXPECT_EQ(grid->CellBackColor(2, 2), below);
 }
 
+TEST_P(GridKinds, a_filled_cells_text_reads_back_changes_with_the_view_told_sorts_and_moves_into_the_header)
+{
+    auto grid = makeGrid(GetParam(), 3, 2);
+    const bool flex = GetParam() == GridKind::Flex;
+    for (int r = 1; r <= 3; ++r)
+        grid->SetTextMatrix(r, 1, QString::number(4 - r));
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("3"));
+    const QModelIndex first = grid->model()->index(0, 0);
+    EXPECT_EQ(grid->model()->data(first, Qt::DisplayRole).toString(), QStringLiteral("3"));
+    EXPECT_EQ(grid->model()->data(first, Qt::EditRole).toString(), QStringLiteral("3"));
+
+    // A text set again replaces the first, and the view hears of it.
+    QSignalSpy changed(grid->model(), &QAbstractItemModel::dataChanged);
+    grid->SetTextMatrix(1, 1, QStringLiteral("9"));
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("9"));
+    EXPECT_EQ(grid->model()->data(first, Qt::DisplayRole).toString(), QStringLiteral("9"));
+    EXPECT_EQ(changed.count(), 1);
+    // Emptied, it reads empty.
+    grid->SetTextMatrix(2, 1, QString());
+    EXPECT_EQ(grid->TextMatrix(2, 1), QString());
+    grid->SetTextMatrix(2, 1, QStringLiteral("2"));
+
+    if (!flex)
+        return;
+    grid->SortRows(1, ui::flexSortGenericAscending);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("1"));
+    EXPECT_EQ(grid->TextMatrix(2, 1), QStringLiteral("2"));
+    EXPECT_EQ(grid->TextMatrix(3, 1), QStringLiteral("9"));
+    // Row 1 fixed keeps its text, and freed again too.
+    grid->SetFixedRows(2);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("1"));
+    grid->SetFixedRows(1);
+    EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("1"));
+}
+
 // ---- Hidden rows and columns --------------------------------------------------------
 
 TEST_P(GridKinds, hidden_rows_and_columns_keep_their_size_and_hide_the_headers)
