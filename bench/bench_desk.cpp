@@ -110,16 +110,15 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <malloc.h>
-#include <QSqlRecord>
 
 #include <algorithm>
 #include <cstdio>
@@ -813,7 +812,7 @@ void measureTitleSearch(const Options& options, const Target& target, QSqlDataba
 // The memory the process's allocations hold now, in KiB. Not its resident
 // memory: the heap touched at start is resident before any list, and a feed
 // that held every row would not show there until it outgrew it.
-qint64 residentKiB()
+qint64 heapInUseKiB()
 {
     const struct mallinfo2 heap = mallinfo2();
     return static_cast<qint64>((heap.uordblks + heap.hblkhd) / 1024);
@@ -865,7 +864,7 @@ void measureFeed(const Options& options, const Target& target, QSqlDatabase& dat
 
     // Every row, a batch at a time: the time, and the growth of the memory
     // allocations hold over the feed (sampled every 100 batches).
-    const qint64 before = residentKiB();
+    const qint64 before = heapInUseKiB();
     qint64 peak = before;
     qsizetype rows = 0;
     int batches = 0;
@@ -873,12 +872,12 @@ void measureFeed(const Options& options, const Target& target, QSqlDatabase& dat
         if (LIB_DB_SelectFeed(sql, [&](const SelectResult& batch) {
                 rows += batch.RowCount();
                 if (++batches % 100 == 0)
-                    peak = std::max(peak, residentKiB());
+                    peak = std::max(peak, heapInUseKiB());
                 return true;
             }, feed) != 0)
             qFatal("the feed: %s", qPrintable(LastError.gstrErrDesc));
     });
-    peak = std::max(peak, residentKiB());
+    peak = std::max(peak, heapInUseKiB());
     std::printf("%-44s %9.2f for %lld rows in %d batches | memory grew %.1f MB | flat (< 32 MB) %s\n",
                 "every row through the feed", whole, static_cast<long long>(rows), batches, (peak - before) / 1024.0,
                 peak - before < 32 * 1024 ? "ok" : "GREW");

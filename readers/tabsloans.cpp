@@ -113,10 +113,10 @@ QString historyQuery(const QString& table, bool returnedOnly)
 // The record numbers of the listed copies, for the brief list: those of the
 // returned loans (result column 6, the return date, which a result cell
 // holds empty where the server holds NULL), in the live history and the
-// archive alike, as a list for the
-// IN of the brief list's select. Taken from the rows just read rather than
-// selected again by a subquery that joined the loans and their copies once
-// more: a reader with 2,000 returned loans paid that join twice.
+// archive alike, as a list for the IN of the brief list's select. Taken from
+// the rows just read rather than selected again by a subquery that joined
+// the loans and their copies once more: a reader with 2,000 returned loans
+// paid that join twice.
 QString historyBriefNumbers(const SelectResult& rows)
 {
     QStringList numbers;
