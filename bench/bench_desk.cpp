@@ -640,7 +640,7 @@ private:
 // in batches of 500 with the grid's drawing suspended until the last row.
 // Target: the first screen under 100 ms (median), the whole listing no
 // slower than before.
-void measureFirstScreen(const Options& options, const QString& text)
+void measureFirstScreen(const Options& options, const Target& target, const QString& text)
 {
     ui::Grid grid(ui::GridKind::Spread);
     layOutTitleGrid(grid);
@@ -703,6 +703,71 @@ void measureFirstScreen(const Options& options, const QString& text)
                 qPrintable(bench::TimingText(oldWhole)), whole.median / oldWhole.median,
                 whole.median <= 1.05 * oldWhole.median ? "ok" : "SLOW");
     std::fflush(stdout);
+
+    // The same listing as a session's first: nothing of the library in the
+    // process's cache yet (what the runs above reuse from each other).
+    const int processes = std::max(options.fresh, 5);
+    std::vector<double> firstScreens;
+    std::vector<double> wholes;
+    for (int i = 0; i < processes; ++i) {
+        QStringList arguments = {QStringLiteral("--child"), QStringLiteral("first-listing"), QStringLiteral("--backend"),
+                                 target.label, QStringLiteral("--text"), text};
+        if (!options.sqliteFile.isEmpty())
+            arguments << QStringLiteral("--sqlite") << options.sqliteFile;
+        if (!options.schema.isEmpty())
+            arguments << QStringLiteral("--schema") << options.schema;
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), arguments);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            qFatal("the first listing's process failed");
+        const QStringList answer = QString::fromLatin1(process.readAllStandardOutput()).trimmed().split(u' ');
+        firstScreens.push_back(answer.value(0).toDouble());
+        wholes.push_back(answer.value(1).toDouble());
+    }
+    const bench::Timing freshFirst = bench::Summarise(firstScreens);
+    std::printf("%-44s %s | 100ms %s\n", qPrintable(QStringLiteral("first screen, a session's first (%1 processes)").arg(processes)),
+                qPrintable(bench::TimingText(freshFirst)), freshFirst.median < 100 ? "ok" : "SLOW");
+    std::printf("%-44s %s | (no target)\n", "whole listing, a session's first",
+                qPrintable(bench::TimingText(bench::Summarise(wholes))));
+    std::fflush(stdout);
+}
+
+// The child's side of a session's first long listing: a new process logs
+// in and lists the prefix once as the desk's search does; prints the time
+// until the grid first showed titles and until the last row.
+int firstListingChild(const Options& options, const QStringList& arguments)
+{
+    const std::vector<Target> targets =
+        bench::Targets(options.backend, QFileInfo(options.sqliteFile).absolutePath(), QFileInfo(options.sqliteFile).fileName(),
+                       options.schema);
+    connectLayer(targets.front());
+    if (BM_InitMarcPara() != 0)
+        qFatal("MARC parameters: %s", qPrintable(LastError.gstrErrDesc));
+    const QString text = bench::Option(arguments, QStringLiteral("--text"));
+    double first = 0;
+    double whole = 0;
+    {
+        ui::Grid grid(ui::GridKind::Spread);
+        layOutTitleGrid(grid);
+        grid.resize(1000, 600);
+        grid.show();
+        QCoreApplication::processEvents();
+        FirstPaint painted(grid);
+        painted.start();
+        QElapsedTimer timer;
+        timer.start();
+        const consign::TitleListing listing = consign::ListTitleSearch(grid, 0, text);
+        whole = timer.nsecsElapsed() / 1e6;
+        if (listing.result != 0)
+            qFatal("layer: %s", qPrintable(LastError.gstrErrDesc));
+        QCoreApplication::processEvents();
+        painted.paintNow();
+        first = painted.ms();
+    }
+    std::printf("%.3f %.3f\n", first, whole);
+    disconnectLayer();
+    return 0;
 }
 
 void measureTitleSearch(const Options& options, const Target& target, QSqlDatabase& database)
@@ -803,7 +868,7 @@ void measureTitleSearch(const Options& options, const Target& target, QSqlDataba
     std::printf("%-44s %lld hits, %d rows: %9.2f (no target)\n", qPrintable(QStringLiteral("the same for \"%1%\"").arg(shortText)),
                 static_cast<long long>(shortHits), rows, longMs);
     std::fflush(stdout);
-    measureFirstScreen(options, shortText);
+    measureFirstScreen(options, target, shortText);
 }
 
 // ---------------------------------------------------------------------------
@@ -1369,7 +1434,7 @@ void measure(const Options& options, const Target& target)
     if (options.only == QLatin1String("screen")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         qsizetype hits = 0;
-        measureFirstScreen(options, titlePrefix(database, !target.sqlitePath.isEmpty(), 1000, hits).left(2));
+        measureFirstScreen(options, target, titlePrefix(database, !target.sqlitePath.isEmpty(), 1000, hits).left(2));
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;
@@ -1550,9 +1615,11 @@ int main(int argc, char** argv)
     bool isChild = false;
     for (int i = 1; i < argc; ++i)
         isChild = isChild || std::strcmp(argv[i], "--child") == 0;
-    // A first opening's child opens the desk's window.
+    // A first opening's child opens the desk's window, a first listing's the
+    // title grid.
     for (int i = 1; i + 1 < argc; ++i)
-        isChild = isChild && !(std::strcmp(argv[i], "--child") == 0 && std::strcmp(argv[i + 1], "first-opening") == 0);
+        isChild = isChild && !(std::strcmp(argv[i], "--child") == 0 && (std::strcmp(argv[i + 1], "first-opening") == 0 ||
+                                                                         std::strcmp(argv[i + 1], "first-listing") == 0));
     if (!isChild)
         bench::OffscreenWithoutDisplay();
     std::unique_ptr<QCoreApplication> application =
@@ -1595,6 +1662,8 @@ int main(int argc, char** argv)
     rt::WaitForHeapWarmUp();
     if (childMode == QLatin1String("first-opening"))
         return firstOpeningChild(options, arguments);
+    if (childMode == QLatin1String("first-listing"))
+        return firstListingChild(options, arguments);
     if (!childMode.isEmpty())
         return child(options, childMode, sql, setup);
 

@@ -51,17 +51,22 @@ public:
         return !m_bar->Interrupt();
     }
 
+    // Long by its length alone, known before its first batch: a progress
+    // window will show.
+    bool longByLength() const { return m_total > 0 && m_progress.aboveBatches && m_total > heldBy(*m_progress.aboveBatches); }
+
 private:
     qint64 now() const { return m_progress.clock ? m_progress.clock() : m_timer.elapsed(); }
+
+    // The rows (keys) that many batches hold: the first one may be smaller
+    // than the rest.
+    qsizetype heldBy(qsizetype batches) const { return batches > 0 ? m_firstRows + (batches - 1) * m_batchRows : 0; }
 
     bool isLong(qsizetype batches) const
     {
         if (m_progress.aboveBatches) {
             const qsizetype above = *m_progress.aboveBatches;
-            // The rows (keys) that many batches hold: the first one may be
-            // smaller than the rest.
-            const qsizetype held = above > 0 ? m_firstRows + (above - 1) * m_batchRows : 0;
-            if (m_total > 0 ? m_total > held : batches >= above)
+            if (m_total > 0 ? m_total > heldBy(above) : batches >= above)
                 return true;
         }
         return m_progress.after && now() - m_start >= m_progress.after->count();
@@ -122,6 +127,30 @@ public:
 private:
     ui::Grid* m_grid;
     bool m_first = true;
+};
+
+// A long read on the session (db::Connection::BeginLongRead) for as long as
+// it lives, when the feed is long: one that shows its progress reads rows all
+// over the library, batch after batch.
+class LongRead {
+public:
+    explicit LongRead(bool isLong)
+    {
+        if (isLong && gOraDatabase) {
+            m_session = gOraDatabase;
+            m_session->connection().BeginLongRead();
+        }
+    }
+    ~LongRead()
+    {
+        if (m_session)
+            m_session->connection().EndLongRead();
+    }
+    LongRead(const LongRead&) = delete;
+    LongRead& operator=(const LongRead&) = delete;
+
+private:
+    std::shared_ptr<OraDatabase> m_session;
 };
 
 // The rows of a batch of keys in the order of the keys: stable, so that a
@@ -199,6 +228,7 @@ qint16 LIB_DB_SelectByKeys(const KeyedSelect& select, int keyField, const QStrin
     const int firstKeys = firstBatchSize(options);
     FeedProgressWindow progress(options.progress, firstKeys, batchKeys, distinct.size());
     FeedGridDrawing drawing(options.grid);
+    const LongRead longRead(progress.longByLength());
     qsizetype batches = 0;
     for (qsizetype from = 0; from < distinct.size();) {
         if (from > 0 && !progress.goOn(batches, from))

@@ -578,6 +578,18 @@ void Connection::TypeClientColumns(Rowset& rows, int columns, const RewrittenSta
     }
 }
 
+void Connection::BeginLongRead()
+{
+    if (m_longReads++ == 0)
+        readLong(true);
+}
+
+void Connection::EndLongRead()
+{
+    if (m_longReads > 0 && --m_longReads == 0)
+        readLong(false);
+}
+
 void Connection::Begin()
 {
     if (m_txn != TxnState::None)

@@ -125,6 +125,14 @@ public:
     void QueryInBatches(const QString& sql, const BindList& binds, int batchRows, const BatchSink& sink,
                         bool undoHexDumps = false, int firstBatchRows = 0);
 
+    // A read of many rows spread over the library follows (a long list read
+    // by keys, batch after batch), until the matching EndLongRead; the
+    // backend may read it otherwise than a desk's few rows. Nests. Never
+    // fails: a backend that cannot change how it reads reads as before.
+    void BeginLongRead();
+    void EndLongRead();
+    bool ReadingLong() const { return m_longReads > 0; }
+
     // A begin inside a transaction is harmless and changes nothing.
     void Begin();
     // Commits; without a transaction does nothing. A failed commit rolls the
@@ -275,6 +283,8 @@ protected:
     // The session waits for the server's answer from the first call until the
     // matching second; calls nest, and an answer inside starts the wait anew.
     // A backend whose server can stop answering bounds that wait.
+    // Called as the first long read begins (true) and the last one ends.
+    virtual void readLong(bool) {}
     virtual void awaitingServer() {}
     virtual void serverAnswered() {}
     // Both around a scope.
@@ -395,6 +405,7 @@ private:
     // The statement running was asked for through QueryHexDumpsUndone.
     bool m_undoHexDumps = false;
     bool m_readingByKey = false;
+    int m_longReads = 0;
     // The open transaction's id, once an answer told it; a write ran since
     // the last answer without asking; answers so far (a statement's message
     // asked when the count moved).

@@ -17,10 +17,12 @@ class SqlTokens;
 struct SelectItem;
 
 // The session's page cache (PRAGMA cache_size: negative in KiB) and
-// memory-mapped I/O (bytes; none: the file is read into the cache), as
-// measured on the million-copy library (see configureCache).
+// memory-mapped I/O (bytes; none: the file is read into the cache), and the
+// mapping of a long read (the most SQLite maps, the whole of a million-copy
+// library), as measured on that library (see configureCache).
 constexpr qint64 SqliteCacheSize = -8192;
 constexpr qint64 SqliteMemoryMapBytes = 0;
+constexpr qint64 SqliteLongReadMapBytes = 0x7fff0000;
 // The rows of each index that gathering statistics reads (0: all of them).
 // A limit reads the first rows of an index only: with 1,000 it took the first
 // location's copies for all and estimated 1,001 copies per location instead
@@ -65,6 +67,7 @@ protected:
                    qint64* affected) override;
     std::unique_ptr<Feed> openFeed(const RewrittenStatement& statement, const BindList& binds,
                                    const std::vector<const Variant*>& values) override;
+    void readLong(bool on) override;
 
 private:
     class StepFeed;

@@ -459,6 +459,67 @@ TEST_F(SelectFeed, the_progress_window_shows_once_the_feed_is_long_by_its_length
     }
 }
 
+// A keyed feed long by its length reads every batch as the session's long
+// read, which ends with the feed however it ends; a shorter one, one long by
+// its time alone and a select's feed read as any list does.
+TEST_F(SelectFeed, a_keyed_feed_long_by_its_length_reads_as_a_long_read_until_it_ends)
+{
+    addNumbers(21);
+    QStringList keys;
+    for (int i = 1; i <= 21; ++i)
+        keys << QString::number(i);
+    db::Connection& session = gOraDatabase->connection();
+    struct Case {
+        const char* name;
+        int count;  // keys (rows of the select's form)
+        std::optional<int> above;
+        std::optional<int> afterMs;
+        int cancelDuring = 0;  // the batch whose handling presses Cancel
+        bool fails = false;    // the second batch's statement fails
+        bool keyed = true;
+    } const cases[] = {
+        {"keys of five batches", 21, 4, {}},
+        {"keys of four batches", 20, 4, {}},
+        {"keys long by their time alone", 21, {}, 0},
+        {"keys of five batches, cancelled", 21, 4, {}, 2},
+        {"keys of five batches, the second failing", 21, 4, {}, 0, true},
+        {"a select of five batches", 21, 4, {}, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool longRead = c.keyed && c.above && c.count > 5 * *c.above;
+        FeedOptions feed;
+        feed.batchRows = 5;
+        feed.progress.aboveBatches = c.above;
+        feed.progress.after.reset();
+        if (c.afterMs)
+            feed.progress.after = std::chrono::milliseconds(*c.afterMs);
+        ProgressWindowWatch watch;
+        std::vector<bool> reading;
+        const auto take = [&] {
+            reading.push_back(session.ReadingLong());
+            if (static_cast<int>(reading.size()) == c.cancelDuring)
+                watch.pressCancel();
+            return true;
+        };
+        int statements = 0;
+        const qint16 fed =
+            c.keyed ? LIB_DB_SelectByKeys(
+                          [&](const QString& list) {
+                              ++statements;
+                              return QStringLiteral("SELECT n FROM %1 WHERE n IN (%2)")
+                                  .arg(c.fails && statements == 2 ? QStringLiteral("no_such_table") : QStringLiteral("nums"), list);
+                          },
+                          0, keys.mid(0, c.count), [&](const SelectResult&, const QStringList&) { return take(); }, feed)
+                    : LIB_DB_SelectFeed(QStringLiteral("SELECT n FROM nums WHERE n <= %1 ORDER BY n").arg(c.count),
+                                        [&](const SelectResult&) { return take(); }, feed);
+        EXPECT_EQ(fed, c.fails ? -1 : c.cancelDuring > 0 ? 1 : 0);
+        ASSERT_FALSE(reading.empty());
+        EXPECT_EQ(reading, std::vector<bool>(reading.size(), longRead));
+        EXPECT_FALSE(session.ReadingLong()) << "the long read outlived its feed";
+    }
+}
+
 TEST_F(SelectFeed, a_select_of_unknown_length_is_counted_once_when_its_window_shows_and_its_bar_runs_to_the_count)
 {
     addNumbers(21);

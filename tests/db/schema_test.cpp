@@ -44,18 +44,41 @@ TEST_F(SchemaTest, loads_and_every_table_answers_a_query)
               Variant("10.2.0.1.0"));
 }
 
-// The expiry batch of a location's arrivals chooses its copies by location
-// while it holds the write lock; without this index it reads every copy.
-TEST_F(SchemaTest, the_copies_of_a_location_are_indexed_by_location_then_copy)
+// The indexes a large list reads instead of its table: the expiry batch
+// chooses a location's copies by location while it holds the write lock (else
+// it reads every copy); the title search by call number reads a title's
+// numbers from the index alone.
+TEST_F(SchemaTest, the_indexes_that_spare_the_large_lists_their_table_reads)
 {
-    const QString sql = testsupport::CurrentBackend() == db::Backend::Sqlite
-                            ? QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'item_location_idx' "
-                                             "AND tbl_name = 'item'")
-                            : QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() "
-                                             "AND indexname = 'item_location_idx' AND tablename = 'item'");
-    const db::Rowset rows = session->Query(sql);
-    ASSERT_EQ(rows.rowCount, 1);
-    EXPECT_TRUE(rows.value(0, 0).toText().contains(QLatin1String("(location, prop_no)"))) << rows.value(0, 0).toText().toStdString();
+    const bool sqlite = testsupport::CurrentBackend() == db::Backend::Sqlite;
+    struct Case {
+        const char* index;
+        const char* table;
+        const char* columns;
+    } const cases[] = {
+        {"item_location_idx", "item", "(location, prop_no)"},
+        {"call_no_lst_title_idx", "call_no_lst", "(call_no, marc_rec_no)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const QString sql = sqlite ? QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '%1' "
+                                                    "AND tbl_name = '%2'")
+                                   : QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+                                                    "AND indexname = '%1' AND tablename = '%2'");
+        const db::Rowset rows = session->Query(sql.arg(QLatin1String(c.index), QLatin1String(c.table)));
+        ASSERT_EQ(rows.rowCount, 1);
+        EXPECT_TRUE(rows.value(0, 0).toText().contains(QLatin1String(c.columns))) << rows.value(0, 0).toText().toStdString();
+    }
+    if (!sqlite)
+        return;  // the server's plans on a few rows are no guide to a library's
+    // SQLite takes an index that holds every column a select reads, whatever
+    // the table's size: the title search never reads the table.
+    const db::Rowset plan =
+        session->Query(QStringLiteral("EXPLAIN QUERY PLAN SELECT DISTINCT marc_rec_no FROM call_no_lst WHERE call_no LIKE 'TP%'"));
+    QStringList steps;
+    for (qsizetype r = 0; r < plan.rowCount; ++r)
+        steps << plan.value(r, 3).toText();
+    EXPECT_TRUE(steps.join(u'\n').contains(QLatin1String("USING COVERING INDEX call_no_lst_title_idx"))) << steps.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -70,6 +70,35 @@ TEST_F(SessionOnSqlite, the_session_uses_the_chosen_cache_memory_map_and_analysi
     }
 }
 
+// A long read maps the file for as long as the outermost one lasts, and the
+// session reads and writes the same rows through the mapping.
+TEST_F(SessionOnSqlite, a_long_read_maps_the_file_until_the_outermost_one_ends)
+{
+    auto session = database.connect();
+    const auto mapped = [&] { return count(*session, QStringLiteral("PRAGMA mmap_size")); };
+    const auto copiesAt = [&](const char* location) {
+        return count(*session, QStringLiteral("SELECT count(*) FROM item WHERE location = '%1'").arg(QLatin1String(location)));
+    };
+    ASSERT_FALSE(session->ReadingLong());
+    session->BeginLongRead();
+    EXPECT_TRUE(session->ReadingLong());
+    EXPECT_EQ(mapped(), db::SqliteLongReadMapBytes);
+    EXPECT_EQ(copiesAt("A01"), 2);
+    session->BeginLongRead();  // a long read inside another
+    session->EndLongRead();
+    EXPECT_TRUE(session->ReadingLong());
+    EXPECT_EQ(mapped(), db::SqliteLongReadMapBytes);
+    session->Execute(QStringLiteral("UPDATE item SET location = 'B01' WHERE prop_no = 'P1'"));
+    EXPECT_EQ(copiesAt("B01"), 2);
+    session->EndLongRead();
+    EXPECT_FALSE(session->ReadingLong());
+    EXPECT_EQ(mapped(), db::SqliteMemoryMapBytes);
+    EXPECT_EQ(copiesAt("B01"), 2);
+    session->EndLongRead();  // one end too many changes nothing
+    EXPECT_FALSE(session->ReadingLong());
+    EXPECT_EQ(copiesAt("A01"), 1);
+}
+
 TEST_F(SessionOnSqlite, a_library_without_statistics_gets_them_at_the_next_login)
 {
     dropStatistics(*database.connect());
