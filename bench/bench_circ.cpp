@@ -718,7 +718,11 @@ void measureAllocation(const Target& target, QSqlDatabase& database, int runs)
             saveRows(database, "lend_hist", "prop_no_f = " + q(copy.propNo)),
             saveRows(database, "relegate_arri_lst", "prop_no = " + q(copy.propNo)),
             saveRows(database, "relegate_lst", "call_no = " + q(copy.callNo)),
-            saveRows(database, "log_detl", "prop_no = " + q(copy.propNo)),
+            // Today's lines of the copy, found by the log's date index: the
+            // copy's every line by a scan of the whole log would pass the
+            // library's log through SQLite's page cache before each run and
+            // leave the desk's pages out of it, as no desk's day does.
+            saveRows(database, "log_detl", "log_date = " + q(today) + " AND prop_no = " + q(copy.propNo)),
             saveRows(database, "wkr_job_qty", "wkr_no_f = " + q(gstrWorkerNo)),
             saveRows(database, "item", "prop_no = " + q(copy.propNo), "prop_no"),
             saveRows(database, "call_no_lst", "call_no = " + q(copy.callNo), "call_no"),
