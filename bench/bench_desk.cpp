@@ -427,6 +427,24 @@ int child(const Options& options, const QString& mode, const QString& sql, const
     return 0;
 }
 
+// A new process of this program in the child's mode on the target's
+// library, with the mode's own arguments: the words it printed.
+QStringList runChild(const Options& options, const Target& target, const QString& mode, const QStringList& own)
+{
+    QStringList arguments = {QStringLiteral("--child"), mode, QStringLiteral("--backend"), target.label};
+    arguments << own;
+    if (!options.sqliteFile.isEmpty())
+        arguments << QStringLiteral("--sqlite") << options.sqliteFile;
+    if (!options.schema.isEmpty())
+        arguments << QStringLiteral("--schema") << options.schema;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        qFatal("the %s process failed", qPrintable(mode));
+    return QString::fromLatin1(process.readAllStandardOutput()).trimmed().split(u' ');
+}
+
 // The median of several fresh processes: the first statement's time, and
 // the median of three after it in the same process.
 std::pair<double, double> freshAndWarm(const Options& options, const Target& target, const QString& mode, const QString& sql,
@@ -435,20 +453,10 @@ std::pair<double, double> freshAndWarm(const Options& options, const Target& tar
     std::vector<double> times;
     std::vector<double> warmTimes;
     for (int i = 0; i < options.fresh; ++i) {
-        QProcess process;
-        QStringList arguments = {QStringLiteral("--child"), mode, QStringLiteral("--backend"), target.label,
-                                 QStringLiteral("--sql"), sql};
-        if (!options.sqliteFile.isEmpty())
-            arguments << QStringLiteral("--sqlite") << options.sqliteFile;
-        if (!options.schema.isEmpty())
-            arguments << QStringLiteral("--schema") << options.schema;
+        QStringList own = {QStringLiteral("--sql"), sql};
         if (!setup.isEmpty())
-            arguments << QStringLiteral("--setup") << setup;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QCoreApplication::applicationFilePath(), arguments);
-        if (!process.waitForFinished(-1) || process.exitCode() != 0)
-            qFatal("the fresh process failed for: %s", qPrintable(sql));
-        const QStringList both = QString::fromLatin1(process.readAllStandardOutput()).split(u' ');
+            own << QStringLiteral("--setup") << setup;
+        const QStringList both = runChild(options, target, mode, own);
         times.push_back(both.value(0).toDouble());
         warmTimes.push_back(both.value(1).toDouble());
     }
@@ -632,6 +640,38 @@ private:
     double m_ms = -1;
 };
 
+// The desk's title grid on the (offscreen) screen, drawn once, and the watch
+// of its next paint.
+struct ShownTitleGrid {
+    ShownTitleGrid()
+    {
+        layOutTitleGrid(grid);
+        grid.resize(1000, 600);
+        grid.show();
+        QCoreApplication::processEvents();
+    }
+
+    // The desk's search of a call-number prefix listed in the grid; first:
+    // until the grid first showed titles, whole: until the last row (ms).
+    consign::TitleListing list(const QString& text, double& first, double& whole)
+    {
+        painted.start();
+        QElapsedTimer timer;
+        timer.start();
+        const consign::TitleListing listing = consign::ListTitleSearch(grid, 0, text);
+        whole = timer.nsecsElapsed() / 1e6;
+        QCoreApplication::processEvents();  // the last batches drawn, outside the time
+        if (listing.result != 0)
+            qFatal("layer: %s", qPrintable(LastError.gstrErrDesc));
+        painted.paintNow();
+        first = painted.ms();
+        return listing;
+    }
+
+    ui::Grid grid{ui::GridKind::Spread};
+    FirstPaint painted{grid};
+};
+
 // A two-character prefix as the desk searches it (the hits read as the
 // search gives them, each batch listed as it comes, the first batch drawn at
 // once) on a grid on the (offscreen) screen: the time until the grid first
@@ -642,27 +682,19 @@ private:
 // slower than before.
 void measureFirstScreen(const Options& options, const Target& target, const QString& text)
 {
-    ui::Grid grid(ui::GridKind::Spread);
-    layOutTitleGrid(grid);
-    grid.resize(1000, 600);
-    grid.show();
-    QCoreApplication::processEvents();
-    FirstPaint painted(grid);
+    ShownTitleGrid shown;
+    ui::Grid& grid = shown.grid;
+    FirstPaint& painted = shown.painted;
     const int batch = consign::TitleBatchSize();
     int rows = 0;
     qsizetype hits = 0;
     std::vector<double> firstNow, wholeNow, firstBefore, wholeBefore;
     const auto now = [&] {
-        painted.start();
-        QElapsedTimer timer;
-        timer.start();
-        const consign::TitleListing listing = consign::ListTitleSearch(grid, 0, text);
-        wholeNow.push_back(timer.nsecsElapsed() / 1e6);
-        QCoreApplication::processEvents();  // the last batches drawn, outside the time
-        if (listing.result != 0)
-            qFatal("layer: %s", qPrintable(LastError.gstrErrDesc));
-        painted.paintNow();
-        firstNow.push_back(painted.ms());
+        double first = 0;
+        double whole = 0;
+        const consign::TitleListing listing = shown.list(text, first, whole);
+        firstNow.push_back(first);
+        wholeNow.push_back(whole);
         rows = listing.rows;
         hits = listing.hits;
     };
@@ -710,18 +742,7 @@ void measureFirstScreen(const Options& options, const Target& target, const QStr
     std::vector<double> firstScreens;
     std::vector<double> wholes;
     for (int i = 0; i < processes; ++i) {
-        QStringList arguments = {QStringLiteral("--child"), QStringLiteral("first-listing"), QStringLiteral("--backend"),
-                                 target.label, QStringLiteral("--text"), text};
-        if (!options.sqliteFile.isEmpty())
-            arguments << QStringLiteral("--sqlite") << options.sqliteFile;
-        if (!options.schema.isEmpty())
-            arguments << QStringLiteral("--schema") << options.schema;
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QCoreApplication::applicationFilePath(), arguments);
-        if (!process.waitForFinished(-1) || process.exitCode() != 0)
-            qFatal("the first listing's process failed");
-        const QStringList answer = QString::fromLatin1(process.readAllStandardOutput()).trimmed().split(u' ');
+        const QStringList answer = runChild(options, target, QStringLiteral("first-listing"), {QStringLiteral("--text"), text});
         firstScreens.push_back(answer.value(0).toDouble());
         wholes.push_back(answer.value(1).toDouble());
     }
@@ -733,10 +754,9 @@ void measureFirstScreen(const Options& options, const Target& target, const QStr
     std::fflush(stdout);
 }
 
-// The child's side of a session's first long listing: a new process logs
-// in and lists the prefix once as the desk's search does; prints the time
-// until the grid first showed titles and until the last row.
-int firstListingChild(const Options& options, const QStringList& arguments)
+// A child that stands for a desk after its login: the layer connected to
+// the library and the MARC parameters read.
+void loginChild(const Options& options)
 {
     const std::vector<Target> targets =
         bench::Targets(options.backend, QFileInfo(options.sqliteFile).absolutePath(), QFileInfo(options.sqliteFile).fileName(),
@@ -744,26 +764,20 @@ int firstListingChild(const Options& options, const QStringList& arguments)
     connectLayer(targets.front());
     if (BM_InitMarcPara() != 0)
         qFatal("MARC parameters: %s", qPrintable(LastError.gstrErrDesc));
+}
+
+// The child's side of a session's first long listing: a new process logs
+// in and lists the prefix once as the desk's search does; prints the time
+// until the grid first showed titles and until the last row.
+int firstListingChild(const Options& options, const QStringList& arguments)
+{
+    loginChild(options);
     const QString text = bench::Option(arguments, QStringLiteral("--text"));
     double first = 0;
     double whole = 0;
     {
-        ui::Grid grid(ui::GridKind::Spread);
-        layOutTitleGrid(grid);
-        grid.resize(1000, 600);
-        grid.show();
-        QCoreApplication::processEvents();
-        FirstPaint painted(grid);
-        painted.start();
-        QElapsedTimer timer;
-        timer.start();
-        const consign::TitleListing listing = consign::ListTitleSearch(grid, 0, text);
-        whole = timer.nsecsElapsed() / 1e6;
-        if (listing.result != 0)
-            qFatal("layer: %s", qPrintable(LastError.gstrErrDesc));
-        QCoreApplication::processEvents();
-        painted.paintNow();
-        first = painted.ms();
+        ShownTitleGrid shown;
+        shown.list(text, first, whole);
     }
     std::printf("%.3f %.3f\n", first, whole);
     disconnectLayer();
@@ -1242,12 +1256,7 @@ private:
 // time, the next one's in the same session, and the rows.
 int firstOpeningChild(const Options& options, const QStringList& arguments)
 {
-    const std::vector<Target> targets =
-        bench::Targets(options.backend, QFileInfo(options.sqliteFile).absolutePath(), QFileInfo(options.sqliteFile).fileName(),
-                       options.schema);
-    connectLayer(targets.front());
-    if (BM_InitMarcPara() != 0)
-        qFatal("MARC parameters: %s", qPrintable(LastError.gstrErrDesc));
+    loginChild(options);
     DeskGroups groups;
     groups.requestGroup = bench::Option(arguments, QStringLiteral("--request-group"));
     groups.findGroup = bench::Option(arguments, QStringLiteral("--find-group"));
@@ -1284,21 +1293,11 @@ void measureFirstOpenings(const Options& options, const Target& target, QSqlData
         std::vector<double> seconds;
         QString rows;
         for (int i = 0; i < processes; ++i) {
-            QProcess process;
-            QStringList arguments = {QStringLiteral("--child"), QStringLiteral("first-opening"), QStringLiteral("--backend"),
-                                     target.label, QStringLiteral("--list"),
-                                     requests ? QStringLiteral("request") : QStringLiteral("allocation"),
-                                     QStringLiteral("--request-group"), groups.requestGroup, QStringLiteral("--find-group"),
-                                     groups.findGroup, QStringLiteral("--workstation"), groups.workstation};
-            if (!options.sqliteFile.isEmpty())
-                arguments << QStringLiteral("--sqlite") << options.sqliteFile;
-            if (!options.schema.isEmpty())
-                arguments << QStringLiteral("--schema") << options.schema;
-            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            process.start(QCoreApplication::applicationFilePath(), arguments);
-            if (!process.waitForFinished(-1) || process.exitCode() != 0)
-                qFatal("the first opening's process failed");
-            const QStringList answer = QString::fromLatin1(process.readAllStandardOutput()).trimmed().split(u' ');
+            const QStringList answer =
+                runChild(options, target, QStringLiteral("first-opening"),
+                         {QStringLiteral("--list"), requests ? QStringLiteral("request") : QStringLiteral("allocation"),
+                          QStringLiteral("--request-group"), groups.requestGroup, QStringLiteral("--find-group"),
+                          groups.findGroup, QStringLiteral("--workstation"), groups.workstation});
             firsts.push_back(answer.value(0).toDouble());
             seconds.push_back(answer.value(1).toDouble());
             rows = answer.value(2);

@@ -131,6 +131,19 @@ FeedOptions quietFeed(int batchRows)
     return feed;
 }
 
+// A feed of batches of five whose window shows above that many batches, or
+// after that many milliseconds, or neither.
+FeedOptions longAfter(std::optional<int> batches, std::optional<int> ms)
+{
+    FeedOptions feed;
+    feed.batchRows = 5;
+    feed.progress.aboveBatches = batches;
+    feed.progress.after.reset();
+    if (ms)
+        feed.progress.after = std::chrono::milliseconds(*ms);
+    return feed;
+}
+
 class SelectFeed : public testsupport::WindowTest {
 protected:
     void SetUp() override
@@ -426,12 +439,7 @@ TEST_F(SelectFeed, the_progress_window_shows_once_the_feed_is_long_by_its_length
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FeedOptions feed;
-        feed.batchRows = 5;
-        feed.progress.aboveBatches = c.above;
-        feed.progress.after.reset();
-        if (c.afterMs)
-            feed.progress.after = std::chrono::milliseconds(*c.afterMs);
+        FeedOptions feed = longAfter(c.above, c.afterMs);
         feed.progress.rows = c.knownRows;
         feed.firstBatchRows = c.first;
         qint64 time = 0;
@@ -488,12 +496,7 @@ TEST_F(SelectFeed, a_keyed_feed_long_by_its_length_reads_as_a_long_read_until_it
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool longRead = c.keyed && c.above && c.count > 5 * *c.above;
-        FeedOptions feed;
-        feed.batchRows = 5;
-        feed.progress.aboveBatches = c.above;
-        feed.progress.after.reset();
-        if (c.afterMs)
-            feed.progress.after = std::chrono::milliseconds(*c.afterMs);
+        FeedOptions feed = longAfter(c.above, c.afterMs);
         ProgressWindowWatch watch;
         std::vector<bool> reading;
         const auto take = [&] {
