@@ -284,8 +284,9 @@ void SqliteConnection::readLong(bool on)
     // through the cache, every one of them is a read of the file again.
     // Mapped, a page read once stays at hand, and the system maps its
     // neighbours with it. The 74,271 titles of a two-character call-number
-    // prefix on the million-copy library: 2.5-2.6 s read into the cache,
-    // 2.0 s mapped, the first listing of a session included. The mapping
+    // prefix on the million-copy library, in paired runs: 2.6-3.4 s read
+    // into the cache, 2.0-2.5 s mapped, the first listing of a session
+    // included (330,000 reads of 90,000 pages a listing before). The mapping
     // ends with the long read, so that the next desk's list pays no first
     // touch of a mapped page (see configureCache). A mapping a statement
     // still reads from stays until the next change of size; SQLite never
