@@ -280,11 +280,13 @@ protected:
     virtual void schemaChanged() {}
     virtual qint64 bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) = 0;
 
+    // Called as the first long read begins (true) and the last one ends
+    // (BeginLongRead, EndLongRead).
+    virtual void readLong(bool) {}
+
     // The session waits for the server's answer from the first call until the
     // matching second; calls nest, and an answer inside starts the wait anew.
     // A backend whose server can stop answering bounds that wait.
-    // Called as the first long read begins (true) and the last one ends.
-    virtual void readLong(bool) {}
     virtual void awaitingServer() {}
     virtual void serverAnswered() {}
     // Both around a scope.
