@@ -380,6 +380,45 @@ qint16 LIB_DB_SelectByKey(const QString& sql, SelectResult& result)
     return LIB_DB_SelectToArray(sql, result, 0, false, false, true);
 }
 
+qint16 LIB_DB_SelectInTurn(std::span<const SelectInTurn> selects)
+{
+    std::vector<db::StatementInTurn> statements;
+    statements.reserve(selects.size());
+    // A select the tests make fail fails in its turn, after the ones before it.
+    size_t faulted = selects.size();
+    for (size_t i = 0; i < selects.size(); ++i) {
+        if (faulted == selects.size() && selectFaultForTests() && selectFaultForTests()(selects[i].sql))
+            faulted = i;
+        if (faulted == selects.size())
+            statements.push_back({selects[i].sql, {}, true, {}, 0});
+    }
+    qsizetype failed = 0;
+    try {
+        if (!statements.empty())
+            database().RunInTurn(statements, &failed);
+        if (faulted < selects.size()) {
+            failed = static_cast<qsizetype>(faulted);
+            throw OraServerError(db::DbError(db::ora::TableDoesNotExist, QStringLiteral("table or view does not exist")));
+        }
+    } catch (const RuntimeError& error) {
+        for (qsizetype i = 0; i < failed; ++i) {
+            ++serverCalls;
+            *selects[static_cast<size_t>(i)].result = resultOfRows(std::move(statements[static_cast<size_t>(i)].rows), false);
+            rowsRead += selects[static_cast<size_t>(i)].result->RowCount();
+        }
+        ++serverCalls;
+        gstrSQL = selects[static_cast<size_t>(failed)].sql;
+        recordFailure(ERR_KIND_SELECT, "LIB_DB_Select", error);
+        return -1;
+    }
+    for (size_t i = 0; i < selects.size(); ++i) {
+        ++serverCalls;
+        *selects[i].result = resultOfRows(std::move(statements[i].rows), false);
+        rowsRead += selects[i].result->RowCount();
+    }
+    return 0;
+}
+
 qint16 LIB_DB_SelectMarc(QString& sql, SelectResult& result, qint16 option)
 {
     if (gblnUnicodeMarc)
@@ -447,13 +486,11 @@ qint16 LIB_DB_ExecuteCount(const QString& sql, qint64& changed, qint16 option)
     }
 }
 
-qint16 LIB_DB_ExecuteExpect(const QString& sql, qint64 expected, const QString& message)
+namespace {
+
+// A statement that changed another number of rows than it must, recorded.
+qint16 recordRowsChanged(qint64 changed, qint64 expected, const QString& message)
 {
-    qint64 changed = 0;
-    if (LIB_DB_ExecuteCount(sql, changed, 0) != 0)
-        return -1;
-    if (changed == expected)
-        return 0;
     Beep();
     LastError.gintErrKind = ERR_KIND_ROWS_CHANGED;
     LastError.gstrErrProc = QStringLiteral("LIB_DB_ExecuteExpect");
@@ -461,6 +498,47 @@ qint16 LIB_DB_ExecuteExpect(const QString& sql, qint64 expected, const QString& 
     LastError.gstrErrMsgID = message.isEmpty() ? QString::fromUtf16(kRowsChangedMessage) : message;
     LastError.glngOraErr = -1;
     return -1;
+}
+
+}  // namespace
+
+qint16 LIB_DB_ExecuteExpect(const QString& sql, qint64 expected, const QString& message)
+{
+    qint64 changed = 0;
+    if (LIB_DB_ExecuteCount(sql, changed, 0) != 0)
+        return -1;
+    if (changed == expected)
+        return 0;
+    return recordRowsChanged(changed, expected, message);
+}
+
+qint16 LIB_DB_ExecuteInTurn(std::span<const ExecuteInTurn> statements)
+{
+    if (statements.empty())
+        return 0;
+    std::vector<db::StatementInTurn> inTurn;
+    inTurn.reserve(statements.size());
+    for (const ExecuteInTurn& statement : statements)
+        inTurn.push_back({rt::Trim(statement.sql), {}, false, {}, 0});
+    qsizetype failed = 0;
+    try {
+        database().RunInTurn(inTurn, &failed);
+    } catch (const RuntimeError& error) {
+        serverCalls += failed + 1;
+        gstrSQL = statements[static_cast<size_t>(failed)].sql;
+        recordFailure(ERR_KIND_EXECUTE, "LIB_DB_Execute", error);
+        return -1;
+    }
+    serverCalls += static_cast<qint64>(statements.size());
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const qint64 expected = statements[i].expected;
+        if (expected >= 0 && inTurn[i].affected != expected) {
+            gstrSQL = statements[i].sql;
+            return recordRowsChanged(inTurn[i].affected, expected, statements[i].message);
+        }
+    }
+    gstrSQL = statements.back().sql;
+    return 0;
 }
 
 qint16 LIB_DB_CallProc(const QString& call, qint16 option)

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 // The session and the database opened on it, replaced by a reconnect.
 extern std::shared_ptr<OraSession> gOraSession;
@@ -76,6 +77,18 @@ qint16 LIB_DB_Select(const QString& sql, SelectResult& result, qint16 option);
 // key's value (a reader's loans by the reader, a copy by its number): on a
 // server that plans each run for its values, the plan is made once and kept.
 qint16 LIB_DB_SelectByKey(const QString& sql, SelectResult& result);
+// One select of LIB_DB_SelectInTurn: its text and the result it fills.
+struct SelectInTurn {
+    QString sql;
+    SelectResult* result;
+};
+// LIB_DB_Select of several selects in turn, for selects none of whose rows
+// decides whether or how the next one runs: a server that costs a round trip
+// a statement takes them together (db::Connection::RunInTurn). 0 when every
+// select ran, each result filled; -1 at the first that failed, recorded as
+// LIB_DB_Select records it (gstrSQL holding its text), the results of the
+// ones before it filled and its own and the later ones' left as they were.
+qint16 LIB_DB_SelectInTurn(std::span<const SelectInTurn> selects);
 // LIB_DB_Select for queries whose text values may be DUMP texts: in Unicode
 // MARC storage (gblnUnicodeMarc) every text value that begins "Typ=" or is
 // "NULL" is replaced by the text it stands for (BM_DecodeDump). A value that
@@ -122,6 +135,24 @@ qint16 LIB_DB_ExecuteCount(const QString& sql, qint64& changed, qint16 option);
 // statement changed stays until the caller rolls its transaction back, which
 // it does before the report.
 qint16 LIB_DB_ExecuteExpect(const QString& sql, qint64 expected, const QString& message = QString());
+// One statement of LIB_DB_ExecuteInTurn: its text, the rows it must change
+// (-1: any number) and the worker's message when it changes another number
+// (LIB_DB_ExecuteExpect's).
+struct ExecuteInTurn {
+    QString sql;
+    qint64 expected = -1;
+    QString message;
+};
+// LIB_DB_Execute of several statements in turn in the caller's transaction,
+// for statements none of whose outcomes decides whether or how the next one
+// runs: a server that costs a round trip a statement takes them together
+// (db::Connection::RunInTurn). No procedure call among them. 0 when each ran
+// and changed the rows it must; -1 with the failure recorded (gstrSQL holding
+// the statement's text): the first that failed, as LIB_DB_Execute records it,
+// none after it having run; else the first that changed another number of
+// rows, as LIB_DB_ExecuteExpect records it, the ones after it having run. On
+// -1 the caller rolls its transaction back.
+qint16 LIB_DB_ExecuteInTurn(std::span<const ExecuteInTurn> statements);
 // Calls a server procedure given as its name, one blank and its argument list
 // ("XT_wkr_job_qty 'a',1"), as the block "Begin name(args); end;".
 qint16 LIB_DB_CallProc(const QString& call, qint16 option);

@@ -78,16 +78,23 @@ qint16 NextRequestPosition(const QString& callNo, const QString& location, qint3
 
 namespace {
 
+// The statement that moves a queue up behind a place.
+QString ShiftQueueSql(const QString& callNo, const QString& location, qint32 position, bool openOnly)
+{
+    QString sql = QStringLiteral(" UPDATE relegate_lst ") + QStringLiteral(" SET relegate_no=relegate_no-1 ") +
+                  QStringLiteral(" WHERE call_no=") + LIB_SqlQuote(callNo) + QStringLiteral(" AND location=") +
+                  LIB_SqlQuote(location) + QStringLiteral(" AND relegate_no>") + LIB_SqlQuote(Number(position));
+    if (openOnly)
+        sql += QStringLiteral(" AND relegate_flag=") + LIB_SqlQuote(RequestFlag::Open);
+    return sql;
+}
+
 // ShiftRequestQueue for a caller that holds the title's lock already.
 qint16 ShiftLockedQueue(const QString& callNo, const QString& location, qint32 position, bool openOnly)
 {
     if (position <= 0)
         return 0;
-    gstrSQL = QStringLiteral(" UPDATE relegate_lst ") + QStringLiteral(" SET relegate_no=relegate_no-1 ") +
-              QStringLiteral(" WHERE call_no=") + LIB_SqlQuote(callNo) + QStringLiteral(" AND location=") +
-              LIB_SqlQuote(location) + QStringLiteral(" AND relegate_no>") + LIB_SqlQuote(Number(position));
-    if (openOnly)
-        gstrSQL += QStringLiteral(" AND relegate_flag=") + LIB_SqlQuote(RequestFlag::Open);
+    gstrSQL = ShiftQueueSql(callNo, location, position, openOnly);
     gintRet = LIB_DB_Execute(gstrSQL, 0);
     return gintRet;
 }
@@ -135,56 +142,74 @@ QString ReaderRequests(const QString& certId, const QString& callNo)
            LIB_SqlQuote(callNo) + QStringLiteral(" AND relegate_flag=") + LIB_SqlQuote(RequestFlag::Open);
 }
 
-// Runs the statement that takes the open requests read out of their queues,
-// which must change every one of them and no other, then moves each queue up
+// The statement that takes the open requests read out of their queues, which
+// must change every one of them and no other, then the moves of each queue up
 // behind the place left. A queue left at two places moves from the last one
 // forward, so that each shift still finds the rows behind its place where
 // they were.
-qint16 CloseAndShift(const QString& statement, const QString& callNo, const SelectResult& places,
-                     const QString& goneMessage, bool shiftOpenOnly)
+std::vector<ExecuteInTurn> CloseAndShift(const QString& statement, const QString& callNo, const SelectResult& places,
+                                         const QString& goneMessage, bool shiftOpenOnly)
 {
     // With no open request left the statement changes no row and reports
     // that another desk got there first.
-    gintRet = LIB_DB_ExecuteExpect(statement, std::max<qint64>(places.RowCount(), 1), goneMessage);
-    if (gintRet != 0)
-        return -1;
+    std::vector<ExecuteInTurn> statements = {{statement, std::max<qint64>(places.RowCount(), 1), goneMessage}};
     // The caller locked the title's queues before it read the places.
     for (qsizetype r = 2; r <= places.RowCount() + 1; ++r) {
-        if (ShiftLockedQueue(callNo, places(r, 0).toText(), static_cast<qint32>(places(r, 1).toLong()),
-                             shiftOpenOnly) != 0)
-            return -1;
+        const auto position = static_cast<qint32>(places(r, 1).toLong());
+        if (position > 0)
+            statements.push_back({ShiftQueueSql(callNo, places(r, 0).toText(), position, shiftOpenOnly), -1, QString()});
     }
-    return 0;
+    return statements;
 }
 
 }  // namespace
 
+QString ReaderRequestsSelectSql(const QString& certId, const QString& callNo)
+{
+    return QStringLiteral("SELECT location,relegate_no FROM relegate_lst") + ReaderRequests(certId, callNo) +
+           QStringLiteral(" ORDER BY relegate_no DESC FOR UPDATE");
+}
+
 qint16 SelectReaderRequests(const QString& certId, const QString& callNo, SelectResult& places)
 {
-    gstrSQL = QStringLiteral("SELECT location,relegate_no FROM relegate_lst") + ReaderRequests(certId, callNo) +
-              QStringLiteral(" ORDER BY relegate_no DESC FOR UPDATE");
+    gstrSQL = ReaderRequestsSelectSql(certId, callNo);
     gintRet = LIB_DB_Select(gstrSQL, places, 0);
     return gintRet;
+}
+
+std::vector<ExecuteInTurn> CloseReaderRequestsStatements(const QString& certId, const QString& callNo,
+                                                         const SelectResult& places, const QString& newFlag,
+                                                         const QString& goneMessage)
+{
+    return CloseAndShift(QStringLiteral("UPDATE relegate_lst SET relegate_flag=") + LIB_SqlQuote(newFlag) +
+                             QStringLiteral(",relegate_no=0") + ReaderRequests(certId, callNo),
+                         callNo, places, goneMessage, true);
 }
 
 qint16 CloseReaderRequests(const QString& certId, const QString& callNo, const SelectResult& places,
                            const QString& newFlag, const QString& goneMessage)
 {
-    gstrSQL = QStringLiteral("UPDATE relegate_lst SET relegate_flag=") + LIB_SqlQuote(newFlag) +
-              QStringLiteral(",relegate_no=0") + ReaderRequests(certId, callNo);
-    return CloseAndShift(gstrSQL, callNo, places, goneMessage, true);
+    gintRet = LIB_DB_ExecuteInTurn(CloseReaderRequestsStatements(certId, callNo, places, newFlag, goneMessage));
+    return gintRet;
+}
+
+std::vector<ExecuteInTurn> DeleteReaderRequestsStatements(const QString& certId, const QString& callNo,
+                                                          const SelectResult& places, const QString& goneMessage)
+{
+    std::vector<ExecuteInTurn> statements =
+        CloseAndShift(QStringLiteral("DELETE FROM relegate_lst") + ReaderRequests(certId, callNo), callNo, places,
+                      goneMessage, false);
+    // The rows of the reader for the title that had left their queues go too.
+    statements.push_back({QStringLiteral("DELETE FROM relegate_lst WHERE cert_id=") + LIB_SqlQuote(certId) +
+                          QStringLiteral(" AND call_no=") + LIB_SqlQuote(callNo),
+                          -1, QString()});
+    return statements;
 }
 
 qint16 DeleteReaderRequests(const QString& certId, const QString& callNo, const SelectResult& places,
                             const QString& goneMessage)
 {
-    gstrSQL = QStringLiteral("DELETE FROM relegate_lst") + ReaderRequests(certId, callNo);
-    if (CloseAndShift(gstrSQL, callNo, places, goneMessage, false) != 0)
-        return -1;
-    // The rows of the reader for the title that had left their queues go too.
-    gstrSQL = QStringLiteral("DELETE FROM relegate_lst WHERE cert_id=") + LIB_SqlQuote(certId) +
-              QStringLiteral(" AND call_no=") + LIB_SqlQuote(callNo);
-    gintRet = LIB_DB_Execute(gstrSQL, 0);
+    gintRet = LIB_DB_ExecuteInTurn(DeleteReaderRequestsStatements(certId, callNo, places, goneMessage));
     return gintRet;
 }
 
@@ -199,10 +224,16 @@ qint16 LeaveRequestQueue(const QString& certId, const QString& callNo, const QSt
     return CloseReaderRequests(certId, callNo, places, newFlag, goneMessage);
 }
 
+ExecuteInTurn ChangeBookLendFlagStatement(const QString& propNo, const QString& from, const QString& to)
+{
+    return {QStringLiteral("UPDATE item SET book_lend_flag=") + LIB_SqlQuote(to) + QStringLiteral(" WHERE prop_no=") +
+                LIB_SqlQuote(propNo) + QStringLiteral(" AND book_lend_flag=") + LIB_SqlQuote(from),
+            1, QString()};
+}
+
 qint16 ChangeBookLendFlag(const QString& propNo, const QString& from, const QString& to)
 {
-    gstrSQL = QStringLiteral("UPDATE item SET book_lend_flag=") + LIB_SqlQuote(to) + QStringLiteral(" WHERE prop_no=") +
-              LIB_SqlQuote(propNo) + QStringLiteral(" AND book_lend_flag=") + LIB_SqlQuote(from);
+    gstrSQL = ChangeBookLendFlagStatement(propNo, from, to).sql;
     gintRet = LIB_DB_ExecuteExpect(gstrSQL, 1);
     return gintRet;
 }

@@ -16,10 +16,13 @@
 // finds its row already moved on by another desk fails with kind 1009
 // (LIB_DB_ExecuteExpect) instead of changing nothing in silence.
 
+#include "core/libdb.h"
 #include "core/selectresult.h"
 #include "platform/runtime/variant.h"
 
 #include <QString>
+
+#include <vector>
 
 // Request states (relegate_flag).
 namespace RequestFlag {
@@ -117,6 +120,8 @@ qint16 InsertConsignRequest(const ConsignRequest& request, qint32& position, qin
 // first. The caller holds the title's lock (LockRequestQueue), which covers
 // all the title's queues.
 qint16 SelectReaderRequests(const QString& certId, const QString& callNo, SelectResult& places);
+// Its select.
+QString ReaderRequestsSelectSql(const QString& certId, const QString& callNo);
 
 // Takes the open requests SelectReaderRequests read out of their queues:
 // each becomes newFlag ('1' allocated, '2' cancelled) with place 0, and the
@@ -134,6 +139,14 @@ qint16 CloseReaderRequests(const QString& certId, const QString& callNo, const S
 // hand-over has always moved it). Fails as CloseReaderRequests.
 qint16 DeleteReaderRequests(const QString& certId, const QString& callNo, const SelectResult& places,
                             const QString& goneMessage = QString());
+// The statements of the two, in turn (LIB_DB_ExecuteInTurn), for a caller
+// that runs them with writes of its own; it rolls back on a failure.
+std::vector<ExecuteInTurn> CloseReaderRequestsStatements(const QString& certId, const QString& callNo,
+                                                         const SelectResult& places, const QString& newFlag,
+                                                         const QString& goneMessage = QString());
+std::vector<ExecuteInTurn> DeleteReaderRequestsStatements(const QString& certId, const QString& callNo,
+                                                          const SelectResult& places,
+                                                          const QString& goneMessage = QString());
 
 // The three in one: locks the title's queues, reads the reader's open
 // requests for the title and closes them with newFlag. Fails with kind 1009
@@ -146,3 +159,5 @@ qint16 LeaveRequestQueue(const QString& certId, const QString& callNo, const QSt
 // Changes the copy's lending flag from the state the caller read to another;
 // kind 1009 when the copy is not in that state any more.
 qint16 ChangeBookLendFlag(const QString& propNo, const QString& from, const QString& to);
+// Its statement, to run in turn with others.
+ExecuteInTurn ChangeBookLendFlagStatement(const QString& propNo, const QString& from, const QString& to);

@@ -124,13 +124,23 @@ struct CheckedCopy {
 
 enum class RuleCheck { Passed, Skip, Failed };
 
+// The title's lendable copies on the shelf, as the rule's count of copies to
+// keep there counts them.
+QString ShelfSql(const CheckedCopy& copy)
+{
+    return QStringLiteral(" SELECT prop_no FROM item ") + QStringLiteral("  WHERE call_no = ") + Quote(copy.callNo) +
+           QStringLiteral("    AND book_stat_code = ") + Quote(kLendableBookState) +
+           QStringLiteral("    AND book_lend_flag = ") + Quote(BookLendFlag::OnShelf);
+}
+
 // The checks of the circulation rule against the requester's loans as read
 // (cert_id, item.location, circ_type_code, call_no): his own loan of the
 // title (unless system parameter 4 allows it), a rule for him, the two loan
 // limits at the copy's location and the copies of the title to keep on the
-// shelf. Failed: the shelf count could not be read (recorded for the
-// caller's report).
-RuleCheck CheckRule(const SelectResult& loans, const CheckedCopy& copy, const QString& readerType, qsizetype& rule)
+// shelf, read here unless the caller read them (ShelfSql). Failed: the shelf
+// count could not be read (recorded for the caller's report).
+RuleCheck CheckRule(const SelectResult& loans, const CheckedCopy& copy, const QString& readerType, qsizetype& rule,
+                    const SelectResult* shelfRead = nullptr)
 {
     if (!LIB_GetSysPara(4).toBool()) {
         for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
@@ -150,13 +160,14 @@ RuleCheck CheckRule(const SelectResult& loans, const CheckedCopy& copy, const QS
     // A held reservation is the requester's already, kept out of the shelf.
     if (!copy.ownReservation) {
         SelectResult shelf;
-        gstrSQL = QStringLiteral(" SELECT prop_no FROM item ") + QStringLiteral("  WHERE call_no = ") +
-                  Quote(copy.callNo) + QStringLiteral("    AND book_stat_code = ") + Quote(kLendableBookState) +
-                  QStringLiteral("    AND book_lend_flag = ") + Quote(BookLendFlag::OnShelf);
-        gintRet = LIB_DB_SelectByKey(gstrSQL, shelf);
-        if (gintRet != 0)
-            return RuleCheck::Failed;
-        if (static_cast<double>(shelf.RowCount()) <= gvarCircRule(rule, Rule::KeepShelf).toDouble())
+        if (!shelfRead) {
+            gstrSQL = ShelfSql(copy);
+            gintRet = LIB_DB_SelectByKey(gstrSQL, shelf);
+            if (gintRet != 0)
+                return RuleCheck::Failed;
+        }
+        const qsizetype onShelf = shelfRead ? shelfRead->RowCount() : shelf.RowCount();
+        if (static_cast<double>(onShelf) <= gvarCircRule(rule, Rule::KeepShelf).toDouble())
             return RuleCheck::Skip;
     }
     return RuleCheck::Passed;
@@ -164,13 +175,18 @@ RuleCheck CheckRule(const SelectResult& loans, const CheckedCopy& copy, const QS
 
 // The requester's loans with their copies' locations, circulation types and
 // titles, as the rule checks count them.
+QString LoansSql(const QString& requester)
+{
+    return QStringLiteral(" SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, "
+                          "call_no_lst.call_no ") +
+           QStringLiteral("   FROM lend_lst, item, call_no_lst ") + QStringLiteral("  WHERE lend_lst.cert_id = ") +
+           Quote(requester) + QStringLiteral("    AND lend_lst.prop_no = item.prop_no") +
+           QStringLiteral("    AND item.call_no = call_no_lst.call_no");
+}
+
 qint16 SelectLoans(const QString& requester, SelectResult& loans)
 {
-    gstrSQL = QStringLiteral(" SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, "
-                             "call_no_lst.call_no ") +
-              QStringLiteral("   FROM lend_lst, item, call_no_lst ") + QStringLiteral("  WHERE lend_lst.cert_id = ") +
-              Quote(requester) + QStringLiteral("    AND lend_lst.prop_no = item.prop_no") +
-              QStringLiteral("    AND item.call_no = call_no_lst.call_no");
+    gstrSQL = LoansSql(requester);
     return LIB_DB_SelectByKey(gstrSQL, loans);
 }
 
@@ -532,30 +548,45 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
 
     // The title's queue first: two desks allocating copies of one title take
     // their requesters one after the other, so that the second reads the
-    // queue and the requester's loans as the first left them.
-    if (LockRequestQueue(callNo) != 0)
-        return fail();
-    // The copy as its checks saw it: another desk may have allocated or lent
-    // it since. Checked before the request: a copy another desk gave to this
-    // very requester is refused as the copy it now is, and the worker hears
-    // that once, not that the request went and then that nobody may have it.
+    // queue and the requester's loans as the first left them. Then the copy
+    // as its checks saw it (another desk may have allocated or lent it
+    // since); the requester's open requests for the title at every holding
+    // location, which the allocation takes him out of; his loans, locked
+    // from the limits to the commit so that another desk lending to him
+    // meanwhile waits, and as the rule counts them; and the title's copies
+    // on the shelf. The reads go to the server together, in this order of
+    // locks: a check that fails below ends the transaction, and the locks
+    // its reads took go with it.
+    SelectResult queueLock;
     SelectResult state;
-    gstrSQL = QStringLiteral(" SELECT book_lend_flag, book_stat_code FROM item WHERE prop_no = ") + Quote(propNo) +
-              QStringLiteral(" FOR UPDATE");
-    gintRet = LIB_DB_Select(gstrSQL, state, 0);
-    if (gintRet != 0)
+    SelectResult requests;
+    SelectResult locked;
+    SelectResult loans;
+    SelectResult shelf;
+    std::vector<SelectInTurn> reads = {
+        {RequestQueueLockSql(callNo), &queueLock},
+        {QStringLiteral(" SELECT book_lend_flag, book_stat_code FROM item WHERE prop_no = ") + Quote(propNo) +
+             QStringLiteral(" FOR UPDATE"),
+         &state},
+        {ReaderRequestsSelectSql(requester, callNo), &requests},
+        {QStringLiteral(" SELECT cert_id ") + QStringLiteral("   FROM lend_lst ") + QStringLiteral("  WHERE cert_id = ") +
+             Quote(requester) + QStringLiteral(" FOR UPDATE"),
+         &locked},
+        {LoansSql(requester), &loans},
+    };
+    if (!copy.ownReservation)
+        reads.push_back({ShelfSql(copy), &shelf});
+    if (LIB_DB_SelectInTurn(reads) != 0)
         return fail();
+    // Checked before the request: a copy another desk gave to this very
+    // requester is refused as the copy it now is, and the worker hears that
+    // once, not that the request went and then that nobody may have it.
     if (state.RowCount() < 1 || state(2, 0).toText() != copy.lendFlag || state(2, 1).toText() != copy.bookState) {
         transaction.Rollback();
         return kCopyMovedOn;
     }
     // The request is still open and in the queue the walk read (another desk
-    // may have cancelled it or given the requester a copy). His open requests
-    // for the title at every holding location are read and locked with it:
-    // the allocation takes him out of every queue he waits in.
-    SelectResult requests;
-    if (SelectReaderRequests(requester, callNo, requests) != 0)
-        return fail();
+    // may have cancelled it or given the requester a copy).
     bool queued = false;
     for (qsizetype r = 2; r <= requests.RowCount() + 1; ++r)
         queued = queued || requests(r, 0).toText() == copy.storedLocation;
@@ -564,19 +595,8 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         LIB_ShowMsg(kHandOverRequestGone, 0);
         return -1;
     }
-    // The requester's loans stay locked from the limits to the commit:
-    // another desk lending to him meanwhile waits.
-    SelectResult locked;
-    gstrSQL = QStringLiteral(" SELECT cert_id ") + QStringLiteral("   FROM lend_lst ") +
-              QStringLiteral("  WHERE cert_id = ") + Quote(requester) + QStringLiteral(" FOR UPDATE");
-    gintRet = LIB_DB_Select(gstrSQL, locked, 0);
-    if (gintRet != 0)
-        return fail();
-    SelectResult loans;
-    if (SelectLoans(requester, loans) != 0)
-        return fail();
     qsizetype rule = 0;
-    const RuleCheck checked = CheckRule(loans, copy, m_varApplicant(Row, TypeCode).toText(), rule);
+    const RuleCheck checked = CheckRule(loans, copy, m_varApplicant(Row, TypeCode).toText(), rule, &shelf);
     if (checked == RuleCheck::Failed)
         return fail();
     if (checked == RuleCheck::Skip)
@@ -648,20 +668,20 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
                    Quote(m_varApplyQueue(queueRow, Queue::SendAddress).toText());
     }
     gstrSQL += u')';
-    if (LIB_DB_ExecuteExpect(gstrSQL, 1) != 0)
-        return fail();
-    // The hold loan has just lent the copy, from the state locked above: it
-    // is now held for the requester.
-    if (ChangeBookLendFlag(propNo, BookLendFlag::Lent, BookLendFlag::HeldForConsignment) != 0)
-        return fail();
-
-    // The requester leaves every queue of the title he waits in, the ones
-    // read and locked above, and each closes up behind him.
-    const qint16 closed = m_rules.requestClose == HandOverRules::RequestClose::Delete
-                              ? DeleteReaderRequests(requester, callNo, requests, kHandOverRequestGone)
-                              : CloseReaderRequests(requester, callNo, requests, RequestFlag::Allocated,
-                                                    kHandOverRequestGone);
-    if (closed != 0)
+    // The arrival's row; the hold loan has just lent the copy, from the state
+    // locked above, and it is now held for the requester; he leaves every
+    // queue of the title he waits in, the ones read and locked above, and
+    // each closes up behind him. The writes go to the server together.
+    std::vector<ExecuteInTurn> writes = {
+        {gstrSQL, 1, QString()},
+        ChangeBookLendFlagStatement(propNo, BookLendFlag::Lent, BookLendFlag::HeldForConsignment),
+    };
+    const std::vector<ExecuteInTurn> leave =
+        m_rules.requestClose == HandOverRules::RequestClose::Delete
+            ? DeleteReaderRequestsStatements(requester, callNo, requests, kHandOverRequestGone)
+            : CloseReaderRequestsStatements(requester, callNo, requests, RequestFlag::Allocated, kHandOverRequestGone);
+    writes.insert(writes.end(), leave.begin(), leave.end());
+    if (LIB_DB_ExecuteInTurn(writes) != 0)
         return fail();
     // The log is written with the allocation; a failed write does not hold
     // it back.

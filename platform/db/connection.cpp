@@ -319,7 +319,114 @@ std::vector<const Variant*> Connection::boundValues(const RewrittenStatement& st
 
 Rowset Connection::run(const QString& sql, const BindList& binds, qint64* affected)
 {
-    const RewrittenStatement statement = checkedStatement(sql, binds);
+    return runChecked(checkedStatement(sql, binds), binds, affected);
+}
+
+void Connection::RunInTurn(std::span<StatementInTurn> statements, qsizetype* failed)
+{
+    // Only a transaction with statement savepoints keeps a failure to its
+    // own statement when the statements go together: outside one, the server
+    // would run the message as one transaction of its own.
+    std::vector<RewrittenStatement> checked;
+    bool together = statements.size() > 1 && m_txn == TxnState::Open && needsStatementSavepoints();
+    if (together) {
+        try {
+            checked.reserve(statements.size());
+            for (const StatementInTurn& statement : statements) {
+                checked.push_back(checkedStatement(statement.sql, statement.binds));
+                const RewrittenStatement& last = checked.back();
+                together = together
+                           && (last.kind == RewrittenStatement::Kind::Query || last.kind == RewrittenStatement::Kind::Dml)
+                           && !statementNeedsPreparation(last) && last.originalTokens && last.originalTokens->count() > 0;
+            }
+        } catch (const DbError&) {
+            // Run one at a time, the statement that fails its checks does so
+            // after those before it ran, as it would alone.
+            together = false;
+            checked.clear();
+        }
+    }
+    if (together && runTogether(statements, checked, failed))
+        return;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        StatementInTurn& statement = statements[i];
+        try {
+            qint64* affected = statement.query ? nullptr : &statement.affected;
+            statement.rows = checked.empty() ? run(statement.sql, statement.binds, affected)
+                                             : runChecked(checked[i], statement.binds, affected);
+        } catch (...) {
+            if (failed)
+                *failed = static_cast<qsizetype>(i);
+            throw;
+        }
+    }
+}
+
+bool Connection::runTogether(std::span<StatementInTurn> statements, const std::vector<RewrittenStatement>& checked,
+                             qsizetype* failed)
+{
+    const ServerWait wait(*this);
+    std::vector<PipelineStep> steps(statements.size());
+    // Each write asks for the transaction's id while none is known, as it
+    // would alone: the answers come only once every step has been sent.
+    bool written = m_writeUnasked;
+    const bool askIds = m_txn == TxnState::Open && !m_transactionId && tracksTransactionId();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        PipelineStep& step = steps[i];
+        step.statement = &checked[i];
+        step.values = boundValues(checked[i], statements[i].binds);
+        step.leading = i == 0 ? statementSavepointCommands()
+                              : QStringList{QStringLiteral("RELEASE SAVEPOINT ora_statement"),
+                                            QStringLiteral("SAVEPOINT ora_statement")};
+        written = written || changesRows(checked[i]);
+        step.askId = askIds && written;
+    }
+    const bool held = m_statementSavepointHeld;
+    m_statementSavepointHeld = false;
+    if (!runPipeline(steps)) {
+        m_statementSavepointHeld = held;
+        return false;
+    }
+    deferredCommandsSent();
+
+    size_t done = 0;
+    while (done < steps.size() && !steps[done].error) {
+        statements[done].rows = std::move(steps[done].rows);
+        statements[done].affected = steps[done].affected;
+        // A write whose message did not ask leaves the id to be asked later.
+        if (changesRows(checked[done]) && !steps[done].askId && !m_transactionId)
+            m_writeUnasked = true;
+        ++done;
+    }
+    if (done == steps.size()) {
+        // The last statement's savepoint stays until the next message
+        // releases it, as a statement's alone does.
+        m_statementSavepointHeld = true;
+        return true;
+    }
+
+    if (failed)
+        *failed = static_cast<qsizetype>(done);
+    const DbError error = *steps[done].error;
+    // The failed statement's own savepoint is rolled back to; a failure
+    // before it was set leaves nothing to roll back to but the transaction.
+    if (steps[done].leadingDone && !m_lost) {
+        try {
+            runNative(QStringLiteral("ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
+        } catch (const DbError&) {
+            // The connection went away under the rollback; the statement's
+            // own error says so when it was the cause.
+        }
+    }
+    if (m_txn == TxnState::Open && !m_lost && !transactionSurvivedFailure()) {
+        m_txn = TxnState::Broken;
+        m_brokenBy = DbError(ora::TransactionRolledBack, QStringLiteral("transaction rolled back; ") + error.text());
+    }
+    throw error;
+}
+
+Rowset Connection::runChecked(const RewrittenStatement& statement, const BindList& binds, qint64* affected)
+{
     if (statement.kind != RewrittenStatement::Kind::Ddl) {
         const quint64 answers = m_transactionIdAnswers;
         Rowset rows = runRewritten(statement, binds, affected);

@@ -88,6 +88,10 @@ public:
     // location of a few copies or of 200,000) must go through Query.
     Rowset QueryByKey(const QString& sql, const BindList& binds = {});
     qint64 Execute(const QString& sql, const BindList& binds = {}) override;
+    // Inside a transaction on PostgreSQL the statements go in one message,
+    // each with its savepoint: a failure undoes only its own statement, as
+    // one run alone does, and the server runs none after it.
+    void RunInTurn(std::span<StatementInTurn> statements, qsizetype* failed = nullptr) override;
     // The server's clock to the second. The server is asked at most once per
     // ServerClockInterval; between its answers the client's steady clock
     // carries the last one forward, so that the desk's every action does not
@@ -236,6 +240,27 @@ protected:
     {
         return false;
     }
+    // One statement of RunInTurn sent with the others in one message, after
+    // the commands in leading, and followed by the select of the
+    // transaction's id when askId; then what came back.
+    struct PipelineStep {
+        const RewrittenStatement* statement = nullptr;
+        std::vector<const Variant*> values;
+        QStringList leading;
+        bool askId = false;
+        // Every leading command succeeded.
+        bool leadingDone = false;
+        // The failure of a leading command or the statement; the server ran
+        // nothing of the steps after it.
+        std::optional<DbError> error;
+        Rowset rows;
+        qint64 affected = 0;
+    };
+    // Sends the steps in one message and reads their answers in order, up
+    // to the first failure, passing on each id answered
+    // (transactionIdAnswered); or returns false, having sent nothing, to
+    // leave them to be run one at a time.
+    virtual bool runPipeline(std::vector<PipelineStep>&) { return false; }
     // A select's rows read a batch at a time (QueryInBatches).
     class Feed {
     public:
@@ -362,6 +387,11 @@ private:
     RewrittenStatement checkedStatement(const QString& sql, const BindList& binds);
     std::vector<const Variant*> boundValues(const RewrittenStatement& statement, const BindList& binds) const;
     Rowset run(const QString& sql, const BindList& binds, qint64* affected);
+    Rowset runChecked(const RewrittenStatement& statement, const BindList& binds, qint64* affected);
+    // RunInTurn's statements in one message, once they have passed their
+    // checks; false when the backend sent nothing.
+    bool runTogether(std::span<StatementInTurn> statements, const std::vector<RewrittenStatement>& checked,
+                     qsizetype* failed);
     Rowset runRewritten(const RewrittenStatement& statement, const BindList& binds, qint64* affected);
     void fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement& statement);
     void ensureUsable() const;

@@ -310,6 +310,17 @@ std::shared_ptr<OraDynaset> OraDatabase::CreateDynasetByKey(const QString& sql)
     }
 }
 
+void OraDatabase::RunInTurn(std::span<db::StatementInTurn> statements, qsizetype* failed)
+{
+    try {
+        for (db::StatementInTurn& statement : statements)
+            statement.binds = bindsFor(statement.sql);
+        m_connection->RunInTurn(statements, failed);
+    } catch (const db::DbError& error) {
+        raise(error);
+    }
+}
+
 void OraDatabase::QueryInBatches(const QString& sql, int batchRows, const db::Connection::BatchSink& sink,
                                  bool hexDumpsUndone, int firstBatchRows)
 {

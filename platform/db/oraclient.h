@@ -154,6 +154,9 @@ public:
     // The same, for a read by a key, whose plan is the same for every value
     // (db::Connection::QueryByKey).
     std::shared_ptr<OraDynaset> CreateDynasetByKey(const QString& sql);
+    // Statements run in turn (db::Connection::RunInTurn), each with the bind
+    // parameters its text names; failures as ExecuteSQL's.
+    void RunInTurn(std::span<db::StatementInTurn> statements, qsizetype* failed);
     // The rows of a select handed a batch at a time as they are read
     // (db::Connection::QueryInBatches), with the bind parameters its text
     // names; hexDumpsUndone as for CreateDynasetHexDumpsUndone. Failures are

@@ -795,6 +795,9 @@ void PostgresConnection::finishPipeline(PGconn* connection, bool sent, const std
 {
     if (sent) {
         for (Results* answer : answers) {
+            // Each answer starts the wait for the next anew: a pipeline of
+            // statements is bounded as each of them is alone.
+            const ServerWait wait(*this);
             while (PGresult* result = PQgetResult(connection))
                 answer->list.push_back(result);
         }
@@ -811,37 +814,71 @@ void PostgresConnection::finishPipeline(PGconn* connection, bool sent, const std
     }
 }
 
+namespace {
+
+// A statement as the server takes it with its values sent apart from its
+// text.
+struct BoundStatement {
+    QByteArray sql;
+    std::vector<std::optional<QByteArray>> texts;
+    std::vector<Oid> types;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+
+    // False for a statement whose values or placeholders the layer cannot
+    // send itself.
+    bool bind(const RewrittenStatement& statement, const std::vector<const Variant*>& binds)
+    {
+        texts.resize(binds.size());
+        types.resize(binds.size());
+        for (size_t i = 0; i < binds.size(); ++i) {
+            if (!boundText(*binds[i], texts[i], types[i]))
+                return false;
+        }
+        int placeholders = 0;
+        sql = numberedPlaceholders(statement.text, placeholders);
+        if (placeholders != static_cast<int>(binds.size()))
+            return false;
+        values.resize(binds.size());
+        lengths.resize(binds.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            values[i] = texts[i] ? texts[i]->constData() : nullptr;
+            lengths[i] = texts[i] ? static_cast<int>(texts[i]->size()) : 0;
+        }
+        return true;
+    }
+
+    bool send(PGconn* connection) const
+    {
+        return PQsendQueryParams(connection, sql.constData(), static_cast<int>(values.size()), types.data(),
+                                 values.data(), lengths.data(), nullptr, 0);
+    }
+};
+
+bool sendCommand(PGconn* connection, const QString& command)
+{
+    return PQsendQueryParams(connection, command.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
 bool PostgresConnection::runBound(const RewrittenStatement& statement, const std::vector<const Variant*>& binds,
                                   const QString& leading, int leadingCount, bool& leadingDone, Rowset& rows,
                                   qint64* affected)
 {
     PGconn* connection = handle();
-    std::vector<std::optional<QByteArray>> texts(binds.size());
-    std::vector<Oid> types(binds.size());
-    for (size_t i = 0; i < binds.size(); ++i) {
-        if (!boundText(*binds[i], texts[i], types[i]))
-            return false;
-    }
-    int placeholders = 0;
-    const QByteArray sql = numberedPlaceholders(statement.text, placeholders);
+    BoundStatement bound;
     const QList<QString> commands = leading.isEmpty() ? QList<QString>() : leading.split(QStringLiteral("; "));
-    if (commands.size() != leadingCount || placeholders != static_cast<int>(binds.size()))
+    if (commands.size() != leadingCount || !bound.bind(statement, binds))
         return false;
-    std::vector<const char*> values(binds.size());
-    std::vector<int> lengths(binds.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-        values[i] = texts[i] ? texts[i]->constData() : nullptr;
-        lengths[i] = texts[i] ? static_cast<int>(texts[i]->size()) : 0;
-    }
     if (!PQenterPipelineMode(connection))
         return false;
     // A write asks for the transaction's id after it, in the same pipeline.
     const bool askId = asksTransactionIdWith(statement);
     bool sent = true;
     for (const QString& command : commands)
-        sent = sent && PQsendQueryParams(connection, command.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    sent = sent && PQsendQueryParams(connection, sql.constData(), static_cast<int>(values.size()), types.data(),
-                                     values.data(), lengths.data(), nullptr, 0);
+        sent = sent && sendCommand(connection, command);
+    sent = sent && bound.send(connection);
     if (askId)
         sent = sent && PQsendQueryParams(connection, transactionIdSql().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     sent = sent && PQpipelineSync(connection);
@@ -865,6 +902,63 @@ bool PostgresConnection::runBound(const RewrittenStatement& statement, const std
     takeOutcome(own.list.empty() ? nullptr : own.list.front(), statement, rows, affected);
     if (askId && !answers.back().list.empty())
         takeTransactionId(answers.back().list.front());
+    return true;
+}
+
+bool PostgresConnection::runPipeline(std::vector<PipelineStep>& steps)
+{
+    PGconn* connection = handle();
+    if (!connection)
+        return false;
+    std::vector<BoundStatement> bound(steps.size());
+    size_t commands = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (!bound[i].bind(*steps[i].statement, steps[i].values))
+            return false;
+        commands += static_cast<size_t>(steps[i].leading.size()) + (steps[i].askId ? 2 : 1);
+    }
+    if (!PQenterPipelineMode(connection))
+        return false;
+    bool sent = true;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        for (const QString& command : steps[i].leading)
+            sent = sent && sendCommand(connection, command);
+        sent = sent && bound[i].send(connection);
+        if (steps[i].askId)
+            sent = sent && PQsendQueryParams(connection, transactionIdSql().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+    sent = sent && PQpipelineSync(connection);
+    std::vector<Results> answers(commands);
+    std::vector<Results*> lists;
+    for (Results& answer : answers)
+        lists.push_back(&answer);
+    finishPipeline(connection, sent, lists);
+
+    // The server ran the commands in turn up to the first that failed, and
+    // answered each after it as aborted; not sent, none has an answer.
+    size_t at = 0;
+    const auto first = [&answers](size_t index) { return answers[index].list.empty() ? nullptr : answers[index].list.front(); };
+    for (PipelineStep& step : steps) {
+        for (qsizetype c = 0; c < step.leading.size(); ++c) {
+            PGresult* result = first(at++);
+            if (!result || PQresultStatus(result) != PGRES_COMMAND_OK) {
+                step.error = resultError(result, *step.statement);
+                return true;
+            }
+        }
+        step.leadingDone = true;
+        try {
+            takeOutcome(first(at++), *step.statement, step.rows, &step.affected);
+        } catch (const DbError& error) {
+            step.error = error;
+            return true;
+        }
+        if (step.askId) {
+            if (PGresult* result = first(at))
+                takeTransactionId(result);
+            ++at;
+        }
+    }
     return true;
 }
 

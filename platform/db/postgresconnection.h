@@ -48,6 +48,7 @@ protected:
     }
     bool runDirect(const RewrittenStatement& statement, const std::vector<const Variant*>& binds, const QString& leading,
                    int leadingCount, bool& leadingDone, Rowset& rows, qint64* affected) override;
+    bool runPipeline(std::vector<PipelineStep>& steps) override;
     std::unique_ptr<Feed> openFeed(const RewrittenStatement& statement, const BindList& binds,
                                    const std::vector<const Variant*>& values) override;
     std::optional<qint64> runEmulated(const RewrittenStatement&) override { return std::nullopt; }
@@ -118,7 +119,7 @@ private:
     // Reads the answers of a pipeline that was sent (each command's results
     // into its own list, in order, then the sync), and leaves pipeline mode
     // in every case, since the Qt driver shares the connection.
-    static void finishPipeline(pg_conn* connection, bool sent, const std::vector<Results*>& answers);
+    void finishPipeline(pg_conn* connection, bool sent, const std::vector<Results*>& answers);
     bool runWithGenericPlan(const QByteArray& name, const std::vector<const char*>& texts, const std::vector<int>& lengths,
                             Results& results);
     // Drops a kept statement, to be freed on the server with the next few.

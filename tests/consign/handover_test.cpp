@@ -3,6 +3,7 @@
 #include "consign/desk/consignrecords.h"
 #include "core/libdb.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/support/pgwire.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,7 @@ TEST_F(HandOverToNext, the_walk_reads_the_queue_no_further_than_the_requester_it
             struct Walk {
                 qint64 statements = 0;
                 qint64 rows = 0;
+                int roundTrips = 0;  // on PostgreSQL
             };
             // A new title whose queue at B01 holds the refused requesters, the
             // one to serve and `behind` more; the walk over it.
@@ -181,8 +183,15 @@ TEST_F(HandOverToNext, the_walk_reads_the_queue_no_further_than_the_requester_it
                 HandOver handOver(d.rules, QString());
                 const qint64 statements = LIB_DB_ServerCalls();
                 const qint64 rowsRead = LIB_DB_RowsRead();
-                EXPECT_EQ(handOver.AllocateToNextApplicant(d.byBarcode ? scanned.barcode : scanned.propNo), 0);
-                const Walk made{LIB_DB_ServerCalls() - statements, LIB_DB_RowsRead() - rowsRead};
+                const auto allocate = [&] {
+                    EXPECT_EQ(handOver.AllocateToNextApplicant(d.byBarcode ? scanned.barcode : scanned.propNo), 0);
+                };
+                int roundTrips = 0;
+                if (pg_conn* pg = testsupport::PostgresConnectionOf(gOraDatabase->connection()))
+                    roundTrips = testsupport::RoundTrips(pg, allocate);
+                else
+                    allocate();
+                const Walk made{LIB_DB_ServerCalls() - statements, LIB_DB_RowsRead() - rowsRead, roundTrips};
 
                 EXPECT_EQ(Str(handOver.m_strAllocatedTo), Str(served));
                 EXPECT_EQ(Str(handOver.m_varApplyQueue(handOver.m_intApplyIndex + 2, 0).toText()), Str(served));
@@ -205,6 +214,15 @@ TEST_F(HandOverToNext, the_walk_reads_the_queue_no_further_than_the_requester_it
             EXPECT_EQ(many.statements, few.statements);
             EXPECT_EQ(twiceAsMany.statements, few.statements);
             EXPECT_EQ(twiceAsMany.rows, many.rows) << "the walk read the queue behind the requester it served";
+            // One more where the walk asked the server's clock (once a minute).
+            EXPECT_LE(std::abs(twiceAsMany.roundTrips - few.roundTrips), 1);
+            // The reads under the locks go to the server together, and so do
+            // the hold loan's checks, its writes, and the writes after it:
+            // one statement at a time, serving the first requester cost 26
+            // round trips (the allocation desk) and 28 (the hand-over).
+            if (few.roundTrips > 0 && place == 1) {
+                EXPECT_LE(few.roundTrips, 13);
+            }
         }
     }
 }

@@ -666,6 +666,128 @@ TEST_F(LibDbTest, a_write_transaction_costs_one_server_call_and_one_round_trip_p
     EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 2);
 }
 
+// Selects run in turn fill their results as LIB_DB_Select fills each, in a
+// transaction with one round trip for them all; the first that fails is
+// recorded as the select's failure with its own text, the ones before it
+// keep their rows and the rest keep what they held.
+TEST_F(LibDbTest, selects_in_turn_fill_each_result_and_stop_at_the_first_failure)
+{
+    insertReader(QStringLiteral("R1"), QStringLiteral("Ann"));
+    insertReader(QStringLiteral("R2"), QStringLiteral("王五"));
+    pg_conn* pg = testsupport::PostgresConnectionOf(gOraDatabase->connection());
+    const QString byId = QStringLiteral("SELECT cert_id, name FROM reader WHERE cert_id = 'R2'");
+    const QString locked = QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = 'R1' FOR UPDATE");
+    const QString counted = QStringLiteral("SELECT count(*) FROM reader");
+    const QString missing = QStringLiteral("SELECT cert_id FROM no_such_table");
+    SelectResult one;
+    SelectResult two;
+    SelectResult three;
+    SelectResult expected;
+    ASSERT_EQ(LIB_DB_Select(byId, expected, 0), 0);
+
+    DbTransaction transaction;
+    const qint64 calls = LIB_DB_ServerCalls();
+    const qint64 rows = LIB_DB_RowsRead();
+    const auto inTurn = [&] {
+        EXPECT_EQ(LIB_DB_SelectInTurn(std::vector<SelectInTurn>{{byId, &one}, {locked, &two}, {counted, &three}}), 0);
+    };
+    if (pg)
+        EXPECT_EQ(testsupport::RoundTrips(pg, inTurn), 1);
+    else
+        inTurn();
+    EXPECT_EQ(LIB_DB_ServerCalls() - calls, 3);
+    EXPECT_EQ(LIB_DB_RowsRead() - rows, 3);
+    ASSERT_EQ(one.RowCount(), 1);
+    for (qsizetype r = 0; r < 3; ++r) {
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(one(r, c), expected(r, c)) << r << "," << c;
+    }
+    EXPECT_EQ(two(2, 0), Variant("R1"));
+    EXPECT_EQ(three(2, 0).toDouble(), 2);
+
+    SelectResult untouched = three;
+    EXPECT_EQ(LIB_DB_SelectInTurn(std::vector<SelectInTurn>{{locked, &one}, {missing, &two}, {counted, &three}}), -1);
+    EXPECT_EQ(one(2, 0), Variant("R1"));
+    EXPECT_EQ(two(2, 0), Variant("R1")) << "the failed select's result is left as it was";
+    EXPECT_EQ(three.RowCount(), untouched.RowCount());
+    EXPECT_EQ(LastError.gintErrKind, ERR_KIND_SELECT);
+    EXPECT_EQ(LastError.glngOraErr, 942);
+    EXPECT_EQ(LastError.gstrErrProc, QStringLiteral("LIB_DB_Select"));
+    EXPECT_EQ(gstrSQL, missing);
+    expectBox("CM012");
+    EXPECT_EQ(LIB_ErrorHandle(), 0);
+
+    // The transaction goes on: the lock taken before the failure holds to
+    // its end.
+    insertReader(QStringLiteral("R3"));
+    EXPECT_EQ(transaction.Commit(), 0) << LastError.gstrErrDesc.toStdString();
+    EXPECT_EQ(countRows(QStringLiteral("1 = 1")), 3);
+}
+
+// Statements run in turn each change their rows as LIB_DB_Execute would; the
+// first that fails is recorded as its failure, with none after it run, and
+// the first that changed another number of rows than it must as
+// LIB_DB_ExecuteExpect records it, with its message.
+TEST_F(LibDbTest, statements_in_turn_stop_at_a_failure_and_check_the_rows_each_changed)
+{
+    insertReader(QStringLiteral("R1"));
+    insertReader(QStringLiteral("R2"));
+    const ExecuteInTurn renameBoth{QStringLiteral("UPDATE reader SET name = 'Zed' WHERE cert_id IN ('R1', 'R2')"), 2, QString()};
+    const ExecuteInTurn renameNone{QStringLiteral("UPDATE reader SET name = 'Zed' WHERE cert_id = 'R9'"), 1,
+                                   QStringLiteral("E另一工作站已改动该读者。")};
+    const ExecuteInTurn insertR3{QStringLiteral(" INSERT INTO reader (cert_id, name, reader_type) VALUES ('R3', 'Cy', '01') "), 1,
+                                 QString()};
+    const ExecuteInTurn insertAny{QStringLiteral("INSERT INTO reader (cert_id, name, reader_type) VALUES ('R4', 'Di', '01')"), -1,
+                                  QString()};
+    const ExecuteInTurn duplicate{QStringLiteral("INSERT INTO reader (cert_id, name, reader_type) VALUES ('R1', 'Ann', '01')"), -1,
+                                  QString()};
+    const struct {
+        const char* name;
+        std::vector<ExecuteInTurn> statements;
+        qint16 result;
+        qint32 kind;
+        const ExecuteInTurn* blamed;
+        const char* kept;  // the readers once the transaction has committed
+    } cases[] = {
+        {"all change what they must", {renameBoth, insertR3, insertAny}, 0, 0, &insertAny, "R1 Zed,R2 Zed,R3 Cy,R4 Di"},
+        {"the second changes no row", {renameBoth, renameNone, insertR3}, -1, ERR_KIND_ROWS_CHANGED, &renameNone,
+         "R1 Zed,R2 Zed,R3 Cy"},
+        {"the second fails", {renameBoth, duplicate, insertR3}, -1, ERR_KIND_EXECUTE, &duplicate, "R1 Zed,R2 Zed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(LIB_DB_Execute(QStringLiteral("DELETE FROM reader WHERE cert_id NOT IN ('R1', 'R2')"), 0), 0);
+        ASSERT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE reader SET name = 'Ann'"), 0), 0);
+        DbTransaction transaction;
+        const qint64 calls = LIB_DB_ServerCalls();
+        EXPECT_EQ(LIB_DB_ExecuteInTurn(c.statements), c.result);
+        EXPECT_EQ(LastError.gintErrKind, c.kind);
+        EXPECT_EQ(gstrSQL, c.blamed->sql);
+        if (c.kind == ERR_KIND_ROWS_CHANGED) {
+            EXPECT_EQ(LastError.gstrErrMsgID, c.blamed->message);
+            EXPECT_EQ(LastError.gstrErrDesc, QStringLiteral("rows changed: 0, expected: 1"));
+        }
+        if (c.kind == ERR_KIND_EXECUTE) {
+            EXPECT_EQ(LastError.glngOraErr, 1);
+            EXPECT_EQ(LIB_DB_ServerCalls() - calls, 2);
+        }
+        if (c.result != 0) {
+            // The worker hears the statement's own message, or the reader's
+            // number taken twice.
+            expectBox(c.kind == ERR_KIND_ROWS_CHANGED ? "另一工作站已改动该读者。" : "读者证件号重复!");
+            LIB_ErrorHandle();
+        }
+        // The transaction goes on; the caller that met -1 would roll back.
+        EXPECT_EQ(transaction.Commit(), 0) << LastError.gstrErrDesc.toStdString();
+        SelectResult readers;
+        ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT cert_id, name FROM reader ORDER BY cert_id"), readers, 0), 0);
+        QStringList kept;
+        for (qsizetype r = 2; r <= readers.RowCount() + 1; ++r)
+            kept << readers(r, 0).toText() + u' ' + readers(r, 1).toText();
+        EXPECT_EQ(kept.join(u','), QString::fromUtf8(c.kept));
+    }
+}
+
 // The rows the selects hand over are counted, a batch's as it is handed:
 // what a walk that stops early has read.
 TEST_F(LibDbTest, the_rows_read_count_what_the_selects_handed_over)

@@ -16,6 +16,16 @@ BindValue Bind(const char* name, const Variant& value)
     return {QString::fromLatin1(name), value};
 }
 
+StatementInTurn Read(const QString& sql, BindList binds)
+{
+    return {sql, std::move(binds), true, {}, 0};
+}
+
+StatementInTurn Write(const QString& sql, BindList binds)
+{
+    return {sql, std::move(binds), false, {}, 0};
+}
+
 [[noreturn]] void Refuse(int number, const QString& message)
 {
     throw DbError(number, message);
@@ -148,25 +158,33 @@ void Lend(ProcedureContext& call, LoanRequest loan)
     const QString procedure = call.name().toUpper();
     RequireDueDate(procedure, loan.dueDate);
 
-    if (session.Query(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = :c"), {Bind("c", loan.certId)}).rowCount == 0)
+    // The checks, and then the writes, need no answer of one another before
+    // the next is sent: each group goes to the server together.
+    std::vector<StatementInTurn> checks = {
+        Read(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = :c"), {Bind("c", loan.certId)}),
+        Read(QStringLiteral("SELECT item.marc_rec_no, item.location, item.call_no, call_no_lst.cls_id "
+                            "FROM item LEFT JOIN call_no_lst ON call_no_lst.call_no = item.call_no WHERE item.prop_no = :p"),
+             {Bind("p", loan.propNo)}),
+        Read(QStringLiteral("SELECT cert_id FROM lend_lst WHERE prop_no = :p"), {Bind("p", loan.propNo)}),
+        Read(QStringLiteral("SELECT cert_id FROM preg_arri_lst WHERE prop_no = :p AND pregarri_deal_flag = '0'"),
+             {Bind("p", loan.propNo)}),
+    };
+    session.RunInTurn(checks);
+    if (checks[0].rows.rowCount == 0)
         Refuse(circ::UnknownReader, QStringLiteral("%1: reader %2 does not exist").arg(procedure, loan.certId));
-    const Rowset copy = session.Query(QStringLiteral("SELECT item.marc_rec_no, item.location, item.call_no, call_no_lst.cls_id "
-                                                     "FROM item LEFT JOIN call_no_lst ON call_no_lst.call_no = item.call_no "
-                                                     "WHERE item.prop_no = :p"),
-                                      {Bind("p", loan.propNo)});
+    const Rowset& copy = checks[1].rows;
     if (copy.rowCount == 0)
         Refuse(circ::UnknownCopy, QStringLiteral("%1: copy %2 does not exist").arg(procedure, loan.propNo));
     const QString location = TextOf(copy.value(0, 1));
     const QString callNo = TextOf(copy.value(0, 2));
 
     const QString onLoan = QStringLiteral("%1: copy %2 is already on loan").arg(procedure, loan.propNo);
-    if (session.Query(QStringLiteral("SELECT cert_id FROM lend_lst WHERE prop_no = :p"), {Bind("p", loan.propNo)}).rowCount > 0)
+    if (checks[2].rows.rowCount > 0)
         Refuse(circ::CopyOnLoan, onLoan);
 
     // A copy kept for a reservation goes to that reservation's reader only;
     // lending it to them ends the reservation.
-    const Rowset held = session.Query(
-        QStringLiteral("SELECT cert_id FROM preg_arri_lst WHERE prop_no = :p AND pregarri_deal_flag = '0'"), {Bind("p", loan.propNo)});
+    const Rowset& held = checks[3].rows;
     bool ownReservation = false;
     for (qsizetype r = 0; r < held.rowCount; ++r)
         ownReservation = ownReservation || TextOf(held.value(r, 0)) == loan.certId;
@@ -176,29 +194,23 @@ void Lend(ProcedureContext& call, LoanRequest loan)
     }
 
     const Variant noTimes(0);
-    try {
-        session.Execute(QStringLiteral("INSERT INTO lend_lst (cert_id, prop_no, lend_date, norm_ret_date, renew_times, asback_times, "
-                                       "resp_wkr, attachment, rule_no_f, location_f, pda_flag) "
-                                       "VALUES (:c, :p, :lent, :due, :times, :times, :wkr, :att, :rule, :loc, :pda)"),
-                        {Bind("c", loan.certId), Bind("p", loan.propNo), Bind("lent", loan.lendDate), Bind("due", loan.dueDate),
-                         Bind("times", noTimes), Bind("wkr", loan.worker), Bind("att", loan.attachment), Bind("rule", loan.rule),
-                         Bind("loc", NullIfEmpty(location)), Bind("pda", loan.pdaFlag)});
-    } catch (const DbError& error) {
-        // Another desk lent the copy since the check: a loan is never
-        // overwritten.
-        if (error.oraNumber() == ora::UniqueConstraint)
-            Refuse(circ::CopyOnLoan, onLoan);
-        throw;
-    }
-    session.Execute(QStringLiteral("INSERT INTO lend_hist (cert_id_f, prop_no_f, marc_rec_no_f, lend_date, excd_days, renew_times, "
-                                   "asback_times, resp_wkr, code1, cls_id, attachment, preg_flag, rele_flag, copy_flag, rule_no_f, "
-                                   "pda_flag) VALUES (:c, :p, :marc, :lent, :times, :times, :times, :wkr, :loc, :cls, :att, :preg, "
-                                   ":rele, '0', :rule, :pda)"),
-                    {Bind("c", loan.certId), Bind("p", loan.propNo), Bind("marc", NullIfEmpty(TextOf(copy.value(0, 0)))),
-                     Bind("lent", loan.lendDate), Bind("times", noTimes), Bind("wkr", loan.worker),
-                     Bind("loc", NullIfEmpty(location)), Bind("cls", NullIfEmpty(TextOf(copy.value(0, 3)))),
-                     Bind("att", loan.attachment), Bind("preg", QString::fromLatin1(ownReservation ? "1" : "0")),
-                     Bind("rele", QString::fromLatin1(loan.hold ? "1" : "0")), Bind("rule", loan.rule), Bind("pda", loan.pdaFlag)});
+    std::vector<StatementInTurn> writes;
+    writes.push_back(Write(QStringLiteral("INSERT INTO lend_lst (cert_id, prop_no, lend_date, norm_ret_date, renew_times, "
+                                          "asback_times, resp_wkr, attachment, rule_no_f, location_f, pda_flag) "
+                                          "VALUES (:c, :p, :lent, :due, :times, :times, :wkr, :att, :rule, :loc, :pda)"),
+                           {Bind("c", loan.certId), Bind("p", loan.propNo), Bind("lent", loan.lendDate), Bind("due", loan.dueDate),
+                            Bind("times", noTimes), Bind("wkr", loan.worker), Bind("att", loan.attachment),
+                            Bind("rule", loan.rule), Bind("loc", NullIfEmpty(location)), Bind("pda", loan.pdaFlag)}));
+    writes.push_back(Write(QStringLiteral("INSERT INTO lend_hist (cert_id_f, prop_no_f, marc_rec_no_f, lend_date, excd_days, "
+                                          "renew_times, asback_times, resp_wkr, code1, cls_id, attachment, preg_flag, rele_flag, "
+                                          "copy_flag, rule_no_f, pda_flag) VALUES (:c, :p, :marc, :lent, :times, :times, "
+                                          ":times, :wkr, :loc, :cls, :att, :preg, :rele, '0', :rule, :pda)"),
+                           {Bind("c", loan.certId), Bind("p", loan.propNo), Bind("marc", NullIfEmpty(TextOf(copy.value(0, 0)))),
+                            Bind("lent", loan.lendDate), Bind("times", noTimes), Bind("wkr", loan.worker),
+                            Bind("loc", NullIfEmpty(location)), Bind("cls", NullIfEmpty(TextOf(copy.value(0, 3)))),
+                            Bind("att", loan.attachment), Bind("preg", QString::fromLatin1(ownReservation ? "1" : "0")),
+                            Bind("rele", QString::fromLatin1(loan.hold ? "1" : "0")), Bind("rule", loan.rule),
+                            Bind("pda", loan.pdaFlag)}));
 
     const QString today = loan.lendDate.left(10);
     const QString markLent =
@@ -209,22 +221,32 @@ void Lend(ProcedureContext& call, LoanRequest loan)
     BindList itemBinds = {Bind("p", loan.propNo)};
     if (loan.count)
         itemBinds.push_back(Bind("today", today));
-    session.Execute(markLent, itemBinds);
+    writes.push_back(Write(markLent, std::move(itemBinds)));
 
     if (ownReservation) {
-        session.Execute(QStringLiteral("UPDATE preg_arri_lst SET pregarri_deal_flag = '1' "
-                                       "WHERE cert_id = :c AND prop_no = :p AND pregarri_deal_flag = '0'"),
-                        {Bind("c", loan.certId), Bind("p", loan.propNo)});
+        writes.push_back(Write(QStringLiteral("UPDATE preg_arri_lst SET pregarri_deal_flag = '1' "
+                                              "WHERE cert_id = :c AND prop_no = :p AND pregarri_deal_flag = '0'"),
+                               {Bind("c", loan.certId), Bind("p", loan.propNo)}));
     }
     if (loan.count) {
-        session.Execute(QStringLiteral("UPDATE reader SET total_lend_qty = COALESCE(total_lend_qty, 0) + 1, "
-                                       "year_lend_qty = COALESCE(year_lend_qty, 0) + 1 WHERE cert_id = :c"),
-                        {Bind("c", loan.certId)});
+        writes.push_back(Write(QStringLiteral("UPDATE reader SET total_lend_qty = COALESCE(total_lend_qty, 0) + 1, "
+                                              "year_lend_qty = COALESCE(year_lend_qty, 0) + 1 WHERE cert_id = :c"),
+                               {Bind("c", loan.certId)}));
         if (!callNo.isEmpty()) {
-            session.Execute(QStringLiteral("UPDATE call_no_lst SET year_circ_times = COALESCE(year_circ_times, 0) + 1, "
-                                           "total_circ_times = COALESCE(total_circ_times, 0) + 1 WHERE call_no = :n"),
-                            {Bind("n", callNo)});
+            writes.push_back(Write(QStringLiteral("UPDATE call_no_lst SET year_circ_times = COALESCE(year_circ_times, 0) + 1, "
+                                                  "total_circ_times = COALESCE(total_circ_times, 0) + 1 WHERE call_no = :n"),
+                                   {Bind("n", callNo)}));
         }
+    }
+    qsizetype failed = -1;
+    try {
+        session.RunInTurn(writes, &failed);
+    } catch (const DbError& error) {
+        // Another desk lent the copy since the check: a loan is never
+        // overwritten.
+        if (failed == 0 && error.oraNumber() == ora::UniqueConstraint)
+            Refuse(circ::CopyOnLoan, onLoan);
+        throw;
     }
 }
 

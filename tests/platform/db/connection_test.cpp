@@ -124,6 +124,84 @@ TEST_F(ConnectionTest, a_failed_statement_inside_a_transaction_undoes_only_itsel
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE barcode = 'B9'")), 0);
 }
 
+// Statements run in turn mean what they mean run one after the other: each
+// its rows or its count, and at the first failure the ones before it stay,
+// it undoes itself, the ones after it never run and the transaction goes on.
+TEST_F(ConnectionTest, statements_run_in_turn_stop_at_the_first_failure_and_keep_the_ones_before_it)
+{
+    const auto statement = [](const char* sql, bool query = false, db::BindList binds = {}) {
+        return db::StatementInTurn{QString::fromUtf8(sql), std::move(binds), query, {}, 0};
+    };
+    const db::StatementInTurn insert = statement("INSERT INTO reader (cert_id, name) VALUES ('R3', 'Cy')");
+    const db::StatementInTurn select = statement("SELECT cert_id, name FROM reader ORDER BY cert_id", true);
+    const db::StatementInTurn rename =
+        statement("UPDATE reader SET name = :name WHERE cert_id IN ('R2', 'R3')", false, {{QStringLiteral("name"), Variant(u"王五")}});
+    const db::StatementInTurn duplicate = statement("INSERT INTO reader (cert_id, name) VALUES ('R1', 'dup')");
+    const db::StatementInTurn unbound = statement("DELETE FROM reader WHERE cert_id = :missing");
+    const db::StatementInTurn after = statement("INSERT INTO reader (cert_id, name) VALUES ('R4', 'Di')");
+    enum class Around { Nothing, Transaction, AtomicCall };
+    struct Case {
+        const char* name;
+        Around around;
+        std::vector<db::StatementInTurn> statements;
+        qsizetype failedAt;  // -1: none fails
+        int ora;
+        const char* kept;  // the readers once the transaction around has committed
+    };
+    const std::vector<Case> cases = {
+        {"in a transaction, all succeed", Around::Transaction, {insert, select, rename, after}, -1, 0,
+         "R1 Ann,R2 王五,R3 王五,R4 Di"},
+        {"in a transaction, the fourth fails", Around::Transaction, {insert, select, rename, duplicate, after}, 3, 1,
+         "R1 Ann,R2 王五,R3 王五"},
+        {"in a transaction, the first fails", Around::Transaction, {duplicate, insert, after}, 0, 1, "R1 Ann,R2 Bob"},
+        {"in a transaction, the third fails its checks", Around::Transaction, {insert, select, unbound, after}, 2, 1008,
+         "R1 Ann,R2 Bob,R3 Cy"},
+        {"outside a transaction, the fourth fails", Around::Nothing, {insert, select, rename, duplicate, after}, 3, 1,
+         "R1 Ann,R2 王五,R3 王五"},
+        {"in a call run atomically, the fourth fails", Around::AtomicCall, {insert, select, rename, duplicate, after}, 3, 1,
+         "R1 Ann,R2 Bob"},
+    };
+    for (const Case& c : cases) {
+        session->Execute(QStringLiteral("DELETE FROM reader WHERE cert_id NOT IN ('R1', 'R2')"));
+        session->Execute(QStringLiteral("UPDATE reader SET name = 'Bob' WHERE cert_id = 'R2'"));
+        std::vector<db::StatementInTurn> statements = c.statements;
+        qsizetype failed = -1;
+        const auto runInTurn = [&] { session->RunInTurn(statements, &failed); };
+        if (c.around != Around::Nothing)
+            session->Begin();
+        const DbError error = failureOf([&] {
+            if (c.around == Around::AtomicCall)
+                session->RunAtomically(runInTurn, db::Connection::CallSavepoint::Deferred);
+            else
+                runInTurn();
+        });
+        EXPECT_EQ(failed, c.failedAt) << c.name;
+        EXPECT_EQ(error.oraNumber(), c.ora) << c.name << ": " << error.text().toStdString();
+        const qsizetype ran = c.failedAt < 0 ? static_cast<qsizetype>(statements.size()) : c.failedAt;
+        for (qsizetype i = 0; i < ran; ++i) {
+            const db::StatementInTurn& s = statements[static_cast<size_t>(i)];
+            if (s.sql == select.sql) {
+                ASSERT_EQ(s.rows.rowCount, 3) << c.name;
+                EXPECT_EQ(s.rows.value(2, 0), Variant("R3")) << c.name;
+                EXPECT_EQ(s.rows.columns.at(1).name, QStringLiteral("NAME")) << c.name;
+            } else {
+                EXPECT_EQ(s.affected, s.sql == rename.sql ? 2 : 1) << c.name << ": " << s.sql.toStdString();
+            }
+        }
+        if (c.around != Around::Nothing) {
+            EXPECT_TRUE(session->InTransaction()) << c.name;
+            // The transaction goes on after the failure.
+            EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE cert_id = 'R1'")), 1) << c.name;
+            session->Commit();
+        }
+        const db::Rowset readers = session->Query(QStringLiteral("SELECT cert_id, name FROM reader ORDER BY cert_id"));
+        QStringList kept;
+        for (qsizetype r = 0; r < readers.rowCount; ++r)
+            kept << readers.value(r, 0).toText() + u' ' + readers.value(r, 1).toText();
+        EXPECT_EQ(kept.join(u','), QString::fromUtf8(c.kept)) << c.name;
+    }
+}
+
 TEST_F(ConnectionTest, the_empty_text_is_null_in_literals_and_bound_values)
 {
     session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name, barcode) VALUES ('R3', 'Cy', '')"));

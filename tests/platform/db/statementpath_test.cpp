@@ -328,6 +328,56 @@ TEST_F(RoundTripsOnPostgres, the_server_clock_is_asked_once_a_minute_and_stands_
               2);
 }
 
+// Statements run in turn in a transaction go in one message with their
+// savepoints, the transaction's begin and id: one round trip for them all,
+// and one more for the rollback to the savepoint of the one that failed.
+TEST_F(RoundTripsOnPostgres, statements_run_in_turn_in_a_transaction_cost_one_round_trip)
+{
+    const auto bound = [](const char* sql, const char* value) {
+        return db::StatementInTurn{QString::fromLatin1(sql), {{QStringLiteral("v"), Variant(value)}}, false, {}, 0};
+    };
+    std::vector<db::StatementInTurn> statements = {
+        {QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = 'R1'"), {}, true, {}, 0},
+        {QStringLiteral("INSERT INTO lend_lst VALUES ('P4', 'R2')"), {}, false, {}, 0},
+        bound("UPDATE reader SET visits = visits + 1 WHERE cert_id = :v", "R1"),
+        {QStringLiteral("SELECT count(*) FROM lend_lst WHERE cert_id_f = :v"), {{QStringLiteral("v"), Variant("R1")}}, true, {}, 0},
+        bound("DELETE FROM lend_lst WHERE prop_no = :v", "P3"),
+    };
+    session->Begin();
+    std::optional<qint64> known;
+    EXPECT_EQ(roundTrips([&] {
+        // Inside a call whose savepoint waits for its first statement.
+        session->RunAtomically([&] { session->RunInTurn(statements); }, db::Connection::CallSavepoint::Deferred);
+        known = session->TransactionId();
+    }),
+              1);
+    EXPECT_EQ(statements[0].rows.rowCount, 1);
+    EXPECT_EQ(statements[1].affected, 1);
+    EXPECT_EQ(statements[2].affected, 1);
+    EXPECT_EQ(statements[3].rows.value(0, 0).toLong(), 2);
+    EXPECT_EQ(statements[4].affected, 1);
+    ASSERT_TRUE(known);
+    EXPECT_EQ(*known, session->Query(QStringLiteral("SELECT txid_current_if_assigned() FROM dual")).value(0, 0).toLong());
+
+    std::vector<db::StatementInTurn> failing = {
+        bound("INSERT INTO lend_lst VALUES ('P5', :v)", "R2"),
+        bound("INSERT INTO lend_lst VALUES ('P6', :v)", "R9"),
+        bound("INSERT INTO lend_lst VALUES ('P7', :v)", "R2"),
+    };
+    qsizetype failed = -1;
+    std::optional<DbError> error;
+    EXPECT_EQ(roundTrips([&] { error = failureOf([&] { session->RunInTurn(failing, &failed); }); }), 2)
+        << "the statements, then the rollback to the savepoint of the one that failed";
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->oraNumber(), 2291);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(roundTrips([&] { session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('P8', 'R2')")); }), 1);
+    session->Commit();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lend_lst WHERE prop_no IN ('P4', 'P5', 'P8')")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lend_lst WHERE prop_no IN ('P3', 'P6', 'P7')")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT visits FROM reader WHERE cert_id = 'R1'")), 4);
+}
+
 // A transaction that writes learns its id from the answer to its first
 // write (what a commit whose answer is lost needs to ask the server about it
 // afterwards), and learning it costs no round trip: a transaction costs one
