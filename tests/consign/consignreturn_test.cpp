@@ -10,6 +10,7 @@
 #include "platform/db/procedures/registry.h"
 #include "tests/consign/deskreaderfixture.h"
 #include "tests/consign/otherworkstation.h"
+#include "tests/support/pgwire.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -210,6 +211,7 @@ TEST_F(ConsignReturn, a_copy_handed_on_to_the_first_of_a_long_queue_reads_no_mor
     struct Return {
         qint64 statements = 0;
         qint64 rows = 0;
+        int roundTrips = 0;  // on PostgreSQL
     };
     const auto handOn = [&](int behind) {
         SCOPED_TRACE(QStringLiteral("%1 waiting behind").arg(behind).toStdString());
@@ -235,8 +237,12 @@ TEST_F(ConsignReturn, a_copy_handed_on_to_the_first_of_a_long_queue_reads_no_mor
 
         const qint64 statements = LIB_DB_ServerCalls();
         const qint64 rowsRead = LIB_DB_RowsRead();
-        scanBack(lent.copy.barcode);
-        const Return made{LIB_DB_ServerCalls() - statements, LIB_DB_RowsRead() - rowsRead};
+        int roundTrips = 0;
+        if (pg_conn* pg = testsupport::PostgresConnectionOf(gOraDatabase->connection()))
+            roundTrips = testsupport::RoundTrips(pg, [&] { scanBack(lent.copy.barcode); });
+        else
+            scanBack(lent.copy.barcode);
+        const Return made{LIB_DB_ServerCalls() - statements, LIB_DB_RowsRead() - rowsRead, roundTrips};
 
         EXPECT_EQ(messages.stepsLeft(), 0u);
         EXPECT_EQ(loanOf(lent.copy), Str(first + "\n"));
@@ -251,6 +257,14 @@ TEST_F(ConsignReturn, a_copy_handed_on_to_the_first_of_a_long_queue_reads_no_mor
     EXPECT_EQ(many.statements, few.statements);
     EXPECT_EQ(twiceAsMany.statements, few.statements);
     EXPECT_EQ(twiceAsMany.rows, many.rows) << "the return read the queue behind the requester it served";
+    // The return's writes go to the server together, and so do the
+    // hand-over's reads under its locks and its writes: one statement at a
+    // time the return cost 49 round trips.
+    // Two more where the desk asked the server's clock (once a minute).
+    EXPECT_LE(std::abs(twiceAsMany.roundTrips - few.roundTrips), 2);
+    if (few.roundTrips > 0) {
+        EXPECT_LE(few.roundTrips, 33);
+    }
 }
 
 TEST_F(ConsignReturn, a_copy_of_this_campus_goes_back_only_at_its_return_locations)

@@ -359,38 +359,53 @@ void LT_retbook_new(ProcedureContext& call)
             location = TextOf(copy.value(0, 0));
     }
 
-    session.Execute(QStringLiteral("DELETE FROM lend_lst WHERE prop_no = :p AND cert_id = :c"), {Bind("p", propNo), Bind("c", certId)});
+    // The writes need no answer of one another before the next is sent, and
+    // go to the server together; with a fine, the reader's debt is read under
+    // its lock among them, and written with the copy's state after.
+    std::vector<StatementInTurn> writes;
+    writes.push_back(Write(QStringLiteral("DELETE FROM lend_lst WHERE prop_no = :p AND cert_id = :c"),
+                           {Bind("p", propNo), Bind("c", certId)}));
     // The renewals and recalls of the loan go into its history.
-    session.Execute(QStringLiteral("UPDATE lend_hist SET ret_date = :ret, excd_days = :units, ret_wkr = :wkr, "
-                                   "renew_date = :renew_date, renew_times = :renew_times, asback_date = :asback_date, "
-                                   "asback_times = :asback_times "
-                                   "WHERE cert_id_f = :c AND prop_no_f = :p AND ret_date IS NULL"),
-                    {Bind("ret", returned), Bind("units", units), Bind("wkr", values[7]), Bind("renew_date", loan.value(0, 3)),
-                     Bind("renew_times", loan.value(0, 4)), Bind("asback_date", loan.value(0, 5)),
-                     Bind("asback_times", loan.value(0, 6)), Bind("c", certId), Bind("p", propNo)});
-
-    if (fineFen > 0) {
-        session.Execute(
-            QStringLiteral("INSERT INTO exceed_fine_lst (prop_no, cert_id, lend_date, ret_date, norm_ret_date, fine_amt, renew_date, "
-                           "renew_times, asback_date, asback_times, debt_deal_flag, rule_no_f, remark, time_unit, location_f) "
-                           "VALUES (:p, :c, :lent, :ret, :due, :fine, :renew_date, :renew_times, :asback_date, :asback_times, "
-                           "'0', :rule, :remark, :unit, :loc)"),
-            {Bind("p", propNo), Bind("c", certId), Bind("lent", lent.isEmpty() ? returned : lent), Bind("ret", returned),
-             Bind("due", dueDate), Bind("fine", Yuan(fineFen)), Bind("renew_date", loan.value(0, 3)),
-             Bind("renew_times", loan.value(0, 4)), Bind("asback_date", loan.value(0, 5)), Bind("asback_times", loan.value(0, 6)),
-             Bind("rule", loan.value(0, 1)), Bind("remark", values[6]), Bind("unit", values[5]), Bind("loc", NullIfEmpty(location))});
-        // The debt is summed in whole fen from the stored value: repeated
-        // fines never drift off the cent.
-        const Rowset reader =
-            session.Query(QStringLiteral("SELECT debt_flag FROM reader WHERE cert_id = :c FOR UPDATE"), {Bind("c", certId)});
-        if (reader.rowCount == 0)
-            Refuse(circ::UnknownReader, QStringLiteral("%1: reader %2 does not exist").arg(procedure, certId));
-        const qint64 debtFen = Fen(reader.value(0, 0)) + fineFen;
-        const DeclaredColumn debtColumn = DeclaredColumn::Number("reader", "debt_flag", 12, 2);
-        session.Execute(QStringLiteral("UPDATE reader SET debt_flag = :debt WHERE cert_id = :c"),
-                        {Bind("debt", ColumnValue(Yuan(debtFen), debtColumn)), Bind("c", certId)});
+    writes.push_back(Write(QStringLiteral("UPDATE lend_hist SET ret_date = :ret, excd_days = :units, ret_wkr = :wkr, "
+                                          "renew_date = :renew_date, renew_times = :renew_times, asback_date = :asback_date, "
+                                          "asback_times = :asback_times "
+                                          "WHERE cert_id_f = :c AND prop_no_f = :p AND ret_date IS NULL"),
+                           {Bind("ret", returned), Bind("units", units), Bind("wkr", values[7]),
+                            Bind("renew_date", loan.value(0, 3)), Bind("renew_times", loan.value(0, 4)),
+                            Bind("asback_date", loan.value(0, 5)), Bind("asback_times", loan.value(0, 6)), Bind("c", certId),
+                            Bind("p", propNo)}));
+    const StatementInTurn shelved = Write(QStringLiteral("UPDATE item SET book_lend_flag = '0' WHERE prop_no = :p"),
+                                          {Bind("p", propNo)});
+    if (fineFen <= 0) {
+        writes.push_back(shelved);
+        session.RunInTurn(writes);
+        return;
     }
-    session.Execute(QStringLiteral("UPDATE item SET book_lend_flag = '0' WHERE prop_no = :p"), {Bind("p", propNo)});
+    writes.push_back(
+        Write(QStringLiteral("INSERT INTO exceed_fine_lst (prop_no, cert_id, lend_date, ret_date, norm_ret_date, fine_amt, "
+                             "renew_date, renew_times, asback_date, asback_times, debt_deal_flag, rule_no_f, remark, time_unit, "
+                             "location_f) VALUES (:p, :c, :lent, :ret, :due, :fine, :renew_date, :renew_times, :asback_date, "
+                             ":asback_times, '0', :rule, :remark, :unit, :loc)"),
+              {Bind("p", propNo), Bind("c", certId), Bind("lent", lent.isEmpty() ? returned : lent), Bind("ret", returned),
+               Bind("due", dueDate), Bind("fine", Yuan(fineFen)), Bind("renew_date", loan.value(0, 3)),
+               Bind("renew_times", loan.value(0, 4)), Bind("asback_date", loan.value(0, 5)),
+               Bind("asback_times", loan.value(0, 6)), Bind("rule", loan.value(0, 1)), Bind("remark", values[6]),
+               Bind("unit", values[5]), Bind("loc", NullIfEmpty(location))}));
+    writes.push_back(Read(QStringLiteral("SELECT debt_flag FROM reader WHERE cert_id = :c FOR UPDATE"), {Bind("c", certId)}));
+    session.RunInTurn(writes);
+    const Rowset& reader = writes.back().rows;
+    if (reader.rowCount == 0)
+        Refuse(circ::UnknownReader, QStringLiteral("%1: reader %2 does not exist").arg(procedure, certId));
+    // The debt is summed in whole fen from the stored value: repeated fines
+    // never drift off the cent.
+    const qint64 debtFen = Fen(reader.value(0, 0)) + fineFen;
+    const DeclaredColumn debtColumn = DeclaredColumn::Number("reader", "debt_flag", 12, 2);
+    std::vector<StatementInTurn> after = {
+        Write(QStringLiteral("UPDATE reader SET debt_flag = :debt WHERE cert_id = :c"),
+              {Bind("debt", ColumnValue(Yuan(debtFen), debtColumn)), Bind("c", certId)}),
+        shelved,
+    };
+    session.RunInTurn(after);
 }
 
 void LT_retpregbook(ProcedureContext& call)
