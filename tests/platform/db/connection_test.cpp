@@ -675,6 +675,40 @@ TEST_F(LocksOnPostgres, a_row_locked_by_another_session_is_refused_with_ora_54)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE debt = 2")), 1);
 }
 
+// Statements run in turn meet a row another desk holds, or a server process
+// that ended, as one statement alone meets it: the statement that waited
+// fails with ORA-00054 and the transaction goes on with what ran before it;
+// the lost connection is ORA-03113, then ORA-03114.
+TEST_F(LocksOnPostgres, statements_run_in_turn_meet_a_held_row_or_a_lost_connection_as_one_alone)
+{
+    session->Begin();
+    session->Query(QStringLiteral("SELECT * FROM reader WHERE cert_id = 'R1' FOR UPDATE NOWAIT"));
+    auto other = database.connect(300);
+    other->Begin();
+    std::vector<db::StatementInTurn> statements = {
+        {QStringLiteral("UPDATE reader SET debt = 2 WHERE cert_id = 'R2'"), {}, false, {}, 0},
+        {QStringLiteral("UPDATE reader SET debt = 1 WHERE cert_id = 'R1'"), {}, false, {}, 0},  // waits for the lock timeout
+        {QStringLiteral("UPDATE reader SET debt = 3 WHERE cert_id = 'R2'"), {}, false, {}, 0},
+    };
+    qsizetype failed = -1;
+    EXPECT_EQ(failureOf([&] { other->RunInTurn(statements, &failed); }).oraNumber(), 54);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(statements[0].affected, 1);
+    other->Commit();
+    session->Rollback();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE debt = 2")), 1);
+
+    const qint64 pid = other->Query(QStringLiteral("SELECT pg_backend_pid() FROM dual")).value(0, 0).toLong();
+    session->Query(QStringLiteral("SELECT pg_terminate_backend(%1) FROM dual").arg(pid));
+    other->Begin();
+    const DbError lost = failureOf([&] { other->RunInTurn(statements, &failed); });
+    EXPECT_EQ(lost.oraNumber(), 3113) << lost.text().toStdString();
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(other->IsLost());
+    EXPECT_EQ(failureOf([&] { other->RunInTurn(statements); }).oraNumber(), 3114);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE debt = 3")), 0);
+}
+
 TEST_F(LocksOnPostgres, a_session_whose_server_process_ends_reports_3113_then_3114)
 {
     const qint64 pid = session->Query(QStringLiteral("SELECT pg_backend_pid() FROM dual")).value(0, 0).toLong();
