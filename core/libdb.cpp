@@ -382,16 +382,22 @@ qint16 LIB_DB_SelectByKey(const QString& sql, SelectResult& result)
 
 qint16 LIB_DB_SelectInTurn(std::span<const SelectInTurn> selects)
 {
-    std::vector<db::StatementInTurn> statements;
-    statements.reserve(selects.size());
     // A select the tests make fail fails in its turn, after the ones before it.
-    size_t faulted = selects.size();
-    for (size_t i = 0; i < selects.size(); ++i) {
-        if (faulted == selects.size() && selectFaultForTests() && selectFaultForTests()(selects[i].sql))
-            faulted = i;
-        if (faulted == selects.size())
-            statements.push_back({selects[i].sql, {}, true, {}, 0});
-    }
+    size_t faulted = 0;
+    while (faulted < selects.size() && !(selectFaultForTests() && selectFaultForTests()(selects[faulted].sql)))
+        ++faulted;
+    std::vector<db::StatementInTurn> statements;
+    statements.reserve(faulted);
+    for (size_t i = 0; i < faulted; ++i)
+        statements.push_back({selects[i].sql, {}, true, {}, 0});
+    // The results of the selects that ran, each a call of its own.
+    const auto take = [&](size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            ++serverCalls;
+            *selects[i].result = resultOfRows(std::move(statements[i].rows), false);
+            rowsRead += selects[i].result->RowCount();
+        }
+    };
     qsizetype failed = 0;
     try {
         if (!statements.empty())
@@ -401,21 +407,13 @@ qint16 LIB_DB_SelectInTurn(std::span<const SelectInTurn> selects)
             throw OraServerError(db::DbError(db::ora::TableDoesNotExist, QStringLiteral("table or view does not exist")));
         }
     } catch (const RuntimeError& error) {
-        for (qsizetype i = 0; i < failed; ++i) {
-            ++serverCalls;
-            *selects[static_cast<size_t>(i)].result = resultOfRows(std::move(statements[static_cast<size_t>(i)].rows), false);
-            rowsRead += selects[static_cast<size_t>(i)].result->RowCount();
-        }
+        take(static_cast<size_t>(failed));
         ++serverCalls;
         gstrSQL = selects[static_cast<size_t>(failed)].sql;
         recordFailure(ERR_KIND_SELECT, "LIB_DB_Select", error);
         return -1;
     }
-    for (size_t i = 0; i < selects.size(); ++i) {
-        ++serverCalls;
-        *selects[i].result = resultOfRows(std::move(statements[i].rows), false);
-        rowsRead += selects[i].result->RowCount();
-    }
+    take(selects.size());
     return 0;
 }
 

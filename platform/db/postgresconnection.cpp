@@ -817,8 +817,12 @@ void PostgresConnection::finishPipeline(PGconn* connection, bool sent, const std
 namespace {
 
 // A statement as the server takes it with its values sent apart from its
-// text.
+// text. Its pointers are into its own texts: it is never copied.
 struct BoundStatement {
+    BoundStatement() = default;
+    BoundStatement(const BoundStatement&) = delete;
+    BoundStatement& operator=(const BoundStatement&) = delete;
+
     QByteArray sql;
     std::vector<std::optional<QByteArray>> texts;
     std::vector<Oid> types;
