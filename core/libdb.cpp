@@ -389,7 +389,7 @@ qint16 LIB_DB_SelectInTurn(std::span<const SelectInTurn> selects)
     std::vector<db::StatementInTurn> statements;
     statements.reserve(faulted);
     for (size_t i = 0; i < faulted; ++i)
-        statements.push_back({selects[i].sql, {}, true, {}, 0});
+        statements.push_back({selects[i].sql, {}, true, {}, 0, selects[i].byKey});
     // The results of the selects that ran, each a call of its own.
     const auto take = [&](size_t count) {
         for (size_t i = 0; i < count; ++i) {

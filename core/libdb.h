@@ -81,6 +81,8 @@ qint16 LIB_DB_SelectByKey(const QString& sql, SelectResult& result);
 struct SelectInTurn {
     QString sql;
     SelectResult* result;
+    // A read by a key, as LIB_DB_SelectByKey reads.
+    bool byKey = false;
 };
 // LIB_DB_Select of several selects in turn, for selects none of whose rows
 // decides whether or how the next one runs: a server that costs a round trip

@@ -312,7 +312,7 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
                   QStringLiteral("   FROM reader, reader_cert") + QStringLiteral("  WHERE reader.cert_id=") +
                   Quote(certId) + QStringLiteral("    AND reader_cert.cert_flag=") + Quote(QStringLiteral("1")) +
                   QStringLiteral("    AND reader.cert_id = reader_cert.cert_id") + QStringLiteral("    FOR UPDATE");
-        gintRet = LIB_DB_Select(gstrSQL, m_varApplicant, 0);
+        gintRet = LIB_DB_SelectByKey(gstrSQL, m_varApplicant);
         if (gintRet != 0) {
             transaction.Rollback();
             return ReportFailure();
@@ -563,19 +563,20 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
     SelectResult locked;
     SelectResult loans;
     SelectResult shelf;
+    // Each finds its rows by a key.
     std::vector<SelectInTurn> reads = {
-        {RequestQueueLockSql(callNo), &queueLock},
+        {RequestQueueLockSql(callNo), &queueLock, true},
         {QStringLiteral(" SELECT book_lend_flag, book_stat_code FROM item WHERE prop_no = ") + Quote(propNo) +
              QStringLiteral(" FOR UPDATE"),
-         &state},
-        {ReaderRequestsSelectSql(requester, callNo), &requests},
+         &state, true},
+        {ReaderRequestsSelectSql(requester, callNo), &requests, true},
         {QStringLiteral(" SELECT cert_id ") + QStringLiteral("   FROM lend_lst ") + QStringLiteral("  WHERE cert_id = ") +
              Quote(requester) + QStringLiteral(" FOR UPDATE"),
-         &locked},
-        {LoansSql(requester), &loans},
+         &locked, true},
+        {LoansSql(requester), &loans, true},
     };
     if (!copy.ownReservation)
-        reads.push_back({ShelfSql(copy), &shelf});
+        reads.push_back({ShelfSql(copy), &shelf, true});
     if (LIB_DB_SelectInTurn(reads) != 0)
         return fail();
     // Checked before the request: a copy another desk gave to this very

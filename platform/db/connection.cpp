@@ -352,6 +352,7 @@ void Connection::RunInTurn(std::span<StatementInTurn> statements, qsizetype* fai
         StatementInTurn& statement = statements[i];
         try {
             qint64* affected = statement.query ? nullptr : &statement.affected;
+            const ScopedFlag byKey(m_readingByKey, statement.query && statement.byKey);
             statement.rows = checked.empty() ? run(statement.sql, statement.binds, affected)
                                              : runChecked(checked[i], statement.binds, affected);
         } catch (...) {
@@ -375,6 +376,7 @@ bool Connection::runTogether(std::span<StatementInTurn> statements, const std::v
         PipelineStep& step = steps[i];
         step.statement = &checked[i];
         step.values = boundValues(checked[i], statements[i].binds);
+        step.byKey = statements[i].byKey;
         step.leading = i == 0 ? statementSavepointCommands()
                               : QStringList{QStringLiteral("RELEASE SAVEPOINT ora_statement"),
                                             QStringLiteral("SAVEPOINT ora_statement")};

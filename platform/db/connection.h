@@ -248,6 +248,8 @@ protected:
         std::vector<const Variant*> values;
         QStringList leading;
         bool askId = false;
+        // A read by a key (StatementInTurn::byKey).
+        bool byKey = false;
         // Every leading command succeeded.
         bool leadingDone = false;
         // The failure of a leading command or the statement; the server ran

@@ -864,7 +864,36 @@ bool sendCommand(PGconn* connection, const QString& command)
     return PQsendQueryParams(connection, command.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
 }
 
+constexpr char kGenericPlans[] = "SET plan_cache_mode = force_generic_plan";
+constexpr char kCustomPlans[] = "SET plan_cache_mode = force_custom_plan";
+
 }  // namespace
+
+struct PostgresConnection::KeptRead {
+    QString key;  // the text the server prepares, $n for the values
+    QByteArray name;
+    // Prepared in the same message, ahead of its run.
+    bool parse = false;
+    QByteArray sql;
+    std::vector<QByteArray> literals;  // a select's literals taken out as values
+    std::vector<Oid> types;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+
+    int answers() const { return parse ? 4 : 3; }
+
+    // The preparation when it is new, then the run between the settings that
+    // keep the one plan for it and put the session back: inside the
+    // statement's savepoint, which a failure rolls back with the setting.
+    bool send(PGconn* connection) const
+    {
+        const int count = static_cast<int>(values.size());
+        return (!parse || PQsendPrepare(connection, name.constData(), sql.constData(), count, types.data()))
+               && PQsendQueryParams(connection, kGenericPlans, 0, nullptr, nullptr, nullptr, nullptr, 0)
+               && PQsendQueryPrepared(connection, name.constData(), count, values.data(), lengths.data(), nullptr, 0)
+               && PQsendQueryParams(connection, kCustomPlans, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+};
 
 bool PostgresConnection::runBound(const RewrittenStatement& statement, const std::vector<const Variant*>& binds,
                                   const QString& leading, int leadingCount, bool& leadingDone, Rowset& rows,
@@ -915,55 +944,136 @@ bool PostgresConnection::runPipeline(std::vector<PipelineStep>& steps)
     if (!connection)
         return false;
     std::vector<BoundStatement> bound(steps.size());
-    size_t commands = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         if (!bound[i].bind(*steps[i].statement, steps[i].values))
             return false;
-        commands += static_cast<size_t>(steps[i].leading.size()) + (steps[i].askId ? 2 : 1);
     }
-    if (!PQenterPipelineMode(connection))
-        return false;
-    bool sent = true;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        for (const QString& command : steps[i].leading)
-            sent = sent && sendCommand(connection, command);
-        sent = sent && bound[i].send(connection);
-        if (steps[i].askId)
-            sent = sent && PQsendQueryParams(connection, transactionIdSql().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    }
-    sent = sent && PQpipelineSync(connection);
-    std::vector<Results> answers(commands);
-    std::vector<Results*> lists;
-    for (Results& answer : answers)
-        lists.push_back(&answer);
-    finishPipeline(connection, sent, lists);
-
-    // The server ran the commands in turn up to the first that failed, and
-    // answered each after it as aborted; not sent, none has an answer.
-    size_t at = 0;
-    const auto first = [&answers](size_t index) { return answers[index].list.empty() ? nullptr : answers[index].list.front(); };
-    for (PipelineStep& step : steps) {
-        for (qsizetype c = 0; c < step.leading.size(); ++c) {
-            PGresult* result = first(at++);
-            if (!result || PQresultStatus(result) != PGRES_COMMAND_OK) {
-                step.error = resultError(result, *step.statement);
-                return true;
-            }
+    std::vector<std::optional<KeptRead>> kept(steps.size());
+    // Kept statements sent to be prepared whose preparation the server
+    // never ran or refused.
+    const auto unpreparedFrom = [&](size_t from) {
+        for (size_t i = from; i < steps.size(); ++i) {
+            if (kept[i] && kept[i]->parse)
+                unprepared(*kept[i], false);
         }
-        step.leadingDone = true;
-        try {
-            takeOutcome(first(at++), *step.statement, step.rows, &step.affected);
-        } catch (const DbError& error) {
-            step.error = error;
+    };
+    // The steps from this one on go in one message; after a kept read that
+    // must run as written, the rest go again from it.
+    for (size_t from = 0;;) {
+        if (!PQenterPipelineMode(connection)) {
+            if (from == 0)
+                return false;
+            steps[from].error = resultError(nullptr, *steps[from].statement);
             return true;
         }
-        if (step.askId) {
-            if (PGresult* result = first(at))
-                takeTransactionId(result);
-            ++at;
+        size_t commands = 0;
+        for (size_t i = from; i < steps.size(); ++i) {
+            kept[i] = keptRead(steps[i], bound[i].sql, bound[i].types, bound[i].values, bound[i].lengths);
+            commands += static_cast<size_t>(steps[i].leading.size()) + (kept[i] ? kept[i]->answers() : 1) +
+                        (steps[i].askId ? 1 : 0);
         }
+        bool sent = true;
+        for (size_t i = from; i < steps.size(); ++i) {
+            for (const QString& command : steps[i].leading)
+                sent = sent && sendCommand(connection, command);
+            sent = sent && (kept[i] ? kept[i]->send(connection) : bound[i].send(connection));
+            if (steps[i].askId)
+                sent = sent && PQsendQueryParams(connection, transactionIdSql().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        }
+        sent = sent && PQpipelineSync(connection);
+        std::vector<Results> answers(commands);
+        std::vector<Results*> lists;
+        for (Results& answer : answers)
+            lists.push_back(&answer);
+        finishPipeline(connection, sent, lists);
+
+        // The server ran the commands in turn up to the first that failed,
+        // and answered each after it as aborted; not sent, none has an answer.
+        size_t at = 0;
+        const auto first = [&answers, &at] {
+            const Results& answer = answers[at++];
+            return answer.list.empty() ? nullptr : answer.list.front();
+        };
+        const auto stop = [&](size_t i, PGresult* result) {
+            steps[i].error = resultError(result, *steps[i].statement);
+            unpreparedFrom(i + 1);
+            return true;
+        };
+        std::optional<size_t> asWritten;
+        for (size_t i = from; i < steps.size() && !asWritten; ++i) {
+            PipelineStep& step = steps[i];
+            for (qsizetype c = 0; c < step.leading.size(); ++c) {
+                PGresult* result = first();
+                if (!result || PQresultStatus(result) != PGRES_COMMAND_OK) {
+                    if (kept[i] && kept[i]->parse)
+                        unprepared(*kept[i], false);
+                    return stop(i, result);
+                }
+            }
+            step.leadingDone = true;
+            PGresult* own = nullptr;
+            if (kept[i]) {
+                PGresult* prepared = kept[i]->parse ? first() : nullptr;
+                PGresult* generic = first();
+                own = first();
+                PGresult* custom = first();
+                if (kept[i]->parse && PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+                    unprepared(*kept[i], prepared != nullptr);
+                    if (!prepared || connectionGone())
+                        return stop(i, prepared);
+                    own = nullptr;
+                } else if (PQresultStatus(generic) != PGRES_COMMAND_OK) {
+                    if (!generic || connectionGone())
+                        return stop(i, generic);
+                    own = nullptr;
+                } else if (PQresultStatus(own) == PGRES_TUPLES_OK) {
+                    // The setting put back, as it must be for what follows.
+                    if (PQresultStatus(custom) != PGRES_COMMAND_OK)
+                        return stop(i, custom);
+                } else if (!own || connectionGone() || !runAsWrittenAfter(own, kept[i]->key)) {
+                    return stop(i, own);
+                } else {
+                    own = nullptr;
+                }
+                if (!own) {
+                    asWritten = i;
+                    unpreparedFrom(i + 1);
+                    break;
+                }
+            }
+            try {
+                if (own)
+                    readRows(own, *step.statement, step.rows);
+                else
+                    takeOutcome(first(), *step.statement, step.rows, &step.affected);
+            } catch (const DbError& error) {
+                step.error = error;
+                unpreparedFrom(i + 1);
+                return true;
+            }
+            if (step.askId) {
+                if (PGresult* result = first())
+                    takeTransactionId(result);
+            }
+        }
+        if (!asWritten)
+            return true;
+        // Back to the statement's own savepoint, which takes its setting of
+        // the plans with it, and the statement runs as written in it.
+        from = *asWritten;
+        {
+            const ServerWait wait(*this);
+            PGresult* back = PQexec(connection, "ROLLBACK TO SAVEPOINT ora_statement");
+            const bool ok = PQresultStatus(back) == PGRES_COMMAND_OK;
+            if (!ok) {
+                steps[from].error = resultError(back, *steps[from].statement);
+                PQclear(back);
+                return true;
+            }
+            PQclear(back);
+        }
+        steps[from].leading.clear();
     }
-    return true;
 }
 
 bool PostgresConnection::runDirect(const RewrittenStatement& statement, const std::vector<const Variant*>& binds,
@@ -973,6 +1083,23 @@ bool PostgresConnection::runDirect(const RewrittenStatement& statement, const st
     PGconn* connection = handle();
     if (!connection)
         return false;
+    if (readingByKey() && leadingCount > 0 && statement.kind == RewrittenStatement::Kind::Query) {
+        // A read by a key in a transaction: through its kept statement once
+        // it is seen again, with its savepoint in the same message.
+        std::vector<PipelineStep> steps(1);
+        PipelineStep& step = steps.front();
+        step.statement = &statement;
+        step.values = binds;
+        step.leading = leading.split(QStringLiteral("; "));
+        step.byKey = true;
+        if (step.leading.size() == leadingCount && runPipeline(steps)) {
+            leadingDone = step.leadingDone;
+            if (step.error)
+                throw *step.error;
+            rows = std::move(step.rows);
+            return true;
+        }
+    }
     if (!binds.empty() || !statement.bindNames.isEmpty())
         return runBound(statement, binds, leading, leadingCount, leadingDone, rows, affected);
     if (leadingCount == 0 && !affected && runPrepared(statement, rows))
@@ -1138,9 +1265,10 @@ namespace {
 // a select the layer does not prepare. Such a parameter takes the column's
 // type exactly as the literal does, so the select means the same. Only the
 // plainest selects qualify: no function call (a failed run is run again
-// as written, which must change nothing), no FOR UPDATE, no BETWEEN (whose
-// AND is no clause's), no "$" outside a literal (a parameter of its own).
-bool preparedForm(const SqlTokens& t, QString& key, std::vector<QByteArray>& values)
+// as written, which must change nothing), no BETWEEN (whose AND is no
+// clause's), no "$" outside a literal (a parameter of its own), and no FOR
+// UPDATE but in a transaction (locking), where the lock is kept.
+bool preparedForm(const SqlTokens& t, QString& key, std::vector<QByteArray>& values, bool locking = false)
 {
     using Kind = SqlToken::Kind;
     if (!t.isWord(0, QLatin1String("SELECT")))
@@ -1155,7 +1283,7 @@ bool preparedForm(const SqlTokens& t, QString& key, std::vector<QByteArray>& val
     for (size_t i = 0; i < t.count(); ++i) {
         const SqlToken& token = t.at(i);
         if (token.kind == Kind::Word) {
-            if (t.isWord(i, QLatin1String("FOR")) || t.isWord(i, QLatin1String("BETWEEN"))
+            if ((t.isWord(i, QLatin1String("FOR")) && !locking) || t.isWord(i, QLatin1String("BETWEEN"))
                 || (t.isKind(i + 1, Kind::OpenParen) && !IsReservedWord(t.text(i))))
                 return false;
             continue;
@@ -1182,7 +1310,7 @@ bool preparedForm(const SqlTokens& t, QString& key, std::vector<QByteArray>& val
         const size_t after = i + 1;
         static const char* const closing[] = {"AND",   "OR",    "ORDER", "GROUP", "HAVING", "LIMIT", "OFFSET", "WHERE",
                                               "UNION", "INTERSECT", "EXCEPT", "JOIN", "LEFT", "RIGHT", "INNER", "FULL",
-                                              "CROSS"};
+                                              "CROSS", "FOR"};
         bool closes = after >= t.count() || t.isKind(after, Kind::CloseParen);
         for (const char* word : closing)
             closes = closes || t.isWord(after, QLatin1String(word));
@@ -1212,12 +1340,10 @@ bool PostgresConnection::runWithGenericPlan(const QByteArray& name, const std::v
     PGconn* connection = handle();
     if (!PQenterPipelineMode(connection))
         return false;
-    static constexpr char kGeneric[] = "SET plan_cache_mode = force_generic_plan";
-    static constexpr char kCustom[] = "SET plan_cache_mode = force_custom_plan";
-    bool sent = PQsendQueryParams(connection, kGeneric, 0, nullptr, nullptr, nullptr, nullptr, 0)
+    bool sent = PQsendQueryParams(connection, kGenericPlans, 0, nullptr, nullptr, nullptr, nullptr, 0)
                 && PQsendQueryPrepared(connection, name.constData(), static_cast<int>(texts.size()), texts.data(),
                                        lengths.data(), nullptr, 0)
-                && PQsendQueryParams(connection, kCustom, 0, nullptr, nullptr, nullptr, nullptr, 0)
+                && PQsendQueryParams(connection, kCustomPlans, 0, nullptr, nullptr, nullptr, nullptr, 0)
                 && PQpipelineSync(connection);
     Results generic;
     Results custom;
@@ -1261,6 +1387,110 @@ void PostgresConnection::forgetPrepared(const QString& key, bool deallocate)
     m_preparedIndex.erase(found);
 }
 
+bool PostgresConnection::connectionGone()
+{
+    PGconn* connection = handle();
+    return !connection || PQstatus(connection) == CONNECTION_BAD || (m_wait && m_wait->GaveUp());
+}
+
+bool PostgresConnection::runAsWrittenAfter(PGresult* failure, const QString& key)
+{
+    // A value the column's type refuses is that value's fault, and the
+    // statement stays for the next; a table changed since (or a statement
+    // freed) is prepared anew when next seen; a statement the server no
+    // longer takes is not prepared again. Any other failure (a lock held, a
+    // timeout, a lost connection) is the select's, and running it again
+    // would only wait again.
+    const QByteArray state(PQresultErrorField(failure, PG_DIAG_SQLSTATE));
+    if (state.startsWith("22"))
+        return true;
+    if (state == "0A000" || state == "26000") {
+        forgetPrepared(key, state != "26000");
+        return true;
+    }
+    if (state.startsWith("42")) {
+        forgetPrepared(key, true);
+        m_seenSelects.insert(key, false);
+        return true;
+    }
+    return false;
+}
+
+std::optional<PostgresConnection::KeptRead> PostgresConnection::keptRead(const PipelineStep& step,
+                                                                         const QByteArray& boundSql,
+                                                                         const std::vector<Oid>& boundTypes,
+                                                                         const std::vector<const char*>& boundValues,
+                                                                         const std::vector<int>& boundLengths)
+{
+    const RewrittenStatement& statement = *step.statement;
+    if (!step.byKey || m_preparedLimit <= 0 || m_serverVersion < 120000 || step.leading.isEmpty()
+        || step.leading.back() != QLatin1String("SAVEPOINT ora_statement") || statement.kind != RewrittenStatement::Kind::Query
+        || statement.verb != QLatin1String("SELECT") || statement.callsLayerFunctions)
+        return std::nullopt;
+    KeptRead kept;
+    if (statement.bindNames.isEmpty()) {
+        std::optional<SqlTokens> ownTokens;
+        const SqlTokens& tokens = statement.originalTokens && statement.text == statement.original
+                                      ? *statement.originalTokens
+                                      : ownTokens.emplace(statement.text);
+        if (!preparedForm(tokens, kept.key, kept.literals, true))
+            return std::nullopt;
+        kept.sql = kept.key.toUtf8();
+        kept.types.assign(kept.literals.size(), 0);
+        for (const QByteArray& literal : kept.literals) {
+            kept.values.push_back(literal.constData());
+            kept.lengths.push_back(static_cast<int>(literal.size()));
+        }
+    } else {
+        // Bound: the text as the server numbers its placeholders, and the
+        // types the values were sent with, which the preparation fixes.
+        kept.sql = boundSql;
+        kept.types = boundTypes;
+        kept.values = boundValues;
+        kept.lengths = boundLengths;
+        kept.key = QString::fromUtf8(boundSql);
+        for (Oid type : boundTypes)
+            kept.key += QStringLiteral("\n-- ") + QString::number(type);
+    }
+
+    auto found = m_preparedIndex.find(kept.key);
+    if (found == m_preparedIndex.end()) {
+        // A select run once is never prepared: only one run again pays for it.
+        const auto seen = m_seenSelects.find(kept.key);
+        if (seen == m_seenSelects.end()) {
+            if (m_seenSelects.size() >= 1024)
+                m_seenSelects.clear();
+            m_seenSelects.insert(kept.key, true);
+            return std::nullopt;
+        }
+        if (!seen.value())
+            return std::nullopt;
+        m_seenSelects.erase(seen);
+        kept.name = "vorlex_select_" + QByteArray::number(++m_preparedNames);
+        kept.parse = true;
+        // Kept from now on, so that the same select later in the message
+        // runs through it; dropped again if the server does not prepare it.
+        // The ones it pushes out are freed outside a transaction.
+        m_prepared.push_front({kept.key, kept.name});
+        m_preparedIndex.insert(kept.key, m_prepared.begin());
+        while (static_cast<int>(m_prepared.size()) > m_preparedLimit)
+            forgetPrepared(m_prepared.back().key, true);
+    } else {
+        m_prepared.splice(m_prepared.begin(), m_prepared, found.value());
+        kept.name = found.value()->name;
+    }
+    return kept;
+}
+
+void PostgresConnection::unprepared(const KeptRead& kept, bool refused)
+{
+    const auto found = m_preparedIndex.find(kept.key);
+    if (found != m_preparedIndex.end() && found.value()->name == kept.name)
+        forgetPrepared(kept.key, false);
+    std::erase(m_forgotten, kept.name);
+    m_seenSelects.insert(kept.key, !refused);
+}
+
 void PostgresConnection::freeForgotten(int keep)
 {
     if (static_cast<int>(m_forgotten.size()) <= keep)
@@ -1292,8 +1522,6 @@ bool PostgresConnection::runPrepared(const RewrittenStatement& statement, Rowset
     std::vector<QByteArray> values;
     if (!preparedForm(tokens, key, values))
         return false;
-    auto connectionGone = [&] { return PQstatus(connection) == CONNECTION_BAD || (m_wait && m_wait->GaveUp()); };
-
     auto found = m_preparedIndex.find(key);
     if (found == m_preparedIndex.end()) {
         // A select run once is never prepared: only one run again pays for it.
@@ -1356,28 +1584,11 @@ bool PostgresConnection::runPrepared(const RewrittenStatement& statement, Rowset
         readRows(result, statement, rows);
         return true;
     }
-    if (!result || connectionGone())
-        throw resultError(result, statement);
     // A failure the literals might not have had: the select runs as written,
-    // and its own outcome stands. A value the column's type refuses is that
-    // value's fault, and the statement stays for the next; a table changed
-    // since (or a statement freed) is prepared anew when next seen; a
-    // statement the server no longer takes is not prepared again. Any other
-    // failure (a timeout, a lost connection) is the select's, and running it
-    // again would only wait again.
-    const QByteArray state(PQresultErrorField(result, PG_DIAG_SQLSTATE));
-    if (state.startsWith("22"))
-        return false;
-    if (state == "0A000" || state == "26000") {
-        forgetPrepared(key, state != "26000");
-        return false;
-    }
-    if (state.startsWith("42")) {
-        forgetPrepared(key, true);
-        m_seenSelects.insert(key, false);
-        return false;
-    }
-    throw resultError(result, statement);
+    // and its own outcome stands.
+    if (!result || connectionGone() || !runAsWrittenAfter(result, key))
+        throw resultError(result, statement);
+    return false;
 }
 
 }  // namespace db

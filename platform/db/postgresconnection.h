@@ -7,10 +7,12 @@
 #include <QHash>
 
 #include <list>
+#include <optional>
 #include <vector>
 
 struct pg_conn;
 struct pg_result;
+typedef unsigned int Oid;
 
 namespace db {
 
@@ -124,6 +126,25 @@ private:
                             Results& results);
     // Drops a kept statement, to be freed on the server with the next few.
     void forgetPrepared(const QString& key, bool deallocate);
+    // After a kept statement's run failed in a way its literals (or its
+    // prepared types) might not have: drops what no longer serves, and
+    // returns true to run the statement as written. False for a failure
+    // that is the statement's own.
+    bool runAsWrittenAfter(pg_result* failure, const QString& key);
+    // Whether the connection is gone, or the wait for it given up.
+    bool connectionGone();
+    struct KeptRead;
+    // The kept prepared statement a read by a key in a transaction runs
+    // through, with the plan made once, inside its own statement savepoint;
+    // none for a step the plain way serves (not a read by a key, no
+    // savepoint of its own to roll back to, seen for the first time, one the
+    // server would not prepare).
+    std::optional<KeptRead> keptRead(const PipelineStep& step, const QByteArray& boundSql,
+                                     const std::vector<Oid>& boundTypes, const std::vector<const char*>& boundValues,
+                                     const std::vector<int>& boundLengths);
+    // A kept statement sent to be prepared that the server never prepared:
+    // it is prepared when next seen, or never when the server refused it.
+    void unprepared(const KeptRead& kept, bool refused);
     // Frees the dropped statements on the server when more than keep wait.
     void freeForgotten(int keep);
 

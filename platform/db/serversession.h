@@ -17,6 +17,10 @@ struct StatementInTurn {
     bool query = false;
     Rowset rows;
     qint64 affected = 0;
+    // A read by a key, which plans the same for every value: a server that
+    // can keeps one plan for it, inside a transaction as outside
+    // (Connection::QueryByKey).
+    bool byKey = false;
 };
 
 // What the server-side procedures see of the session that called them: they

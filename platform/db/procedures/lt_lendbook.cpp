@@ -16,9 +16,10 @@ BindValue Bind(const char* name, const Variant& value)
     return {QString::fromLatin1(name), value};
 }
 
+// Every read of the procedures finds its rows by a key.
 StatementInTurn Read(const QString& sql, BindList binds)
 {
-    return {sql, std::move(binds), true, {}, 0};
+    return {sql, std::move(binds), true, {}, 0, true};
 }
 
 StatementInTurn Write(const QString& sql, BindList binds)

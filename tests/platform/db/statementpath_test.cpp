@@ -884,6 +884,148 @@ TEST_F(PreparedSelectsOnPostgres, a_read_by_key_keeps_one_plan_and_every_other_s
     EXPECT_EQ(setting(), QStringLiteral("force_custom_plan"));
 }
 
+// Inside a transaction a read by a key goes through its kept statement too,
+// in one message with its savepoint: one plan for every value, the rows of
+// the select as written, a lock taken as the select takes it, and the
+// session planning every other select for its values afterwards.
+TEST_F(PreparedSelectsOnPostgres, reads_by_key_in_a_transaction_keep_one_plan_and_read_as_the_selects_as_written)
+{
+    const QString locking = QStringLiteral("SELECT v, n FROM kinds WHERE k = '%1' FOR UPDATE");
+    const QString asRead = QStringLiteral("SELECT v, n FROM kinds WHERE k = '%1'");
+    const auto setting = [&] {
+        return session->Query(QStringLiteral("SELECT current_setting('plan_cache_mode')")).value(0, 0).toText();
+    };
+    const auto plans = [&](const QString& kept) {
+        const db::Rowset rows = session->Query(
+            QStringLiteral("SELECT generic_plans, custom_plans FROM pg_prepared_statements WHERE statement = :kept"),
+            {{QStringLiteral("kept"), Variant(kept)}});
+        return rows.rowCount == 1 ? std::make_pair(rows.value(0, 0).toLong(), rows.value(0, 1).toLong())
+                                  : std::make_pair(qint64(-1), qint64(-1));
+    };
+    const QStringList keys = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("z"), QStringLiteral("c"),
+                              QStringLiteral("a")};
+    session->Begin();
+    for (const QString& key : keys) {
+        db::Rowset rows;
+        EXPECT_EQ(roundTrips([&] { rows = session->QueryByKey(locking.arg(key)); }), 1) << key.toStdString();
+        EXPECT_EQ(written(rows), written(plain->Query(asRead.arg(key)))) << key.toStdString();
+        EXPECT_EQ(setting(), QStringLiteral("force_custom_plan"));
+    }
+    const qint64 kept = keys.size() - 1;
+    EXPECT_EQ(plans(QStringLiteral("SELECT v, n FROM kinds WHERE k = $1 FOR UPDATE")), std::make_pair(kept, qint64(0)));
+    // The rows it read stay locked to the transaction's end.
+    const QString noWait = locking.arg(QLatin1String("b")) + QStringLiteral(" NOWAIT");
+    const std::optional<DbError> held = failureOf([&] { plain->Query(noWait); });
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->oraNumber(), 54);
+    session->Commit();
+    EXPECT_FALSE(failureOf([&] { plain->Query(noWait); }));
+
+    // Statements run in turn: reads by a key, literal and bound, with a
+    // write between them; the second time through their kept statements,
+    // still in one message.
+    const auto inTurn = [](const char* bound) {
+        return std::vector<db::StatementInTurn>{
+            {QStringLiteral("SELECT k, t FROM kinds WHERE c = 'ab' ORDER BY k"), {}, true, {}, 0, true},
+            {QStringLiteral("UPDATE kinds SET i = i + 1 WHERE k = 'a'"), {}, false, {}, 0},
+            {QStringLiteral("SELECT k, n FROM kinds WHERE i = :i ORDER BY k"), {{QStringLiteral("i"), Variant(bound)}}, true, {}, 0,
+             true},
+        };
+    };
+    session->Begin();
+    std::vector<db::StatementInTurn> first = inTurn("8");
+    session->RunInTurn(first);
+    std::vector<db::StatementInTurn> second = inTurn("9");
+    EXPECT_EQ(roundTrips([&] { session->RunInTurn(second); }), 1);
+    for (const auto* run : {&first, &second}) {
+        EXPECT_EQ(written((*run)[0].rows),
+                  written(plain->Query(QStringLiteral("SELECT k, t FROM kinds WHERE c = 'ab' ORDER BY k"))));
+        EXPECT_EQ((*run)[1].affected, 1);
+        ASSERT_EQ((*run)[2].rows.rowCount, 1);
+        EXPECT_EQ((*run)[2].rows.value(0, 0), Variant("a"));
+    }
+    EXPECT_EQ(setting(), QStringLiteral("force_custom_plan"));
+    session->Rollback();
+    EXPECT_EQ(plans(QStringLiteral("SELECT k, t FROM kinds WHERE c = $1 ORDER BY k")), std::make_pair(qint64(1), qint64(0)));
+    EXPECT_EQ(plans(QStringLiteral("SELECT k, n FROM kinds WHERE i = $1 ORDER BY k")), std::make_pair(qint64(1), qint64(0)));
+    EXPECT_EQ(count(QStringLiteral("SELECT i FROM kinds WHERE k = 'a'")), 7);
+}
+
+// What a kept statement cannot serve in a transaction is run as written in
+// the statement's own savepoint, and the transaction goes on: a select the
+// server will not prepare (here, under a name some other statement of the
+// session holds), a table changed since it was prepared (in a transaction
+// that was rolled back, which keeps the statement), a value the column
+// refuses (the select's own failure, as written).
+TEST_F(PreparedSelectsOnPostgres, a_read_by_key_its_kept_statement_cannot_serve_in_a_transaction_runs_as_written_there)
+{
+    const QString refused = QStringLiteral("SELECT k FROM kinds WHERE t = 'O''Neil'");
+    const QString whole = QStringLiteral("SELECT * FROM kinds WHERE k = 'a'");
+    const auto inTurn = [&](const char* prop) {
+        return std::vector<db::StatementInTurn>{
+            {QStringLiteral("INSERT INTO lend_lst VALUES ('%1', 'R2')").arg(QLatin1String(prop)), {}, false, {}, 0},
+            {refused, {}, true, {}, 0, true},
+            {whole, {}, true, {}, 0, true},
+            {QStringLiteral("UPDATE reader SET visits = visits + 1 WHERE cert_id = 'R2'"), {}, false, {}, 0},
+        };
+    };
+    const auto setting = [&] {
+        return session->Query(QStringLiteral("SELECT current_setting('plan_cache_mode')")).value(0, 0).toText();
+    };
+    const auto check = [&](const std::vector<db::StatementInTurn>& run) {
+        EXPECT_EQ(run[0].affected, 1);
+        EXPECT_EQ(written(run[1].rows), written(plain->Query(refused)));
+        EXPECT_EQ(written(run[2].rows), written(plain->Query(whole)));
+        EXPECT_EQ(run[3].affected, 1);
+        EXPECT_EQ(setting(), QStringLiteral("force_custom_plan"));
+    };
+
+    // The first statement this session prepares takes the first name.
+    PQclear(PQexec(connectionOf(*session), "PREPARE vorlex_select_1 AS SELECT 1"));
+    session->Begin();
+    std::vector<db::StatementInTurn> seen = inTurn("P10");
+    session->RunInTurn(seen);
+    check(seen);
+    std::vector<db::StatementInTurn> refusedOnce = inTurn("P11");
+    qsizetype failed = -1;
+    EXPECT_EQ(roundTrips([&] { session->RunInTurn(refusedOnce, &failed); }), 3)
+        << "the statements up to the refused preparation, the rollback to its savepoint, the rest";
+    EXPECT_EQ(failed, -1);
+    check(refusedOnce);
+    session->Rollback();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE statement = 'SELECT * FROM kinds "
+                                   "WHERE k = $1'")),
+              1);
+
+    plain->Execute(QStringLiteral("ALTER TABLE kinds ADD COLUMN extra varchar(3) DEFAULT 'x'"));
+    session->Begin();
+    std::vector<db::StatementInTurn> changed = inTurn("P12");
+    EXPECT_EQ(roundTrips([&] { session->RunInTurn(changed, &failed); }), 3);
+    EXPECT_EQ(failed, -1);
+    check(changed);
+    ASSERT_EQ(changed[2].rows.columns.size(), 9u);
+
+    // A value the column refuses fails as the select as written does, alone
+    // and in turn, and the transaction goes on.
+    const QString numbered = QStringLiteral("SELECT k FROM kinds WHERE i = '%1'");
+    for (const char* value : {"7", "0", "x7"}) {
+        const QString sql = numbered.arg(QLatin1String(value));
+        EXPECT_EQ(written(failureOf([&] { session->QueryByKey(sql); })), written(failureOf([&] { plain->Query(sql); })))
+            << value;
+    }
+    std::vector<db::StatementInTurn> refusedValue = {
+        {numbered.arg(QLatin1String("x8")), {}, true, {}, 0, true},
+        {QStringLiteral("INSERT INTO lend_lst VALUES ('P13', 'R2')"), {}, false, {}, 0},
+    };
+    const std::optional<DbError> error = failureOf([&] { session->RunInTurn(refusedValue, &failed); });
+    EXPECT_EQ(written(error), written(failureOf([&] { plain->Query(numbered.arg(QLatin1String("x8"))); })));
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(setting(), QStringLiteral("force_custom_plan"));
+    session->Commit();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lend_lst WHERE prop_no IN ('P10', 'P11', 'P12', 'P13')")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT visits FROM reader WHERE cert_id = 'R2'")), -1);
+}
+
 // A read by a key gives what the select gives through Query, row for row
 // and failure for failure, outside and inside a transaction.
 class ReadsByKey : public ::testing::Test {
