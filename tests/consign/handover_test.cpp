@@ -225,6 +225,21 @@ TEST_F(HandOverToNext, the_walk_reads_the_queue_no_further_than_the_requester_it
             }
         }
     }
+    // On PostgreSQL the reads by a key under the locks, and the hold loan's
+    // checks, ran through the desk's kept statements with the plan made once.
+    if (testsupport::PostgresConnectionOf(gOraDatabase->connection())) {
+        const auto plans = [&](const char* pattern) {
+            const db::Rowset found = gOraDatabase->connection().Query(
+                QStringLiteral("SELECT sign(generic_plans), custom_plans FROM pg_prepared_statements WHERE statement LIKE :p"),
+                {{QStringLiteral("p"), Variant(pattern)}});
+            return found.rowCount == 1 ? std::make_pair(found.value(0, 0).toLong(), found.value(0, 1).toLong())
+                                       : std::make_pair(qint64(-1), found.rowCount);
+        };
+        const std::pair<qint64, qint64> kept{1, 0};
+        EXPECT_EQ(plans("%FROM lend_lst%WHERE cert_id = $1 FOR UPDATE"), kept);
+        EXPECT_EQ(plans("%SELECT book_lend_flag, book_stat_code FROM item WHERE prop_no = $1 FOR UPDATE"), kept);
+        EXPECT_EQ(plans("SELECT cert_id FROM lend_lst WHERE prop_no = $1"), kept);
+    }
 }
 
 // The suite's other modules write requests without the key this database
