@@ -1325,6 +1325,14 @@ bool preparedForm(const SqlTokens& t, QString& key, std::vector<QByteArray>& val
     return true;
 }
 
+// The statement's tokens: the ones read with its text when the text is
+// still as written, else read now into own.
+const SqlTokens& tokensOf(const RewrittenStatement& statement, std::optional<SqlTokens>& own)
+{
+    return statement.originalTokens && statement.text == statement.original ? *statement.originalTokens
+                                                                            : own.emplace(statement.text);
+}
+
 }  // namespace
 
 bool PostgresConnection::runWithGenericPlan(const QByteArray& name, const std::vector<const char*>& texts,
@@ -1357,7 +1365,7 @@ bool PostgresConnection::runWithGenericPlan(const QByteArray& name, const std::v
         // Never refused on a server that knows the setting; a connection
         // gone is the select's failure, anything else leaves the select to
         // run as written.
-        if (!first || PQstatus(connection) == CONNECTION_BAD || (m_wait && m_wait->GaveUp()))
+        if (!first || connectionGone())
             throw resultError(first, set);
         for (PGresult* result : results.list)
             PQclear(result);
@@ -1430,10 +1438,7 @@ std::optional<PostgresConnection::KeptRead> PostgresConnection::keptRead(const P
     KeptRead kept;
     if (statement.bindNames.isEmpty()) {
         std::optional<SqlTokens> ownTokens;
-        const SqlTokens& tokens = statement.originalTokens && statement.text == statement.original
-                                      ? *statement.originalTokens
-                                      : ownTokens.emplace(statement.text);
-        if (!preparedForm(tokens, kept.key, kept.literals, true))
+        if (!preparedForm(tokensOf(statement, ownTokens), kept.key, kept.literals, true))
             return std::nullopt;
         kept.sql = kept.key.toUtf8();
         kept.types.assign(kept.literals.size(), 0);
@@ -1453,33 +1458,47 @@ std::optional<PostgresConnection::KeptRead> PostgresConnection::keptRead(const P
             kept.key += QStringLiteral("\n-- ") + QString::number(type);
     }
 
-    auto found = m_preparedIndex.find(kept.key);
-    if (found == m_preparedIndex.end()) {
-        // A select run once is never prepared: only one run again pays for it.
-        const auto seen = m_seenSelects.find(kept.key);
-        if (seen == m_seenSelects.end()) {
-            if (m_seenSelects.size() >= 1024)
-                m_seenSelects.clear();
-            m_seenSelects.insert(kept.key, true);
-            return std::nullopt;
-        }
-        if (!seen.value())
-            return std::nullopt;
-        m_seenSelects.erase(seen);
-        kept.name = "vorlex_select_" + QByteArray::number(++m_preparedNames);
-        kept.parse = true;
-        // Kept from now on, so that the same select later in the message
-        // runs through it; dropped again if the server does not prepare it.
-        // The ones it pushes out are freed outside a transaction.
-        m_prepared.push_front({kept.key, kept.name});
-        m_preparedIndex.insert(kept.key, m_prepared.begin());
-        while (static_cast<int>(m_prepared.size()) > m_preparedLimit)
-            forgetPrepared(m_prepared.back().key, true);
-    } else {
-        m_prepared.splice(m_prepared.begin(), m_prepared, found.value());
-        kept.name = found.value()->name;
-    }
+    std::optional<QByteArray> name = keptName(kept.key, kept.parse);
+    if (!name)
+        return std::nullopt;
+    kept.name = *name;
+    // Kept from now on, so that the same select later in the message runs
+    // through it; dropped again if the server does not prepare it. The ones
+    // it pushes out are freed outside a transaction.
+    if (kept.parse)
+        keep(kept.key, kept.name);
     return kept;
+}
+
+std::optional<QByteArray> PostgresConnection::keptName(const QString& key, bool& isNew)
+{
+    isNew = false;
+    const auto found = m_preparedIndex.find(key);
+    if (found != m_preparedIndex.end()) {
+        m_prepared.splice(m_prepared.begin(), m_prepared, found.value());
+        return found.value()->name;
+    }
+    // A select run once is never prepared: only one run again pays for it.
+    const auto seen = m_seenSelects.find(key);
+    if (seen == m_seenSelects.end()) {
+        if (m_seenSelects.size() >= 1024)
+            m_seenSelects.clear();
+        m_seenSelects.insert(key, true);
+        return std::nullopt;
+    }
+    if (!seen.value())
+        return std::nullopt;
+    m_seenSelects.erase(seen);
+    isNew = true;
+    return "vorlex_select_" + QByteArray::number(++m_preparedNames);
+}
+
+void PostgresConnection::keep(const QString& key, const QByteArray& name)
+{
+    m_prepared.push_front({key, name});
+    m_preparedIndex.insert(key, m_prepared.begin());
+    while (static_cast<int>(m_prepared.size()) > m_preparedLimit)
+        forgetPrepared(m_prepared.back().key, true);
 }
 
 void PostgresConnection::unprepared(const KeptRead& kept, bool refused)
@@ -1515,26 +1534,16 @@ bool PostgresConnection::runPrepared(const RewrittenStatement& statement, Rowset
     if (!connection)
         return false;
     std::optional<SqlTokens> ownTokens;
-    const SqlTokens& tokens = statement.originalTokens && statement.text == statement.original
-                                  ? *statement.originalTokens
-                                  : ownTokens.emplace(statement.text);
     QString key;
     std::vector<QByteArray> values;
-    if (!preparedForm(tokens, key, values))
+    if (!preparedForm(tokensOf(statement, ownTokens), key, values))
         return false;
-    auto found = m_preparedIndex.find(key);
-    if (found == m_preparedIndex.end()) {
-        // A select run once is never prepared: only one run again pays for it.
-        const auto seen = m_seenSelects.find(key);
-        if (seen == m_seenSelects.end()) {
-            if (m_seenSelects.size() >= 1024)
-                m_seenSelects.clear();
-            m_seenSelects.insert(key, true);
-            return false;
-        }
-        if (!seen.value())
-            return false;
-        const QByteArray name = "vorlex_select_" + QByteArray::number(++m_preparedNames);
+    bool isNew = false;
+    const std::optional<QByteArray> kept = keptName(key, isNew);
+    if (!kept)
+        return false;
+    const QByteArray& name = *kept;
+    if (isNew) {
         PGresult* prepared = PQprepare(connection, name.constData(), key.toUtf8().constData(), static_cast<int>(values.size()),
                                        nullptr);
         if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
@@ -1544,23 +1553,15 @@ bool PostgresConnection::runPrepared(const RewrittenStatement& statement, Rowset
                 throw error;
             }
             PQclear(prepared);
-            seen.value() = false;
+            m_seenSelects.insert(key, false);
             return false;
         }
         PQclear(prepared);
-        m_seenSelects.erase(seen);
-        m_prepared.push_front({key, name});
-        m_preparedIndex.insert(key, m_prepared.begin());
-        while (static_cast<int>(m_prepared.size()) > m_preparedLimit)
-            forgetPrepared(m_prepared.back().key, true);
+        keep(key, name);
         // Freed some at a time, in one message: a session that runs more
         // kinds of select than it keeps pays one round trip for many.
         freeForgotten(kFreedTogether - 1);
-        found = m_preparedIndex.find(key);
-    } else {
-        m_prepared.splice(m_prepared.begin(), m_prepared, found.value());
     }
-    const QByteArray name = found.value()->name;
 
     std::vector<const char*> texts;
     std::vector<int> lengths;

@@ -142,6 +142,13 @@ private:
     std::optional<KeptRead> keptRead(const PipelineStep& step, const QByteArray& boundSql,
                                      const std::vector<Oid>& boundTypes, const std::vector<const char*>& boundValues,
                                      const std::vector<int>& boundLengths);
+    // The name a select is kept under; a new name (isNew) for one seen once
+    // before, to be prepared and then kept (keep); none for one seen the
+    // first time, or one the server would not prepare.
+    std::optional<QByteArray> keptName(const QString& key, bool& isNew);
+    // Keeps a prepared select, the least recently used pushed out beyond the
+    // limit.
+    void keep(const QString& key, const QByteArray& name);
     // A kept statement sent to be prepared that the server never prepared:
     // it is prepared when next seen, or never when the server refused it.
     void unprepared(const KeptRead& kept, bool refused);
