@@ -79,19 +79,26 @@ std::unique_ptr<ui::Grid> shownGrid(ui::GridKind kind)
     return grid;
 }
 
-Timing fillGrid(ui::GridKind kind, int rows, int runs, const std::vector<QString>& texts)
+// The fill, and within it the drop of the last fill's rows (what a window's
+// next search pays before its first screen).
+Timing fillGrid(ui::GridKind kind, int rows, int runs, const std::vector<QString>& texts, Timing& drop)
 {
     const std::unique_ptr<ui::Grid> shown = shownGrid(kind);
     ui::Grid& grid = *shown;
-    return Measure(runs, [&] {
+    std::vector<double> drops;
+    const Timing fill = Measure(runs, [&] {
         grid.SetRedraw(false);
-        if (kind == ui::GridKind::Spread) {
+        QElapsedTimer dropTimer;
+        dropTimer.start();
+        if (kind == ui::GridKind::Spread)
             grid.SetMaxRows(0);
-            grid.SetMaxRows(rows);
-        } else {
+        else
             grid.SetRows(1);
+        drops.push_back(dropTimer.nsecsElapsed() / 1e6);
+        if (kind == ui::GridKind::Spread)
+            grid.SetMaxRows(rows);
+        else
             grid.SetRows(rows + 1);
-        }
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= kColumns; ++c)
                 grid.SetTextMatrix(r, c, textOf(texts, r, c));
@@ -100,6 +107,10 @@ Timing fillGrid(ui::GridKind kind, int rows, int runs, const std::vector<QString
         if (grid.TextMatrix(rows, kColumns) != textOf(texts, rows, kColumns))
             qFatal("the grid lost a cell");
     });
+    // The first run dropped nothing.
+    drops.erase(drops.begin());
+    drop = bench::Summarise(drops);
+    return fill;
 }
 
 // The same texts as a query's result of 12 text fields, and the map that
@@ -183,8 +194,12 @@ int main(int argc, char** argv)
                     timing.median < 1000 ? "ok" : "SLOW");
         std::fflush(stdout);
     };
-    for (ui::GridKind kind : {ui::GridKind::Spread, ui::GridKind::Flex})
-        line(kind, "cell by cell", fillGrid(kind, rows, runs, texts));
+    for (ui::GridKind kind : {ui::GridKind::Spread, ui::GridKind::Flex}) {
+        Timing drop;
+        line(kind, "cell by cell", fillGrid(kind, rows, runs, texts, drop));
+        std::printf("%-12s %-18s %s | (no target: within the fill above)\n", kind == ui::GridKind::Spread ? "spreadsheet" : "flexible",
+                    "the last fill dropped", qPrintable(bench::TimingText(drop)));
+    }
     const SelectResult result = makeResult(rows, texts);
     for (ui::GridKind kind : {ui::GridKind::Spread, ui::GridKind::Flex})
         line(kind, "from a result", fillGridFromResult(kind, result, runs, texts));

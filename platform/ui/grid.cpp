@@ -42,32 +42,9 @@ double columnUnitPixels(const QFont& font)
 // ---------------------------------------------------------------------------
 // Construction and addressing
 
-QVariant GridCellItem::data(int role) const
-{
-    if (role == gridrole::BackBgr)
-        return m_backBgr == kNone ? QVariant() : QVariant(static_cast<qint32>(m_backBgr));
-    if (role == gridrole::ForeBgr)
-        return m_foreBgr == kNone ? QVariant() : QVariant(static_cast<qint32>(m_foreBgr));
-    if (m_holdsText && (role == Qt::DisplayRole || role == Qt::EditRole))
-        return m_text;
-    return QTableWidgetItem::data(role);
-}
-
-void GridCellItem::setData(int role, const QVariant& value)
-{
-    if (role == gridrole::BackBgr || role == gridrole::ForeBgr) {
-        (role == gridrole::BackBgr ? m_backBgr : m_foreBgr) = value.isValid() ? value.toInt() : kNone;
-        return;
-    }
-    if (m_holdsText && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-        m_holdsText = false;
-        m_text = QString();
-    }
-    QTableWidgetItem::setData(role, value);
-}
-
 Grid::Grid(GridKind kind, QWidget* parent)
     : QTableWidget(parent),
+      m_cells(std::make_unique<GridCellStore>()),
       m_kind(kind),
       m_backColor(vbWindowBackground),
       m_foreColor(vbWindowText),
@@ -92,7 +69,7 @@ Grid::Grid(GridKind kind, QWidget* parent)
     m_delegate = new GridDelegate(*this);
     setItemDelegate(m_delegate);
     // The items the table makes itself (an edit in a cell without one).
-    setItemPrototype(new GridCellItem);
+    setItemPrototype(GridCellItem::prototype());
 
     setShowGrid(false);
     QTableView::setWordWrap(false);
@@ -248,7 +225,7 @@ QTableWidgetItem* Grid::itemFor(int row, int col)
         const int mc = modelCol(col);
         QTableWidgetItem* it = item(mr, mc);
         if (!it) {
-            it = new GridCellItem;
+            it = GridCellItem::make(*m_cells);
             setItem(mr, mc, it);
         }
         return it;
@@ -420,7 +397,7 @@ bool Grid::setDataCellsRole(int row1, int col1, int row2, int col2, int role, co
             const int mc = modelCol(c);
             QTableWidgetItem* it = item(mr, mc);
             if (!it) {
-                it = new GridCellItem;
+                it = GridCellItem::make(*m_cells);
                 setItem(mr, mc, it);
             }
             it->setData(role, value);
@@ -619,7 +596,7 @@ void Grid::moveHeaderRowIntoModel(bool toModel)
             QTableWidgetItem* header = horizontalHeaderItem(mc);
             if (!header)
                 continue;
-            auto* cell = new GridCellItem;
+            auto* cell = GridCellItem::make(*m_cells);
             for (int role : kCellLookRoles) {
                 if (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::TextAlignmentRole)
                     continue;
@@ -692,7 +669,7 @@ void Grid::moveHeaderColIntoModel(bool toModel)
             QTableWidgetItem* header = verticalHeaderItem(mr);
             if (!header)
                 continue;
-            auto* cell = new GridCellItem;
+            auto* cell = GridCellItem::make(*m_cells);
             for (int role : kCellLookRoles) {
                 if (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::TextAlignmentRole)
                     continue;
@@ -1006,11 +983,11 @@ void Grid::SetTextMatrix(int row, int col, const QString& text)
         if (!it) {
             // The fill's path: a plain cell gets its item with the text.
             if (effectiveType(mr, mc) == GridCellType::Text) {
-                setItem(mr, mc, new GridCellItem(text));
+                setItem(mr, mc, GridCellItem::make(*m_cells, text));
                 markChanged();
                 return;
             }
-            it = new GridCellItem;
+            it = GridCellItem::make(*m_cells);
             setItem(mr, mc, it);
         }
         const GridCellType type = effectiveType(mr, mc);

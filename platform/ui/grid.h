@@ -182,6 +182,7 @@ struct GridRange {
     bool operator==(const GridRange&) const = default;
 };
 
+class GridCellStore;
 class GridDelegate;
 class GridHeader;
 
@@ -677,6 +678,10 @@ private:
     void emitTopLeftIfChanged();
     void paintSheetBorder();
 
+    // Where the model cells live; before the rest, so that it is made first
+    // and freed last of the grid's own (the cells themselves go with the
+    // table after it, each giving its room back).
+    std::unique_ptr<GridCellStore> m_cells;
     GridKind m_kind;
     int m_fixedRows = 1;  // flexible grid
     int m_fixedCols = 1;

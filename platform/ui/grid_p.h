@@ -1,7 +1,8 @@
 #pragma once
 
 // Inside the grid: where it keeps what the table widget has no place for,
-// and the delegate and headers that draw it. Only grid*.cpp include this.
+// and the delegate and headers that draw it. Only the grid's own files and
+// its tests include this.
 
 #include "platform/ui/grid.h"
 
@@ -13,6 +14,7 @@
 #include <QTableWidgetItem>
 #include <QValidator>
 
+#include <cstddef>
 #include <limits>
 
 namespace ui {
@@ -76,30 +78,86 @@ inline constexpr int kColumnRoles[] = {
 
 inline constexpr int kRowRoles[] = {gridrole::RowData, gridrole::RowMerge, gridrole::SavedSize};
 
+// Where a grid's cells live. A long list is hundreds of thousands of cells,
+// and a new search drops the last one before its first screen: each cell
+// freed on its own by the allocator was most of that drop. The cells are cut
+// from blocks instead, each block counting the cells still in it and freed
+// with the last; one grid's blocks hold only its own cells, so a list that is
+// dropped frees its blocks whatever the other windows keep.
+class GridCellStore {
+public:
+    GridCellStore() = default;
+    ~GridCellStore();
+    GridCellStore(const GridCellStore&) = delete;
+    GridCellStore& operator=(const GridCellStore&) = delete;
+
+    // Room for one cell of that many bytes, from the current block.
+    void* take(std::size_t bytes);
+    // Room from the allocator, for a cell made outside any grid (a clone).
+    static void* takeAlone(std::size_t bytes);
+    // Gives back what either of the two gave.
+    static void giveBack(void* cell) noexcept;
+    // Blocks of every grid not yet freed: one a grid is cutting cells from,
+    // and one for each that still holds a cell.
+    static qint64 blocksHeld();
+
+private:
+    struct Block;
+    void retire() noexcept;
+    static void freeBlock(Block* block) noexcept;
+
+    Block* m_block = nullptr;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    qint64 m_taken = 0;  // cells taken from the current block
+    std::size_t m_blockBytes = 0;
+};
+
 // A model cell's item. A list colours its rows cell by cell (a late loan red,
 // a hand-held loan's row pale yellow), so the two colours are held in the
 // item itself rather than as two more entries of its role list: each entry
 // is an allocation and a model notice per cell, a good part of a long fill.
 // The grid repaints after a colour change itself.
-class GridCellItem : public QTableWidgetItem {
+//
+// A list's fill gives each new cell its text, held right behind the item in
+// the same room rather than in Qt's list of role values (two more
+// allocations per cell) or a string of its own (one more, and one more free
+// when the list is dropped). Made only through the two makers, which give it
+// that room.
+class GridCellItem final : public QTableWidgetItem {
 public:
-    GridCellItem() = default;
-    // A list's fill gives each new cell its text: held here rather than in
-    // Qt's list of role values, which costs each cell two more allocations.
-    explicit GridCellItem(const QString& text) : m_text(text), m_holdsText(true) {}
+    // An empty cell of the grid whose store is given.
+    static GridCellItem* make(GridCellStore& store);
+    // A cell that holds the text of a list's fill.
+    static GridCellItem* make(GridCellStore& store, QStringView text);
+    // The prototype of the cells Qt makes itself, outside any store.
+    static GridCellItem* prototype();
 
     QVariant data(int role) const override;
     void setData(int role, const QVariant& value) override;
-    QTableWidgetItem* clone() const override { return new GridCellItem(*this); }
+    QTableWidgetItem* clone() const override;
+
+    static void operator delete(void* cell) noexcept { GridCellStore::giveBack(cell); }
 
 private:
+    GridCellItem() = default;
+    GridCellItem(const GridCellItem& other) = default;
+    static void* operator new(std::size_t, void* room) noexcept { return room; }
+    static void operator delete(void* cell, void*) noexcept { GridCellStore::giveBack(cell); }
+    static void* room(GridCellStore* store, std::size_t bytes);
+    static GridCellItem* withText(GridCellStore* store, QStringView text, const GridCellItem* from);
+    QStringView heldText() const
+    {
+        return {reinterpret_cast<const QChar*>(reinterpret_cast<const char*>(this) + sizeof(GridCellItem)), m_textLength};
+    }
+
     static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
     qint64 m_backBgr = kNone;
     qint64 m_foreBgr = kNone;
-    // The text given at construction, until a display or edit value is set:
-    // that one goes to Qt's values, which tell the table of the change.
-    QString m_text;
-    bool m_holdsText = false;
+    // The length of the text held behind the item, until a display or edit
+    // value is set (-1 then): that one goes to Qt's values, which tell the
+    // table of the change.
+    qsizetype m_textLength = -1;
 };
 
 // Qt's alignment for a classic alignment code; General needs the text.

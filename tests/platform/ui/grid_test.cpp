@@ -3,6 +3,7 @@
 #include "platform/ui/colors.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/grid_p.h"
 #include "tests/support/columnroom.h"
 #include "tests/support/xmlreaders.h"
 
@@ -574,6 +575,80 @@ TEST_P(GridKinds, a_filled_cells_text_reads_back_changes_with_the_view_told_sort
     EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("1"));
     grid->SetFixedRows(1);
     EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("1"));
+}
+
+// ---- Where the cells live -----------------------------------------------------------
+
+// A list filled, dropped and filled again, as a desk searches again and
+// again: every text reads back whole (the empty one, a long Chinese one, one
+// longer than any block), and no block outlives the grid and its cells.
+TEST(GridCells, a_list_filled_dropped_and_filled_again_reads_back_whole_and_frees_its_blocks)
+{
+    const qint64 before = ui::GridCellStore::blocksHeld();
+    const QString longest = QString(200000, QChar(u'书'));
+    {
+        auto grid = makeGrid(GridKind::Spread, 0, 3);
+        for (const QString& round : {QStringLiteral("一"), QStringLiteral("二")}) {
+            grid->SetRedraw(false);
+            grid->SetMaxRows(0);
+            grid->SetMaxRows(20000);
+            for (int r = 1; r <= 20000; ++r) {
+                grid->SetTextMatrix(r, 1, QStringLiteral("TP%1/%2").arg(r).arg(round));
+                grid->SetTextMatrix(r, 2, QStringLiteral("计算机程序设计艺术第%1卷（%2）").arg(r).arg(round));
+                grid->SetTextMatrix(r, 3, r % 2 ? QString() : round);
+            }
+            grid->SetTextMatrix(10000, 2, longest);
+            grid->SetRedraw(true);
+            EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("TP1/") + round);
+            EXPECT_EQ(grid->TextMatrix(19999, 2), QStringLiteral("计算机程序设计艺术第19999卷（%1）").arg(round));
+            EXPECT_EQ(grid->TextMatrix(19999, 3), QString());
+            EXPECT_EQ(grid->TextMatrix(20000, 3), round);
+            EXPECT_EQ(grid->TextMatrix(10000, 2), longest);
+            EXPECT_GT(ui::GridCellStore::blocksHeld(), before);
+        }
+        // A list dropped gives its blocks back at once, the one still
+        // being cut from aside.
+        grid->SetMaxRows(0);
+        EXPECT_LE(ui::GridCellStore::blocksHeld(), before + 1);
+    }
+    EXPECT_EQ(ui::GridCellStore::blocksHeld(), before);
+}
+
+// A cell taken out of its grid lives on after the grid, and so does its
+// block; its copy reads the same text and lives on after it.
+TEST(GridCells, a_cell_taken_out_outlives_its_grid_and_its_copy_outlives_it)
+{
+    const qint64 before = ui::GridCellStore::blocksHeld();
+    QTableWidgetItem* taken = nullptr;
+    {
+        auto grid = makeGrid(GridKind::Spread, 2, 2);
+        grid->SetTextMatrix(1, 1, QStringLiteral("红楼梦"));
+        grid->SetTextMatrix(2, 2, QStringLiteral("史记选注"));
+        taken = grid->takeItem(0, 0);
+        ASSERT_NE(taken, nullptr);
+    }
+    EXPECT_EQ(ui::GridCellStore::blocksHeld(), before + 1);
+    EXPECT_EQ(taken->text(), QStringLiteral("红楼梦"));
+    QTableWidgetItem* copy = taken->clone();
+    delete taken;
+    EXPECT_EQ(ui::GridCellStore::blocksHeld(), before);
+    EXPECT_EQ(copy->text(), QStringLiteral("红楼梦"));
+    EXPECT_EQ(copy->data(Qt::EditRole).toString(), QStringLiteral("红楼梦"));
+    // A text set on the copy takes the place of the one it holds.
+    copy->setText(QStringLiteral("史记"));
+    EXPECT_EQ(copy->text(), QStringLiteral("史记"));
+    delete copy;
+}
+
+// A cell the table makes itself (a value set through the model where the
+// grid has none) reads back as a cell of the grid's own does.
+TEST(GridCells, a_cell_the_table_makes_itself_holds_its_value)
+{
+    auto grid = makeGrid(GridKind::Spread, 2, 2);
+    ASSERT_TRUE(grid->model()->setData(grid->model()->index(1, 1), QStringLiteral("中华书局")));
+    EXPECT_EQ(grid->TextMatrix(2, 2), QStringLiteral("中华书局"));
+    grid->SetRowBackColor(2, ui::vbRed);
+    EXPECT_EQ(grid->TextMatrix(2, 2), QStringLiteral("中华书局"));
 }
 
 // ---- Hidden rows and columns --------------------------------------------------------
