@@ -44,8 +44,6 @@ struct GridCellStore::Block {
     qint64 padding = 0;  // keeps the rooms after it aligned
 };
 
-static_assert(sizeof(std::atomic<qint64>) == sizeof(qint64) && 2 * sizeof(qint64) % kAlign == 0);
-
 static_assert(alignof(GridCellItem) <= kAlign && kTagBytes % kAlign == 0);
 
 GridCellStore::~GridCellStore()
@@ -55,6 +53,7 @@ GridCellStore::~GridCellStore()
 
 void* GridCellStore::take(std::size_t bytes)
 {
+    static_assert(sizeof(Block) % kAlign == 0, "the first room after a block's count is aligned");
     const std::size_t need = kTagBytes + roundedUp(bytes);
     if (!m_block || need > static_cast<std::size_t>(m_end - m_next)) {
         retire();
