@@ -277,19 +277,29 @@ QDateTime Connection::ServerTimestamp()
     QDateTime now;
     if (m_serverClockAnswer.isValid() && m_serverClockSince.isValid()
         && m_serverClockSince.elapsed() < m_serverClockInterval.count()) {
-        now = m_serverClockAnswer.addMSecs(m_serverClockSince.elapsed());
+        const qint64 elapsed = m_serverClockSince.elapsed();
+        // To the second, as the server's own reading would give it. A change
+        // of the offset from UTC falls on a whole second, so the second
+        // counted from the answer decides the reading.
+        const qint64 sinceAnswer = m_serverClockAnswer.time().msec() + elapsed;
+        const qint64 second = sinceAnswer / 1000;
+        if (second != m_serverClockReadingSecond) {
+            m_serverClockReading = m_serverClockAnswer.addMSecs(elapsed - sinceAnswer % 1000);
+            m_serverClockReadingSecond = second;
+        }
+        now = m_serverClockReading;
     } else {
         const Rowset rows = Query(serverTimestampSql());
         m_serverClockSince.start();
         const QString text = rows.rowCount > 0 ? rows.value(0, 0).toText() : QString();
-        now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-        m_serverClockAnswer = now;
-        if (!now.isValid())
+        m_serverClockAnswer = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+        m_serverClockReadingSecond = -1;
+        if (!m_serverClockAnswer.isValid())
             m_serverClockSince.invalidate();
+        now = m_serverClockAnswer;
+        if (now.isValid())
+            now = now.addMSecs(-now.time().msec());
     }
-    // To the second, as the server's own reading would give it.
-    if (now.isValid())
-        now = now.addMSecs(-now.time().msec());
     if (m_txn == TxnState::Open && clockStillInTransaction() && now.isValid())
         m_transactionClock = now;
     return now;

@@ -436,6 +436,12 @@ private:
     QDateTime m_serverClockAnswer;
     QElapsedTimer m_serverClockSince;
     std::chrono::milliseconds m_serverClockInterval{60000};
+    // The last reading to the second, and the second since the answer's
+    // own (counting its milliseconds) it was read in: every reading within
+    // that second is the same, and a desk's action reads the clock a dozen
+    // times, each a time-zone conversion or two when worked out afresh.
+    QDateTime m_serverClockReading;
+    qint64 m_serverClockReadingSecond = -1;
     // The statement running was asked for through QueryHexDumpsUndone.
     bool m_undoHexDumps = false;
     bool m_readingByKey = false;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <bit>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -24,11 +26,15 @@ inline constexpr int LongBinary = 11;
 
 // The values of a result, appended one by one and never moved once stored:
 // they are kept in blocks, so that a large result grows without copying what
-// it already holds.
+// it already holds. The first blocks are small and each twice the last up to
+// a full block: most results are a row or a few, and a full block for each
+// of them would have every read ask the system for half a megabyte and give
+// it back.
 class ValueStore {
 public:
     static constexpr size_t BlockBits = 14;
     static constexpr size_t BlockSize = size_t{1} << BlockBits;
+    static constexpr size_t FirstBlockBits = 6;
 
     ValueStore() = default;
     explicit ValueStore(size_t count)
@@ -40,15 +46,23 @@ public:
     size_t size() const { return m_size; }
     void push_back(Variant&& value)
     {
-        if ((m_size & (BlockSize - 1)) == 0) {
+        if (m_blocks.empty() || m_blocks.back().size() == blockCapacity(m_blocks.size() - 1)) {
             m_blocks.emplace_back();
-            m_blocks.back().reserve(BlockSize);
+            m_blocks.back().reserve(blockCapacity(m_blocks.size() - 1));
         }
         m_blocks.back().push_back(std::move(value));
         ++m_size;
     }
-    Variant& operator[](size_t index) { return m_blocks[index >> BlockBits][index & (BlockSize - 1)]; }
-    const Variant& operator[](size_t index) const { return m_blocks[index >> BlockBits][index & (BlockSize - 1)]; }
+    Variant& operator[](size_t index)
+    {
+        const auto [block, offset] = locate(index);
+        return m_blocks[block][offset];
+    }
+    const Variant& operator[](size_t index) const
+    {
+        const auto [block, offset] = locate(index);
+        return m_blocks[block][offset];
+    }
 
     // Calls f on every value in order.
     template <typename F>
@@ -61,6 +75,26 @@ public:
     }
 
 private:
+    // Block 0 holds [0, 64), block k up to the full size [2^(k+5), 2^(k+6)),
+    // then each full block the next BlockSize values.
+    static constexpr size_t GrowingBlocks = BlockBits - FirstBlockBits + 1;
+    static constexpr size_t blockCapacity(size_t block)
+    {
+        if (block == 0)
+            return size_t{1} << FirstBlockBits;
+        return block < GrowingBlocks ? size_t{1} << (block + FirstBlockBits - 1) : BlockSize;
+    }
+    static std::pair<size_t, size_t> locate(size_t index)
+    {
+        if (index < (size_t{1} << FirstBlockBits))
+            return {0, index};
+        if (index < BlockSize) {
+            const size_t top = std::bit_width(index) - 1;
+            return {top - FirstBlockBits + 1, index - (size_t{1} << top)};
+        }
+        return {GrowingBlocks - 1 + (index >> BlockBits), index & (BlockSize - 1)};
+    }
+
     std::vector<std::vector<Variant>> m_blocks;
     size_t m_size = 0;
 };

@@ -20,6 +20,10 @@ QDateTime ServerClock::Now(ServerSession& session)
     const ClockSetting& s = setting();
     if (s.pinned.isValid())
         return s.pinned;
+    // Unshifted, the reading as it stands: shifting a local time by nothing
+    // is still a round trip through the time zone.
+    if (s.shiftSeconds == 0)
+        return session.ServerTimestamp();
     return session.ServerTimestamp().addSecs(s.shiftSeconds);
 }
 

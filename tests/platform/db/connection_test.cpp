@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 using db::DbError;
 using testsupport::TestDatabase;
 
@@ -350,6 +353,34 @@ TEST_F(ConnectionTest, field_names_are_upper_case_as_the_server_gives_them)
     for (const db::Column& c : rows.columns)
         names.append(c.name);
     EXPECT_EQ(names, (QStringList{"CERT_ID", "READER_NAME", "Mixed", "MAX(DEBT)"}));
+}
+
+// The server's clock is carried forward by the workstation's steady clock
+// and read to the second: over a second and a half every reading is a whole
+// second, none goes back, it moves on within a second of the machine's own
+// clock (the server here runs on it), and it changes with the second.
+TEST_F(ConnectionTest, the_server_clock_reads_whole_seconds_that_keep_up_with_the_time)
+{
+    QDateTime last = session->ServerTimestamp();
+    ASSERT_TRUE(last.isValid());
+    QElapsedTimer watch;
+    watch.start();
+    int changes = 0;
+    while (watch.elapsed() < 1500) {
+        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime now = session->ServerTimestamp();
+        const QDateTime after = QDateTime::currentDateTime();
+        ASSERT_EQ(now.time().msec(), 0);
+        ASSERT_GE(now, last);
+        ASSERT_LE(now.msecsTo(after), 1500) << qPrintable(now.toString(Qt::ISODateWithMs));
+        ASSERT_LE(before.addSecs(-1).msecsTo(now), 1500) << qPrintable(now.toString(Qt::ISODateWithMs));
+        if (now != last)
+            ++changes;
+        last = now;
+        QThread::msleep(20);
+    }
+    EXPECT_GE(changes, 1);
+    EXPECT_LE(changes, 2);
 }
 
 TEST_F(ConnectionTest, a_ddl_statement_commits_the_open_transaction)
