@@ -23,6 +23,7 @@
 #include "platform/runtime/format.h"
 #include "platform/ui/messageseam.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <cmath>
@@ -184,6 +185,30 @@ QString LoansSql(const QString& requester)
            QStringLiteral("    AND item.call_no = call_no_lst.call_no");
 }
 
+// The copy with its title's grade and circulation type, as its checks read
+// it: the twelve columns of Copy.
+QString CopySql(const QString& copyKey, bool byBarcode)
+{
+    return QStringLiteral(" SELECT item.prop_no, item.marc_rec_no, item.location, item.call_no, item.bar_code, "
+                          "item.book_stat_code, item.book_lend_flag, item.attachment, call_no_lst.lend_grd, "
+                          "call_no_lst.circ_type_code, item.price, item.in_date ") +
+           QStringLiteral("   FROM item, call_no_lst ") +
+           (byBarcode ? QStringLiteral("  WHERE item.bar_code = ") : QStringLiteral("  WHERE item.prop_no = ")) +
+           Quote(copyKey) + QStringLiteral("    AND call_no_lst.call_no = item.call_no");
+}
+
+// The requester's loans with their copies, oldest first, as the eligibility
+// checks read them.
+QString RequesterLoansSql(const QString& requester)
+{
+    return QStringLiteral(" SELECT lend_lst.cert_id, ") +
+           QStringLiteral("        lend_lst.prop_no, lend_lst.lend_date, lend_lst.norm_ret_date, ") +
+           QStringLiteral("        item.marc_rec_no, item.bar_code, item.call_no, item.book_stat_code, ") +
+           QStringLiteral("        item.location, item.book_lend_flag ") + QStringLiteral("   FROM lend_lst, item") +
+           QStringLiteral("  WHERE lend_lst.cert_id = ") + Quote(requester) +
+           QStringLiteral("    AND lend_lst.prop_no = item.prop_no") + QStringLiteral("  ORDER BY lend_lst.lend_date ");
+}
+
 qint16 SelectLoans(const QString& requester, SelectResult& loans)
 {
     gstrSQL = LoansSql(requester);
@@ -228,6 +253,14 @@ qint16 HandOver::AllocateToNextApplicant(const QString& copy)
         m_strKeepEndDate.clear();
         m_varItem = SelectResult();
         m_blnCopyConfirmed = false;
+        // The copy is read with the first requester's checks, and only in
+        // this walk: a check or allocation called on its own reads its own.
+        m_strWalkCopy = copy;
+        const auto walkEnds = qScopeGuard([this] {
+            m_strWalkCopy.clear();
+            m_strCopyReadKey.clear();
+            m_varCopyRead = SelectResult();
+        });
         // The open requests for the copy's title at its holding location,
         // from whichever pick-up desk they were taken, still within their
         // keep days, first in line first: the head of the queue, as many
@@ -312,10 +345,28 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
                   QStringLiteral("   FROM reader, reader_cert") + QStringLiteral("  WHERE reader.cert_id=") +
                   Quote(certId) + QStringLiteral("    AND reader_cert.cert_flag=") + Quote(QStringLiteral("1")) +
                   QStringLiteral("    AND reader.cert_id = reader_cert.cert_id") + QStringLiteral("    FOR UPDATE");
-        gintRet = LIB_DB_SelectByKey(gstrSQL, m_varApplicant);
+        // His loans go to the server with the lock, and in a walk the copy
+        // too unless the read of it made with a requester before him waits
+        // to be taken: each is read by its key, none decides whether the next
+        // runs, and a round trip apiece would cost the walk more than reading
+        // them for a requester who is refused.
+        SelectResult loans;
+        std::vector<SelectInTurn> reads = {
+            {gstrSQL, &m_varApplicant, true},
+            {RequesterLoansSql(certId), &loans, true},
+        };
+        const bool readCopy = !m_strWalkCopy.isEmpty() && m_strCopyReadKey != m_strWalkCopy;
+        SelectResult copyRead;
+        if (readCopy)
+            reads.push_back({CopySql(m_strWalkCopy, m_rules.copyKey == HandOverRules::CopyKey::Barcode), &copyRead, true});
+        gintRet = LIB_DB_SelectInTurn(reads);
         if (gintRet != 0) {
             transaction.Rollback();
             return ReportFailure();
+        }
+        if (readCopy) {
+            m_varCopyRead = copyRead;
+            m_strCopyReadKey = m_strWalkCopy;
         }
         if (m_varApplicant.RowCount() < 1) {
             transaction.Commit();
@@ -376,17 +427,6 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
                 return -1;
         }
 
-        SelectResult loans;
-        gstrSQL = QStringLiteral(" SELECT lend_lst.cert_id, ") +
-                  QStringLiteral("        lend_lst.prop_no, lend_lst.lend_date, lend_lst.norm_ret_date, ") +
-                  QStringLiteral("        item.marc_rec_no, item.bar_code, item.call_no, item.book_stat_code, ") +
-                  QStringLiteral("        item.location, item.book_lend_flag ") + QStringLiteral("   FROM lend_lst, item") +
-                  QStringLiteral("  WHERE lend_lst.cert_id = ") + Quote(certId) +
-                  QStringLiteral("    AND lend_lst.prop_no = item.prop_no") +
-                  QStringLiteral("  ORDER BY lend_lst.lend_date ");
-        gintRet = LIB_DB_SelectByKey(gstrSQL, loans);
-        if (gintRet != 0)
-            return ReportFailure();
         for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
             if (m_rules.debtAndOverdueRefuse && loans(r, 3).toText() < today)
                 return -1;
@@ -430,15 +470,18 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
 
     // ---- The copy, read and checked without locks -------------------------
     SelectResult& item = m_varItem;
-    gstrSQL = QStringLiteral(" SELECT item.prop_no, item.marc_rec_no, item.location, item.call_no, item.bar_code, "
-                             "item.book_stat_code, item.book_lend_flag, item.attachment, call_no_lst.lend_grd, "
-                             "call_no_lst.circ_type_code, item.price, item.in_date ") +
-              QStringLiteral("   FROM item, call_no_lst ") +
-              (byBarcode ? QStringLiteral("  WHERE item.bar_code = ") : QStringLiteral("  WHERE item.prop_no = ")) +
-              Quote(copyKey) + QStringLiteral("    AND call_no_lst.call_no = item.call_no");
-    gintRet = LIB_DB_SelectByKey(gstrSQL, item);
-    if (gintRet != 0)
-        return ReportFailure();
+    // The copy as the requester's checks read it with his loans, taken once;
+    // a copy checked again after it moved on is read anew.
+    if (!m_strCopyReadKey.isEmpty() && m_strCopyReadKey == copyKey) {
+        item = m_varCopyRead;
+        m_varCopyRead = SelectResult();
+        m_strCopyReadKey.clear();
+    } else {
+        gstrSQL = CopySql(copyKey, byBarcode);
+        gintRet = LIB_DB_SelectByKey(gstrSQL, item);
+        if (gintRet != 0)
+            return ReportFailure();
+    }
     if (item.RowCount() < 1) {
         refuse(QStringLiteral("ELT130"));
         return 1;

@@ -167,6 +167,11 @@ private:
 
     // The attachment question and price notice of this walk were asked.
     bool m_blnCopyConfirmed = false;
+    // The copy the walk hands on, read with the first requester's checks
+    // (m_varCopyRead, the key it was read by) for his allocation to take.
+    QString m_strWalkCopy;
+    QString m_strCopyReadKey;
+    SelectResult m_varCopyRead;
 
     HandOverRules m_rules;
 };

@@ -217,11 +217,12 @@ TEST_F(HandOverToNext, the_walk_reads_the_queue_no_further_than_the_requester_it
             // One more where the walk asked the server's clock (once a minute).
             EXPECT_LE(std::abs(twiceAsMany.roundTrips - few.roundTrips), 1);
             // The reads under the locks go to the server together, and so do
-            // the hold loan's checks, its writes, and the writes after it:
-            // one statement at a time, serving the first requester cost 26
-            // round trips (the allocation desk) and 28 (the hand-over).
+            // the hold loan's checks, its writes, and the writes after it; the
+            // requester's loans and the copy go with the lock on his reader
+            // row: one statement at a time, serving the first requester cost
+            // 26 round trips (the allocation desk) and 28 (the hand-over).
             if (few.roundTrips > 0 && place == 1) {
-                EXPECT_LE(few.roundTrips, 13);
+                EXPECT_LE(few.roundTrips, 11);
             }
         }
     }

@@ -45,8 +45,10 @@ double SameFraction(const QImage& a, const QImage& b);
 
 // Waits, processing events, until the screen where the widget lies shows
 // what the widget paints (at least `share` of its pixels alike): the widget
-// is drawn and nothing else lies over it. For at most `milliseconds`.
-bool WaitShowsItself(QWidget& widget, double share = 0.9, int milliseconds = 3000);
+// is drawn and nothing else lies over it. For at most `milliseconds`: a
+// loaded machine running the whole suite has taken over three seconds to draw
+// a menu, and a passing wait ends as soon as the screen shows it.
+bool WaitShowsItself(QWidget& widget, double share = 0.9, int milliseconds = 10000);
 
 // True when every pixel of the image has the same colour.
 bool SingleColour(const QImage& image);
