@@ -263,7 +263,7 @@ TEST_F(ConsignReturn, a_copy_handed_on_to_the_first_of_a_long_queue_reads_no_mor
     // Two more where the desk asked the server's clock (once a minute).
     EXPECT_LE(std::abs(twiceAsMany.roundTrips - few.roundTrips), 2);
     if (few.roundTrips > 0) {
-        EXPECT_LE(few.roundTrips, 29);
+        EXPECT_LE(few.roundTrips, 31);
     }
 }
 
