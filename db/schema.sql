@@ -702,6 +702,16 @@ CREATE TABLE lt_tmp_table (
     text            varchar(40)
 );
 
+-- The database layer's marks of commits on a shared server: a workstation's
+-- commit writes its mark in the message that carries the COMMIT, so that
+-- after a lost answer (or a server that crashed under it) the mark alone says
+-- whether the work was kept. A workstation keeps one mark at a time; a mark a
+-- day old is swept at the next connect.
+CREATE TABLE lt_commit_mark (
+    token           varchar(32)  CONSTRAINT pk_lt_commit_mark PRIMARY KEY,
+    made            varchar(19)
+);
+
 -- Circulation -------------------------------------------------------------------
 
 -- Current loans: one row per lent copy.

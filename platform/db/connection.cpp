@@ -760,12 +760,13 @@ std::optional<qint64> Connection::TransactionId() const
     return m_txn == TxnState::Open ? m_transactionId : std::nullopt;
 }
 
-void Connection::commitAnswerLost(qint64 serverProcess)
+void Connection::commitAnswerLost(qint64 serverProcess, const QByteArray& mark)
 {
     CommitInDoubt commit;
     commit.transactionId = m_transactionId;
     commit.wroteNothing = !m_transactionId && !m_writeUnasked;
     commit.serverProcess = serverProcess;
+    commit.mark = mark;
     m_lostCommit = commit;
 }
 

@@ -31,6 +31,12 @@ struct CommitInDoubt {
     bool wroteNothing = false;
     // The server process that ran it.
     qint64 serverProcess = 0;
+    // The mark the commit's own message wrote with it: once the transaction
+    // has ended, the mark is on the server exactly when the work is. A
+    // transaction id alone cannot say so after a crash: an id whose records
+    // never reached the server's disk is handed out again after recovery,
+    // and then reads as committed. Empty where the library keeps no marks.
+    QByteArray mark;
 };
 
 // What became of a commit in doubt.
@@ -152,6 +158,9 @@ public:
     // Asks this session's server what became of a commit another session of
     // the same database lost. Never Committed unless the server says so: no
     // id, an id the server no longer knows, or a failure to ask give Unknown.
+    // Once the transaction has ended, its mark decides, after a crash of the
+    // server too; without a mark an id the server calls committed is not
+    // believed (after a crash it may be another transaction's), and Unknown.
     // A transaction the server still runs (its old process waiting for the
     // COMMIT the network lost, or still committing) is ended first, so that
     // the answer is final and its rows are free again: its old process is
@@ -343,8 +352,8 @@ protected:
     // A write ran and no answer since has told the transaction's id.
     bool transactionIdPending() const { return m_txn == TxnState::Open && m_writeUnasked && !m_transactionId; }
     // The backend lost the connection after sending COMMIT: LostCommit is set
-    // from what is known of the transaction.
-    void commitAnswerLost(qint64 serverProcess);
+    // from what is known of the transaction and the mark its message wrote.
+    void commitAnswerLost(qint64 serverProcess, const QByteArray& mark = {});
     const std::function<void(int)>& commitSentHook() const { return m_commitSentHook; }
     // What the server says of a transaction id (OutcomeOf without the
     // cases every backend decides alike).

@@ -16,6 +16,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QDateTime>
 #include <QTime>
 
@@ -199,6 +200,7 @@ void PostgresConnection::configureSession()
     // that name (pg_temp comes first on the search path).
     runNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS lt_tmp_table (text varchar(40)) ON COMMIT DELETE ROWS; "
                              "CREATE INDEX IF NOT EXISTS lt_tmp_table_text_idx ON lt_tmp_table (text)"));
+    keepCommitMarks();
     // A feed's cursor is planned for all its rows, as the select run whole
     // is planned, not for its first tenth: a list fed a batch at a time is
     // read to its end, and its first batch is a screenful the whole plan
@@ -215,6 +217,29 @@ void PostgresConnection::configureSession()
         m_serverVersion = PQserverVersion(connection);
     if (m_serverVersion >= 120000)
         runNative(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
+}
+
+void PostgresConnection::keepCommitMarks()
+{
+    // The marks of workstations that stopped without a later commit of
+    // theirs, a day after the commit: no commit stays in doubt that long.
+    // Rows another connect is sweeping are left to it rather than waited
+    // for. A library without the table, or an account that may not write
+    // it, commits without marks (and a lost commit is then rarely told).
+    try {
+        m_marksCommits = selectValue("WITH swept AS (DELETE FROM lt_commit_mark WHERE token IN "
+                                     "(SELECT token FROM lt_commit_mark WHERE made < "
+                                     "to_char(localtimestamp - interval '1 day', 'YYYY-MM-DD HH24:MI:SS') "
+                                     "FOR UPDATE SKIP LOCKED)) "
+                                     "SELECT has_table_privilege('lt_commit_mark', 'SELECT, INSERT, DELETE')",
+                                     {})
+                         == QByteArrayLiteral("t");
+    } catch (const DbError& error) {
+        if (error.isConnectionLost())
+            throw;
+        m_marksCommits = false;
+    }
+    m_keptMarks.clear();
 }
 
 void PostgresConnection::requireHeldSettings()
@@ -403,27 +428,72 @@ void PostgresConnection::commitTransaction()
     }
     // Known while the connection is: libpq forgets it once it is lost.
     const qint64 serverProcess = PQbackendPID(connection);
+    // A transaction that wrote leaves its mark, in the same message and so
+    // at no round trip of its own; the marks of this session's earlier
+    // commits, whose answers came, go with it.
+    QByteArray mark;
+    QByteArray message = QByteArrayLiteral("COMMIT");
+    if (m_marksCommits && TransactionId()) {
+        mark = newCommitMark();
+        message = commitMarkCommands(mark) + message;
+    }
     // Not sent, it commits nothing.
-    if (!PQsendQuery(connection, "COMMIT"))
+    if (!PQsendQuery(connection, message.constData()))
         throw resultError(nullptr, statement);
     if (commitSentHook())
         commitSentHook()(PQsocket(connection));
     Results results;
     while (PGresult* result = PQgetResult(connection))
         results.list.push_back(result);
-    PGresult* result = results.list.empty() ? nullptr : results.list.front();
-    if (PQresultStatus(result) != PGRES_COMMAND_OK) {
-        const DbError error = resultError(result, statement);
+    // The commands answer in turn; the server runs none after one that fails.
+    PGresult* failed = nullptr;
+    for (PGresult* result : results.list) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+            failed = result;
+            break;
+        }
+    }
+    if (failed || results.list.empty()) {
+        const DbError error = resultError(failed, statement);
         // The COMMIT went out and its answer did not come back: the server
         // may have committed.
         if (error.isConnectionLost())
-            commitAnswerLost(serverProcess);
+            commitAnswerLost(serverProcess, mark);
         throw error;
     }
     // The server answers COMMIT of a failed transaction with ROLLBACK and no
     // error; that is a failed commit all the same.
-    if (qstrcmp(PQcmdStatus(result), "ROLLBACK") == 0)
+    if (qstrcmp(PQcmdStatus(results.list.back()), "ROLLBACK") == 0)
         throw DbError(ora::TransactionRolledBack, QStringLiteral("transaction rolled back"));
+    if (!mark.isEmpty())
+        m_keptMarks = {mark};
+}
+
+QByteArray PostgresConnection::newCommitMark()
+{
+    // Random, so that no other workstation's commit, before or after a
+    // crash, can ever leave the same mark.
+    QByteArray mark;
+    for (int i = 0; i < 4; ++i)
+        mark += QByteArray::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, '0');
+    return mark;
+}
+
+QByteArray PostgresConnection::commitMarkCommands(const QByteArray& mark) const
+{
+    // The marks are hexadecimal digits of the layer's own, never outside
+    // text: they go into the message as literals, which a message of several
+    // commands needs.
+    QByteArray commands;
+    if (!m_keptMarks.empty()) {
+        QByteArrayList kept;
+        for (const QByteArray& earlier : m_keptMarks)
+            kept.append('\'' + earlier + '\'');
+        commands += "DELETE FROM lt_commit_mark WHERE token IN (" + kept.join(", ") + "); ";
+    }
+    commands += "INSERT INTO lt_commit_mark (token, made) VALUES ('" + mark
+                + "', to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')); ";
+    return commands;
 }
 
 QByteArray PostgresConnection::transactionIdSql() const
@@ -484,33 +554,43 @@ std::optional<QString> PostgresConnection::transactionStatus(qint64 id)
 
 CommitOutcome PostgresConnection::transactionOutcome(const CommitInDoubt& commit)
 {
-    const auto outcome = [](const std::optional<QString>& status) {
-        if (status == QLatin1String("committed"))
-            return CommitOutcome::Committed;
-        if (status == QLatin1String("aborted"))
-            return CommitOutcome::NotCommitted;
-        return CommitOutcome::Unknown;
-    };
     const qint64 id = *commit.transactionId;
-    const std::optional<QString> status = transactionStatus(id);
-    if (status != QLatin1String("in progress"))
-        return outcome(status);
-    // The old server process still runs the transaction: the COMMIT the
+    if (commit.serverProcess <= 0)
+        return CommitOutcome::Unknown;
+    // The old server process may still run the transaction: the COMMIT the
     // network lost has not reached it, or it is committing now, or it is
     // stopped. Ended, it either finishes its commit or rolls back, and
     // releases the rows it holds for the other workstations. Only while it
-    // still runs this very transaction: its number may have gone to
-    // another session since. The server waits for its end (version 14 on),
-    // within the session's own statement timeout.
-    if (m_serverVersion < 140000 || commit.serverProcess <= 0)
-        return CommitOutcome::Unknown;
+    // still runs this very transaction: its number may have gone to another
+    // session since. The server waits for its end (version 14 on), within
+    // the session's own statement timeout; an older server cannot, and what
+    // becomes of a transaction still running is not known.
     const int statementTimeout = dsn().statementTimeoutMs;
     const int bound = statementTimeout > 0 ? std::min(dsn().tcpUserTimeoutMs, statementTimeout / 2) : dsn().tcpUserTimeoutMs;
-    selectValue("SELECT pg_terminate_backend(pid, $3::bigint) FROM pg_stat_activity "
-                "WHERE pid = $1::integer AND backend_xid = $2::xid",
-                {QByteArray::number(commit.serverProcess), QByteArray::number(static_cast<quint64>(id) & 0xffffffffu),
-                 QByteArray::number(std::max(bound, 1))});
-    return outcome(transactionStatus(id));
+    std::vector<QByteArray> process = {QByteArray::number(commit.serverProcess),
+                                       QByteArray::number(static_cast<quint64>(id) & 0xffffffffu)};
+    std::optional<QByteArray> ended;
+    if (m_serverVersion >= 140000) {
+        process.push_back(QByteArray::number(std::max(bound, 1)));
+        ended = selectValue("SELECT pg_terminate_backend(pid, $3::bigint) FROM pg_stat_activity "
+                            "WHERE pid = $1::integer AND backend_xid = $2::xid",
+                            process);
+    } else {
+        ended = selectValue("SELECT false FROM pg_stat_activity WHERE pid = $1::integer AND backend_xid = $2::xid", process);
+    }
+    // No row: no process runs the transaction any more.
+    if (ended && *ended != QByteArrayLiteral("t"))
+        return CommitOutcome::Unknown;
+    // The transaction is over: its mark is on the server exactly when its work is.
+    if (!commit.mark.isEmpty())
+        return selectValue("SELECT 1 FROM lt_commit_mark WHERE token = $1", {commit.mark}) ? CommitOutcome::Committed
+                                                                                          : CommitOutcome::NotCommitted;
+    // Without a mark only the id is left. An id the server calls aborted was
+    // never kept; one it calls committed may be another transaction's that
+    // was given the id after a crash lost this one's records.
+    if (transactionStatus(id) == QLatin1String("aborted"))
+        return CommitOutcome::NotCommitted;
+    return CommitOutcome::Unknown;
 }
 
 QString PostgresConnection::serverTimestampSql() const

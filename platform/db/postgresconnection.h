@@ -85,6 +85,17 @@ private:
     bool m_functionsReady = false;
     // The server's version number (150004 for 15.4).
     int m_serverVersion = 0;
+    // The library keeps commit marks (lt_commit_mark) and this account may
+    // write them: a commit that wrote leaves one in its own message, so that
+    // a commit in doubt can be told after a crash too. Sweeps old marks.
+    void keepCommitMarks();
+    bool m_marksCommits = false;
+    // The marks of this session's commits whose answers came: no longer
+    // needed, removed with the next commit's mark.
+    std::vector<QByteArray> m_keptMarks;
+    static QByteArray newCommitMark();
+    // The commands that go before COMMIT in its message to leave mark.
+    QByteArray commitMarkCommands(const QByteArray& mark) const;
     // The select that gives the open transaction's id, NULL before it has one.
     QByteArray transactionIdSql() const;
     // Passes on the answer to that select; nothing when the answer is missing.

@@ -4,7 +4,8 @@
 
 namespace testsupport {
 
-PrivateCluster::PrivateCluster() : m_script(qEnvironmentVariable("VORLEX_TEST_PG_CLUSTER_SCRIPT"))
+PrivateCluster::PrivateCluster(Durability durability)
+    : m_script(qEnvironmentVariable("VORLEX_TEST_PG_CLUSTER_SCRIPT")), m_durability(durability)
 {
     if (m_script.isEmpty()) {
         m_failure = QStringLiteral("VORLEX_TEST_PG_CLUSTER_SCRIPT is not set: run through scripts/test");
@@ -23,9 +24,12 @@ PrivateCluster::~PrivateCluster()
         stop();
 }
 
-void PrivateCluster::stop()
+void PrivateCluster::stop(Stop how)
 {
-    run({QStringLiteral("stop"), m_folder.filePath(QStringLiteral("pg"))});
+    QStringList arguments = {QStringLiteral("stop"), m_folder.filePath(QStringLiteral("pg"))};
+    if (how == Stop::Immediate)
+        arguments.append(QStringLiteral("immediate"));
+    run(arguments);
     m_running = false;
 }
 
@@ -43,6 +47,12 @@ QString PrivateCluster::dsn() const
 QString PrivateCluster::run(const QStringList& arguments)
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (m_durability == Durability::Durable)
+        environment.insert(QStringLiteral("VORLEX_PG_DURABLE"), QStringLiteral("1"));
+    else
+        environment.remove(QStringLiteral("VORLEX_PG_DURABLE"));
+    process.setProcessEnvironment(environment);
     process.start(m_script, arguments);
     if (!process.waitForFinished(120000) || process.exitCode() != 0) {
         m_failure = QStringLiteral("%1 %2: %3")

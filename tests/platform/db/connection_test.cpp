@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -16,6 +19,10 @@ using db::DbError;
 using testsupport::TestDatabase;
 
 namespace {
+
+// The library's commit marks, as its schema keeps them.
+const QString kCommitMarkTable = QStringLiteral(
+    "CREATE TABLE lt_commit_mark (token varchar(32) CONSTRAINT pk_lt_commit_mark PRIMARY KEY, made varchar(19))");
 
 const QStringList kSchema = {
     QStringLiteral("CREATE TABLE reader_type (type_code varchar(4) CONSTRAINT pk_reader_type PRIMARY KEY, type_name varchar(40))"),
@@ -28,6 +35,7 @@ const QStringList kSchema = {
     QStringLiteral("CREATE TABLE fine_lst (fine_no varchar(20), cert_id_f varchar(20), "
                    "CONSTRAINT uk_fine UNIQUE (fine_no, cert_id_f), "
                    "CONSTRAINT fk_fine_ref_reader FOREIGN KEY (cert_id_f) REFERENCES reader (cert_id))"),
+    kCommitMarkTable,
     QStringLiteral("INSERT INTO reader_type VALUES ('01', 'Undergraduate')"),
     QStringLiteral("INSERT INTO reader (cert_id, name, reader_type, barcode) VALUES ('R1', 'Ann', '01', 'B1')"),
     QStringLiteral("INSERT INTO reader (cert_id, name, reader_type, barcode) VALUES ('R2', 'Bob', '01', 'B2')"),
@@ -942,13 +950,79 @@ TEST_F(CommitAnswerLostOnPostgres, an_id_the_server_cannot_place_gives_an_unknow
         db::CommitInDoubt commit;
     };
     const Case cases[] = {
-        {"an id still to come", {.transactionId = next + 1000000, .wroteNothing = false, .serverProcess = 0}},
-        {"no id", {.transactionId = std::nullopt, .wroteNothing = false, .serverProcess = 0}},
+        {"an id still to come", {.transactionId = next + 1000000, .wroteNothing = false, .serverProcess = 0, .mark = {}}},
+        {"no id", {.transactionId = std::nullopt, .wroteNothing = false, .serverProcess = 0, .mark = {}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(session->OutcomeOf(c.commit), db::CommitOutcome::Unknown) << c.name;
     EXPECT_FALSE(session->IsLost()) << "asking is harmless to the session";
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader")), 2);
+}
+
+// Each commit that wrote leaves one mark, and takes the session's mark
+// before it away: a session keeps one at a time, whatever it commits.
+TEST_F(CommitAnswerLostOnPostgres, a_session_keeps_one_commit_mark_and_a_day_old_one_is_swept_at_connect)
+{
+    const auto marks = [&] { return count(QStringLiteral("SELECT count(*) FROM lt_commit_mark")); };
+    session->Execute(QStringLiteral("INSERT INTO lt_commit_mark VALUES ('stale', '2000-01-01 00:00:00')"));
+    session->Execute(QStringLiteral("INSERT INTO lt_commit_mark VALUES ('fresh', '2999-01-01 00:00:00')"));
+    auto other = database.connect();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lt_commit_mark WHERE token = 'stale'")), 0) << "a day old: swept";
+    EXPECT_EQ(marks(), 1) << "a fresh one stays";
+    for (int i = 0; i < 5; ++i) {
+        other->Begin();
+        other->Execute(QStringLiteral("UPDATE reader SET debt = %1 WHERE cert_id = 'R1'").arg(i));
+        other->Commit();
+        EXPECT_EQ(marks(), 2) << i;
+    }
+    other->Begin();
+    other->Query(QStringLiteral("SELECT * FROM reader"));
+    other->Commit();
+    EXPECT_EQ(marks(), 2) << "a transaction that wrote nothing leaves no mark";
+    other->Begin();
+    other->Execute(QStringLiteral("UPDATE reader SET debt = 9 WHERE cert_id = 'R1'"));
+    other->Rollback();
+    other->Begin();
+    other->Execute(QStringLiteral("UPDATE reader SET debt = 8 WHERE cert_id = 'R1'"));
+    other->Commit();
+    EXPECT_EQ(marks(), 2) << "the mark before a rollback goes with the next commit";
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE debt = 8")), 1);
+}
+
+// A library without the marks (or an account that may not write them)
+// commits as before; a commit in doubt then has only its id to go by, and an
+// id the server calls committed may be another transaction's after a crash:
+// only "not committed" is believed.
+TEST_F(CommitAnswerLostOnPostgres, without_marks_only_a_commit_that_did_not_happen_is_told)
+{
+    session->Execute(QStringLiteral("DROP TABLE lt_commit_mark"));
+    struct Case {
+        const char* name;
+        std::function<void(int socket)> afterSent;
+        std::function<void(qint64 process)> beforeCommit;
+        db::CommitOutcome expected;
+    };
+    const auto terminate = [&](qint64 process) {
+        session->Query(QStringLiteral("SELECT pg_terminate_backend(%1, 30000) FROM dual").arg(process));
+    };
+    const Case cases[] = {
+        {"the server committed and its answer was lost", &testsupport::LoseTheAnswer, {}, db::CommitOutcome::Unknown},
+        {"the server process ended before the COMMIT", {}, terminate, db::CommitOutcome::NotCommitted},
+    };
+    for (const Case& c : cases) {
+        auto lost = database.connect();
+        const qint64 process = serverProcessOf(*lost);
+        lost->Begin();
+        lost->Execute(QStringLiteral("UPDATE reader SET debt = 1 WHERE cert_id = 'R1'"));
+        if (c.beforeCommit)
+            c.beforeCommit(process);
+        lost->SetCommitSentHook(c.afterSent);
+        EXPECT_EQ(failureOf([&] { lost->Commit(); }).oraNumber(), 3113) << c.name;
+        ASSERT_TRUE(lost->LostCommit()) << c.name;
+        EXPECT_TRUE(lost->LostCommit()->mark.isEmpty()) << c.name;
+        EXPECT_EQ(session->OutcomeOf(*lost->LostCommit()), c.expected) << c.name;
+        session->Execute(QStringLiteral("UPDATE reader SET debt = NULL"));
+    }
 }
 
 class ServerStopOnPostgres : public ::testing::Test {};
@@ -985,6 +1059,120 @@ TEST_F(ServerStopOnPostgres, a_server_that_stops_under_a_session_gives_3113_and_
     auto again = db::Connection::Open(options);
     EXPECT_EQ(again->Query(QStringLiteral("SELECT count(*) FROM t")).value(0, 0), Variant(0))
         << "the transaction the server lost is gone";
+}
+
+// A session of the cluster once it takes connections again: after a crash
+// its server recovers from its log first.
+std::shared_ptr<db::Connection> OpenOnceUp(const db::ConnectOptions& options)
+{
+    QDeadlineTimer deadline(60000);
+    for (;;) {
+        try {
+            return db::Connection::Open(options);
+        } catch (const DbError&) {
+            if (deadline.hasExpired())
+                throw;
+            QThread::msleep(20);
+        }
+    }
+}
+
+// A durable server crashes with a COMMIT on its way: stopped at once, or
+// the server process killed (the server then ends every session and
+// recovers). The commit either waited for a row another session held (the
+// server kept nothing) or had been kept with its answer lost on the way.
+// Whatever other commits came first after the recovery (they may take the
+// lost transaction's id), a new session's word is what the server kept.
+TEST_F(ServerStopOnPostgres, a_commit_in_doubt_across_a_crash_is_told_as_the_server_kept_it)
+{
+    testsupport::PrivateCluster cluster(testsupport::PrivateCluster::Durability::Durable);
+    ASSERT_TRUE(cluster.started()) << cluster.failure().toStdString();
+    db::ConnectOptions options = ClusterOptions(cluster);
+    // A COMMIT that waits for the held reader still waits when the crash comes.
+    options.dsn = db::Dsn::Parse(cluster.dsn() + QStringLiteral("?lock_timeout=60000"), QString());
+    {
+        auto owner = db::Connection::Open(options);
+        owner->Execute(QStringLiteral("CREATE TABLE reader (cert_id varchar(20) CONSTRAINT pk_reader PRIMARY KEY)"));
+        owner->Execute(QStringLiteral("INSERT INTO reader VALUES ('R1')"));
+        owner->Execute(QStringLiteral("CREATE TABLE pledge (cert_id varchar(20) CONSTRAINT fk_pledge_ref_reader "
+                                      "REFERENCES reader (cert_id) DEFERRABLE INITIALLY DEFERRED)"));
+        owner->Execute(QStringLiteral("CREATE TABLE other_work (n varchar(5))"));
+        owner->Execute(kCommitMarkTable);
+    }
+    enum class Crash { StopAtOnce, KillProcess };
+    struct Case {
+        const char* name;
+        Crash crash;
+        bool kept;          // the server had kept the commit when the crash came
+        int otherCommits;   // commits of another workstation before the reconnect
+    };
+    const Case cases[] = {
+        {"stopped at once while the COMMIT waits", Crash::StopAtOnce, false, 0},
+        {"stopped at once while the COMMIT waits, others commit first", Crash::StopAtOnce, false, 20},
+        {"killed while the COMMIT waits", Crash::KillProcess, false, 0},
+        {"killed while the COMMIT waits, others commit first", Crash::KillProcess, false, 20},
+        {"stopped at once once the server kept it", Crash::StopAtOnce, true, 20},
+        {"killed once the server kept it", Crash::KillProcess, true, 0},
+    };
+    for (const Case& c : cases) {
+        auto owner = OpenOnceUp(options);
+        owner->Execute(QStringLiteral("DELETE FROM pledge"));
+        auto holder = db::Connection::Open(options);
+        auto watcher = db::Connection::Open(options);
+        auto lost = db::Connection::Open(options);
+        const qint64 process =
+            lost->Query(QStringLiteral("SELECT pg_backend_pid() FROM dual")).value(0, 0).toLong();
+        if (!c.kept) {
+            holder->Begin();
+            holder->Query(QStringLiteral("SELECT * FROM reader WHERE cert_id = 'R1' FOR UPDATE"));
+        }
+        lost->Begin();
+        lost->Execute(QStringLiteral("INSERT INTO pledge VALUES ('R1')"));
+        bool crashed = false;
+        lost->SetCommitSentHook([&](int socket) {
+            if (c.kept) {
+                testsupport::LoseTheAnswer(socket);
+            } else {
+                // The server is at the commit, waiting for the reader.
+                const QString waiting = QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                                       "WHERE pid = %1 AND wait_event_type = 'Lock'")
+                                            .arg(process);
+                QDeadlineTimer deadline(30000);
+                while (watcher->Query(waiting).value(0, 0).toLong() == 0 && !deadline.hasExpired())
+                    QThread::msleep(5);
+            }
+            if (c.crash == Crash::StopAtOnce)
+                cluster.stop(testsupport::PrivateCluster::Stop::Immediate);
+            else
+                crashed = ::kill(static_cast<pid_t>(process), SIGKILL) == 0;
+        });
+        const DbError error = failureOf([&] { lost->Commit(); });
+        EXPECT_EQ(error.oraNumber(), 3113) << c.name << ": " << error.text().toStdString();
+        ASSERT_TRUE(lost->LostCommit()) << c.name;
+        if (c.crash == Crash::StopAtOnce) {
+            cluster.restart();
+        } else {
+            EXPECT_TRUE(crashed) << c.name << ": the server process was killed";
+            // The server ends every other session before it recovers: once
+            // the watcher's has gone, a new session is the recovered server's.
+            QDeadlineTimer deadline(30000);
+            while (!deadline.hasExpired() && !failureOf([&] { watcher->Query(QStringLiteral("SELECT 1 FROM dual")); }).isConnectionLost())
+                QThread::msleep(5);
+        }
+
+        auto other = OpenOnceUp(options);
+        for (int i = 0; i < c.otherCommits; ++i) {
+            other->Begin();
+            other->Execute(QStringLiteral("INSERT INTO other_work VALUES ('x')"));
+            other->Commit();
+        }
+        auto asking = OpenOnceUp(options);
+        const db::CommitOutcome outcome = asking->OutcomeOf(*lost->LostCommit());
+        const bool kept = asking->Query(QStringLiteral("SELECT count(*) FROM pledge")).value(0, 0).toLong() == 1;
+        EXPECT_EQ(kept, c.kept) << c.name << ": the crash came where the case says";
+        EXPECT_EQ(outcome, kept ? db::CommitOutcome::Committed : db::CommitOutcome::NotCommitted)
+            << c.name << ": the word is what the server kept";
+    }
 }
 
 // A server of its own: the settings changed here hold for every later session on it.
