@@ -21,6 +21,16 @@ QStringList SchemaStatements(const SchemaOptions& options)
     return statements;
 }
 
+QString TableStatement(const QString& table)
+{
+    const QString head = QStringLiteral("CREATE TABLE %1 (").arg(table);
+    for (const QString& statement : SchemaStatements()) {
+        if (statement.contains(head, Qt::CaseInsensitive))
+            return statement;
+    }
+    return {};
+}
+
 void CreateSchema(db::Connection& session, const SchemaOptions& options)
 {
     for (const QString& statement : SchemaStatements(options))

@@ -20,6 +20,10 @@ struct SchemaOptions {
 
 QStringList SchemaStatements(const SchemaOptions& options);
 
+// The statement that creates one table of the schema (empty for a name it
+// does not have), for a test's database that needs that table alone.
+QString TableStatement(const QString& table);
+
 // Creates every table, index, view and sequence on an empty database.
 void CreateSchema(db::Connection& session, const SchemaOptions& options = {});
 

@@ -1,6 +1,7 @@
 #include "core/lasterror.h"
 #include "core/libdb.h"
 
+#include "db/schema.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/runtimeerror.h"
 #include "tests/support/fixtures.h"
@@ -73,8 +74,7 @@ TEST_F(CrashAtCommitOnPostgres, the_worker_is_told_what_the_server_kept)
         owner->Execute(QStringLiteral("CREATE TABLE fine (cert_id varchar(20) CONSTRAINT fk_fine_ref_reader "
                                       "REFERENCES reader (cert_id) DEFERRABLE INITIALLY DEFERRED, amount numeric(12,2))"));
         owner->Execute(QStringLiteral("CREATE TABLE other_work (n varchar(5))"));
-        owner->Execute(QStringLiteral("CREATE TABLE lt_commit_mark (token varchar(32) CONSTRAINT pk_lt_commit_mark "
-                                      "PRIMARY KEY, made varchar(19))"));
+        owner->Execute(demo::TableStatement(QStringLiteral("lt_commit_mark")));
     }
     enum class Crash { StopAtOnce, KillProcess };
     struct Case {

@@ -1,5 +1,6 @@
 #include "core/basLibCommon.h"
 #include "core/dbtransaction.h"
+#include "db/schema.h"
 #include "platform/db/procedures/registry.h"
 #include "platform/db/procedures/serverclock.h"
 #include "platform/runtime/beep.h"
@@ -37,6 +38,8 @@ protected:
         SetBeepHandler([this] { ++beeps; });
         database = std::make_unique<TestDatabase>();
         database->run(kSchema);
+        // A library's own: a lost commit is told by the mark its message wrote.
+        database->run({demo::TableStatement(QStringLiteral("lt_commit_mark"))});
         database->connectClient();
     }
 
