@@ -764,6 +764,59 @@ TEST_F(CopyAllocationTest, two_desks_allocating_two_copies_of_one_title_at_once_
               request(first, 1, "0") + request(fourth, 2, "0"));
 }
 
+// The other desk serves the requester this desk is about to give its copy
+// to, with a copy of its own, after this desk's checks passed him: the
+// worker hears that the request went, and no second box saying that nobody
+// met the conditions (he did), whether nobody else waits or the one before
+// him may not have the copy. The other desk commits while the worker reads
+// the question, or (PostgreSQL) once this desk waits for its lock.
+TEST_F(CopyAllocationTest, a_race_lost_to_another_desk_ends_with_the_one_box_that_the_request_went)
+{
+    const bool postgres = testsupport::CurrentBackend() == db::Backend::Postgres;
+    const struct {
+        const char* name;
+        bool firstWaits;  // the first, refused for his overdue loan, waits too
+        bool atTheLock;
+    } cases[] = {
+        {"the only requester, the other desk commits during the question", false, false},
+        {"a refused requester before him, the other desk commits during the question", true, false},
+        {"the only requester, the other desk commits once this one waits for its lock", false, true},
+        {"a refused requester before him, the other desk commits once this one waits for its lock", true, true},
+    };
+    for (const auto& c : cases) {
+        if (c.atTheLock && !postgres)
+            continue;
+        SCOPED_TRACE(c.name);
+        newQueue();
+        database.run({"DELETE FROM relegate_lst WHERE cert_id = '" + third + "'"});
+        if (!c.firstWaits)
+            database.run({"DELETE FROM relegate_lst WHERE cert_id = '" + first + "'"});
+        const CopyKeys otherCopy = addCopy("B01");
+        OtherDesk other(database, otherCopy, second, title.callNo);
+        duringQuestion = [&] {
+            if (c.atTheLock)
+                return other.allocateInParallel(BackendPid());
+            other.allocateInParallel({});
+            EXPECT_EQ(other.finish(), "");
+        };
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = kHandOverRequestGone.mid(1)});
+
+        EXPECT_EQ(allocate(copy), -1);
+        ASSERT_EQ(other.finish(), "");
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "") << "no box after the one";
+        EXPECT_EQ(loanOf(otherCopy), Str(second + "\n"));
+        EXPECT_EQ(loanOf(copy), "");
+        EXPECT_EQ(lendFlag(copy), "0\n");
+        EXPECT_EQ(arrivalsOf(copy), "");
+        EXPECT_EQ(requests(), (c.firstWaits ? request(first, 1, "0") : std::string()) + request(second, 0, "1"));
+        EXPECT_EQ(rows("SELECT count(*) FROM log_detl WHERE prop_no = '" + copy.propNo + "'"), "0\n");
+        duringQuestion = nullptr;
+    }
+}
+
 // The other desk gives the same copy to the third (its queue read before
 // the second came back, say) while this desk is about to give it to the
 // second: the copy is locked and found moved on, read again, and refused as
