@@ -535,6 +535,73 @@ TEST_F(CopyAllocationOnPostgres, a_requester_locked_by_another_desk_stops_the_wa
     EXPECT_EQ(panels, QStringList{copy.propNo}) << "the third is not examined";
 }
 
+// Another session holds the worker's workload counter row of the day past
+// the lock timeout (his desk at another workstation, say): the allocation
+// stands without a word about it, and its count is made after its commit
+// once the row is free; a row held past the tries after the commit leaves
+// the count in the daily log instead.
+TEST_F(CopyAllocationOnPostgres, a_workload_counter_row_held_past_the_lock_timeout_is_counted_after_the_commit)
+{
+    database.connectClient(300);
+    const struct {
+        const char* name;
+        bool letGo;  // the other session lets go once the allocation committed
+    } cases[] = {
+        {"let go once the allocation committed", true},
+        {"held until the desk is done", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newQueue();
+        database.run({"DELETE FROM wkr_job_qty"});
+        library.AddWorkload({.job = "401"});
+        const qsizetype linesBefore = folder.logLines().size();
+        std::promise<void> locked;
+        std::atomic<bool> done{false};
+        std::string failure;
+        std::thread holder([&] {
+            bool signalled = false;
+            try {
+                auto other = database.connect();
+                other->Begin();
+                other->Execute("UPDATE wkr_job_qty SET volume = volume WHERE wkr_no_f = '0001' AND job_type = '401'");
+                locked.set_value();
+                signalled = true;
+                const QString allocated = "SELECT count(*) FROM relegate_arri_lst WHERE prop_no = '" + copy.propNo + "'";
+                while (!done && !(c.letGo && other->Query(allocated).value(0, 0).toLong() > 0))
+                    std::this_thread::yield();
+                other->Commit();
+            } catch (const std::exception& error) {
+                failure = error.what();
+                if (!signalled)
+                    locked.set_value();
+            }
+        });
+        locked.get_future().wait();
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+
+        EXPECT_EQ(allocate(copy), 0);
+        done = true;
+        holder.join();
+
+        ASSERT_EQ(failure, "");
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        EXPECT_EQ(loanOf(copy), Str(second + "\n"));
+        EXPECT_EQ(arrivalsOf(copy), Str(second + "\n"));
+        EXPECT_EQ(rows("SELECT CAST(volume AS INTEGER) FROM wkr_job_qty WHERE job_type = '401'"), c.letGo ? "2\n" : "1\n");
+        const QStringList logged = folder.logLines().mid(linesBefore);
+        if (c.letGo) {
+            EXPECT_TRUE(logged.isEmpty()) << Str(logged.join(u'\n'));
+        } else {
+            ASSERT_EQ(logged.size(), 2) << Str(logged.join(u'\n'));
+            EXPECT_TRUE(logged[0].contains("ORA-00054")) << Str(logged[0]);
+            EXPECT_TRUE(logged[1].contains("XT_wkr_job_qty '401','0001',0,1,0")) << Str(logged[1]);
+        }
+        EXPECT_EQ(runtimeErrors, 0);
+    }
+}
+
 // Another workstation writing on SQLite holds the whole file: the
 // allocation meets the held write lock with the locked message, and nothing
 // else follows.
