@@ -7,10 +7,33 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The DbTransactions open, and the work waiting for their commit. A begin
+// inside an open transaction joins it, so whichever of them ends first ends
+// the transaction, and settles its waiting work.
+int openTransactions = 0;
+
+std::vector<std::function<void()>>& waitingForCommit()
+{
+    static std::vector<std::function<void()>> work;
+    return work;
+}
+
+std::vector<std::function<void()>> takeWaitingWork()
+{
+    return std::exchange(waitingForCommit(), {});
+}
+
+}  // namespace
 
 DbTransaction::DbTransaction()
 {
     LIB_DB_BeginTrans();
+    ++openTransactions;
 }
 
 DbTransaction::~DbTransaction()
@@ -27,7 +50,14 @@ qint16 DbTransaction::Commit()
     if (!m_open)
         return 0;
     m_open = false;
-    return LIB_DB_CommitTrans();
+    --openTransactions;
+    const qint16 committed = LIB_DB_CommitTrans();
+    const std::vector<std::function<void()>> work = takeWaitingWork();
+    if (committed == 0) {
+        for (const std::function<void()>& step : work)
+            step();
+    }
+    return committed;
 }
 
 void DbTransaction::Rollback()
@@ -35,7 +65,18 @@ void DbTransaction::Rollback()
     if (!m_open)
         return;
     m_open = false;
+    --openTransactions;
+    takeWaitingWork();
     LIB_DB_Rollback();
+}
+
+void LIB_DB_AfterCommit(std::function<void()> work)
+{
+    if (openTransactions == 0) {
+        work();
+        return;
+    }
+    waitingForCommit().push_back(std::move(work));
 }
 
 namespace {

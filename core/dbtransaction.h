@@ -26,9 +26,11 @@ public:
     // be kept). A commit whose answer the lost connection took, and which the
     // server says after the reconnect that it committed, is 0 like any other:
     // the caller shows its success. The transaction has ended either way; a
-    // second call does nothing and returns 0.
+    // second call does nothing and returns 0. After a commit, the work left
+    // for it (LIB_DB_AfterCommit) runs before Commit returns.
     qint16 Commit();
-    // Rolls back now; a second call, or one after Commit, does nothing.
+    // Rolls back now, dropping the work left for the commit; a second call,
+    // or one after Commit, does nothing.
     void Rollback();
     // Begun and neither committed nor rolled back yet.
     bool IsOpen() const { return m_open; }
@@ -38,6 +40,12 @@ private:
 };
 
 #include <functional>
+
+// Runs work once the DbTransaction open now has committed, right after its
+// commit (in the order given): work that must not hold up or undo the
+// transaction, yet must not happen without it. A rollback, or a commit that
+// failed, drops it. With no DbTransaction open, work runs at once.
+void LIB_DB_AfterCommit(std::function<void()> work);
 
 // Runs work as one step of the open transaction (a transaction of its own
 // when none is open): when work returns -1, everything it changed is undone

@@ -20,8 +20,13 @@ qint16 LIB_WriteLogDetail(const QString& logType, const QString& marcRecNo = {},
                           const QString& certId = {}, const QString& data1 = {}, const QString& data2 = {},
                           const QString& data3 = {});
 
-// Adds to the logged-in worker's counters of a job through XT_wkr_job_qty.
-// 0 or -1, with failures handled as the log's.
+// Adds to the logged-in worker's counters of a job through XT_wkr_job_qty,
+// in the caller's transaction: 0, or -1 when not counted there. A counter
+// row another session holds past the lock timeout does not hold back the
+// caller's work: the count is made after its commit (LIB_DB_AfterCommit),
+// waiting its turn for the row a few lock timeouts at most, and dropped with
+// a rollback; only a count that cannot be made then, or that fails
+// otherwise, is written to the daily log as the log's failures are.
 qint16 LIB_AddJobQty(const QString& jobType, qint32 kind, qint32 volume, double amount);
 
 // Whether the logged-in worker holds a right: ROOT holds all; kind 0 looks

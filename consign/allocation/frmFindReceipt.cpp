@@ -37,6 +37,7 @@
 namespace {
 
 const QString kNoArrival = QStringLiteral("E委托到书记录不存在。");
+const QString kReceivedElsewhere = QStringLiteral("E该书已被其他工作站接收，本次接收未作任何修改。");
 const QString kNotHere = QStringLiteral("E本地不是该书的接收地。");
 
 // Columns of a list grid that the batch reads and rewrites.
@@ -216,10 +217,20 @@ qint16 frmFind::ReceiveByBarcode(const QString& barcode)
             return -1;
         }
         if (changed == 0) {
-            // Received at another desk since it was read: nothing moved, so
-            // nothing is logged or listed.
+            // Received at another desk since it was read, or its hold released
+            // there: nothing moved, so nothing is logged or listed, and the
+            // worker hears which of the two it was.
+            SelectResult now;
+            gstrSQL = QStringLiteral(" SELECT count(*) FROM relegate_arri_lst WHERE cert_id=") + LIB_SqlQuote(certId) +
+                      QStringLiteral(" AND prop_no=") + LIB_SqlQuote(propNo) + QStringLiteral(" AND relegate_end_flag=") +
+                      LIB_SqlQuote(QStringLiteral("2"));
+            gintRet = LIB_DB_Select(gstrSQL, now, 0);
             transaction.Rollback();
-            LIB_ShowMsg(kNoArrival, 0);
+            if (gintRet == -1) {
+                LIB_ErrorHandle();
+                return -1;
+            }
+            LIB_ShowMsg(now(2, 0).toDouble() > 0 ? kReceivedElsewhere : kNoArrival, 0);
             return 1;
         }
         writeReceiptLog(marcNo, propNo, certId, GetLocationName(location), callNo);

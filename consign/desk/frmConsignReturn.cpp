@@ -208,7 +208,8 @@ qint16 frmConsign::ReturnAtConsignDesk()
             CalcOverdueFine(loan(Row, Loan::DueDate).toText(), loan(Row, Loan::RuleNo).toText(), copyLocation);
 
         // The return, its workload count and the close of a consigned loan
-        // are stored together or not at all, in the transaction of the checks:
+        // are stored together or not at all (a count whose row another
+        // session holds follows the commit), in the transaction of the checks:
         // the rows they read stay locked until the return is written, so a
         // desk that takes the copy back meanwhile waits, and then finds it
         // no longer on loan.

@@ -253,6 +253,7 @@ qint16 HandOver::AllocateToNextApplicant(const QString& copy)
         m_strKeepEndDate.clear();
         m_varItem = SelectResult();
         m_blnCopyConfirmed = false;
+        m_blnRequestWentElsewhere = false;
         // The copy is read with the first requester's checks, and only in
         // this walk: a check or allocation called on its own reads its own.
         m_strWalkCopy = copy;
@@ -320,7 +321,9 @@ qint16 HandOver::AllocateToNextApplicant(const QString& copy)
             if (m_varApplyQueue.RowCount() < rows)
                 break;
         }
-        if (m_rules.reportRefusals)
+        // A requester whose request another desk served meanwhile did meet
+        // the conditions; the worker has heard why he did not get the copy.
+        if (m_rules.reportRefusals && !m_blnRequestWentElsewhere)
             InformationBox(kHandOverNobodyEligible);
         return -1;
     } catch (...) {
@@ -637,6 +640,7 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
     if (!queued) {
         transaction.Rollback();
         LIB_ShowMsg(kHandOverRequestGone, 0);
+        m_blnRequestWentElsewhere = true;
         return -1;
     }
     qsizetype rule = 0;

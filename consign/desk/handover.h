@@ -106,7 +106,9 @@ public:
 
     // 0 when the copy was allocated and lent on hold to a requester, -1 when
     // nobody got it (no open request, nobody eligible, the copy cannot be
-    // allocated, or an error).
+    // allocated, or an error). A walk that ends with nobody served after a
+    // requester who passed the checks lost his request to another desk ends
+    // with that message alone: he met the conditions.
     qint16 AllocateToNextApplicant(const QString& copy);
     // 0 when the requester may be given a copy, -1 when not. Silent; the
     // requester's reader and card rows are locked while they are checked.
@@ -167,6 +169,9 @@ private:
 
     // The attachment question and price notice of this walk were asked.
     bool m_blnCopyConfirmed = false;
+    // A requester of this walk passed the checks and was found served or
+    // cancelled at another desk, which the worker has been told.
+    bool m_blnRequestWentElsewhere = false;
     // The copy the walk hands on, read with the first requester's checks
     // (m_varCopyRead, the key it was read by) for his allocation to take.
     QString m_strWalkCopy;

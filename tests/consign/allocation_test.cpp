@@ -535,6 +535,73 @@ TEST_F(CopyAllocationOnPostgres, a_requester_locked_by_another_desk_stops_the_wa
     EXPECT_EQ(panels, QStringList{copy.propNo}) << "the third is not examined";
 }
 
+// Another session holds the worker's workload counter row of the day past
+// the lock timeout (his desk at another workstation, say): the allocation
+// stands without a word about it, and its count is made after its commit
+// once the row is free; a row held past the tries after the commit leaves
+// the count in the daily log instead.
+TEST_F(CopyAllocationOnPostgres, a_workload_counter_row_held_past_the_lock_timeout_is_counted_after_the_commit)
+{
+    database.connectClient(300);
+    const struct {
+        const char* name;
+        bool letGo;  // the other session lets go once the allocation committed
+    } cases[] = {
+        {"let go once the allocation committed", true},
+        {"held until the desk is done", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newQueue();
+        database.run({"DELETE FROM wkr_job_qty"});
+        library.AddWorkload({.job = "401"});
+        const qsizetype linesBefore = folder.logLines().size();
+        std::promise<void> locked;
+        std::atomic<bool> done{false};
+        std::string failure;
+        std::thread holder([&] {
+            bool signalled = false;
+            try {
+                auto other = database.connect();
+                other->Begin();
+                other->Execute("UPDATE wkr_job_qty SET volume = volume WHERE wkr_no_f = '0001' AND job_type = '401'");
+                locked.set_value();
+                signalled = true;
+                const QString allocated = "SELECT count(*) FROM relegate_arri_lst WHERE prop_no = '" + copy.propNo + "'";
+                while (!done && !(c.letGo && other->Query(allocated).value(0, 0).toLong() > 0))
+                    std::this_thread::yield();
+                other->Commit();
+            } catch (const std::exception& error) {
+                failure = error.what();
+                if (!signalled)
+                    locked.set_value();
+            }
+        });
+        locked.get_future().wait();
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+
+        EXPECT_EQ(allocate(copy), 0);
+        done = true;
+        holder.join();
+
+        ASSERT_EQ(failure, "");
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        EXPECT_EQ(loanOf(copy), Str(second + "\n"));
+        EXPECT_EQ(arrivalsOf(copy), Str(second + "\n"));
+        EXPECT_EQ(rows("SELECT CAST(volume AS INTEGER) FROM wkr_job_qty WHERE job_type = '401'"), c.letGo ? "2\n" : "1\n");
+        const QStringList logged = folder.logLines().mid(linesBefore);
+        if (c.letGo) {
+            EXPECT_TRUE(logged.isEmpty()) << Str(logged.join(u'\n'));
+        } else {
+            ASSERT_EQ(logged.size(), 2) << Str(logged.join(u'\n'));
+            EXPECT_TRUE(logged[0].contains("ORA-00054")) << Str(logged[0]);
+            EXPECT_TRUE(logged[1].contains("XT_wkr_job_qty '401','0001',0,1,0")) << Str(logged[1]);
+        }
+        EXPECT_EQ(runtimeErrors, 0);
+    }
+}
+
 // Another workstation writing on SQLite holds the whole file: the
 // allocation meets the held write lock with the locked message, and nothing
 // else follows.
@@ -762,6 +829,59 @@ TEST_F(CopyAllocationTest, two_desks_allocating_two_copies_of_one_title_at_once_
     // Each allocation moved the queue up once: the fourth is second now.
     EXPECT_EQ(rows("SELECT cert_id, relegate_no, relegate_flag FROM relegate_lst WHERE relegate_flag = '0' ORDER BY relegate_no"),
               request(first, 1, "0") + request(fourth, 2, "0"));
+}
+
+// The other desk serves the requester this desk is about to give its copy
+// to, with a copy of its own, after this desk's checks passed him: the
+// worker hears that the request went, and no second box saying that nobody
+// met the conditions (he did), whether nobody else waits or the one before
+// him may not have the copy. The other desk commits while the worker reads
+// the question, or (PostgreSQL) once this desk waits for its lock.
+TEST_F(CopyAllocationTest, a_race_lost_to_another_desk_ends_with_the_one_box_that_the_request_went)
+{
+    const bool postgres = testsupport::CurrentBackend() == db::Backend::Postgres;
+    const struct {
+        const char* name;
+        bool firstWaits;  // the first, refused for his overdue loan, waits too
+        bool atTheLock;
+    } cases[] = {
+        {"the only requester, the other desk commits during the question", false, false},
+        {"a refused requester before him, the other desk commits during the question", true, false},
+        {"the only requester, the other desk commits once this one waits for its lock", false, true},
+        {"a refused requester before him, the other desk commits once this one waits for its lock", true, true},
+    };
+    for (const auto& c : cases) {
+        if (c.atTheLock && !postgres)
+            continue;
+        SCOPED_TRACE(c.name);
+        newQueue();
+        database.run({"DELETE FROM relegate_lst WHERE cert_id = '" + third + "'"});
+        if (!c.firstWaits)
+            database.run({"DELETE FROM relegate_lst WHERE cert_id = '" + first + "'"});
+        const CopyKeys otherCopy = addCopy("B01");
+        OtherDesk other(database, otherCopy, second, title.callNo);
+        duringQuestion = [&] {
+            if (c.atTheLock)
+                return other.allocateInParallel(BackendPid());
+            other.allocateInParallel({});
+            EXPECT_EQ(other.finish(), "");
+        };
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = kHandOverRequestGone.mid(1)});
+
+        EXPECT_EQ(allocate(copy), -1);
+        ASSERT_EQ(other.finish(), "");
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "") << "no box after the one";
+        EXPECT_EQ(loanOf(otherCopy), Str(second + "\n"));
+        EXPECT_EQ(loanOf(copy), "");
+        EXPECT_EQ(lendFlag(copy), "0\n");
+        EXPECT_EQ(arrivalsOf(copy), "");
+        EXPECT_EQ(requests(), (c.firstWaits ? request(first, 1, "0") : std::string()) + request(second, 0, "1"));
+        EXPECT_EQ(rows("SELECT count(*) FROM log_detl WHERE prop_no = '" + copy.propNo + "'"), "0\n");
+        duringQuestion = nullptr;
+    }
 }
 
 // The other desk gives the same copy to the third (its queue read before

@@ -5,6 +5,7 @@
 
 #include "consign/allocation/locationgroups.h"
 #include "core/config.h"
+#include "core/selectfault.h"
 #include "core/windowlifecycle.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/forms.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -185,6 +187,48 @@ TEST_F(Receipt, a_scan_receives_the_copy_once_and_a_second_scan_finds_no_arrival
     EXPECT_EQ(Str(d.spdConnect->TextMatrix(1, 3)), Str(atA2.propNo));
     EXPECT_EQ(d.spdConnect->RowBackColor(1), frmFind::kNewestRowColor);
     EXPECT_EQ(d.spdConnect->RowBackColor(2), ui::vbWindowBackground);
+}
+
+// Another workstation moves the arrival on between this desk's read of it
+// and its receipt: nothing is received, logged or listed here, and the worker
+// hears what became of it.
+TEST_F(Receipt, an_arrival_another_workstation_moved_on_meanwhile_is_refused_with_what_became_of_it)
+{
+    frmFind& d = openFind();
+    const struct {
+        const char* name;
+        const char* change;  // what the other workstation writes
+        const char* text;
+        const char* flag;
+    } cases[] = {
+        {"received there", "relegate_end_flag = '2'", "该书已被其他工作站接收，本次接收未作任何修改。", "2\n"},
+        {"its hold released there", "relegate_end_flag = '4', relegate_ret_date = '2026-12-01'", "委托到书记录不存在。",
+         "4\n"},
+    };
+    const CopyKeys* copies[] = {&atA1, &atA2};
+    const auto hookGoes = qScopeGuard([] { LIB_DB_SetSelectFaultForTests({}); });
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const CopyKeys& copy = *copies[i];
+        SCOPED_TRACE(c.name);
+        // The other workstation commits once this desk has read the arrival
+        // and asks for the pick-up location's group.
+        LIB_DB_SetSelectFaultForTests([&](const QString& sql) {
+            if (sql.contains(QLatin1String("location_property")))
+                database.run({QStringLiteral("UPDATE relegate_arri_lst SET %1 WHERE prop_no = '%2'")
+                                  .arg(QString::fromLatin1(c.change), copy.propNo)});
+            return false;
+        });
+        messages.queueAnswer(MessageAnswer::Ok, {.text = QString::fromUtf8(c.text)});
+
+        scan(copy.barcode);
+
+        EXPECT_EQ(messages.stepsLeft(), 0u) << Str(messages.problems().join(u'\n'));
+        EXPECT_EQ(flag(copy), c.flag);
+        EXPECT_EQ(rows("SELECT count(*) FROM log_detl"), "0\n");
+        EXPECT_EQ(d.spdConnect->MaxRows(), 0);
+        EXPECT_EQ(Str(d.txtPropnoII->text()), Str(copy.propNo));
+    }
 }
 
 TEST_F(Receipt, a_received_copy_an_unknown_barcode_and_a_check_digit_are_handled_before_any_change)

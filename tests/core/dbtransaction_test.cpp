@@ -153,6 +153,70 @@ TEST_F(DbTransactionTest, a_failed_commit_is_recorded_as_the_commit_helper_recor
     EXPECT_EQ(committedRows(QStringLiteral("cert_id = 'R9'")), 0);
 }
 
+// Work left for the commit runs once the transaction's rows are committed and
+// its locks gone, and never for a transaction that kept nothing.
+TEST_F(DbTransactionTest, work_left_for_the_commit_runs_after_it_and_goes_with_a_rollback_or_a_failed_commit)
+{
+    SetBeepHandler([] {});
+    enum class Ends { Commit, Rollback, OutOfScope, FailedCommit, InnerCommit, NoTransaction };
+    const struct {
+        const char* name;
+        Ends ends;
+        bool runs;
+    } cases[] = {
+        {"committed", Ends::Commit, true},
+        {"rolled back", Ends::Rollback, false},
+        {"left without a commit", Ends::OutOfScope, false},
+        {"its commit failed", Ends::FailedCommit, false},
+        {"committed by a transaction that joined it", Ends::InnerCommit, true},
+        {"no transaction open", Ends::NoTransaction, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->Execute(QStringLiteral("DELETE FROM reader WHERE cert_id = 'R9'"));
+        other->Execute(QStringLiteral("DELETE FROM loan"));
+        std::optional<qint64> seen;  // the committed rows the work found, when it ran
+        const auto work = [&] { seen = committedRows(QStringLiteral("cert_id = 'R9'")); };
+        if (c.ends == Ends::NoTransaction) {
+            LIB_DB_AfterCommit(work);
+            EXPECT_EQ(seen, std::optional<qint64>(0)) << "at once";
+            continue;
+        }
+        {
+            DbTransaction transaction;
+            insertReader(QStringLiteral("R9"));
+            LIB_DB_AfterCommit(work);
+            EXPECT_FALSE(seen) << "not inside the transaction";
+            switch (c.ends) {
+            case Ends::Commit:
+                EXPECT_EQ(transaction.Commit(), 0);
+                break;
+            case Ends::Rollback:
+                transaction.Rollback();
+                break;
+            case Ends::FailedCommit:
+                ASSERT_EQ(LIB_DB_Execute(QStringLiteral("INSERT INTO loan VALUES ('P1', 'XX')"), 0), 0);
+                EXPECT_EQ(transaction.Commit(), -1);
+                LastError = LastErrorRecord();
+                break;
+            case Ends::InnerCommit: {
+                DbTransaction joined;
+                EXPECT_EQ(joined.Commit(), 0);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        EXPECT_EQ(seen, c.runs ? std::optional<qint64>(1) : std::nullopt);
+        // Nothing is left over for the next transaction's commit.
+        seen.reset();
+        DbTransaction next;
+        EXPECT_EQ(next.Commit(), 0);
+        EXPECT_FALSE(seen);
+    }
+}
+
 TEST_F(DbTransactionTest, the_driver_counts_the_rows_each_statement_changed_also_those_the_layer_rewrites)
 {
     struct Case {

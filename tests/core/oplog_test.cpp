@@ -1,5 +1,6 @@
 #include "core/codetables.h"
 #include "core/config.h"
+#include "core/dbtransaction.h"
 #include "core/exitservice.h"
 #include "core/libdb.h"
 #include "core/oplog.h"
@@ -11,6 +12,8 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +149,79 @@ TEST_F(OperationLog, a_failed_log_write_is_kept_in_the_daily_log_and_leaves_the_
     EXPECT_EQ(rows("SELECT count(*) FROM hanzi").value(0, 0), Variant(2));
     EXPECT_EQ(rows("SELECT count(*) FROM log_detl").value(0, 0), Variant(0));
     db::RegisterProcedure("xt_log_detl", removed);
+}
+
+// Another session holds the worker's counter row past the lock timeout: the
+// caller's work goes on and commits, and the count follows the commit,
+// waiting its turn for the row; a rollback takes it away with the work, and
+// only a count that cannot be made after all reaches the daily log.
+TEST_F(OperationLog, a_count_whose_counter_row_is_held_follows_the_commit_and_only_a_lost_one_is_logged)
+{
+    const db::Procedure original = *db::FindProcedure("XT_wkr_job_qty");
+    enum class Ends { Commit, Rollback, NoTransaction };
+    const struct {
+        const char* name;
+        int busy;  // the calls that find the row held; the ones after it count
+        int ora;   // the failure of those calls
+        Ends ends;
+        int calls;
+        const char* counted;  // the volume counted, "" none
+        bool logged;
+    } cases[] = {
+        {"free", 0, db::ora::ResourceBusy, Ends::Commit, 1, "1", false},
+        {"held through the transaction, then free", 1, db::ora::ResourceBusy, Ends::Commit, 2, "1", false},
+        {"held through the transaction and the first try after it", 2, db::ora::ResourceBusy, Ends::Commit, 3, "1",
+         false},
+        {"held past every try", 100, db::ora::ResourceBusy, Ends::Commit, 4, "", true},
+        {"held, and the transaction rolled back", 1, db::ora::ResourceBusy, Ends::Rollback, 1, "", false},
+        {"held, outside a transaction", 1, db::ora::ResourceBusy, Ends::NoTransaction, 2, "1", false},
+        {"refused for another reason", 1, db::ora::ValueTooLarge, Ends::Commit, 1, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.connect()->Execute("DELETE FROM wkr_job_qty");
+        database.connect()->Execute("DELETE FROM hanzi");
+        const qsizetype linesBefore = folder.logLines().size();
+        int calls = 0;
+        db::RegisterProcedure("XT_wkr_job_qty", [&](db::ProcedureContext& call) {
+            if (++calls <= c.busy)
+                throw db::DbError(c.ora, "held or refused");
+            original(call);
+        });
+        {
+            std::optional<DbTransaction> transaction;
+            if (c.ends != Ends::NoTransaction)
+                transaction.emplace();
+            ASSERT_EQ(LIB_DB_Execute("INSERT INTO hanzi (hz, py) VALUES ('a', 'a')", 0), 0);
+            EXPECT_EQ(LIB_AddJobQty("401", 0, 1, 0), c.busy == 0 ? 0 : -1);
+            EXPECT_EQ(LastError.gintErrKind, 0) << "the caller's next report is about its own failure";
+            if (c.ends != Ends::NoTransaction) {
+                EXPECT_EQ(calls, 1) << "nothing more while the transaction holds its locks";
+            }
+            gstrSQL = "INSERT INTO hanzi (hz, py) VALUES ('b', 'b')";
+            ASSERT_EQ(LIB_DB_Execute(gstrSQL, 0), 0);
+            if (c.ends == Ends::Commit) {
+                ASSERT_EQ(transaction->Commit(), 0);
+            }
+            if (c.ends == Ends::Rollback)
+                transaction->Rollback();
+        }
+        db::RegisterProcedure("XT_wkr_job_qty", original);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(LastError.gintErrKind, 0);
+        EXPECT_EQ(Str(gstrSQL), "INSERT INTO hanzi (hz, py) VALUES ('b', 'b')") << "the caller's statement as it left it";
+        EXPECT_EQ(rows("SELECT count(*) FROM hanzi").value(0, 0), Variant(c.ends == Ends::Rollback ? 0 : 2));
+        const db::Rowset counted = rows("SELECT volume FROM wkr_job_qty");
+        EXPECT_EQ(Str(counted.rowCount ? counted.value(0, 0).toText() : QString()), c.counted);
+        const QStringList logged = folder.logLines().mid(linesBefore);
+        if (!c.logged) {
+            EXPECT_TRUE(logged.isEmpty()) << Str(logged.join(u'\n'));
+        } else {
+            ASSERT_EQ(logged.size(), 2);
+            EXPECT_TRUE(logged[0].contains(QStringLiteral("ORA-%1").arg(c.ora, 5, 10, QChar(u'0')))) << Str(logged[0]);
+            EXPECT_TRUE(logged[1].contains("XT_wkr_job_qty '401','0001',0,1,0")) << Str(logged[1]);
+        }
+    }
 }
 
 class Rights : public testsupport::WindowTest {
