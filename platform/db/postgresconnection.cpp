@@ -225,7 +225,8 @@ void PostgresConnection::keepCommitMarks()
     // theirs, a day after the commit: no commit stays in doubt that long.
     // Rows another connect is sweeping are left to it rather than waited
     // for. A library without the table, or an account that may not write
-    // it, commits without marks (and a lost commit is then rarely told).
+    // it, commits without marks: a commit in doubt is then told only where
+    // the server says it did not happen.
     try {
         m_marksCommits = selectValue("WITH swept AS (DELETE FROM lt_commit_mark WHERE token IN "
                                      "(SELECT token FROM lt_commit_mark WHERE made < "
