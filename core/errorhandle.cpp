@@ -8,6 +8,8 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/screen.h"
 
+#include <QScopeGuard>
+
 LastErrorRecord LastError;
 
 namespace {
@@ -78,6 +80,16 @@ bool LIB_OfferReconnect()
 {
     if (LIB_ShowMsg(QStringLiteral("S网络非正常中断，重新连接数据库？"), 0) != 1)
         return false;
+    // A connect reads the server's version through gstrSQL and gvarResult.
+    // The report this runs in logs the failed statement from gstrSQL after
+    // it, and the caller may still read its result: both stay the caller's,
+    // whether a connect succeeds or not.
+    const QString statement = gstrSQL;
+    const SelectResult result = gvarResult;
+    const auto keepCallersStatement = qScopeGuard([&] {
+        gstrSQL = statement;
+        gvarResult = result;
+    });
     for (;;) {
         gintRet = LIB_DB_Connect();
         if (gintRet == 0) {

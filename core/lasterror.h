@@ -9,7 +9,8 @@ struct LastErrorRecord {
     qint32 gintErrKind = 0;  // 0 nothing recorded, 1001 connect, 1003 select, 1005 statement or call, 1007 log file,
                              // 1009 a checked statement changed other rows than expected,
                              // 1011 a commit whose answer the lost connection took, settled after the reconnect
-    qint32 glngOraErr = 0;   // ORA number of the failure; the run-time error number for connect and log failures
+    qint32 glngOraErr = 0;   // ORA number of the failure; the run-time error number for log failures, and for
+                             // connect failures whose text names no ORA number
     QString gstrErrMsgID;    // a message code a caller may leave for the reporter; kind 1009 shows it
     QString gstrErrDesc;
     QString gstrErrProc;     // the failing helper's name
@@ -40,7 +41,8 @@ qint16 LIB_ErrorHandle();
 // The reporter's reconnect after a lost connection: asks whether to
 // reconnect, and after a failed attempt whether to try again, until the
 // worker cancels or the connect succeeds, which it announces. True when
-// connected. A failed attempt leaves its own record (kind 1001).
+// connected. A failed attempt leaves its own record (kind 1001). gstrSQL and
+// gvarResult are the caller's afterwards, whatever the connects read.
 bool LIB_OfferReconnect();
 
 // Inside a catch block: makes the exception in flight the pending run-time

@@ -30,8 +30,11 @@ extern qint16 gintRet;
 extern SelectResult gvarResult;
 
 // Opens the session. 0, or -1 with kind 1001 recorded (the pointer is left as
-// the hourglass; the reporter restores it). The session and its database are
-// replaced together or not at all: after -1 the ones before are still there.
+// the hourglass; the reporter restores it), glngOraErr holding the ORA number
+// the failure's text gives (1017 a bad account, 12541 no listener), or the
+// run-time error's number when it gives none. The session and its database
+// are replaced together or not at all: after -1 the ones before are still
+// there.
 qint16 LIB_DB_Connect();
 // Does nothing: the session lives as long as the process.
 qint16 LIB_DB_Close();
