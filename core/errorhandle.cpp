@@ -74,6 +74,12 @@ void writeLog(const QString& text)
 
 }  // namespace
 
+bool LIB_IsConnectionLost(qint32 oraNumber)
+{
+    return oraNumber == db::ora::SessionKilled || oraNumber == db::ora::HostdefExtensionMissing ||
+           oraNumber == db::ora::EndOfFileOnChannel || oraNumber == db::ora::NotConnected;
+}
+
 // The failed statement is not repeated and an open transaction is gone; a
 // failed attempt leaves its own record, which is what the reporter logs.
 bool LIB_OfferReconnect()
@@ -134,16 +140,14 @@ qint16 LIB_ErrorHandle()
         case db::ora::ChildRecordFound:
             LIB_ShowMsg(childRowMessage(description), 0);
             break;
-        case db::ora::SessionKilled:
-        case db::ora::HostdefExtensionMissing:
-        case db::ora::EndOfFileOnChannel:
-        case db::ora::NotConnected:
-            LIB_OfferReconnect();
-            // A failed attempt leaves the hourglass up.
-            Screen.SetMousePointer(vbDefault);
-            break;
         default:
-            LIB_ShowMsg(QStringLiteral("ECM012"), 0);
+            if (LIB_IsConnectionLost(LastError.glngOraErr)) {
+                LIB_OfferReconnect();
+                // A failed attempt leaves the hourglass up.
+                Screen.SetMousePointer(vbDefault);
+            } else {
+                LIB_ShowMsg(QStringLiteral("ECM012"), 0);
+            }
             break;
         }
         writeLog(LastError.gstrErrDesc);

@@ -30,6 +30,10 @@ inline constexpr qint32 ERR_KIND_ROWS_CHANGED = 1009;
 // glngOraErr keeps the lost connection's number.
 inline constexpr qint32 ERR_KIND_COMMIT_LOST = 1011;
 
+// True for the ORA numbers the reporter takes for a lost connection (28,
+// 1041, 3113, 3114), the ones whose report offers to connect anew.
+bool LIB_IsConnectionLost(qint32 oraNumber);
+
 // What kind 1009 shows when the caller left no message of its own.
 inline constexpr char16_t kRowsChangedMessage[] = u"E该记录已被其他工作站修改，请重新读取后再试。";
 

@@ -605,18 +605,32 @@ QString LIB_GetServerDate()
 {
     ++serverCalls;
     static const QString name = QStringLiteral("SVRDATE");
+    static const QString block = QStringLiteral("Begin SYS_GetServerDate(:SVRDATE); end;");
     try {
         OraParameters& parameters = database().Parameters();
         parameters.Add(name, QString(), ORAPARM_OUTPUT).SetServerType(ORATYPE_VARCHAR2);
-        database().DbExecuteSQL(QStringLiteral("Begin SYS_GetServerDate(:SVRDATE); end;"));
+        database().DbExecuteSQL(block);
         const QString date = parameters(name).Value().toText();
         parameters.Remove(name);
         return date;
     } catch (const RuntimeError& error) {
         if (gOraDatabase)
             gOraDatabase->Parameters().Remove(name);
-        Err.Set(error);
+        const auto* server = dynamic_cast<const OraServerError*>(&error);
+        if (!server || !LIB_IsConnectionLost(server->oraNumber())) {
+            Err.Set(error);
+            LIB_ErrorHandle();
+            return QString();
+        }
+        // The clock is often the first thing an action asks of a session the
+        // server has ended: the worker hears of the lost connection here, as
+        // from any statement, with the offer to connect anew, and the log
+        // names the clock's block. The caller's statement is still its own.
+        const QString statement = gstrSQL;
+        gstrSQL = block;
+        recordFailure(ERR_KIND_EXECUTE, "LIB_GetServerDate", error);
         LIB_ErrorHandle();
+        gstrSQL = statement;
         return QString();
     }
 }

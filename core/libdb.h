@@ -204,5 +204,10 @@ extern qint16 gintOraVersion;
 qint16 LIB_GetOraVersion();
 
 // The server's date and time, "yyyy-mm-ddhh:mm:ss"; after a failure, which it
-// reports itself, the empty text.
+// reports itself, the empty text, which a caller that goes on to write takes
+// as its own failure. A lost connection is recorded and reported as a failed
+// statement's (kind 1005, ORA-03113 or 03114, the offer to connect anew, the
+// block "Begin SYS_GetServerDate(:SVRDATE); end;" logged as the statement);
+// gstrSQL is the caller's again afterwards. Any other failure is reported as
+// a run-time error.
 QString LIB_GetServerDate();

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <functional>
 
 using testsupport::TestDatabase;
@@ -617,6 +619,85 @@ TEST_F(LibDbTest, server_date_failure_is_reported_and_gives_the_empty_text)
     EXPECT_EQ(gOraDatabase->Parameters().Count(), 0);
     db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), previous);
     EXPECT_EQ(LIB_GetServerDate().size(), 18);
+}
+
+// A clock reading that meets a lost connection is a failed statement's
+// report, not a run-time error: the offer to connect anew, the description
+// and the clock's block in the daily log, the caller's own statement still
+// in gstrSQL. On PostgreSQL the server ends the idle session, as it does one
+// left overnight; on both backends the clock's block fails as a connection
+// lost under it (3113) or before it (3114).
+TEST_F(LibDbTest, a_lost_connection_at_the_clock_is_reported_as_a_lost_connection_with_the_offer_to_connect_anew)
+{
+    const bool postgres = testsupport::CurrentBackend() == db::Backend::Postgres;
+    const testsupport::TestClientFolder folder{QString()};
+    database->connectClient();
+    const db::Procedure clock = *db::FindProcedure(QStringLiteral("SYS_GetServerDate"));
+    const auto clockBack = qScopeGuard([&] { db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), clock); });
+    const auto failing = [](int number) {
+        return [number] {
+            db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), [number](db::ProcedureContext&) {
+                throw db::DbError(number, QStringLiteral("the connection is gone"));
+            });
+        };
+    };
+    const struct {
+        const char* name;
+        bool postgresOnly;
+        std::function<void()> lose;
+        qint32 number;
+        ui::MessageAnswer answer;
+    } cases[] = {
+        {"the server ended the idle session", true,
+         [&] {
+             ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT pg_backend_pid() FROM dual"), gvarResult, 0), 0);
+             const qint64 process = static_cast<qint64>(gvarResult(2, 0).toDouble());
+             database->connect()->Query(QStringLiteral("SELECT pg_terminate_backend(%1, 30000) FROM dual").arg(process));
+             // The clock asks the server rather than carry its last answer forward.
+             gOraDatabase->connection().SetServerClockInterval(std::chrono::milliseconds(0));
+         },
+         db::ora::EndOfFileOnChannel, ui::MessageAnswer::Ok},
+        {"lost under the clock's block", false, failing(db::ora::EndOfFileOnChannel), db::ora::EndOfFileOnChannel,
+         ui::MessageAnswer::Ok},
+        {"lost before the clock's block, no reconnect", false, failing(db::ora::NotConnected), db::ora::NotConnected,
+         ui::MessageAnswer::Cancel},
+    };
+    for (const auto& c : cases) {
+        if (c.postgresOnly && !postgres)
+            continue;
+        SCOPED_TRACE(c.name);
+        database->connectClient();
+        const std::shared_ptr<OraDatabase> before = gOraDatabase;
+        const qsizetype logged = folder.logLines().size();
+        c.lose();
+        gstrSQL = QStringLiteral("UPDATE reader SET debt = 0");
+        messages.queueAnswer(c.answer, {.code = {}, .text = QStringLiteral("网络非正常中断，重新连接数据库？")});
+        if (c.answer == ui::MessageAnswer::Ok)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = {}, .text = QStringLiteral("数据库连接成功！")});
+
+        EXPECT_EQ(LIB_GetServerDate(), QString());
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        EXPECT_EQ(LastError.gintErrKind, 0) << "reported and cleared";
+        EXPECT_EQ(LastError.glngOraErr, c.number);
+        EXPECT_EQ(Str(gstrSQL), "UPDATE reader SET debt = 0") << "the caller's statement is its own again";
+        EXPECT_EQ(before->Parameters().Count(), 0);
+        QStringList entries;
+        for (const QString& line : folder.logLines().mid(logged)) {
+            if (!line.mid(20).startsWith(QLatin1String("Server notice: ")))
+                entries.append(line.mid(20));
+        }
+        ASSERT_EQ(entries.size(), 2) << Str(entries.join(u'\n'));
+        EXPECT_TRUE(entries[0].startsWith(QStringLiteral("ORA-%1").arg(c.number, 5, 10, QLatin1Char('0'))))
+            << Str(entries[0]);
+        EXPECT_EQ(Str(entries[1]), "Begin SYS_GetServerDate(:SVRDATE); end;");
+        db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), clock);
+        if (c.answer == ui::MessageAnswer::Ok) {
+            EXPECT_NE(gOraDatabase, before) << "a new session";
+            EXPECT_EQ(LIB_GetServerDate().size(), 18) << "the clock reads on the new session";
+        }
+    }
 }
 
 // The reconnect a lost connection's report makes reads the server's version
