@@ -8,6 +8,8 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/screen.h"
 
+#include <QScopeGuard>
+
 LastErrorRecord LastError;
 
 namespace {
@@ -72,12 +74,28 @@ void writeLog(const QString& text)
 
 }  // namespace
 
+bool LIB_IsConnectionLost(qint32 oraNumber)
+{
+    return oraNumber == db::ora::SessionKilled || oraNumber == db::ora::HostdefExtensionMissing ||
+           oraNumber == db::ora::EndOfFileOnChannel || oraNumber == db::ora::NotConnected;
+}
+
 // The failed statement is not repeated and an open transaction is gone; a
 // failed attempt leaves its own record, which is what the reporter logs.
 bool LIB_OfferReconnect()
 {
     if (LIB_ShowMsg(QStringLiteral("S网络非正常中断，重新连接数据库？"), 0) != 1)
         return false;
+    // A connect reads the server's version through gstrSQL and gvarResult.
+    // The report this runs in logs the failed statement from gstrSQL after
+    // it, and the caller may still read its result: both stay the caller's,
+    // whether a connect succeeds or not.
+    const QString statement = gstrSQL;
+    const SelectResult result = gvarResult;
+    const auto keepCallersStatement = qScopeGuard([&] {
+        gstrSQL = statement;
+        gvarResult = result;
+    });
     for (;;) {
         gintRet = LIB_DB_Connect();
         if (gintRet == 0) {
@@ -122,16 +140,14 @@ qint16 LIB_ErrorHandle()
         case db::ora::ChildRecordFound:
             LIB_ShowMsg(childRowMessage(description), 0);
             break;
-        case db::ora::SessionKilled:
-        case db::ora::HostdefExtensionMissing:
-        case db::ora::EndOfFileOnChannel:
-        case db::ora::NotConnected:
-            LIB_OfferReconnect();
-            // A failed attempt leaves the hourglass up.
-            Screen.SetMousePointer(vbDefault);
-            break;
         default:
-            LIB_ShowMsg(QStringLiteral("ECM012"), 0);
+            if (LIB_IsConnectionLost(LastError.glngOraErr)) {
+                LIB_OfferReconnect();
+                // A failed attempt leaves the hourglass up.
+                Screen.SetMousePointer(vbDefault);
+            } else {
+                LIB_ShowMsg(QStringLiteral("ECM012"), 0);
+            }
             break;
         }
         writeLog(LastError.gstrErrDesc);

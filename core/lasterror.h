@@ -9,7 +9,8 @@ struct LastErrorRecord {
     qint32 gintErrKind = 0;  // 0 nothing recorded, 1001 connect, 1003 select, 1005 statement or call, 1007 log file,
                              // 1009 a checked statement changed other rows than expected,
                              // 1011 a commit whose answer the lost connection took, settled after the reconnect
-    qint32 glngOraErr = 0;   // ORA number of the failure; the run-time error number for connect and log failures
+    qint32 glngOraErr = 0;   // ORA number of the failure; the run-time error number for log failures, and for
+                             // connect failures whose text names no ORA number
     QString gstrErrMsgID;    // a message code a caller may leave for the reporter; kind 1009 shows it
     QString gstrErrDesc;
     QString gstrErrProc;     // the failing helper's name
@@ -29,6 +30,10 @@ inline constexpr qint32 ERR_KIND_ROWS_CHANGED = 1009;
 // glngOraErr keeps the lost connection's number.
 inline constexpr qint32 ERR_KIND_COMMIT_LOST = 1011;
 
+// True for the ORA numbers the reporter takes for a lost connection (28,
+// 1041, 3113, 3114), the ones whose report offers to connect anew.
+bool LIB_IsConnectionLost(qint32 oraNumber);
+
 // What kind 1009 shows when the caller left no message of its own.
 inline constexpr char16_t kRowsChangedMessage[] = u"E该记录已被其他工作站修改，请重新读取后再试。";
 
@@ -40,7 +45,8 @@ qint16 LIB_ErrorHandle();
 // The reporter's reconnect after a lost connection: asks whether to
 // reconnect, and after a failed attempt whether to try again, until the
 // worker cancels or the connect succeeds, which it announces. True when
-// connected. A failed attempt leaves its own record (kind 1001).
+// connected. A failed attempt leaves its own record (kind 1001). gstrSQL and
+// gvarResult are the caller's afterwards, whatever the connects read.
 bool LIB_OfferReconnect();
 
 // Inside a catch block: makes the exception in flight the pending run-time

@@ -63,6 +63,15 @@ OraDatabase& database()
     return *gOraDatabase;
 }
 
+// The number after the first "ORA-" of a text, or -1 when it holds none.
+qint32 oraNumberIn(const QString& text)
+{
+    const qsizetype at = text.indexOf(QLatin1String("ORA-"));
+    if (at < 0)
+        return -1;
+    return static_cast<qint32>(rt::Val(QStringView(text).mid(at + 4, 5)));
+}
+
 // Fills the record for a failed helper. The ORA number is taken only from a
 // failure the server reported: the last server error text outlives the
 // failure it belongs to, and a client-side failure must not be reported as,
@@ -201,16 +210,10 @@ qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bo
 qint16 settleLostCommit(const db::CommitInDoubt& commit, const LastErrorRecord& before)
 {
     const LastErrorRecord failure = LastError;
-    // The connect reads the server's version through the shared globals;
-    // the caller's statement and result are still the caller's after its
-    // commit, and its report logs that statement.
-    const QString statement = gstrSQL;
-    const SelectResult result = gvarResult;
     // A transaction that changed no row kept nothing either way; the
-    // reconnect is offered all the same, as for any lost connection.
+    // reconnect is offered all the same, as for any lost connection. The
+    // reconnect leaves the caller's statement in gstrSQL, which its report logs.
     const bool reconnected = LIB_OfferReconnect();
-    gstrSQL = statement;
-    gvarResult = result;
     db::CommitOutcome outcome = commit.wroteNothing ? db::CommitOutcome::NotCommitted : db::CommitOutcome::Unknown;
     if (reconnected && gOraDatabase)
         outcome = gOraDatabase->connection().OutcomeOf(commit);
@@ -294,7 +297,11 @@ qint16 LIB_DB_Connect()
         previous.restore();
         Beep();
         LastError.gintErrKind = ERR_KIND_CONNECT;
-        LastError.glngOraErr = error.number();
+        // The server's refusal by its own number (a bad account 1017, no
+        // listener 12541), as the description gives it; the run-time error's
+        // number only for a failure that names none.
+        const qint32 oraNumber = oraNumberIn(error.description());
+        LastError.glngOraErr = oraNumber >= 0 ? oraNumber : error.number();
         LastError.gstrErrDesc = error.description();
         LastError.gstrErrProc = QStringLiteral("LIB_DB_Connect");
         return -1;
@@ -572,11 +579,7 @@ qint32 LIB_DB_OraErrNo()
 {
     if (!gOraDatabase)
         return -1;
-    const QString& text = gOraDatabase->LastServerErrText();
-    const qsizetype at = text.indexOf(QLatin1String("ORA-"));
-    if (at < 0)
-        return -1;
-    return static_cast<qint32>(rt::Val(QStringView(text).mid(at + 4, 5)));
+    return oraNumberIn(gOraDatabase->LastServerErrText());
 }
 
 QString LIB_SqlQuote(const Variant& value)
@@ -602,18 +605,32 @@ QString LIB_GetServerDate()
 {
     ++serverCalls;
     static const QString name = QStringLiteral("SVRDATE");
+    static const QString block = QStringLiteral("Begin SYS_GetServerDate(:SVRDATE); end;");
     try {
         OraParameters& parameters = database().Parameters();
         parameters.Add(name, QString(), ORAPARM_OUTPUT).SetServerType(ORATYPE_VARCHAR2);
-        database().DbExecuteSQL(QStringLiteral("Begin SYS_GetServerDate(:SVRDATE); end;"));
+        database().DbExecuteSQL(block);
         const QString date = parameters(name).Value().toText();
         parameters.Remove(name);
         return date;
     } catch (const RuntimeError& error) {
         if (gOraDatabase)
             gOraDatabase->Parameters().Remove(name);
-        Err.Set(error);
-        LIB_ErrorHandle();
+        const auto* server = dynamic_cast<const OraServerError*>(&error);
+        if (!server || !LIB_IsConnectionLost(server->oraNumber())) {
+            Err.Set(error);
+            LIB_ErrorHandle();
+            return QString();
+        }
+        // The clock is often the first thing an action asks of a session the
+        // server has ended. Its lost connection is recorded as a statement's
+        // (the clock's block the statement its report logs) and reported by
+        // the caller, as a statement's is: a reconnect offered here would let
+        // the caller go on, with no date, on a new session and outside the
+        // transaction it had begun. Left dead, the session runs nothing of
+        // the caller's until the report's reconnect.
+        gstrSQL = block;
+        recordFailure(ERR_KIND_EXECUTE, "LIB_GetServerDate", error);
         return QString();
     }
 }

@@ -30,8 +30,11 @@ extern qint16 gintRet;
 extern SelectResult gvarResult;
 
 // Opens the session. 0, or -1 with kind 1001 recorded (the pointer is left as
-// the hourglass; the reporter restores it). The session and its database are
-// replaced together or not at all: after -1 the ones before are still there.
+// the hourglass; the reporter restores it), glngOraErr holding the ORA number
+// the failure's text gives (1017 a bad account, 12541 no listener), or the
+// run-time error's number when it gives none. The session and its database
+// are replaced together or not at all: after -1 the ones before are still
+// there.
 qint16 LIB_DB_Connect();
 // Does nothing: the session lives as long as the process.
 qint16 LIB_DB_Close();
@@ -200,6 +203,11 @@ extern qint16 gintOraVersion;
 // run-time error (440, the server's text), as is a version beyond 16 bits (6).
 qint16 LIB_GetOraVersion();
 
-// The server's date and time, "yyyy-mm-ddhh:mm:ss"; after a failure, which it
-// reports itself, the empty text.
+// The server's date and time, "yyyy-mm-ddhh:mm:ss"; after a failure the
+// empty text. A lost connection is recorded as a failed statement's (kind
+// 1005, ORA-03113 or 03114, gstrSQL the block "Begin SYS_GetServerDate(:SVRDATE);
+// end;") for the caller to report, as it reports a statement's, with the
+// offer to connect anew; the session stays lost until then, so that nothing
+// the caller goes on to run reaches the server. Any other failure it reports
+// itself, as a run-time error.
 QString LIB_GetServerDate();

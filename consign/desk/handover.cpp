@@ -99,11 +99,20 @@ QString DayText(const QDateTime& value)
 qint16 ReportFailure()
 {
     const qint32 error = LastError.glngOraErr;
-    const bool stop = error == db::ora::ResourceBusy || error == db::ora::SessionKilled ||
-                      error == db::ora::HostdefExtensionMissing || error == db::ora::EndOfFileOnChannel ||
-                      error == db::ora::NotConnected;
+    const bool stop = error == db::ora::ResourceBusy || LIB_IsConnectionLost(error);
     LIB_ErrorHandle();
     return stop ? 1 : -1;
+}
+
+// A server clock that could not be read stops the walk. A lost connection is
+// only recorded by the reading and the session left dead (nothing can be
+// written on it), and is reported here as a statement's would be, with the
+// offer to connect anew; any other failure the reading has reported itself.
+qint16 ClockUnread()
+{
+    if (LIB_IsConnectionLost(LastError.glngOraErr))
+        LIB_ErrorHandle();
+    return 1;
 }
 
 void InformationBox(const QString& text)
@@ -254,6 +263,14 @@ qint16 HandOver::AllocateToNextApplicant(const QString& copy)
         m_varItem = SelectResult();
         m_blnCopyConfirmed = false;
         m_blnRequestWentElsewhere = false;
+        // Today's date chooses the requests still waiting. A clock that could
+        // not be read (a lost connection, reported with the offer to connect
+        // anew) ends the scan rather than read the queue of no day.
+        const QString today = LIB_GetEnv(1).toText();
+        if (today.isEmpty()) {
+            ClockUnread();
+            return -1;
+        }
         // The copy is read with the first requester's checks, and only in
         // this walk: a check or allocation called on its own reads its own.
         m_strWalkCopy = copy;
@@ -274,8 +291,8 @@ qint16 HandOver::AllocateToNextApplicant(const QString& copy)
                          : QString()) +
             QStringLiteral(" FROM relegate_lst,item ") +
             (byBarcode ? QStringLiteral(" WHERE item.bar_code=") : QStringLiteral(" WHERE item.prop_no=")) +
-            LIB_SqlQuoteLookup(copy) + QStringLiteral(" AND relegate_lst.relegate_end_date>=") +
-            Quote(LIB_GetEnv(1).toText()) + QStringLiteral(" AND relegate_lst.relegate_flag=") +
+            LIB_SqlQuoteLookup(copy) + QStringLiteral(" AND relegate_lst.relegate_end_date>=") + Quote(today) +
+            QStringLiteral(" AND relegate_lst.relegate_flag=") +
             Quote(RequestFlag::Open) + QStringLiteral(" AND relegate_lst.call_no=item.call_no ") +
             QStringLiteral(" AND relegate_lst.location=item.location ") +
             QStringLiteral(" ORDER BY relegate_lst.relegate_no");
@@ -375,7 +392,14 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
             transaction.Commit();
             return -1;
         }
+        // A requester is judged on the server's day or not at all: a clock
+        // that could not be read stops the walk, as a lost connection in a
+        // statement does, rather than pass him over on an empty date.
         const QString today = LIB_GetEnv(1).toText();
+        if (today.isEmpty()) {
+            transaction.Rollback();
+            return ClockUnread();
+        }
 
         // The reader type's limits from the table loaded at login; a type
         // without a row leaves them empty, and an empty loan limit is reached
@@ -591,6 +615,11 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         transaction.Rollback();
         return ReportFailure();
     };
+    // The server's clock could not be read: nothing is written on no day.
+    const auto stopUnread = [&transaction] {
+        transaction.Rollback();
+        return ClockUnread();
+    };
 
     // The title's queue first: two desks allocating copies of one title take
     // their requesters one after the other, so that the second reads the
@@ -650,8 +679,11 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
     if (checked == RuleCheck::Skip)
         return skip();
 
-    // The due date of the hold loan, from today by the rule's unit.
+    // The due date of the hold loan, from today by the rule's unit. A clock
+    // reading that failed stops the walk, the requester keeping his place.
     const QString today = LIB_GetEnv(1).toText();
+    if (today.isEmpty())
+        return stopUnread();
     const double term = gvarCircRule(rule, Rule::Term).toDouble();
     QString due;
     if (gvarCircRule(rule, Rule::TimeUnit).toText() == u"D") {
@@ -673,7 +705,10 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         }
         due = shift.date;
     } else {
-        const QDateTime start = rt::CDate(Variant(today + u' ' + LIB_GetEnv(2).toText()));
+        const QString time = LIB_GetEnv(2).toText();
+        if (time.isEmpty())
+            return stopUnread();
+        const QDateTime start = rt::CDate(Variant(today + u' ' + time));
         due = rt::Format(rt::DateAdd(QStringLiteral("h"), term, start), QStringLiteral("yyyy-mm-ddhh:mm:ss"));
     }
 
@@ -686,6 +721,8 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
                                                        .join(u',');
     } else {
         arrivedAt = LIB_GetEnv(0).toText();
+        if (arrivedAt.isEmpty())
+            return stopUnread();
         gstrSQL = QStringLiteral("LT_lendbook_new ") +
                   QStringList{Quote(requester),   Quote(propNo),    Quote(due),         Quote(ruleNo),
                               Quote(m_strAttachment), Quote(worker), Quote("0"),         Quote("1"),

@@ -113,14 +113,16 @@ public:
     // 0 when the requester may be given a copy, -1 when not. Silent; the
     // requester's reader and card rows are locked while they are checked.
     // 1 when another desk held them past the layer's lock timeout (reported
-    // "E该记录已经被锁定!"), or when the connection was lost (reported, with
-    // the offer to connect anew): the walk stops rather than pass the
-    // requester over.
+    // "E该记录已经被锁定!"), when the connection was lost (reported, with
+    // the offer to connect anew), or when the server's clock could not be
+    // read (reported by the reading, a lost connection as above): the walk
+    // stops rather than pass the requester over.
     qint16 CheckApplicantEligible(const QString& certId);
     // For the requester at m_intApplyIndex: 0 allocated and committed; 1 the
     // copy can go to nobody (the walk stops; also after a row stayed locked
-    // past the lock timeout, a lost connection or a failed commit, all
-    // reported); -1 not to this requester (the walk goes on).
+    // past the lock timeout, a lost connection, a server clock that could not
+    // be read or a failed commit, all reported, nothing written); -1 not to
+    // this requester (the walk goes on).
     //
     // The copy, the requester and the rules are checked first without locks.
     // Then, in one transaction, the title's queues are locked, the copy is

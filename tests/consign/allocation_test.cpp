@@ -5,10 +5,13 @@
 #include "core/libdb.h"
 #include "consign/desk/consignrecords.h"
 #include "consign/desk/duedate.h"
+#include "platform/db/procedures/registry.h"
 #include "tests/consign/deskreaderfixture.h"
 #include "tests/consign/otherworkstation.h"
 
 #include <gtest/gtest.h>
+
+#include <QScopeGuard>
 
 #include <atomic>
 #include <future>
@@ -797,6 +800,93 @@ TEST_F(CopyAllocationOnPostgres, a_connection_lost_in_the_walk_ends_it_and_the_n
         EXPECT_EQ(messages.stepsLeft(), 0u);
         EXPECT_EQ(loanOf(copy), Str(second + "\n"));
         EXPECT_EQ(requests(), request(first, 1, "0") + request(second, 0, "1") + request(third, 2, "0"));
+    }
+}
+
+// The server's clock is read at the scan (the queue of the day), at each
+// requester's check and at the allocation (its day and the arrival's time).
+// Whichever reading meets a connection the server has ended, the worker is
+// asked to connect anew as for any statement, not shown a run-time error;
+// the walk ends there with nothing written and the queue as it was, rather
+// than go on to the next requester on an empty date. The daily log names the
+// clock's block. Scanning the copy again on the new session allocates it to
+// the second. On PostgreSQL the server ends the session and the clock asks
+// it; on SQLite, whose file no server ends, the clock's block fails as a
+// lost connection.
+TEST_F(CopyAllocationTest, a_connection_lost_at_a_clock_reading_stops_the_walk_and_offers_to_connect_anew)
+{
+    const bool postgres = testsupport::CurrentBackend() == db::Backend::Postgres;
+    const db::Procedure clock = *db::FindProcedure(QStringLiteral("SYS_GetServerDate"));
+    const auto clockBack = qScopeGuard([&] { db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), clock); });
+    int readings = 0;
+    int cutAt = 0;
+    QString pid;
+    db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), [&](db::ProcedureContext& call) {
+        if (++readings != cutAt)
+            return clock(call);
+        if (!postgres)
+            throw db::DbError(db::ora::EndOfFileOnChannel, QStringLiteral("end-of-file on communication channel"));
+        const QString end = "SELECT pg_terminate_backend(" + pid + ", 60000) FROM dual";
+        EXPECT_TRUE(database.connect()->Query(end).value(0, 0).toBool()) << "the server ended the session";
+        call.session().ServerTimestamp();
+        ADD_FAILURE() << "the clock read a connection the server had ended";
+    });
+    // The readings of an allocation to the second, the questions before the fourth.
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+    ASSERT_EQ(allocate(copy), 0);
+    ASSERT_EQ(readings, 5);
+    const struct {
+        const char* reading;
+        int number;
+    } cases[] = {
+        {"the queue of the day", 1},
+        {"the first requester's check", 2},
+        {"the second requester's check", 3},
+        {"the allocation's day", 4},
+        {"the arrival's time", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reading);
+        newQueue();
+        const std::string queue = requests();
+        if (postgres) {
+            pid = BackendPid();
+            // The clock asks the server at every reading.
+            gOraDatabase->connection().SetServerClockInterval(std::chrono::milliseconds(0));
+        }
+        const qsizetype logged = folder.logLines().size();
+        readings = 0;
+        cutAt = c.number;
+        if (c.number >= 4)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "网络非正常中断，重新连接数据库？"});
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "数据库连接成功！"});
+
+        EXPECT_EQ(allocate(copy), -1);
+
+        EXPECT_EQ(readings, c.number) << "the walk read the clock no more";
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        EXPECT_EQ(runtimeErrors, 0);
+        EXPECT_EQ(loanOf(copy), "");
+        EXPECT_EQ(lendFlag(copy), "0\n");
+        EXPECT_EQ(arrivalsOf(copy), "");
+        EXPECT_EQ(requests(), queue) << "the second keeps his place; the third got nothing";
+        EXPECT_EQ(rows("SELECT count(*) FROM log_detl WHERE prop_no = '" + copy.propNo + "'"), "0\n");
+        QStringList entries;
+        for (const QString& line : folder.logLines().mid(logged)) {
+            if (!line.mid(20).startsWith(QLatin1String("Server notice: ")))
+                entries.append(line.mid(20));
+        }
+        ASSERT_EQ(entries.size(), 2) << Str(entries.join(u'\n'));
+        EXPECT_TRUE(entries[0].startsWith(QLatin1String("ORA-03113"))) << Str(entries[0]);
+        EXPECT_EQ(Str(entries[1]), "Begin SYS_GetServerDate(:SVRDATE); end;");
+
+        cutAt = 0;
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+        EXPECT_EQ(allocate(copy), 0) << "on the new session";
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(loanOf(copy), Str(second + "\n"));
     }
 }
 

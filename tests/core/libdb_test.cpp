@@ -14,11 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <functional>
 
 using testsupport::TestDatabase;
 
 namespace {
+
+std::string Str(const QString& text)
+{
+    return text.toStdString();
+}
 
 const QStringList kSchema = {
     QStringLiteral("CREATE TABLE reader_type (type_code varchar(4) CONSTRAINT pk_reader_type PRIMARY KEY, "
@@ -617,12 +624,195 @@ TEST_F(LibDbTest, server_date_failure_is_reported_and_gives_the_empty_text)
     EXPECT_EQ(LIB_GetServerDate().size(), 18);
 }
 
+// A clock reading that meets a lost connection is recorded as a failed
+// statement's, not reported as a run-time error, and the session is left
+// lost: the caller reports it as it reports a statement's, with the offer to
+// connect anew, the description and the clock's block in the daily log. On
+// PostgreSQL the server ends the idle session, as it does one left
+// overnight, and nothing the caller goes on to run reaches the server; on
+// both backends the clock's block fails as a connection lost under it (3113)
+// or before it (3114).
+TEST_F(LibDbTest, a_lost_connection_at_the_clock_is_recorded_as_a_lost_connection_for_the_caller_to_report)
+{
+    const bool postgres = testsupport::CurrentBackend() == db::Backend::Postgres;
+    const testsupport::TestClientFolder folder{QString()};
+    database->connectClient();
+    insertReader(QStringLiteral("R1"));
+    const db::Procedure clock = *db::FindProcedure(QStringLiteral("SYS_GetServerDate"));
+    const auto clockBack = qScopeGuard([&] { db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), clock); });
+    const auto failing = [](int number) {
+        return [number] {
+            db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), [number](db::ProcedureContext&) {
+                throw db::DbError(number, QStringLiteral("the connection is gone"));
+            });
+        };
+    };
+    const struct {
+        const char* name;
+        bool serverEnded;  // the server really ended the session (PostgreSQL)
+        std::function<void()> lose;
+        qint32 number;
+        ui::MessageAnswer answer;
+    } cases[] = {
+        {"the server ended the idle session", true,
+         [&] {
+             ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT pg_backend_pid() FROM dual"), gvarResult, 0), 0);
+             const qint64 process = static_cast<qint64>(gvarResult(2, 0).toDouble());
+             database->connect()->Query(QStringLiteral("SELECT pg_terminate_backend(%1, 30000) FROM dual").arg(process));
+             // The clock asks the server rather than carry its last answer forward.
+             gOraDatabase->connection().SetServerClockInterval(std::chrono::milliseconds(0));
+         },
+         db::ora::EndOfFileOnChannel, ui::MessageAnswer::Ok},
+        {"lost under the clock's block", false, failing(db::ora::EndOfFileOnChannel), db::ora::EndOfFileOnChannel,
+         ui::MessageAnswer::Ok},
+        {"lost before the clock's block, no reconnect", false, failing(db::ora::NotConnected), db::ora::NotConnected,
+         ui::MessageAnswer::Cancel},
+    };
+    for (const auto& c : cases) {
+        if (c.serverEnded && !postgres)
+            continue;
+        SCOPED_TRACE(c.name);
+        database->connectClient();
+        const std::shared_ptr<OraDatabase> before = gOraDatabase;
+        const qsizetype logged = folder.logLines().size();
+        c.lose();
+        gstrSQL = QStringLiteral("UPDATE reader SET debt = 7");
+
+        EXPECT_EQ(LIB_GetServerDate(), QString());
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "") << "no box at the reading";
+        EXPECT_EQ(LastError.gintErrKind, ERR_KIND_EXECUTE);
+        EXPECT_EQ(LastError.glngOraErr, c.number);
+        EXPECT_EQ(Str(gstrSQL), "Begin SYS_GetServerDate(:SVRDATE); end;");
+        EXPECT_EQ(before->Parameters().Count(), 0);
+        if (c.serverEnded) {
+            // The caller goes on as if it had its date: nothing it runs
+            // reaches the server before the report's reconnect.
+            EXPECT_EQ(LIB_DB_Execute(QStringLiteral("UPDATE reader SET debt = 7"), 0), -1);
+            EXPECT_EQ(LastError.glngOraErr, db::ora::NotConnected);
+            gstrSQL = QStringLiteral("Begin SYS_GetServerDate(:SVRDATE); end;");
+        }
+
+        messages.queueAnswer(c.answer, {.code = {}, .text = QStringLiteral("网络非正常中断，重新连接数据库？")});
+        if (c.answer == ui::MessageAnswer::Ok)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = {}, .text = QStringLiteral("数据库连接成功！")});
+        LIB_ErrorHandle();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        EXPECT_EQ(LastError.gintErrKind, 0) << "reported and cleared";
+        QStringList entries;
+        for (const QString& line : folder.logLines().mid(logged)) {
+            if (!line.mid(20).startsWith(QLatin1String("Server notice: ")))
+                entries.append(line.mid(20));
+        }
+        ASSERT_EQ(entries.size(), 2) << Str(entries.join(u'\n'));
+        EXPECT_TRUE(entries[0].startsWith(QStringLiteral("ORA-0311"))) << Str(entries[0]);
+        EXPECT_EQ(Str(entries[1]), "Begin SYS_GetServerDate(:SVRDATE); end;");
+        db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), clock);
+        if (c.answer == ui::MessageAnswer::Ok) {
+            EXPECT_NE(gOraDatabase, before) << "a new session";
+            EXPECT_EQ(LIB_GetServerDate().size(), 18) << "the clock reads on the new session";
+        }
+        EXPECT_EQ(countRows(QStringLiteral("debt = 7")), 0) << "nothing of the caller's reached the server";
+    }
+}
+
+// The reconnect a lost connection's report makes reads the server's version
+// through the shared globals; the report logs the statement that failed all
+// the same, and the caller's statement and result are still its own. A
+// connect's failure is recorded by the ORA number its text gives.
+TEST_F(LibDbTest, the_daily_log_names_the_statement_that_failed_after_a_reconnect)
+{
+    const testsupport::TestClientFolder folder{QString()};
+    database->connectClient();
+    insertReader(QStringLiteral("R1"));
+    const QString failed = QStringLiteral("UPDATE reader SET debt = 1 WHERE cert_id = 'R1'");
+    const QString reachable = gstrDbName;
+    const struct {
+        const char* name;
+        bool reconnects;  // else the one attempt fails, and the worker stops asking
+    } cases[] = {{"the reconnect succeeds", true}, {"the reconnect fails", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype logged = folder.logLines().size();
+        ASSERT_EQ(LIB_DB_Select(QStringLiteral("SELECT cert_id FROM reader"), gvarResult, 0), 0);
+        // What a statement that met a lost connection leaves for its report.
+        gstrSQL = failed;
+        LastError.gintErrKind = ERR_KIND_EXECUTE;
+        LastError.glngOraErr = db::ora::EndOfFileOnChannel;
+        LastError.gstrErrDesc = QStringLiteral("ORA-03113: end-of-file on communication channel");
+        LastError.gstrErrProc = QStringLiteral("LIB_DB_Execute");
+        if (!c.reconnects)
+            gstrDbName = testsupport::CurrentBackend() == db::Backend::Sqlite
+                             ? QStringLiteral("sqlite:/nonexistent/vorlex/library.db")
+                             : QStringLiteral("postgresql://127.0.0.1:1/vorlex_test");
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = {}, .text = QStringLiteral("网络非正常中断，重新连接数据库？")});
+        if (c.reconnects)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = {}, .text = QStringLiteral("数据库连接成功！")});
+        else
+            messages.queueAnswer(ui::MessageAnswer::Cancel, {.code = {}, .text = QStringLiteral("数据库连接失败，重新连接数据库？")});
+
+        EXPECT_EQ(LIB_ErrorHandle(), 0);
+        gstrDbName = reachable;
+
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        const QStringList entries = folder.logLines().mid(logged);
+        ASSERT_EQ(entries.size(), 2) << Str(entries.join(u'\n'));
+        EXPECT_EQ(Str(entries[1].mid(20)), Str(failed));
+        EXPECT_EQ(Str(gstrSQL), Str(failed));
+        EXPECT_EQ(gvarResult.RowCount(), 1);
+        EXPECT_EQ(gvarResult(2, 0), Variant("R1")) << "the caller's result is its own";
+        if (!c.reconnects) {
+            // The failed attempt's description, by the number its text gives.
+            const qint32 number = LastError.glngOraErr;
+            EXPECT_NE(number, vbErr::AutomationError);
+            EXPECT_TRUE(entries[0].mid(20).startsWith(QStringLiteral("ORA-%1").arg(number, 5, 10, QLatin1Char('0'))))
+                << Str(entries[0]);
+        }
+    }
+}
+
+// A connect the server refuses is recorded by the number the server gave,
+// as its description gives it: a bad account 1017, no listener 12541, an
+// unknown service 12154.
+TEST_F(LibDbTest, a_failed_connect_records_the_ora_number_its_text_gives)
+{
+    const bool postgres = testsupport::CurrentBackend() == db::Backend::Postgres;
+    const QString reachable = gstrDbName;
+    const QString password = gstrDbPassword;
+    const struct {
+        const char* name;
+        bool postgresOnly;
+        QString dsn;
+        QString password;
+        qint32 number;
+    } cases[] = {
+        {"an unknown service", false, QStringLiteral("oracle:nowhere"), password, db::ora::UnresolvedIdentifier},
+        {"a bad account", true, reachable, password + QStringLiteral("x"), db::ora::InvalidLogon},
+        {"no listener", true, QStringLiteral("postgresql://127.0.0.1:1/vorlex_test"), password, db::ora::NoListener},
+    };
+    for (const auto& c : cases) {
+        if (c.postgresOnly && !postgres)
+            continue;
+        SCOPED_TRACE(c.name);
+        gstrDbName = c.dsn;
+        gstrDbPassword = c.password;
+        EXPECT_EQ(LIB_DB_Connect(), -1);
+        EXPECT_EQ(LastError.gintErrKind, ERR_KIND_CONNECT);
+        EXPECT_EQ(LastError.glngOraErr, c.number) << Str(LastError.gstrErrDesc);
+        EXPECT_TRUE(LastError.gstrErrDesc.startsWith(QStringLiteral("ORA-%1:").arg(c.number, 5, 10, QLatin1Char('0'))))
+            << Str(LastError.gstrErrDesc);
+        LastError = LastErrorRecord();
+    }
+    gstrDbName = reachable;
+    gstrDbPassword = password;
+}
+
 TEST_F(LibDbTest, connect_failure_records_kind_1001_and_leaves_the_hourglass)
 {
     gstrDbName = QStringLiteral("oracle:nowhere");
     EXPECT_EQ(LIB_DB_Connect(), -1);
     EXPECT_EQ(LastError.gintErrKind, ERR_KIND_CONNECT);
-    EXPECT_EQ(LastError.glngOraErr, vbErr::AutomationError);
+    EXPECT_EQ(LastError.glngOraErr, db::ora::UnresolvedIdentifier) << "the number the text gives";
     EXPECT_EQ(LastError.gstrErrProc, QStringLiteral("LIB_DB_Connect"));
     EXPECT_TRUE(LastError.gstrErrDesc.startsWith(QStringLiteral("ORA-12154"))) << LastError.gstrErrDesc.toStdString();
     EXPECT_EQ(Screen.MousePointer(), vbHourglass);
