@@ -13,14 +13,17 @@
 #include "tests/support/pgwire.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -549,6 +552,51 @@ public:
 
 // Another desk is taking the copy back when this desk scans it: this desk
 // waits for it and then finds the copy no longer on loan.
+// The server ends the desk's session and the first thing the return asks of
+// it is the clock (its day, for the fine): the worker hears of the lost
+// connection, with the offer to connect anew, never of a run-time error, and
+// the desk stays open. Nothing of the return is written; scanned again on the
+// new session, the copy comes back.
+TEST_F(ConsignReturnOnPostgres, a_connection_lost_at_the_clock_is_reported_as_such_and_the_desk_stays)
+{
+    const db::Procedure clock = *db::FindProcedure(QStringLiteral("SYS_GetServerDate"));
+    const auto clockBack = qScopeGuard([&] { db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), clock); });
+    bool cut = false;
+    QString pid;
+    db::RegisterProcedure(QStringLiteral("SYS_GetServerDate"), [&](db::ProcedureContext& call) {
+        if (!std::exchange(cut, false))
+            return clock(call);
+        const QString end = "SELECT pg_terminate_backend(" + pid + ", 60000) FROM dual";
+        EXPECT_TRUE(database.connect()->Query(end).value(0, 0).toBool()) << "the server ended the session";
+        call.session().ServerTimestamp();
+        ADD_FAILURE() << "the clock read a connection the server had ended";
+    });
+    const Lent lent = lend("A01", false, 40);
+    pid = desktest::ClientBackendPid();
+    // The clock asks the server at every reading.
+    gOraDatabase->connection().SetServerClockInterval(std::chrono::milliseconds(0));
+    cut = true;
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "网络非正常中断，重新连接数据库？"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "数据库连接成功！"});
+    desk->txtReturnBook->setText(lent.copy.barcode);
+    EXPECT_EQ(desk->ReturnAtConsignDesk(), -1);
+    EXPECT_FALSE(cut) << "the return read the clock";
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+    ASSERT_TRUE(desk && ui::IsFormLoaded(desk)) << "a lost connection does not close the desk";
+    EXPECT_EQ(loanOf(lent.copy), Str(lent.reader + "\n"));
+    EXPECT_EQ(lendFlag(lent.copy), "1\n");
+    EXPECT_EQ(returnsCounted(), "");
+    const QStringList lines = folder.logLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.contains(QLatin1String("ORA-0311"));
+    })) << Str(lines.join(u'\n'));
+
+    desk->txtReturnBook->setText(lent.copy.barcode);
+    EXPECT_EQ(desk->ReturnAtConsignDesk(), 0) << "on the new session";
+    EXPECT_EQ(loanOf(lent.copy), "");
+}
+
 TEST_F(ConsignReturnOnPostgres, a_copy_another_desk_is_taking_back_is_not_on_loan_once_it_is_back)
 {
     const Lent lent = lend("A01", false);
