@@ -11,13 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QThread>
-
-#include <csignal>
-
-#include <signal.h>
-
 namespace {
 
 using ui::MessageAnswer;
@@ -25,31 +18,6 @@ using ui::MessageAnswer;
 std::string Str(const QString& text)
 {
     return text.toStdString();
-}
-
-db::ConnectOptions OptionsOf(const testsupport::PrivateCluster& cluster)
-{
-    db::ConnectOptions options;
-    options.dsn = db::Dsn::Parse(cluster.dsn(), QString());
-    options.user = cluster.user();
-    options.password = cluster.password();
-    return options;
-}
-
-// A session of the cluster once it takes connections again: after a crash
-// its server recovers from its log first.
-std::shared_ptr<db::Connection> OpenOnceUp(const db::ConnectOptions& options)
-{
-    QDeadlineTimer deadline(60000);
-    for (;;) {
-        try {
-            return db::Connection::Open(options);
-        } catch (const db::DbError&) {
-            if (deadline.hasExpired())
-                throw;
-            QThread::msleep(20);
-        }
-    }
 }
 
 // The worker's commit on a durable server that crashes with the COMMIT on
@@ -65,8 +33,9 @@ protected:
 
 TEST_F(CrashAtCommitOnPostgres, the_worker_is_told_what_the_server_kept)
 {
+    using Crash = testsupport::PrivateCluster::Crash;
     ASSERT_TRUE(cluster.started()) << Str(cluster.failure());
-    const db::ConnectOptions options = OptionsOf(cluster);
+    const db::ConnectOptions options = cluster.options();
     {
         auto owner = db::Connection::Open(options);
         owner->Execute(QStringLiteral("CREATE TABLE reader (cert_id varchar(20) CONSTRAINT pk_reader PRIMARY KEY)"));
@@ -76,7 +45,6 @@ TEST_F(CrashAtCommitOnPostgres, the_worker_is_told_what_the_server_kept)
         owner->Execute(QStringLiteral("CREATE TABLE other_work (n varchar(5))"));
         owner->Execute(demo::TableStatement(QStringLiteral("lt_commit_mark")));
     }
-    enum class Crash { StopAtOnce, KillProcess };
     struct Case {
         const char* name;
         Crash crash;
@@ -106,36 +74,14 @@ TEST_F(CrashAtCommitOnPostgres, the_worker_is_told_what_the_server_kept)
         gstrSQL = QStringLiteral("INSERT INTO fine VALUES ('R1', 12.5)");
         ASSERT_EQ(LIB_DB_Execute(gstrSQL, 0), 0) << c.name;
         gOraDatabase->connection().SetCommitSentHook([&](int socket) {
-            if (c.kept) {
+            if (c.kept)
                 testsupport::LoseTheAnswer(socket);
-            } else {
-                const QString waiting = QStringLiteral("SELECT count(*) FROM pg_stat_activity "
-                                                       "WHERE pid = %1 AND wait_event_type = 'Lock'")
-                                            .arg(process);
-                QDeadlineTimer deadline(30000);
-                while (watcher->Query(waiting).value(0, 0).toLong() == 0 && !deadline.hasExpired())
-                    QThread::msleep(5);
-            }
-            if (c.crash == Crash::StopAtOnce) {
-                cluster.stop(testsupport::PrivateCluster::Stop::Immediate);
-                cluster.restart();
-            } else {
-                ::kill(process, SIGKILL);
-                QDeadlineTimer deadline(30000);
-                for (;;) {
-                    try {
-                        watcher->Query(QStringLiteral("SELECT 1 FROM dual"));
-                    } catch (const db::DbError&) {
-                        break;
-                    }
-                    if (deadline.hasExpired())
-                        break;
-                    QThread::msleep(5);
-                }
-            }
+            else
+                testsupport::AwaitLockWait(*watcher, process);
+            cluster.crash(c.crash, process);
             // Another workstation's work reaches the recovered server before
             // this one reconnects.
-            auto other = OpenOnceUp(options);
+            auto other = testsupport::OpenOnceUp(options);
             for (int i = 0; i < 20; ++i) {
                 other->Begin();
                 other->Execute(QStringLiteral("INSERT INTO other_work VALUES ('x')"));
@@ -150,7 +96,7 @@ TEST_F(CrashAtCommitOnPostgres, the_worker_is_told_what_the_server_kept)
         const qint16 committed = LIB_DB_CommitTrans();
         EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "") << c.name;
 
-        auto asking = OpenOnceUp(options);
+        auto asking = testsupport::OpenOnceUp(options);
         const bool kept = asking->Query(QStringLiteral("SELECT count(*) FROM fine")).value(0, 0).toLong() == 1;
         EXPECT_EQ(kept, c.kept) << c.name << ": the crash came where the case says";
         if (kept) {

@@ -1,6 +1,12 @@
 #include "tests/support/privatecluster.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
+
+#include <csignal>
+
+#include <signal.h>
 
 namespace testsupport {
 
@@ -42,6 +48,61 @@ void PrivateCluster::restart()
 QString PrivateCluster::dsn() const
 {
     return QStringLiteral("postgresql://127.0.0.1:%1/vorlex_test").arg(m_port);
+}
+
+db::ConnectOptions PrivateCluster::options(const QString& dsnOptions) const
+{
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(dsnOptions.isEmpty() ? dsn() : dsn() + u'?' + dsnOptions, QString());
+    options.user = user();
+    options.password = password();
+    return options;
+}
+
+void PrivateCluster::crash(Crash how, qint64 serverProcess)
+{
+    if (how == Crash::StopAtOnce) {
+        stop(Stop::Immediate);
+        restart();
+        return;
+    }
+    // The server ends every other session before it recovers: once this
+    // one's has gone, a new session is the recovered server's.
+    auto witness = db::Connection::Open(options());
+    ::kill(static_cast<pid_t>(serverProcess), SIGKILL);
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        try {
+            witness->Query(QStringLiteral("SELECT 1 FROM dual"));
+        } catch (const db::DbError&) {
+            break;
+        }
+        QThread::msleep(5);
+    }
+}
+
+std::shared_ptr<db::Connection> OpenOnceUp(const db::ConnectOptions& options)
+{
+    QDeadlineTimer deadline(60000);
+    for (;;) {
+        try {
+            return db::Connection::Open(options);
+        } catch (const db::DbError&) {
+            if (deadline.hasExpired())
+                throw;
+            QThread::msleep(20);
+        }
+    }
+}
+
+void AwaitLockWait(db::Connection& watcher, qint64 serverProcess)
+{
+    const QString waiting = QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                           "WHERE pid = %1 AND wait_event_type = 'Lock'")
+                                .arg(serverProcess);
+    QDeadlineTimer deadline(30000);
+    while (watcher.Query(waiting).value(0, 0).toLong() == 0 && !deadline.hasExpired())
+        QThread::msleep(5);
 }
 
 QString PrivateCluster::run(const QStringList& arguments)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/db/connection.h"
+
 #include <QHash>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace testsupport {
 
@@ -31,7 +35,16 @@ public:
     // Starts it again on the same port.
     void restart();
 
+    // Crashes the server under its sessions, then returns once it takes
+    // sessions again: stopped at once and started again, or the server
+    // process serverProcess killed (the server then ends every other
+    // session and recovers from its log; a minute at most).
+    enum class Crash { StopAtOnce, KillProcess };
+    void crash(Crash how, qint64 serverProcess);
+
     QString dsn() const;
+    // A session's options on its test account; dsnOptions after the "?".
+    db::ConnectOptions options(const QString& dsnOptions = {}) const;
     QString user() const { return m_settings.value(QStringLiteral("VORLEX_TEST_PG_USER")); }
     QString password() const { return m_settings.value(QStringLiteral("VORLEX_TEST_PG_PASSWORD")); }
 
@@ -46,5 +59,13 @@ private:
     QHash<QString, QString> m_settings;
     bool m_running = false;
 };
+
+// A session once the server takes connections again, as after a crash's
+// recovery; a minute at most, then the connect's failure.
+std::shared_ptr<db::Connection> OpenOnceUp(const db::ConnectOptions& options);
+
+// Returns once the server process waits for a lock (a row another session
+// holds), as watcher's session sees it; half a minute at most.
+void AwaitLockWait(db::Connection& watcher, qint64 serverProcess);
 
 }  // namespace testsupport

@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -1027,21 +1024,12 @@ TEST_F(CommitAnswerLostOnPostgres, without_marks_only_a_commit_that_did_not_happ
 
 class ServerStopOnPostgres : public ::testing::Test {};
 
-db::ConnectOptions ClusterOptions(const testsupport::PrivateCluster& cluster)
-{
-    db::ConnectOptions options;
-    options.dsn = db::Dsn::Parse(cluster.dsn(), QString());
-    options.user = cluster.user();
-    options.password = cluster.password();
-    return options;
-}
-
 // A cluster of its own, so that stopping it disturbs no other test.
 TEST_F(ServerStopOnPostgres, a_server_that_stops_under_a_session_gives_3113_and_3114_and_comes_back)
 {
     testsupport::PrivateCluster cluster;
     ASSERT_TRUE(cluster.started()) << cluster.failure().toStdString();
-    const db::ConnectOptions options = ClusterOptions(cluster);
+    const db::ConnectOptions options = cluster.options();
     auto session = db::Connection::Open(options);
     session->Execute(QStringLiteral("CREATE TABLE t (a varchar(5))"));
     session->Begin();
@@ -1061,22 +1049,6 @@ TEST_F(ServerStopOnPostgres, a_server_that_stops_under_a_session_gives_3113_and_
         << "the transaction the server lost is gone";
 }
 
-// A session of the cluster once it takes connections again: after a crash
-// its server recovers from its log first.
-std::shared_ptr<db::Connection> OpenOnceUp(const db::ConnectOptions& options)
-{
-    QDeadlineTimer deadline(60000);
-    for (;;) {
-        try {
-            return db::Connection::Open(options);
-        } catch (const DbError&) {
-            if (deadline.hasExpired())
-                throw;
-            QThread::msleep(20);
-        }
-    }
-}
-
 // A durable server crashes with a COMMIT on its way: stopped at once, or
 // the server process killed (the server then ends every session and
 // recovers). The commit either waited for a row another session held (the
@@ -1085,11 +1057,11 @@ std::shared_ptr<db::Connection> OpenOnceUp(const db::ConnectOptions& options)
 // lost transaction's id), a new session's word is what the server kept.
 TEST_F(ServerStopOnPostgres, a_commit_in_doubt_across_a_crash_is_told_as_the_server_kept_it)
 {
+    using Crash = testsupport::PrivateCluster::Crash;
     testsupport::PrivateCluster cluster(testsupport::PrivateCluster::Durability::Durable);
     ASSERT_TRUE(cluster.started()) << cluster.failure().toStdString();
-    db::ConnectOptions options = ClusterOptions(cluster);
     // A COMMIT that waits for the held reader still waits when the crash comes.
-    options.dsn = db::Dsn::Parse(cluster.dsn() + QStringLiteral("?lock_timeout=60000"), QString());
+    const db::ConnectOptions options = cluster.options(QStringLiteral("lock_timeout=60000"));
     {
         auto owner = db::Connection::Open(options);
         owner->Execute(QStringLiteral("CREATE TABLE reader (cert_id varchar(20) CONSTRAINT pk_reader PRIMARY KEY)"));
@@ -1099,7 +1071,6 @@ TEST_F(ServerStopOnPostgres, a_commit_in_doubt_across_a_crash_is_told_as_the_ser
         owner->Execute(QStringLiteral("CREATE TABLE other_work (n varchar(5))"));
         owner->Execute(kCommitMarkTable);
     }
-    enum class Crash { StopAtOnce, KillProcess };
     struct Case {
         const char* name;
         Crash crash;
@@ -1115,7 +1086,7 @@ TEST_F(ServerStopOnPostgres, a_commit_in_doubt_across_a_crash_is_told_as_the_ser
         {"killed once the server kept it", Crash::KillProcess, true, 0},
     };
     for (const Case& c : cases) {
-        auto owner = OpenOnceUp(options);
+        auto owner = testsupport::OpenOnceUp(options);
         owner->Execute(QStringLiteral("DELETE FROM pledge"));
         auto holder = db::Connection::Open(options);
         auto watcher = db::Connection::Open(options);
@@ -1128,45 +1099,24 @@ TEST_F(ServerStopOnPostgres, a_commit_in_doubt_across_a_crash_is_told_as_the_ser
         }
         lost->Begin();
         lost->Execute(QStringLiteral("INSERT INTO pledge VALUES ('R1')"));
-        bool crashed = false;
         lost->SetCommitSentHook([&](int socket) {
-            if (c.kept) {
+            if (c.kept)
                 testsupport::LoseTheAnswer(socket);
-            } else {
-                // The server is at the commit, waiting for the reader.
-                const QString waiting = QStringLiteral("SELECT count(*) FROM pg_stat_activity "
-                                                       "WHERE pid = %1 AND wait_event_type = 'Lock'")
-                                            .arg(process);
-                QDeadlineTimer deadline(30000);
-                while (watcher->Query(waiting).value(0, 0).toLong() == 0 && !deadline.hasExpired())
-                    QThread::msleep(5);
-            }
-            if (c.crash == Crash::StopAtOnce)
-                cluster.stop(testsupport::PrivateCluster::Stop::Immediate);
             else
-                crashed = ::kill(static_cast<pid_t>(process), SIGKILL) == 0;
+                testsupport::AwaitLockWait(*watcher, process);  // at the commit, waiting for the reader
+            cluster.crash(c.crash, process);
         });
         const DbError error = failureOf([&] { lost->Commit(); });
         EXPECT_EQ(error.oraNumber(), 3113) << c.name << ": " << error.text().toStdString();
         ASSERT_TRUE(lost->LostCommit()) << c.name;
-        if (c.crash == Crash::StopAtOnce) {
-            cluster.restart();
-        } else {
-            EXPECT_TRUE(crashed) << c.name << ": the server process was killed";
-            // The server ends every other session before it recovers: once
-            // the watcher's has gone, a new session is the recovered server's.
-            QDeadlineTimer deadline(30000);
-            while (!deadline.hasExpired() && !failureOf([&] { watcher->Query(QStringLiteral("SELECT 1 FROM dual")); }).isConnectionLost())
-                QThread::msleep(5);
-        }
 
-        auto other = OpenOnceUp(options);
+        auto other = testsupport::OpenOnceUp(options);
         for (int i = 0; i < c.otherCommits; ++i) {
             other->Begin();
             other->Execute(QStringLiteral("INSERT INTO other_work VALUES ('x')"));
             other->Commit();
         }
-        auto asking = OpenOnceUp(options);
+        auto asking = testsupport::OpenOnceUp(options);
         const db::CommitOutcome outcome = asking->OutcomeOf(*lost->LostCommit());
         const bool kept = asking->Query(QStringLiteral("SELECT count(*) FROM pledge")).value(0, 0).toLong() == 1;
         EXPECT_EQ(kept, c.kept) << c.name << ": the crash came where the case says";
@@ -1180,7 +1130,7 @@ TEST_F(ServerStopOnPostgres, the_database_and_role_settings_do_not_change_what_a
 {
     testsupport::PrivateCluster cluster;
     ASSERT_TRUE(cluster.started()) << cluster.failure().toStdString();
-    const db::ConnectOptions options = ClusterOptions(cluster);
+    const db::ConnectOptions options = cluster.options();
     {
         auto owner = db::Connection::Open(options);
         owner->Execute(QStringLiteral("CREATE TABLE reader (cert_id varchar(20), name varchar(40))"));
