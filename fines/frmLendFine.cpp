@@ -367,7 +367,32 @@ qint16 frmLendFine::initShowForm()
         // what is owed. Compared in fen, so that no representation noise
         // counts as a difference.
         if (FineFen(gdblRedrDebt) != totalFen) {
-            gstrSQL = QStringLiteral(" update reader set debt_flag = ") + FineNumberText(totalFen) +
+            // The list was read without the reader's lock: a return at
+            // another desk may have added a fine since. The debt is written
+            // only under the reader row's lock, from the fines unpaid then,
+            // so that no fine added meanwhile is left owed with no debt. A
+            // row another desk holds is waited for as the fine rows are.
+            gstrSQL = readerLockStatement(QStringLiteral("debt_flag "), gstrCurCertId);
+            SelectResult lockedReader;
+            SelectResult unpaid;
+            gintRet = LIB_DB_Select(gstrSQL, lockedReader, 0);
+            if (gintRet == 0) {
+                gstrSQL = QStringLiteral(" select fine_amt from exceed_fine_lst where cert_id = ") +
+                          LIB_SqlQuote(gstrCurCertId) + QStringLiteral(" and debt_deal_flag = '0' ");
+                gintRet = LIB_DB_Select(gstrSQL, unpaid, 0);
+            }
+            if (gintRet != 0) {
+                const QString statement = gstrSQL;
+                LIB_DB_Rollback();
+                LIB_ErrorHandle();
+                if (LastError.glngOraErr == 54)
+                    WaitLockedRow(statement);
+                return -1;
+            }
+            qint64 unpaidFen = 0;
+            for (qsizetype r = 2; r <= unpaid.RowCount() + 1; ++r)
+                unpaidFen += FineFen(unpaid(r, 0).toDouble());
+            gstrSQL = QStringLiteral(" update reader set debt_flag = ") + FineNumberText(unpaidFen) +
                       QStringLiteral(" where cert_id = ") + LIB_SqlQuote(gstrCurCertId);
             gintRet = LIB_DB_Execute(gstrSQL, 0);
             if (gintRet != 0) {
@@ -376,7 +401,7 @@ qint16 frmLendFine::initShowForm()
                 Unload();
                 return -1;
             }
-            gdblRedrDebt = static_cast<double>(totalFen) / 100.0;
+            gdblRedrDebt = static_cast<double>(unpaidFen) / 100.0;
             if (totalFen == 0) {
                 // Nothing is left to pay: the corrected debt is kept.
                 if (LIB_DB_CommitTrans() != 0)

@@ -408,4 +408,42 @@ TEST_F(LendFineDialogOnPostgres, a_copy_whose_fine_is_open_in_a_dialog_is_lent_e
     cancel();
 }
 
+// A return at another desk books a new fine and raises the debt while the
+// dialog is being prepared on a debt the desk read before: the correction
+// is made only under the reader's row, which the return holds until it
+// commits, so the new fine stays owed instead of being written over by the
+// total of the fines listed before it.
+TEST_F(LendFineDialogOnPostgres, the_debt_correction_never_writes_over_a_fine_another_desk_s_return_adds)
+{
+    const QString reader = newReader({{"A01", 1.00}});
+    const auto copy = library.AddCopy({.location = "A01"});
+    desktest::OtherWorkstation other(
+        database,
+        [&](db::Connection& elsewhere) {
+            elsewhere.Execute("INSERT INTO exceed_fine_lst (prop_no, cert_id, lend_date, ret_date, norm_ret_date, "
+                              "fine_amt, debt_deal_flag, remark, time_unit, location_f) VALUES ('" +
+                              copy.propNo + "','" + reader +
+                              "','2026-11-0109:00:00','2026-12-0109:00:00','2026-11-3009:00:00',2,'0',"
+                              "'1首期天 * 2.00','D','A01')");
+            elsewhere.Execute("UPDATE reader SET debt_flag = debt_flag + 2 WHERE cert_id = '" + reader + "'");
+        },
+        [](db::Connection&) {});
+    other.start();
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "该记录已经被锁定!"});
+    EXPECT_EQ(prepare(reader, 0.5), -1);
+    EXPECT_EQ(other.finish(), "");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_DOUBLE_EQ(clientDebt(reader), 3);
+    cancel();
+    EXPECT_DOUBLE_EQ(storedDebt(reader), 3);
+
+    // Prepared again, the desk having read 1.00: both fines are listed and
+    // owed, and nothing is corrected.
+    ASSERT_EQ(prepare(reader, 1.0), 0);
+    EXPECT_EQ(totals(), "3.00/3.00/3.00");
+    EXPECT_DOUBLE_EQ(clientDebt(reader), 3);
+    EXPECT_DOUBLE_EQ(gdblRedrDebt, 3);
+    cancel();
+}
+
 }  // namespace
