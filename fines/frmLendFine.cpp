@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -137,6 +138,20 @@ qint16 insertDeposit(const QString& certId, const QString& item, const QString& 
     gstrSQL = QStringLiteral("INSERT_DEPOSIT_ACCOUNT_LST ") + arguments.join(u',');
     gintRet = LIB_DB_CallProc(gstrSQL, 0);
     return gintRet;
+}
+
+// The slips are printed after the commit: a slip that fails is reported,
+// and the worker is told that what was committed stays, rather than left to
+// take the failure for money that was not booked.
+void printAfterCommit(const std::function<void()>& print, const QString& saved)
+{
+    try {
+        print();
+    } catch (...) {
+        LIB_SetErrFromCurrentException();
+        LIB_ErrorHandle();
+        LIB_ShowMsg(saved, 0);
+    }
 }
 
 // Reports the failure of a step after the reader was locked: the
@@ -890,7 +905,8 @@ void frmLendFine::settle()
     }
     gdblRedrDebt = static_cast<double>(debtLeftFen) / 100.0;
     if (gintPrintFineSlip == 1)
-        printFineSlips(selected, paid, bill, QStringLiteral("超期罚款单"));
+        printAfterCommit([&] { printFineSlips(selected, paid, bill, QStringLiteral("超期罚款单")); },
+                         QStringLiteral("I结算已保存,超期罚款单未能打印!"));
     Unload();
 }
 
@@ -975,8 +991,12 @@ void frmLendFine::waive()
     // stops early.
     gdblRedrDebt = static_cast<double>(debtLeftFen) / 100.0;
     if (gintPrintFineSlip == 1)
-        printFineSlips(waived, QStringList(static_cast<qsizetype>(waived.size()), QStringLiteral("0")), bill,
-                       QStringLiteral("超期免罚单"));
+        printAfterCommit(
+            [&] {
+                printFineSlips(waived, QStringList(static_cast<qsizetype>(waived.size()), QStringLiteral("0")), bill,
+                               QStringLiteral("超期免罚单"));
+            },
+            QStringLiteral("I免罚已保存,超期免罚单未能打印!"));
 
     cmdCancelExceed->setEnabled(false);
     // Nothing is settled until the preparation has listed what is left.

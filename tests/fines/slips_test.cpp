@@ -10,10 +10,12 @@
 
 #include "core/config.h"
 #include "platform/text/codepage.h"
+#include "platform/runtime/runtimeerror.h"
 #include "platform/text/textfile.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/printpreview.h"
+#include "platform/ui/scriptedmessages.h"
 #include "platform/ui/twips.h"
 #include "print/frmFlexPrtCustom.h"
 #include "tests/fines/lendfinefixture.h"
@@ -823,6 +825,57 @@ TEST_F(FineSlips, a_settlement_or_waiver_hands_its_rows_to_the_slips_only_while_
             EXPECT_EQ(gvarPrintData.UBoundRows(), 0) << "nothing was handed over";
         }
         EXPECT_EQ(storedDebt(reader), 0);
+        cancel();
+    }
+}
+
+// The slip window fails as it opens, the settlement or waiver already
+// committed; every other box and window is answered from the script.
+class FailingSlipWindow : public ui::ScriptedMessages {
+public:
+    int runModal(QDialog& dialog) override
+    {
+        if (dialog.objectName() == QLatin1String("frmPrtABF"))
+            throw RuntimeError(vbErr::SubscriptOutOfRange);
+        return ScriptedMessages::runModal(dialog);
+    }
+};
+
+TEST_F(FineSlips, a_slip_that_fails_after_the_commit_is_reported_and_the_worker_told_the_money_is_booked)
+{
+    const struct {
+        const char* name;
+        bool waive;
+        const char* saved;
+        const char* deposits;
+        bool dialogOpen;  // a waiver lists what is left
+    } cases[] = {
+        {"settled", false, "结算已保存,超期罚款单未能打印!", "5|F1|10\n", false},
+        {"waived", true, "免罚已保存,超期免罚单未能打印!", "6|F2|10\n", true},
+    };
+    FailingSlipWindow failing;
+    ui::ScopedMessageSeam failingInstalled(failing);
+    gintPrintFineSlip = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reader = newReader({{"A01", 6.00}, {"A01", 4.00}});
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->show();
+        dialog->txtBillNo->setText(c.waive ? QStringLiteral("F2") : QStringLiteral("F1"));
+        if (c.waive)
+            failing.queueAnswer(ui::MessageAnswer::Ok, {.code = "WLT285"});
+        else
+            failing.queueAnswer(ui::MessageAnswer::Ok, {.text = QStringLiteral("已选择2条记录,即将进行交款操作,是否继续?")});
+        failing.queueAnswer(ui::MessageAnswer::Ok, {.code = "ECM206"});
+        failing.queueAnswer(ui::MessageAnswer::Ok, {.text = QString::fromUtf8(c.saved)});
+        (c.waive ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+        EXPECT_EQ(failing.stepsLeft(), 0u);
+        EXPECT_EQ(failing.problems().join(u'\n').toStdString(), "");
+        EXPECT_EQ(rows("SELECT payment_item, bill_no, payment_money FROM deposit_account_lst WHERE cert_id = '" + reader + "'"),
+                  c.deposits);
+        EXPECT_EQ(storedDebt(reader), 0);
+        EXPECT_DOUBLE_EQ(gdblRedrDebt, 0);
+        EXPECT_EQ(dialog && !dialog->IsUnloaded(), c.dialogOpen);
         cancel();
     }
 }
