@@ -1002,7 +1002,16 @@ void frmLendFine::waive()
     // Nothing is settled until the preparation has listed what is left.
     cmdOK->setEnabled(false);
     txtRemark->clear();
-    initShowForm();
+    // A preparation that could not list what is left (rows another desk
+    // holds, a failure) would leave the waived rows listed as unpaid, and
+    // its report would read as a failed waiver: the worker is told the
+    // waiver was saved and the dialog closes. An empty list read afresh is
+    // true as it stands.
+    if (initShowForm() != 0 && (IsUnloaded() || spdFine->MaxRows() > 0)) {
+        LIB_ShowMsg(QStringLiteral("I免罚已保存,未能重新读取剩余的超期罚款记录!"), 0);
+        if (!IsUnloaded())
+            Unload();
+    }
 }
 
 void frmLendFine::printFineSlips(const std::vector<int>& rows, const QStringList& paid, const QString& bill,

@@ -711,4 +711,45 @@ TEST_F(FineSettlementOnPostgres, two_settlements_racing_for_one_reader_count_the
     cancel();
 }
 
+// Another desk holds the fine a waiver leaves (its own dialog opening on
+// it) when the dialog lists what is left: the waiver was committed, so the
+// worker is told it was saved after the locked-record message, and the
+// dialog closes rather than go on listing the waived rows as unpaid.
+TEST_F(FineSettlementOnPostgres, a_waiver_whose_rest_another_desk_holds_is_told_as_saved_and_the_dialog_closes)
+{
+    const QString reader = exampleReader(3.00, "B01");
+    ASSERT_EQ(prepare(reader), 0);
+    dialog->show();
+    dialog->txtBillNo->setText("W0003");
+    const QString left =
+        session->Query("SELECT prop_no FROM exceed_fine_lst WHERE cert_id = '" + reader + "' AND location_f = 'B01'")
+            .value(0, 0)
+            .toText();
+    desktest::OtherWorkstation other(
+        database,
+        [&](db::Connection& elsewhere) {
+            elsewhere.Query("SELECT prop_no FROM exceed_fine_lst WHERE prop_no = '" + left + "' FOR UPDATE");
+        },
+        [](db::Connection&) {});
+    // The dialog's rows are let go as the waiver lets them go before it locks
+    // the reader, and the other desk takes the one left.
+    LIB_DB_Rollback();
+    other.start();
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "WLT285"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "该记录已经被锁定!"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "免罚已保存,未能重新读取剩余的超期罚款记录!"});
+    dialog->cmdCancelExceed->click();
+    EXPECT_EQ(other.finish(), "");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_TRUE(!dialog || dialog->IsUnloaded()) << "no waived row stays listed as unpaid";
+    EXPECT_EQ(rows("SELECT count(*), sum(fine_amt) FROM exceed_fine_lst WHERE cert_id = '" + reader +
+                   "' AND debt_deal_flag = '1' AND bill_no = 'W0003'"),
+              "2|10\n");
+    EXPECT_EQ(deposits(reader), "6|0|1|2026-12-0109:30:00|W0003|0001|10|\n");
+    EXPECT_EQ(readerRow(reader), "3|0|\n");
+    EXPECT_DOUBLE_EQ(gdblRedrDebt, 3);
+    EXPECT_NO_THROW(session->Query(FineRowsLockStatement(reader))) << "nothing is held";
+    testsupport::DeleteLaterNow();
+}
+
 }  // namespace
