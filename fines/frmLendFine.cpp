@@ -378,7 +378,7 @@ qint16 frmLendFine::initShowForm()
         m_dblTrueFine = rt::Val(txtTrueFineExceed->text());
 
         // The debt the desk read and the fines listed disagree (a fine
-        // settled elsewhere, a debt changed by hand): the listed fines are
+        // settled elsewhere, a debt changed by hand): the unpaid fines are
         // what is owed. Compared in fen, so that no representation noise
         // counts as a difference.
         if (FineFen(gdblRedrDebt) != totalFen) {
