@@ -92,10 +92,11 @@ QPalette greyPalette(QPalette palette)
     return palette;
 }
 
-// The value a list row shows in a cell as whole fen.
+// The value a box or a list cell shows as whole fen, read in decimal as the
+// worker reads it; 0 for a text that is not a number.
 qint64 fenOfText(const QString& text)
 {
-    return FineFen(rt::Val(text));
+    return FineFenOfText(text).value_or(0);
 }
 
 QString q(const QString& text)
@@ -541,15 +542,18 @@ void frmLendFine::txtTrueFineExceed_LostFocus()
         return;
     const QString text = txtTrueFineExceed->text();
     const std::optional<double> value = rt::ParseNumber(text);
-    if (value && *value >= 0) {
-        m_dblTrueFine = *value;
+    const qint64 fen = FineFenOfText(text).value_or(0);
+    if (value && *value >= 0 && fen <= kFineMaxFen) {
+        // Kept as the fen the box stands for, so that no later reading of it
+        // rounds the typed digits another way.
+        m_dblTrueFine = static_cast<double>(fen) / 100.0;
         if (!chkCredit->isChecked())
             lblPrint->setText(kPrintCaption + text);
         return;
     }
     // The box it leaves for must not check it again while the message is open.
     m_blnCheckingAmount = true;
-    LIB_ShowMsg(QStringLiteral("E实罚款额输入错误!"), 0);
+    LIB_ShowMsg(value && *value >= 0 ? QStringLiteral("E实际罚款额过大!") : QStringLiteral("E实罚款额输入错误!"), 0);
     m_blnCheckingAmount = false;
     txtTrueFineExceed->setFocus(Qt::OtherFocusReason);
 }
@@ -675,7 +679,16 @@ void frmLendFine::settle()
         txtTrueFineExceed->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const qint64 trueFen = FineFen(*actual);
+    const qint64 trueFen = fenOfText(actualText);
+    // An amount no money column holds is refused before its fen are shown
+    // or counted with.
+    if (trueFen > kFineMaxFen) {
+        m_blnCheckingAmount = true;
+        LIB_ShowMsg(QStringLiteral("E实际罚款额过大!"), 0);
+        m_blnCheckingAmount = false;
+        txtTrueFineExceed->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     txtTrueFineExceed->setText(FineMoneyText(trueFen));
 
     const QString operationTime = LIB_GetEnv(0).toText();
@@ -734,7 +747,7 @@ void frmLendFine::settle()
 
     const qint64 collectedFen = trueFen - creditFen;
     const int payType = cboFineType->currentIndex() < 0 ? 0 : cboFineType->currentIndex();
-    if (payType == 2 && FineFen(rt::Val(lblOB->text())) - collectedFen < 0) {
+    if (payType == 2 && fenOfText(lblOB->text()) - collectedFen < 0) {
         LIB_ShowMsg(QStringLiteral("E读者预付款不足(") + lblOB->text() + QStringLiteral("),不能罚款!"), 0);
         return;
     }

@@ -41,6 +41,57 @@ TEST(FineAmounts, fen_texts_and_the_rounding_to_the_jiao_by_parameter_9)
     }
 }
 
+TEST(FineAmounts, a_typed_amount_is_taken_to_the_fen_from_its_digits_with_halves_away_from_zero)
+{
+    constexpr qint64 kTooLarge = kFineMaxFen + 1;
+    constexpr qint64 kNotANumber = -999;
+    const struct {
+        const char* typed;
+        qint64 fen;  // kNotANumber: refused as no number
+    } cases[] = {
+        // The halves a double holds below the half still round up, as "0.00" shows them.
+        {"1.005", 101},
+        {"0.285", 29},
+        {"2.675", 268},
+        {"1.004999", 100},
+        {"-1.005", -101},
+        {" 12.3 ", 1230},
+        {"12", 1200},
+        {".5", 50},
+        {"5.", 500},
+        {"0.30000000000000004", 30},
+        {"0.1+0.2", kNotANumber},
+        {"0.12345678901234567890", 12},
+        {"0.99500000000000000000", 100},
+        {"1.5e2", 15000},
+        {"1.005E0", 101},
+        {"2d-3", 0},
+        {"5d-3", 1},
+        {"000001.00", 100},
+        {"&H10", 1600},
+        {"9999999999.99", kFineMaxFen},
+        {"9999999999.994", kFineMaxFen},
+        // Beyond the money columns: refused as too large, never wrapped.
+        {"9999999999.995", kTooLarge},
+        {"10000000000", kTooLarge},
+        {"1e17", kTooLarge},
+        {"1e300", kTooLarge},
+        {"1e999999999999999", kTooLarge},
+        {"99999999999999999999", kTooLarge},
+        {"-99999999999999999999", -kTooLarge},
+        // Full-width digits and other non-ASCII forms are no number.
+        {"１０", kNotANumber},
+        {"1．5", kNotANumber},
+        {"abc", kNotANumber},
+        {"", kNotANumber},
+        {"1e", kNotANumber},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(FineFenOfText(QString::fromUtf8(c.typed)).value_or(kNotANumber), c.fen);
+    }
+}
+
 TEST(FineBillNumbers, an_empty_box_or_the_reader_s_id_or_card_gives_the_worker_and_the_operation_time)
 {
     gstrWorkerNo = "A01";

@@ -224,6 +224,12 @@ TEST_F(FineSettlement, the_actual_amount_is_checked_against_the_payable_10_00_be
         {"10.03", "", true, "cancel", "10.03", "", ""},
         {"10.06", "实际罚款额过大!", true, "", "10.06", "", ""},
         {" 12.3 ", "实际罚款额过大!", true, "", "12.30", "", ""},
+        // Taken to the fen from the digits typed: a double holds 9.575 just below the half.
+        {"9.575", "", true, "", "9.58", "415|0001|2|2|9.58\n419|0001|2|2|0.42\n", "6|0|B0001C|0.42\n"},
+        // Beyond any money column: refused at once, before the bill number and the question.
+        {"1e17", "实际罚款额过大!", false, "", "1e17", "", ""},
+        {"1e300", "实际罚款额过大!", false, "", "1e300", "", ""},
+        {"99999999999999999999", "实际罚款额过大!", false, "", "99999999999999999999", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " " + c.over);
