@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 qint64 FineFen(double yuan)
 {
@@ -88,6 +89,37 @@ std::optional<qint64> FineFenOfText(QStringView text)
         ++fen;
     fen = std::min(fen, tooLarge);
     return negative ? -fen : fen;
+}
+
+std::vector<qint64> ShareByFines(qint64 amount, const std::vector<qint64>& fines)
+{
+    // The products of an amount and a fine can pass 64 bits.
+    __extension__ typedef __int128 Wide;
+    std::vector<qint64> shares(fines.size(), 0);
+    if (fines.empty())
+        return shares;
+    Wide total = 0;
+    for (const qint64 fine : fines)
+        total += std::max<qint64>(fine, 0);
+    if (total == 0) {
+        shares.back() = amount;
+        return shares;
+    }
+    std::vector<Wide> remainders(fines.size());
+    qint64 left = amount;
+    for (size_t i = 0; i < fines.size(); ++i) {
+        const Wide part = static_cast<Wide>(amount) * std::max<qint64>(fines[i], 0);
+        shares[i] = static_cast<qint64>(part / total);
+        remainders[i] = part % total;
+        left -= shares[i];
+    }
+    std::vector<size_t> order(fines.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&remainders](size_t a, size_t b) { return remainders[a] > remainders[b]; });
+    for (size_t k = 0; left > 0 && k < order.size(); ++k, --left)
+        ++shares[order[k]];
+    return shares;
 }
 
 std::optional<qint64> RoundFineToJiao(qint64 payableFen, double parameter9)

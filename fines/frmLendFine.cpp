@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -799,23 +800,24 @@ void frmLendFine::settle()
     const QString worker = LIB_GetEnv(4).toText();
     const QString remarkText = txtRemark->text();
     QStringList paid;
-    qint64 collectedLeft = collectedFen;
-    qint64 pointsLeft = points;
+    std::vector<qint64> selectedFines;
+    for (const int row : selected)
+        selectedFines.push_back(FineFen(m_varFine(row + 1, FineAmt).toDouble()));
+    const qint64 finesFen = std::accumulate(selectedFines.begin(), selectedFines.end(), qint64{0});
+    // The collected money and the points are shared in proportion to the
+    // fines, each row between 0 and its fine and the rows adding up to the
+    // fen; an amount over the fines (the worker confirmed it) can only go to
+    // the last row.
+    const qint64 sharedFen = std::min(collectedFen, finesFen);
+    std::vector<qint64> rowFens = ShareByFines(sharedFen, selectedFines);
+    if (!rowFens.empty())
+        rowFens.back() += collectedFen - sharedFen;
+    const std::vector<qint64> rowPointsShared = ShareByFines(points, selectedFines);
     for (size_t i = 0; i < selected.size(); ++i) {
         const qsizetype r = selected[i] + 1;
-        const qint64 fineFen = FineFen(m_varFine(r, FineAmt).toDouble());
-        qint64 rowFen = 0;
-        qint64 rowPoints = 0;
-        if (i + 1 == selected.size()) {
-            rowFen = collectedLeft;
-            rowPoints = pointsLeft;
-        } else {
-            const double share = static_cast<double>(fineFen) / static_cast<double>(payableFen);
-            rowFen = std::max<qint64>(0, std::llround(static_cast<double>(fineFen) - static_cast<double>(notInMoneyFen) * share));
-            rowPoints = static_cast<qint64>(rt::BankersRound(static_cast<double>(points) * share));
-        }
-        collectedLeft -= rowFen;
-        pointsLeft -= rowPoints;
+        const qint64 fineFen = selectedFines[i];
+        const qint64 rowFen = rowFens[i];
+        const qint64 rowPoints = rowPointsShared[i];
         paid << FineNumberText(rowFen);
         const QString pointsNote =
             creditUsed ? QStringLiteral("～使用") + QString::number(rowPoints) + QStringLiteral("积分抵扣") : QString();
