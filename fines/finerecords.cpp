@@ -76,6 +76,9 @@ std::optional<qint64> FineFenOfText(QStringView text)
     }
     while (digits.startsWith('0'))
         digits.remove(0, 1);
+    // Nought stays nought whatever its exponent.
+    if (digits.isEmpty())
+        return 0;
 
     // The digits left of the fen's point, and the first one right of it,
     // which rounds.
