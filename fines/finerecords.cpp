@@ -8,9 +8,12 @@
 #include "platform/runtime/format.h"
 #include "shell/currentreader.h"
 
+#include <QByteArray>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 qint64 FineFen(double yuan)
 {
@@ -25,6 +28,101 @@ QString FineMoneyText(qint64 fen)
 QString FineNumberText(qint64 fen)
 {
     return rt::NumberText(static_cast<double>(fen) / 100.0);
+}
+
+std::optional<qint64> FineFenOfText(QStringView text)
+{
+    const std::optional<double> number = rt::ParseNumber(text);
+    if (!number)
+        return std::nullopt;
+    const QStringView t = text.trimmed();
+    const qint64 tooLarge = kFineMaxFen + 1;
+    if (t.startsWith(u'&')) {
+        // A hexadecimal or octal text is a whole number, which the double
+        // holds exactly.
+        if (std::abs(*number) > static_cast<double>(kFineMaxFen / 100))
+            return *number < 0 ? -tooLarge : tooLarge;
+        return static_cast<qint64>(*number) * 100;
+    }
+
+    // ParseNumber has accepted the text, so it is ASCII of the form
+    // [sign] digits [. digits] [e|d [sign] digits].
+    qsizetype i = 0;
+    const auto at = [&t, &i] { return i < t.size() ? t.at(i).toLatin1() : '\0'; };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    bool negative = false;
+    if (at() == '+' || at() == '-')
+        negative = t.at(i++) == u'-';
+    QByteArray digits;
+    qint64 shift = 2;  // where the fen are: two places right of the point
+    for (; isDigit(at()); ++i)
+        digits.append(at());
+    if (at() == '.') {
+        for (++i; isDigit(at()); ++i) {
+            digits.append(at());
+            --shift;
+        }
+    }
+    if (at() == 'e' || at() == 'E' || at() == 'd' || at() == 'D') {
+        ++i;
+        bool exponentNegative = false;
+        if (at() == '+' || at() == '-')
+            exponentNegative = t.at(i++) == u'-';
+        qint64 exponent = 0;
+        // Any exponent this large already puts the amount out of reach.
+        for (; isDigit(at()); ++i)
+            exponent = std::min<qint64>(exponent * 10 + (at() - '0'), 1'000'000);
+        shift += exponentNegative ? -exponent : exponent;
+    }
+    while (digits.startsWith('0'))
+        digits.remove(0, 1);
+    // Nought stays nought whatever its exponent.
+    if (digits.isEmpty())
+        return 0;
+
+    // The digits left of the fen's point, and the first one right of it,
+    // which rounds.
+    const qint64 whole = static_cast<qint64>(digits.size()) + shift;
+    qint64 fen = 0;
+    if (whole > 13)
+        fen = tooLarge;
+    for (qint64 k = 0; k < whole && fen != tooLarge; ++k)
+        fen = fen * 10 + (k < digits.size() ? digits.at(static_cast<qsizetype>(k)) - '0' : 0);
+    if (fen != tooLarge && whole >= 0 && whole < digits.size() && digits.at(static_cast<qsizetype>(whole)) >= '5')
+        ++fen;
+    fen = std::min(fen, tooLarge);
+    return negative ? -fen : fen;
+}
+
+std::vector<qint64> ShareByFines(qint64 amount, const std::vector<qint64>& fines)
+{
+    // The products of an amount and a fine can pass 64 bits.
+    __extension__ typedef __int128 Wide;
+    std::vector<qint64> shares(fines.size(), 0);
+    if (fines.empty())
+        return shares;
+    Wide total = 0;
+    for (const qint64 fine : fines)
+        total += std::max<qint64>(fine, 0);
+    if (total == 0) {
+        shares.back() = amount;
+        return shares;
+    }
+    std::vector<Wide> remainders(fines.size());
+    qint64 left = amount;
+    for (size_t i = 0; i < fines.size(); ++i) {
+        const Wide part = static_cast<Wide>(amount) * std::max<qint64>(fines[i], 0);
+        shares[i] = static_cast<qint64>(part / total);
+        remainders[i] = part % total;
+        left -= shares[i];
+    }
+    std::vector<size_t> order(fines.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&remainders](size_t a, size_t b) { return remainders[a] > remainders[b]; });
+    for (size_t k = 0; left > 0 && k < order.size(); ++k, --left)
+        ++shares[order[k]];
+    return shares;
 }
 
 std::optional<qint64> RoundFineToJiao(qint64 payableFen, double parameter9)

@@ -8,10 +8,12 @@
 // its own failure, as its callers expect.
 
 #include <QString>
+#include <QStringView>
 
 #include <QtGlobal>
 
 #include <optional>
+#include <vector>
 
 // The value GetCreditRuleValue gives for a rule that is switched off.
 inline constexpr qint32 kCreditRuleDisabled = -99999999;
@@ -24,6 +26,28 @@ QString FineMoneyText(qint64 fen);
 // form of the amounts in the operation log's texts and in the statements
 // that write them unquoted.
 QString FineNumberText(qint64 fen);
+
+// The largest amount the money columns the fine desk writes can hold
+// (numeric(12,2), the deposit account's amount), in fen.
+inline constexpr qint64 kFineMaxFen = 999'999'999'999;
+
+// A money box's text as whole fen: nothing when ParseNumber does not read it
+// as a number, otherwise its value taken from the decimal digits themselves,
+// rounded at the fen with halves away from zero, so that 1.005 gives 101 as
+// the "0.00" format shows it (a double holds 1.005 as 1.00499...). A value
+// whose size is beyond kFineMaxFen gives kFineMaxFen + 1 with its sign: the
+// caller refuses it as too large instead of meeting an overflow.
+std::optional<qint64> FineFenOfText(QStringView text);
+
+// A whole amount (fen or points) shared over rows in proportion to their
+// fines (in fen, none below 0): every row gets the amount's share of it
+// rounded down, and the units these roundings leave go one each to the
+// rows with the largest remainders (the earlier row on a tie). No row
+// falls below 0, the shares add up to the amount exactly, and while the
+// amount is no more than the fines' total no row gets more than its fine.
+// Rows that owe nothing at all (a total of 0) leave the whole amount to the
+// last row.
+std::vector<qint64> ShareByFines(qint64 amount, const std::vector<qint64>& fines);
 
 // The payable amount brought to the jiao by system parameter 9: 0 or 1 cut
 // down (12.37 gives 12.30), 2 up from half a jiao (12.35 gives 12.40, 12.34

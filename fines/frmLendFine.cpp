@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -93,10 +94,11 @@ QPalette greyPalette(QPalette palette)
     return palette;
 }
 
-// The value a list row shows in a cell as whole fen.
+// The value a box or a list cell shows as whole fen, read in decimal as the
+// worker reads it; 0 for a text that is not a number.
 qint64 fenOfText(const QString& text)
 {
-    return FineFen(rt::Val(text));
+    return FineFenOfText(text).value_or(0);
 }
 
 QString q(const QString& text)
@@ -581,15 +583,18 @@ void frmLendFine::txtTrueFineExceed_LostFocus()
         return;
     const QString text = txtTrueFineExceed->text();
     const std::optional<double> value = rt::ParseNumber(text);
-    if (value && *value >= 0) {
-        m_dblTrueFine = *value;
+    const qint64 fen = FineFenOfText(text).value_or(0);
+    if (value && *value >= 0 && fen <= kFineMaxFen) {
+        // Kept as the fen the box stands for, so that no later reading of it
+        // rounds the typed digits another way.
+        m_dblTrueFine = static_cast<double>(fen) / 100.0;
         if (!chkCredit->isChecked())
             lblPrint->setText(kPrintCaption + text);
         return;
     }
     // The box it leaves for must not check it again while the message is open.
     m_blnCheckingAmount = true;
-    LIB_ShowMsg(QStringLiteral("E实罚款额输入错误!"), 0);
+    LIB_ShowMsg(value && *value >= 0 ? QStringLiteral("E实际罚款额过大!") : QStringLiteral("E实罚款额输入错误!"), 0);
     m_blnCheckingAmount = false;
     txtTrueFineExceed->setFocus(Qt::OtherFocusReason);
 }
@@ -715,7 +720,16 @@ void frmLendFine::settle()
         txtTrueFineExceed->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const qint64 trueFen = FineFen(*actual);
+    const qint64 trueFen = fenOfText(actualText);
+    // An amount no money column holds is refused before its fen are shown
+    // or counted with.
+    if (trueFen > kFineMaxFen) {
+        m_blnCheckingAmount = true;
+        LIB_ShowMsg(QStringLiteral("E实际罚款额过大!"), 0);
+        m_blnCheckingAmount = false;
+        txtTrueFineExceed->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     txtTrueFineExceed->setText(FineMoneyText(trueFen));
 
     const QString operationTime = LIB_GetEnv(0).toText();
@@ -774,7 +788,7 @@ void frmLendFine::settle()
 
     const qint64 collectedFen = trueFen - creditFen;
     const int payType = cboFineType->currentIndex() < 0 ? 0 : cboFineType->currentIndex();
-    if (payType == 2 && FineFen(rt::Val(lblOB->text())) - collectedFen < 0) {
+    if (payType == 2 && fenOfText(lblOB->text()) - collectedFen < 0) {
         LIB_ShowMsg(QStringLiteral("E读者预付款不足(") + lblOB->text() + QStringLiteral("),不能罚款!"), 0);
         return;
     }
@@ -826,23 +840,24 @@ void frmLendFine::settle()
     const QString worker = LIB_GetEnv(4).toText();
     const QString remarkText = txtRemark->text();
     QStringList paid;
-    qint64 collectedLeft = collectedFen;
-    qint64 pointsLeft = points;
+    std::vector<qint64> selectedFines;
+    for (const int row : selected)
+        selectedFines.push_back(FineFen(m_varFine(row + 1, FineAmt).toDouble()));
+    const qint64 finesFen = std::accumulate(selectedFines.begin(), selectedFines.end(), qint64{0});
+    // The collected money and the points are shared in proportion to the
+    // fines, each row between 0 and its fine and the rows adding up to the
+    // fen; an amount over the fines (the worker confirmed it) can only go to
+    // the last row.
+    const qint64 sharedFen = std::min(collectedFen, finesFen);
+    std::vector<qint64> rowFens = ShareByFines(sharedFen, selectedFines);
+    if (!rowFens.empty())
+        rowFens.back() += collectedFen - sharedFen;
+    const std::vector<qint64> rowPointsShared = ShareByFines(points, selectedFines);
     for (size_t i = 0; i < selected.size(); ++i) {
         const qsizetype r = selected[i] + 1;
-        const qint64 fineFen = FineFen(m_varFine(r, FineAmt).toDouble());
-        qint64 rowFen = 0;
-        qint64 rowPoints = 0;
-        if (i + 1 == selected.size()) {
-            rowFen = collectedLeft;
-            rowPoints = pointsLeft;
-        } else {
-            const double share = static_cast<double>(fineFen) / static_cast<double>(payableFen);
-            rowFen = std::max<qint64>(0, std::llround(static_cast<double>(fineFen) - static_cast<double>(notInMoneyFen) * share));
-            rowPoints = static_cast<qint64>(rt::BankersRound(static_cast<double>(points) * share));
-        }
-        collectedLeft -= rowFen;
-        pointsLeft -= rowPoints;
+        const qint64 fineFen = selectedFines[i];
+        const qint64 rowFen = rowFens[i];
+        const qint64 rowPoints = rowPointsShared[i];
         paid << FineNumberText(rowFen);
         const QString pointsNote =
             creditUsed ? QStringLiteral("～使用") + QString::number(rowPoints) + QStringLiteral("积分抵扣") : QString();

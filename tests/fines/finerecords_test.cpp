@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 std::string Str(const QString& text)
@@ -38,6 +40,112 @@ TEST(FineAmounts, fen_texts_and_the_rounding_to_the_jiao_by_parameter_9)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.payable) + " by " + std::to_string(c.parameter9));
         EXPECT_EQ(RoundFineToJiao(c.payable, c.parameter9).value_or(-1), c.rounded);
+    }
+}
+
+TEST(FineAmounts, a_typed_amount_is_taken_to_the_fen_from_its_digits_with_halves_away_from_zero)
+{
+    constexpr qint64 kTooLarge = kFineMaxFen + 1;
+    constexpr qint64 kNotANumber = -999;
+    const struct {
+        const char* typed;
+        qint64 fen;  // kNotANumber: refused as no number
+    } cases[] = {
+        // The halves a double holds below the half still round up, as "0.00" shows them.
+        {"1.005", 101},
+        {"0.285", 29},
+        {"2.675", 268},
+        {"1.004999", 100},
+        {"-1.005", -101},
+        {" 12.3 ", 1230},
+        {"12", 1200},
+        {".5", 50},
+        {"5.", 500},
+        {"0.30000000000000004", 30},
+        {"0.1+0.2", kNotANumber},
+        {"0.12345678901234567890", 12},
+        {"0.99500000000000000000", 100},
+        {"1.5e2", 15000},
+        {"1.005E0", 101},
+        {"2d-3", 0},
+        {"5d-3", 1},
+        {"000001.00", 100},
+        {"0e20", 0},
+        {"-0.00d999", 0},
+        {"100000000000000000000e-20", 100},
+        {"&H10", 1600},
+        {"9999999999.99", kFineMaxFen},
+        {"9999999999.994", kFineMaxFen},
+        // Beyond the money columns: refused as too large, never wrapped.
+        {"9999999999.995", kTooLarge},
+        {"10000000000", kTooLarge},
+        {"1e17", kTooLarge},
+        {"1e300", kTooLarge},
+        {"1e999999999999999", kTooLarge},
+        {"99999999999999999999", kTooLarge},
+        {"-99999999999999999999", -kTooLarge},
+        // Full-width digits and other non-ASCII forms are no number.
+        {"１０", kNotANumber},
+        {"1．5", kNotANumber},
+        {"abc", kNotANumber},
+        {"", kNotANumber},
+        {"1e", kNotANumber},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(FineFenOfText(QString::fromUtf8(c.typed)).value_or(kNotANumber), c.fen);
+    }
+}
+
+TEST(FineAmounts, a_shared_amount_gives_no_row_less_than_0_or_more_than_its_fine_and_adds_up_to_the_fen)
+{
+    const std::vector<qint64> elevenSmall = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 1};
+    const std::vector<qint64> hundredSmall = [] {
+        std::vector<qint64> fines;
+        for (int i = 0; i < 100; ++i)
+            fines.push_back(i % 3 == 2 ? 1 : 3);
+        return fines;
+    }();
+    const struct {
+        const char* name;
+        std::vector<qint64> fines;
+        qint64 amount;
+        std::vector<qint64> shares;  // empty: only the bounds and the sum are checked
+    } cases[] = {
+        {"the worked example in money", {600, 400}, 800, {480, 320}},
+        {"the worked example with points", {600, 400}, 700, {420, 280}},
+        {"the worked example's points", {600, 400}, 1000, {600, 400}},
+        {"eleven small fines for 0.06", elevenSmall, 6, {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
+        {"a third each", {100, 100, 100}, 100, {34, 33, 33}},
+        {"the largest remainder first", {2, 1, 7}, 6, {1, 1, 4}},
+        {"a tie to the earlier row", {1, 2, 7}, 5, {1, 1, 3}},
+        {"everything", {123, 1, 4567}, 4691, {123, 1, 4567}},
+        {"nothing", {123, 1, 4567}, 0, {0, 0, 0}},
+        {"a hundred small fines for 1.00", hundredSmall, 100, {}},
+        {"points beyond the fen", {3, 7}, 1001, {300, 701}},
+        {"fines beyond 64-bit products", {99'999'999'999, 99'999'999'998}, 199'999'999'990, {}},
+        {"rows that owe nothing", {0, 0}, 7, {0, 7}},
+        {"one row", {250}, 120, {120}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<qint64> shares = ShareByFines(c.amount, c.fines);
+        ASSERT_EQ(shares.size(), c.fines.size());
+        if (!c.shares.empty()) {
+            EXPECT_EQ(shares, c.shares);
+        }
+        qint64 sum = 0;
+        qint64 finesTotal = 0;
+        for (size_t i = 0; i < shares.size(); ++i) {
+            EXPECT_GE(shares[i], 0) << "row " << i + 1;
+            sum += shares[i];
+            finesTotal += c.fines[i];
+        }
+        EXPECT_EQ(sum, c.amount);
+        if (c.amount <= finesTotal) {
+            for (size_t i = 0; i < shares.size(); ++i)
+                EXPECT_LE(shares[i], c.fines[i]) << "row " << i + 1;
+        }
     }
 }
 

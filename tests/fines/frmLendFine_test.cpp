@@ -354,6 +354,18 @@ TEST_F(LendFineDialog, the_bill_number_is_trimmed_and_upper_cased_and_a_wrong_am
             EXPECT_EQ(QApplication::focusWidget(), dialog->txtTrueFineExceed);
             EXPECT_DOUBLE_EQ(dialog->m_dblTrueFine, 1.0);
 
+            dialog->txtTrueFineExceed->setText("1e17");
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "实际罚款额过大!"});
+            dialog->txtRemark->setFocus(Qt::TabFocusReason);
+            EXPECT_EQ(QApplication::focusWidget(), dialog->txtTrueFineExceed);
+            EXPECT_DOUBLE_EQ(dialog->m_dblTrueFine, 1.0);
+
+            // Kept as the fen the digits give, not as the double that falls short of the half.
+            dialog->txtTrueFineExceed->setText("0.285");
+            dialog->txtRemark->setFocus(Qt::TabFocusReason);
+            EXPECT_DOUBLE_EQ(dialog->m_dblTrueFine, 0.29);
+            dialog->txtTrueFineExceed->setFocus(Qt::TabFocusReason);
+
             dialog->txtTrueFineExceed->setText("0.8");
             dialog->txtRemark->setFocus(Qt::TabFocusReason);
             EXPECT_DOUBLE_EQ(dialog->m_dblTrueFine, 0.8);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 
 namespace {
@@ -224,6 +225,12 @@ TEST_F(FineSettlement, the_actual_amount_is_checked_against_the_payable_10_00_be
         {"10.03", "", true, "cancel", "10.03", "", ""},
         {"10.06", "实际罚款额过大!", true, "", "10.06", "", ""},
         {" 12.3 ", "实际罚款额过大!", true, "", "12.30", "", ""},
+        // Taken to the fen from the digits typed: a double holds 9.575 just below the half.
+        {"9.575", "", true, "", "9.58", "415|0001|2|2|9.58\n419|0001|2|2|0.42\n", "6|0|B0001C|0.42\n"},
+        // Beyond any money column: refused at once, before the bill number and the question.
+        {"1e17", "实际罚款额过大!", false, "", "1e17", "", ""},
+        {"1e300", "实际罚款额过大!", false, "", "1e300", "", ""},
+        {"99999999999999999999", "实际罚款额过大!", false, "", "99999999999999999999", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " " + c.over);
@@ -259,6 +266,75 @@ TEST_F(FineSettlement, the_actual_amount_is_checked_against_the_payable_10_00_be
             << "an amount over the payable one writes no uncollected row";
         EXPECT_EQ(rows("SELECT payment_money FROM deposit_account_lst WHERE cert_id = '" + reader + "' AND payment_item = '5'"),
                   std::string(c.shown) + "\n");
+        testsupport::DeleteLaterNow();
+    }
+}
+
+TEST_F(FineSettlement, the_amount_collected_is_shared_with_no_row_below_0_or_above_its_fine_to_the_fen)
+{
+    const struct {
+        const char* name;
+        int fines;           // small fines of 0.05, every third 0.01
+        const char* actual;  // typed
+        int points;          // used; 0 none
+        qint64 collectedFen;
+    } cases[] = {
+        {"eleven fines settled for 0.06", 11, "0.06", 0, 6},
+        {"eleven fines settled for 0.09 with 30 points worth 0.03", 11, "0.09", 30, 6},
+        {"a hundred fines settled for 1.00", 100, "1.00", 0, 100},
+    };
+    setSystemParameters({{50, "1"}});
+    library.AddCreditRule({.code = "900002", .points = -100});
+    ASSERT_EQ(LoadBaseCodeTables(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<const char*, double>> small;
+        for (int i = 0; i < c.fines; ++i)
+            small.push_back({"A01", i % 3 == 2 ? 0.01 : 0.05});
+        const QString reader = newReader(small);
+        pointsRule(reader, 1500);
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->txtTrueFineExceed->setText(c.actual);
+        dialog->txtBillNo->setText("B0002");
+        if (c.points)
+            usePoints(QString::number(c.points));
+        expectSettleQuestion(c.fines);
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded()) << "the dialog closes";
+
+        const db::Rowset settled = session->Query(
+            "SELECT exceed_fine_lst.fine_amt, exceed_fine_lst.real_fine_amt, exceed_fine_lst.remark, log_detl.data3 "
+            "FROM exceed_fine_lst, log_detl WHERE exceed_fine_lst.cert_id = '" + reader +
+            "' AND log_detl.cert_id = exceed_fine_lst.cert_id AND log_detl.prop_no = exceed_fine_lst.prop_no "
+            "ORDER BY exceed_fine_lst.lend_date, exceed_fine_lst.prop_no");
+        ASSERT_EQ(settled.rowCount, c.fines);
+        qint64 collected = 0;
+        qint64 points = 0;
+        for (int row = 0; row < c.fines; ++row) {
+            SCOPED_TRACE("row " + std::to_string(row + 1));
+            const qint64 fine = FineFen(settled.value(row, 0).toDouble());
+            const qint64 paid = FineFen(settled.value(row, 1).toDouble());
+            EXPECT_GE(paid, 0);
+            EXPECT_LE(paid, fine);
+            collected += paid;
+            const std::string log = Str(settled.value(row, 3).toText());
+            EXPECT_EQ(log.find('-'), std::string::npos) << log;
+            EXPECT_NE(log.find(",实罚:" + Str(FineNumberText(paid))), std::string::npos) << log;
+            if (c.points) {
+                const QString remark = settled.value(row, 2).toText();
+                const qsizetype from = remark.indexOf("～使用") + 3;
+                const qint64 rowPoints = remark.mid(from, remark.indexOf("积分抵扣") - from).toLongLong();
+                EXPECT_GE(rowPoints, 0) << Str(remark);
+                points += rowPoints;
+            }
+        }
+        EXPECT_EQ(collected, c.collectedFen);
+        EXPECT_EQ(points, c.points);
+        EXPECT_EQ(rows("SELECT payment_money FROM deposit_account_lst WHERE cert_id = '" + reader +
+                       "' AND payment_item = '5'"),
+                  Str(FineNumberText(c.collectedFen)) + "\n");
+        database.run({"DELETE FROM deposit_account_lst"});
         testsupport::DeleteLaterNow();
     }
 }
