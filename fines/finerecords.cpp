@@ -104,8 +104,12 @@ qint32 CountBillNo(const QString& billNo)
 QString FineBillNumber(const QString& typed, const QString& operationTime)
 {
     const QString bill = typed.trimmed();
-    if (!bill.isEmpty() && bill != gstrCurCertId && bill != gstrRedrBarcode)
-        return bill;
+    const QString upper = bill.toUpper();
+    // The reader's id or card is known in either case: the box upper-cases
+    // what it holds when it loses the focus.
+    const auto isReaders = [](const QString& text) { return text == gstrCurCertId || text == gstrRedrBarcode; };
+    if (!bill.isEmpty() && !isReaders(bill) && !isReaders(upper))
+        return upper;
     QString date = operationTime.left(10);
     QString time = operationTime.mid(10).trimmed();
     date.remove(u'-');

@@ -56,8 +56,8 @@ public:
     qint16 initShowForm();
 
     // The bill number of an operation at operationTime (the server's
-    // "yyyy-mm-ddhh:mm:ss"): the box's text trimmed, or the default that
-    // FineBillNumber gives, which is written back into the box.
+    // "yyyy-mm-ddhh:mm:ss"): the box's text trimmed and upper-cased, or the
+    // default that FineBillNumber gives, which is written back into the box.
     QString BillNumberFor(const QString& operationTime);
 
     // The locked fine rows (columns as FineRowsStatement selects them); list

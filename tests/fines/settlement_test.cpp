@@ -603,6 +603,50 @@ TEST_F(FineSettlement, a_used_bill_number_stops_a_waiver_and_its_cancel_empties_
     cancel();
 }
 
+// A bill number typed in lower case and the button pressed by its key (the
+// box never loses the focus, so it never upper-cases itself) is stored as
+// the button's click stores it, and a used number in upper case is found.
+TEST_F(FineSettlement, a_bill_number_typed_in_lower_case_is_stored_upper_cased_and_checked_so)
+{
+    const struct {
+        const char* name;
+        bool waiver;
+        const char* typed;
+        const char* stored;  // empty: refused as used
+    } cases[] = {
+        {"settlement", false, " yf001 ", "YF001"},
+        {"waiver", true, "yf002", "YF002"},
+        {"settlement of a used number", false, "used9", ""},
+        {"waiver of a used number", true, "used9", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reader = exampleReader();
+        library.AddPayment({.reader = reader, .bill = "USED9"});
+        ASSERT_EQ(prepare(reader), 0);
+        const std::string before = everything(reader);
+        dialog->txtBillNo->setText(QString::fromLatin1(c.typed));
+        if (!*c.stored)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT179"});
+        else if (c.waiver)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "WLT285"});
+        else
+            expectSettleQuestion(2);
+        (c.waiver ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        if (*c.stored) {
+            EXPECT_EQ(rows("SELECT DISTINCT bill_no FROM exceed_fine_lst WHERE cert_id = '" + reader + "'"),
+                      std::string(c.stored) + "\n");
+            EXPECT_EQ(rows("SELECT bill_no FROM deposit_account_lst WHERE cert_id = '" + reader +
+                           "' AND payment_item IN ('5', '6')"),
+                      std::string(c.stored) + "\n");
+        } else {
+            EXPECT_EQ(everything(reader), before);
+        }
+        cancel();
+    }
+}
+
 // ---- Two workstations at one reader's fines ------------------------------------
 
 // The second workstation is the client: its dialog is prepared, then its
