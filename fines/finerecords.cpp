@@ -4,6 +4,8 @@
 #include "core/config.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
+#include "platform/db/dberror.h"
+#include "platform/db/textgate.h"
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/format.h"
 #include "shell/currentreader.h"
@@ -115,6 +117,16 @@ QString FineBillNumber(const QString& typed, const QString& operationTime)
     date.remove(u'-');
     time.remove(u':');
     return gstrWorkerNo + date + time;
+}
+
+bool FineTextStorable(const QString& text)
+{
+    try {
+        db::RequireSendableText(text, u"the text");
+    } catch (const db::DbError&) {
+        return false;
+    }
+    return true;
 }
 
 qint32 GetCreditRuleValue(const QString& ruleCode)

@@ -67,6 +67,19 @@ qint32 CountBillNo(const QString& billNo);
 // loss), so that "yf001" and "YF001" are one number to the use check.
 QString FineBillNumber(const QString& typed, const QString& operationTime);
 
+// The width of the bill number columns, and the one character a settlement
+// adds to it for its uncollected ("C") and points ("F") parts.
+inline constexpr int kFineBillWidth = 40;
+inline constexpr int kFineBillSuffixWidth = 1;
+// The width of deposit_account_lst.remark and of exceed_fine_lst.remark.
+inline constexpr int kFineDepositRemarkWidth = 200;
+inline constexpr int kFineRowRemarkWidth = 400;
+
+// False for text no column can store, whatever its length: a NUL, or half of
+// a surrogate pair (the database layer refuses the statement that carries
+// it).
+bool FineTextStorable(const QString& text);
+
 // The points value of a credit rule of gvarCreditRules (column 0 the code,
 // 3 the value, 4 the flag): the first row of that code gives its value when
 // its flag is 1 and kCreditRuleDisabled when not; 0 when no row has the code.

@@ -164,6 +164,23 @@ bool lockReaderRow(DbTransaction& transaction, const QString& columns)
     return false;
 }
 
+// Refuses a text of a box that its column cannot store, naming the box, and
+// gives the box the focus: written, it would end the operation in a bare
+// database failure. true when refused.
+bool refuseText(QLineEdit* box, const QString& boxName, const QString& text, qsizetype width)
+{
+    QString message;
+    if (!FineTextStorable(text))
+        message = QStringLiteral("E") + boxName + QStringLiteral("含有无法保存的字符,请重新输入!");
+    else if (text.size() > width)
+        message = QStringLiteral("E") + boxName + QStringLiteral("过长,请重新输入!");
+    else
+        return false;
+    LIB_ShowMsg(message, 0);
+    box->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 }  // namespace
 
 frmLendFine::frmLendFine(QWidget* parent)
@@ -219,10 +236,12 @@ frmLendFine::frmLendFine(QWidget* parent)
     cboFineType->setGeometry(boxAt(0, 4440));
     addLabel(this, QStringLiteral("票据号："), labelAt(1, 4440));
     txtBillNo = addBox(this, "txtBillNo", boxAt(1, 4440));
-    txtBillNo->setMaxLength(40);
+    // Room is left for the "C" or "F" a settlement adds to the number.
+    txtBillNo->setMaxLength(kFineBillWidth - kFineBillSuffixWidth);
 
     addLabel(this, QStringLiteral("说  明："), labelAt(0, 4920));
     txtRemark = addBox(this, "txtRemark", ui::TwipsRect(boxX[0], 4920, boxX[2] + 1900 - boxX[0], 330));
+    txtRemark->setMaxLength(kFineDepositRemarkWidth);
 
     addLabel(this, QStringLiteral("预付款："), labelAt(0, 5400));
     lblOB = new QLabel(this);
@@ -680,6 +699,8 @@ void frmLendFine::settle()
 
     const QString operationTime = LIB_GetEnv(0).toText();
     const QString bill = BillNumberFor(operationTime);
+    if (refuseText(txtBillNo, QStringLiteral("票据号"), bill, kFineBillWidth))
+        return;
     const qint32 used = CountBillNo(bill);
     if (used < 0)
         return;
@@ -737,6 +758,29 @@ void frmLendFine::settle()
     if (payType == 2 && FineFen(rt::Val(lblOB->text())) - collectedFen < 0) {
         LIB_ShowMsg(QStringLiteral("E读者预付款不足(") + lblOB->text() + QStringLiteral("),不能罚款!"), 0);
         return;
+    }
+
+    // Every text is held to its column before anything is written. The
+    // rows' remarks are held with the whole points as their note: no row's
+    // share of them has more digits.
+    const QString typedRemark = txtRemark->text();
+    if (uncollectedFen > 0 || creditFen > 0) {
+        if (refuseText(txtBillNo, QStringLiteral("票据号"), bill + QStringLiteral("C"), kFineBillWidth))
+            return;
+    }
+    const QString pointsRemarkText = creditUsed ? typedRemark + QStringLiteral("～使用") + txtCredit->text() +
+                                                      QStringLiteral("积分抵扣") + lblRemark->text()
+                                                : typedRemark;
+    if (refuseText(txtRemark, QStringLiteral("说明"), pointsRemarkText, kFineDepositRemarkWidth))
+        return;
+    const QString longestNote =
+        creditUsed ? QStringLiteral("～使用") + QString::number(points) + QStringLiteral("积分抵扣") : QString();
+    for (int row = 1; row <= spdFine->MaxRows(); ++row) {
+        if (spdFine->RowSelected(row) &&
+            refuseText(txtRemark, QStringLiteral("说明"),
+                       typedRemark + QStringLiteral("～") + m_varFine(row + 1, Remark).toText() + longestNote,
+                       kFineRowRemarkWidth))
+            return;
     }
 
     // The dialog's row locks go; from here the reader's row is the lock.
@@ -881,6 +925,10 @@ void frmLendFine::waive()
         return;
     const QString operationTime = LIB_GetEnv(0).toText();
     const QString bill = BillNumberFor(operationTime);
+    // The waiver's remark is written whole to the row and to the deposit row.
+    if (refuseText(txtBillNo, QStringLiteral("票据号"), bill, kFineBillWidth) ||
+        refuseText(txtRemark, QStringLiteral("说明"), txtRemark->text(), kFineDepositRemarkWidth))
+        return;
     // A check that failed (and said so) counts as a number not yet used.
     if (CountBillNo(bill) >= 1) {
         LIB_ShowMsg(QStringLiteral("ELT179"), 0);

@@ -647,6 +647,84 @@ TEST_F(FineSettlement, a_bill_number_typed_in_lower_case_is_stored_upper_cased_a
     }
 }
 
+// A text its column cannot hold is refused with a message that names its
+// box, before anything is written, and the dialog stays open; the boxes
+// themselves take no more than their columns hold, the bill number leaving
+// room for the settlement's "C" or "F".
+TEST_F(FineSettlement, texts_the_columns_cannot_hold_are_refused_naming_their_box_before_anything_is_written)
+{
+    setSystemParameters({{9, "2"}, {50, "1"}});
+    library.AddCreditRule({.code = "900002", .points = -100});
+    ASSERT_EQ(LoadBaseCodeTables(), 0);
+    const QString lone(QChar(0xD800));
+    const struct {
+        const char* name;
+        bool waiver;
+        QString bill;
+        QString remark;
+        const char* points;  // used; empty none
+        const char* refusal;
+        QLineEdit* frmLendFine::*box;
+    } cases[] = {
+        {"settlement, NUL in the remark", false, "B1", QStringLiteral("a") + QChar(0) + "b", "",
+         "说明含有无法保存的字符,请重新输入!", &frmLendFine::txtRemark},
+        {"settlement, lone surrogate in the remark", false, "B1", "a" + lone, "", "说明含有无法保存的字符,请重新输入!",
+         &frmLendFine::txtRemark},
+        {"settlement, NUL in the bill number", false, QStringLiteral("B") + QChar(0) + "1", "", "",
+         "票据号含有无法保存的字符,请重新输入!", &frmLendFine::txtBillNo},
+        {"settlement, the longest remark with its points note", false, "B1", QString(200, u'说'), "1000",
+         "说明过长,请重新输入!", &frmLendFine::txtRemark},
+        {"waiver, lone surrogate in the remark", true, "B1", lone + "a", "", "说明含有无法保存的字符,请重新输入!",
+         &frmLendFine::txtRemark},
+        {"waiver, lone surrogate in the bill number", true, "B" + lone, "", "", "票据号含有无法保存的字符,请重新输入!",
+         &frmLendFine::txtBillNo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reader = exampleReader();
+        pointsRule(reader, 1500);
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->show();
+        const std::string before = everything(reader);
+        dialog->txtBillNo->setText(c.bill);
+        dialog->txtRemark->setText(c.remark);
+        ASSERT_EQ(dialog->txtRemark->text(), c.remark) << "the box keeps the text";
+        dialog->txtTrueFineExceed->setText("8.00");
+        if (*c.points)
+            usePoints(QString::fromLatin1(c.points));
+        // The remark is held to its columns with the points note the
+        // settlement adds, which is known once the question is answered.
+        if (!c.waiver && dialog->*c.box == dialog->txtRemark)
+            expectSettleQuestion(2);
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QString::fromUtf8(c.refusal)});
+        (c.waiver ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(everything(reader), before);
+        ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+        EXPECT_EQ(dialog->focusWidget(), dialog->*c.box);
+        cancel();
+    }
+    EXPECT_EQ(messages.problems().join('\n').toStdString(), "");
+}
+
+TEST_F(FineSettlement, the_boxes_hold_what_the_columns_hold_and_the_longest_bill_number_takes_its_C)
+{
+    const QString reader = exampleReader();
+    ASSERT_EQ(prepare(reader), 0);
+    dialog->txtBillNo->setText(QString(40, u'B'));
+    dialog->txtRemark->setText(QString(201, u'说'));
+    EXPECT_EQ(dialog->txtBillNo->text().size(), 39) << "room for the C or F";
+    EXPECT_EQ(dialog->txtRemark->text().size(), 200);
+    dialog->txtTrueFineExceed->setText("8.00");
+    expectSettleQuestion(2);
+    dialog->cmdOK->click();
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_TRUE(!dialog || dialog->IsUnloaded()) << "settled";
+    EXPECT_EQ(rows("SELECT bill_no FROM deposit_account_lst WHERE cert_id = '" + reader + "' ORDER BY payment_item"),
+              Str(QString(39, u'B')) + "\n" + Str(QString(39, u'B')) + "C\n");
+    testsupport::DeleteLaterNow();
+}
+
 // ---- Two workstations at one reader's fines ------------------------------------
 
 // The second workstation is the client: its dialog is prepared, then its
