@@ -90,11 +90,16 @@ qint16 WaitLockedRow(const QString& statement)
     }
 }
 
+QString BillNoCountStatement(const QString& billNo)
+{
+    return QStringLiteral(" SELECT COUNT(*) FROM deposit_account_lst ") + QStringLiteral("  WHERE bill_no = ") +
+           LIB_SqlQuote(billNo) + QStringLiteral("    AND bill_no IS NOT NULL ");
+}
+
 qint32 CountBillNo(const QString& billNo)
 {
     SelectResult counted;
-    gstrSQL = QStringLiteral(" SELECT COUNT(*) FROM deposit_account_lst ") + QStringLiteral("  WHERE bill_no = ") +
-              LIB_SqlQuote(billNo) + QStringLiteral("    AND bill_no IS NOT NULL ");
+    gstrSQL = BillNoCountStatement(billNo);
     gintRet = LIB_DB_Select(gstrSQL, counted, 0);
     if (gintRet != 0) {
         LIB_ErrorHandle();

@@ -55,6 +55,8 @@ qint16 WaitLockedRow(const QString& statement);
 // The number of deposit_account_lst rows that carry the bill number; -1
 // after a failure, which it reports. An empty number counts 0.
 qint32 CountBillNo(const QString& billNo);
+// The statement CountBillNo runs.
+QString BillNoCountStatement(const QString& billNo);
 
 // The bill number of an operation: the trimmed text upper-cased, unless it
 // is empty or is the reader's id (gstrCurCertId) or card barcode

@@ -181,6 +181,36 @@ bool refuseText(QLineEdit* box, const QString& boxName, const QString& text, qsi
     return true;
 }
 
+// The bill number's use counted again inside the operation's transaction,
+// after the worker's row is locked: the check before the question ran
+// outside any lock, and two desks logged in as one worker make the same
+// default number in the same second. Every settlement and waiver takes this
+// lock before its count, so for one worker the count and the deposit row
+// written under it are one decision; the lock waits (no nowait), so that the
+// desk that comes second counts the first's committed row and refuses the
+// number instead of reporting a lock. On SQLite the transaction already
+// holds the database. -1 after a failure, reported with the transaction
+// rolled back.
+qint32 countBillNoLocked(DbTransaction& transaction, const QString& bill)
+{
+    SelectResult worker;
+    gstrSQL = QStringLiteral(" SELECT wkr_no FROM lib_worker WHERE wkr_no = ") + q(gstrWorkerNo) +
+              QStringLiteral(" FOR UPDATE ");
+    gintRet = LIB_DB_Select(gstrSQL, worker, 0);
+    if (gintRet != 0) {
+        abandon(transaction);
+        return -1;
+    }
+    SelectResult counted;
+    gstrSQL = BillNoCountStatement(bill);
+    gintRet = LIB_DB_Select(gstrSQL, counted, 0);
+    if (gintRet != 0) {
+        abandon(transaction);
+        return -1;
+    }
+    return counted.RowCount() > 0 ? static_cast<qint32>(counted(2, 0).toDouble()) : 0;
+}
+
 }  // namespace
 
 frmLendFine::frmLendFine(QWidget* parent)
@@ -582,9 +612,20 @@ void frmLendFine::txtBillNo_LostFocus()
 
 QString frmLendFine::BillNumberFor(const QString& operationTime)
 {
-    const QString bill = FineBillNumber(txtBillNo->text(), operationTime);
+    m_strTypedBill = txtBillNo->text();
+    const QString bill = FineBillNumber(m_strTypedBill, operationTime);
     txtBillNo->setText(bill);
     return bill;
+}
+
+void frmLendFine::refuseUsedBill(const QString& bill)
+{
+    // A default number goes back to what was typed, so that the next try
+    // makes a fresh one rather than offer the used one again.
+    if (bill != m_strTypedBill.trimmed().toUpper())
+        txtBillNo->setText(m_strTypedBill);
+    LIB_ShowMsg(QStringLiteral("ELT179"), 0);
+    txtBillNo->setFocus(Qt::OtherFocusReason);
 }
 
 void frmLendFine::chkCredit_Click()
@@ -704,11 +745,8 @@ void frmLendFine::settle()
     const qint32 used = CountBillNo(bill);
     if (used < 0)
         return;
-    if (used >= 1) {
-        LIB_ShowMsg(QStringLiteral("ELT179"), 0);
-        txtBillNo->setFocus(Qt::OtherFocusReason);
-        return;
-    }
+    if (used >= 1)
+        return refuseUsedBill(bill);
     if (LIB_ShowMsg(QStringLiteral("W已选择") + QString::number(m_intCount) +
                         QStringLiteral("条记录,即将进行交款操作,是否继续?"),
                     0) == 2)
@@ -798,6 +836,13 @@ void frmLendFine::settle()
         return;
     }
     gdblRedrDebt = static_cast<double>(debtFen) / 100.0;
+    const qint32 usedMeanwhile = countBillNoLocked(transaction, bill);
+    if (usedMeanwhile < 0)
+        return;
+    if (usedMeanwhile >= 1) {
+        transaction.Rollback();
+        return refuseUsedBill(bill);
+    }
     // The points this reader holds now: another workstation may have spent
     // them since the dialog read them.
     if (creditUsed && points > static_cast<qint64>(locked(2, 1).toDouble())) {
@@ -930,11 +975,8 @@ void frmLendFine::waive()
         refuseText(txtRemark, QStringLiteral("说明"), txtRemark->text(), kFineDepositRemarkWidth))
         return;
     // A check that failed (and said so) counts as a number not yet used.
-    if (CountBillNo(bill) >= 1) {
-        LIB_ShowMsg(QStringLiteral("ELT179"), 0);
-        txtBillNo->setFocus(Qt::OtherFocusReason);
-        return;
-    }
+    if (CountBillNo(bill) >= 1)
+        return refuseUsedBill(bill);
     if (LIB_ShowMsg(QStringLiteral("WLT285"), 0) == 2) {
         txtBillNo->clear();
         return;
@@ -953,6 +995,13 @@ void frmLendFine::waive()
         return;
     }
     gdblRedrDebt = static_cast<double>(debtFen) / 100.0;
+    const qint32 usedMeanwhile = countBillNoLocked(transaction, bill);
+    if (usedMeanwhile < 0)
+        return;
+    if (usedMeanwhile >= 1) {
+        transaction.Rollback();
+        return refuseUsedBill(bill);
+    }
 
     const QString worker = LIB_GetEnv(4).toText();
     const QString remark = txtRemark->text();

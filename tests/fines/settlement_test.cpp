@@ -1,6 +1,7 @@
 #include "core/lasterror.h"
 #include "platform/db/dberror.h"
 #include "platform/db/procedures/registry.h"
+#include "platform/db/procedures/serverclock.h"
 #include "tests/consign/otherworkstation.h"
 #include "tests/fines/lendfinefixture.h"
 
@@ -725,6 +726,78 @@ TEST_F(FineSettlement, the_boxes_hold_what_the_columns_hold_and_the_longest_bill
     testsupport::DeleteLaterNow();
 }
 
+// The script's answers, with another desk's work done when a box of the
+// code or text first comes: what that desk does while this one asks.
+class AnswersWithWorkElsewhere : public ui::ScriptedMessages {
+public:
+    AnswersWithWorkElsewhere(QString when, std::function<void()> work) : m_when(std::move(when)), m_work(std::move(work)) {}
+    ui::MessageAnswer showMessage(const ui::MessageRequest& request) override
+    {
+        if (m_work && (request.code == m_when || request.text.startsWith(m_when))) {
+            m_work();
+            m_work = nullptr;
+        }
+        return ScriptedMessages::showMessage(request);
+    }
+
+private:
+    QString m_when;
+    std::function<void()> m_work;
+};
+
+// Another desk of the same worker settles another reader in the same second
+// while this one asks its question: both made the same default bill number.
+// This desk is told the number is used, writes nothing, and its next try a
+// second later makes a fresh one.
+TEST_F(FineSettlement, a_default_bill_number_another_desk_took_after_the_check_is_refused_and_the_next_try_makes_a_fresh_one)
+{
+    const struct {
+        const char* name;
+        bool waiver;
+        const char* question;
+    } cases[] = {
+        {"settlement", false, "已选择"},
+        {"waiver", true, "WLT285"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({"DELETE FROM deposit_account_lst"});
+        db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
+        const QString reader = exampleReader();
+        const QString elsewhere = newReader({});
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->show();
+        LIB_DB_Rollback();
+        const std::string before = everything(reader);
+        AnswersWithWorkElsewhere answers(QString::fromUtf8(c.question), [&] {
+            library.AddPayment({.reader = elsewhere, .item = "5", .bill = "000120261201093000"});
+        });
+        ui::ScopedMessageSeam answering(answers);
+        if (c.waiver)
+            answers.queueAnswer(ui::MessageAnswer::Ok, {.code = "WLT285"});
+        else
+            answers.queueAnswer(ui::MessageAnswer::Ok, {.text = "已选择2条记录,即将进行交款操作,是否继续?"});
+        answers.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT179"});
+        (c.waiver ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+        EXPECT_EQ(answers.stepsLeft(), 0u);
+        EXPECT_EQ(everything(reader), before);
+        EXPECT_EQ(rows("SELECT count(*) FROM deposit_account_lst WHERE bill_no = '000120261201093000'"), "1\n");
+        ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+        EXPECT_EQ(Str(dialog->txtBillNo->text()), "") << "the used default is not offered again";
+        EXPECT_EQ(dialog->focusWidget(), dialog->txtBillNo);
+        EXPECT_NO_THROW(session->Query(FineRowsLockStatement(reader))) << "nothing is held";
+
+        db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 1)));
+        answers.queueAnswer(ui::MessageAnswer::Ok);
+        (c.waiver ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+        EXPECT_EQ(answers.stepsLeft(), 0u);
+        EXPECT_EQ(rows("SELECT DISTINCT bill_no FROM exceed_fine_lst WHERE cert_id = '" + reader + "'"),
+                  "000120261201093001\n");
+        EXPECT_EQ(answers.problems().join('\n').toStdString(), "");
+        cancel();
+    }
+}
+
 // ---- Two workstations at one reader's fines ------------------------------------
 
 // The second workstation is the client: its dialog is prepared, then its
@@ -830,6 +903,38 @@ TEST_F(FineSettlementOnPostgres, two_settlements_racing_for_one_reader_count_the
     EXPECT_EQ(everything(reader), before);
     EXPECT_EQ(rows("SELECT count(*), sum(payment_money) FROM deposit_account_lst WHERE cert_id = '" + reader + "'"), "1|6\n");
     EXPECT_EQ(rows("SELECT debt_flag FROM reader WHERE cert_id = '" + reader + "'"), "7\n");
+    cancel();
+}
+
+// Two desks of one worker settle two readers in the same second with the
+// bill box empty: the other desk has written the default number and holds
+// it until it commits; this desk counts the number again once the other has
+// committed, is told it is used, and writes nothing.
+TEST_F(FineSettlementOnPostgres, two_settlements_with_one_default_bill_number_leave_one_of_them_refused_with_ELT179)
+{
+    const QString reader = exampleReader();
+    const QString elsewhere = newReader({});
+    ASSERT_EQ(prepare(reader), 0);
+    LIB_DB_Rollback();
+    const std::string before = everything(reader);
+    desktest::OtherWorkstation other(
+        database,
+        [&](db::Connection& otherDesk) {
+            otherDesk.Query("SELECT wkr_no FROM lib_worker WHERE wkr_no = '0001' FOR UPDATE");
+            desktest::CallProcedure(otherDesk, "Begin INSERT_DEPOSIT_ACCOUNT_LST('" + elsewhere +
+                                              "','5','0','1','2026-12-0109:30:00','000120261201093000','0001','6',''); end;");
+        },
+        [](db::Connection&) {});
+    other.start();
+    expectSettleQuestion(2);
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT179"});
+    dialog->cmdOK->click();
+    EXPECT_EQ(other.finish(), "");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(everything(reader), before);
+    EXPECT_EQ(rows("SELECT count(*) FROM deposit_account_lst WHERE bill_no = '000120261201093000'"), "1\n");
+    ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+    EXPECT_EQ(Str(dialog->txtBillNo->text()), "");
     cancel();
 }
 
