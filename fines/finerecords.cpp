@@ -4,6 +4,8 @@
 #include "core/config.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
+#include "platform/db/dberror.h"
+#include "platform/db/textgate.h"
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/format.h"
 #include "shell/currentreader.h"
@@ -186,11 +188,16 @@ qint16 WaitLockedRow(const QString& statement)
     }
 }
 
+QString BillNoCountStatement(const QString& billNo)
+{
+    return QStringLiteral(" SELECT COUNT(*) FROM deposit_account_lst ") + QStringLiteral("  WHERE bill_no = ") +
+           LIB_SqlQuote(billNo) + QStringLiteral("    AND bill_no IS NOT NULL ");
+}
+
 qint32 CountBillNo(const QString& billNo)
 {
     SelectResult counted;
-    gstrSQL = QStringLiteral(" SELECT COUNT(*) FROM deposit_account_lst ") + QStringLiteral("  WHERE bill_no = ") +
-              LIB_SqlQuote(billNo) + QStringLiteral("    AND bill_no IS NOT NULL ");
+    gstrSQL = BillNoCountStatement(billNo);
     gintRet = LIB_DB_Select(gstrSQL, counted, 0);
     if (gintRet != 0) {
         LIB_ErrorHandle();
@@ -202,13 +209,27 @@ qint32 CountBillNo(const QString& billNo)
 QString FineBillNumber(const QString& typed, const QString& operationTime)
 {
     const QString bill = typed.trimmed();
-    if (!bill.isEmpty() && bill != gstrCurCertId && bill != gstrRedrBarcode)
-        return bill;
+    const QString upper = bill.toUpper();
+    // The reader's id or card is known in either case: the box upper-cases
+    // what it holds when it loses the focus.
+    const auto isReaders = [](const QString& text) { return text == gstrCurCertId || text == gstrRedrBarcode; };
+    if (!bill.isEmpty() && !isReaders(bill) && !isReaders(upper))
+        return upper;
     QString date = operationTime.left(10);
     QString time = operationTime.mid(10).trimmed();
     date.remove(u'-');
     time.remove(u':');
     return gstrWorkerNo + date + time;
+}
+
+bool FineTextStorable(const QString& text)
+{
+    try {
+        db::RequireSendableText(text, u"the text");
+    } catch (const db::DbError&) {
+        return false;
+    }
+    return true;
 }
 
 qint32 GetCreditRuleValue(const QString& ruleCode)

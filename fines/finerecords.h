@@ -79,14 +79,32 @@ qint16 WaitLockedRow(const QString& statement);
 // The number of deposit_account_lst rows that carry the bill number; -1
 // after a failure, which it reports. An empty number counts 0.
 qint32 CountBillNo(const QString& billNo);
+// The statement CountBillNo runs.
+QString BillNoCountStatement(const QString& billNo);
 
-// The bill number of an operation: the trimmed text, unless it is empty or
-// is the reader's id (gstrCurCertId) or card barcode (gstrRedrBarcode),
-// which a scanner leaves in the box; then the worker number followed by the
-// operation time's date as "yyyymmdd" and its time as "hhmmss" (worker A01 at
-// 2024-03-05 14:07:09 gets A0120240305140709). The time is the server's
-// "yyyy-mm-ddhh:mm:ss": its first 10 characters the date, the rest the time.
+// The bill number of an operation: the trimmed text upper-cased, unless it
+// is empty or is the reader's id (gstrCurCertId) or card barcode
+// (gstrRedrBarcode) in either case, which a scanner leaves in the box; then
+// the worker number followed by the operation time's date as "yyyymmdd" and
+// its time as "hhmmss" (worker A01 at 2024-03-05 14:07:09 gets
+// A0120240305140709). The time is the server's "yyyy-mm-ddhh:mm:ss": its
+// first 10 characters the date, the rest the time. Upper-cased here, however
+// the operation was started (a button's key leaves the box without its focus
+// loss), so that "yf001" and "YF001" are one number to the use check.
 QString FineBillNumber(const QString& typed, const QString& operationTime);
+
+// The width of the bill number columns, and the one character a settlement
+// adds to it for its uncollected ("C") and points ("F") parts.
+inline constexpr int kFineBillWidth = 40;
+inline constexpr int kFineBillSuffixWidth = 1;
+// The width of deposit_account_lst.remark and of exceed_fine_lst.remark.
+inline constexpr int kFineDepositRemarkWidth = 200;
+inline constexpr int kFineRowRemarkWidth = 400;
+
+// False for text no column can store, whatever its length: a NUL, or half of
+// a surrogate pair (the database layer refuses the statement that carries
+// it).
+bool FineTextStorable(const QString& text);
 
 // The points value of a credit rule of gvarCreditRules (column 0 the code,
 // 3 the value, 4 the flag): the first row of that code gives its value when

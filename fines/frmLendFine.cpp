@@ -181,6 +181,53 @@ bool lockReaderRow(DbTransaction& transaction, const QString& columns)
     return false;
 }
 
+// Refuses a text of a box that its column cannot store, naming the box, and
+// gives the box the focus: written, it would end the operation in a bare
+// database failure. true when refused.
+bool refuseText(QLineEdit* box, const QString& boxName, const QString& text, qsizetype width)
+{
+    QString message;
+    if (!FineTextStorable(text))
+        message = QStringLiteral("E") + boxName + QStringLiteral("含有无法保存的字符,请重新输入!");
+    else if (text.size() > width)
+        message = QStringLiteral("E") + boxName + QStringLiteral("过长,请重新输入!");
+    else
+        return false;
+    LIB_ShowMsg(message, 0);
+    box->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+// The bill number's use counted again inside the operation's transaction,
+// after the worker's row is locked: the check before the question ran
+// outside any lock, and two desks logged in as one worker make the same
+// default number in the same second. Every settlement and waiver takes this
+// lock before its count, so for one worker the count and the deposit row
+// written under it are one decision; the lock waits (no nowait), so that the
+// desk that comes second counts the first's committed row and refuses the
+// number instead of reporting a lock. On SQLite the transaction already
+// holds the database. -1 after a failure, reported with the transaction
+// rolled back.
+qint32 countBillNoLocked(DbTransaction& transaction, const QString& bill)
+{
+    SelectResult worker;
+    gstrSQL = QStringLiteral(" SELECT wkr_no FROM lib_worker WHERE wkr_no = ") + q(gstrWorkerNo) +
+              QStringLiteral(" FOR UPDATE ");
+    gintRet = LIB_DB_Select(gstrSQL, worker, 0);
+    if (gintRet != 0) {
+        abandon(transaction);
+        return -1;
+    }
+    SelectResult counted;
+    gstrSQL = BillNoCountStatement(bill);
+    gintRet = LIB_DB_Select(gstrSQL, counted, 0);
+    if (gintRet != 0) {
+        abandon(transaction);
+        return -1;
+    }
+    return counted.RowCount() > 0 ? static_cast<qint32>(counted(2, 0).toDouble()) : 0;
+}
+
 }  // namespace
 
 frmLendFine::frmLendFine(QWidget* parent)
@@ -236,10 +283,12 @@ frmLendFine::frmLendFine(QWidget* parent)
     cboFineType->setGeometry(boxAt(0, 4440));
     addLabel(this, QStringLiteral("票据号："), labelAt(1, 4440));
     txtBillNo = addBox(this, "txtBillNo", boxAt(1, 4440));
-    txtBillNo->setMaxLength(40);
+    // Room is left for the "C" or "F" a settlement adds to the number.
+    txtBillNo->setMaxLength(kFineBillWidth - kFineBillSuffixWidth);
 
     addLabel(this, QStringLiteral("说  明："), labelAt(0, 4920));
     txtRemark = addBox(this, "txtRemark", ui::TwipsRect(boxX[0], 4920, boxX[2] + 1900 - boxX[0], 330));
+    txtRemark->setMaxLength(kFineDepositRemarkWidth);
 
     addLabel(this, QStringLiteral("预付款："), labelAt(0, 5400));
     lblOB = new QLabel(this);
@@ -608,9 +657,20 @@ void frmLendFine::txtBillNo_LostFocus()
 
 QString frmLendFine::BillNumberFor(const QString& operationTime)
 {
-    const QString bill = FineBillNumber(txtBillNo->text(), operationTime);
+    m_strTypedBill = txtBillNo->text();
+    const QString bill = FineBillNumber(m_strTypedBill, operationTime);
     txtBillNo->setText(bill);
     return bill;
+}
+
+void frmLendFine::refuseUsedBill(const QString& bill)
+{
+    // A default number goes back to what was typed, so that the next try
+    // makes a fresh one rather than offer the used one again.
+    if (bill != m_strTypedBill.trimmed().toUpper())
+        txtBillNo->setText(m_strTypedBill);
+    LIB_ShowMsg(QStringLiteral("ELT179"), 0);
+    txtBillNo->setFocus(Qt::OtherFocusReason);
 }
 
 void frmLendFine::chkCredit_Click()
@@ -734,14 +794,13 @@ void frmLendFine::settle()
 
     const QString operationTime = LIB_GetEnv(0).toText();
     const QString bill = BillNumberFor(operationTime);
+    if (refuseText(txtBillNo, QStringLiteral("票据号"), bill, kFineBillWidth))
+        return;
     const qint32 used = CountBillNo(bill);
     if (used < 0)
         return;
-    if (used >= 1) {
-        LIB_ShowMsg(QStringLiteral("ELT179"), 0);
-        txtBillNo->setFocus(Qt::OtherFocusReason);
-        return;
-    }
+    if (used >= 1)
+        return refuseUsedBill(bill);
     if (LIB_ShowMsg(QStringLiteral("W已选择") + QString::number(m_intCount) +
                         QStringLiteral("条记录,即将进行交款操作,是否继续?"),
                     0) == 2)
@@ -793,6 +852,29 @@ void frmLendFine::settle()
         return;
     }
 
+    // Every text is held to its column before anything is written. The
+    // rows' remarks are held with the whole points as their note: no row's
+    // share of them has more digits.
+    const QString typedRemark = txtRemark->text();
+    if (uncollectedFen > 0 || creditFen > 0) {
+        if (refuseText(txtBillNo, QStringLiteral("票据号"), bill + QStringLiteral("C"), kFineBillWidth))
+            return;
+    }
+    const QString pointsRemarkText = creditUsed ? typedRemark + QStringLiteral("～使用") + txtCredit->text() +
+                                                      QStringLiteral("积分抵扣") + lblRemark->text()
+                                                : typedRemark;
+    if (refuseText(txtRemark, QStringLiteral("说明"), pointsRemarkText, kFineDepositRemarkWidth))
+        return;
+    const QString longestNote =
+        creditUsed ? QStringLiteral("～使用") + QString::number(points) + QStringLiteral("积分抵扣") : QString();
+    for (int row = 1; row <= spdFine->MaxRows(); ++row) {
+        if (spdFine->RowSelected(row) &&
+            refuseText(txtRemark, QStringLiteral("说明"),
+                       typedRemark + QStringLiteral("～") + m_varFine(row + 1, Remark).toText() + longestNote,
+                       kFineRowRemarkWidth))
+            return;
+    }
+
     // The dialog's row locks go; from here the reader's row is the lock.
     LIB_DB_Rollback();
     DbTransaction transaction;
@@ -808,6 +890,13 @@ void frmLendFine::settle()
         return;
     }
     gdblRedrDebt = static_cast<double>(debtFen) / 100.0;
+    const qint32 usedMeanwhile = countBillNoLocked(transaction, bill);
+    if (usedMeanwhile < 0)
+        return;
+    if (usedMeanwhile >= 1) {
+        transaction.Rollback();
+        return refuseUsedBill(bill);
+    }
     // The points this reader holds now: another workstation may have spent
     // them since the dialog read them.
     if (creditUsed && points > static_cast<qint64>(locked(2, 1).toDouble())) {
@@ -937,12 +1026,13 @@ void frmLendFine::waive()
         return;
     const QString operationTime = LIB_GetEnv(0).toText();
     const QString bill = BillNumberFor(operationTime);
-    // A check that failed (and said so) counts as a number not yet used.
-    if (CountBillNo(bill) >= 1) {
-        LIB_ShowMsg(QStringLiteral("ELT179"), 0);
-        txtBillNo->setFocus(Qt::OtherFocusReason);
+    // The waiver's remark is written whole to the row and to the deposit row.
+    if (refuseText(txtBillNo, QStringLiteral("票据号"), bill, kFineBillWidth) ||
+        refuseText(txtRemark, QStringLiteral("说明"), txtRemark->text(), kFineDepositRemarkWidth))
         return;
-    }
+    // A check that failed (and said so) counts as a number not yet used.
+    if (CountBillNo(bill) >= 1)
+        return refuseUsedBill(bill);
     if (LIB_ShowMsg(QStringLiteral("WLT285"), 0) == 2) {
         txtBillNo->clear();
         return;
@@ -961,6 +1051,13 @@ void frmLendFine::waive()
         return;
     }
     gdblRedrDebt = static_cast<double>(debtFen) / 100.0;
+    const qint32 usedMeanwhile = countBillNoLocked(transaction, bill);
+    if (usedMeanwhile < 0)
+        return;
+    if (usedMeanwhile >= 1) {
+        transaction.Rollback();
+        return refuseUsedBill(bill);
+    }
 
     const QString worker = LIB_GetEnv(4).toText();
     const QString remark = txtRemark->text();

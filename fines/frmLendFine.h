@@ -56,8 +56,8 @@ public:
     qint16 initShowForm();
 
     // The bill number of an operation at operationTime (the server's
-    // "yyyy-mm-ddhh:mm:ss"): the box's text trimmed, or the default that
-    // FineBillNumber gives, which is written back into the box.
+    // "yyyy-mm-ddhh:mm:ss"): the box's text trimmed and upper-cased, or the
+    // default that FineBillNumber gives, which is written back into the box.
     QString BillNumberFor(const QString& operationTime);
 
     // The locked fine rows (columns as FineRowsStatement selects them); list
@@ -124,6 +124,9 @@ private:
     // txtTrueFineExceed from the payable amount by parameter 9.
     void roundActualAmount(qint64 payableFen);
     void showCreditControls(bool visible);
+    // "ELT179" for a bill number found used, the focus on the box; a default
+    // number is taken out of the box again.
+    void refuseUsedBill(const QString& bill);
     void settle();
     void waive();
     // Runs a button's work; an unexpected failure rolls back, is reported
@@ -143,6 +146,8 @@ private:
 
     // Per list row (index row - 1): outside the workstation's fine scope.
     std::vector<bool> m_outOfScope;
+    // The box's text as BillNumberFor found it.
+    QString m_strTypedBill;
     bool m_blnRecounting = false;
     bool m_blnTickRunning = false;
     bool m_blnCheckingAmount = false;

@@ -163,7 +163,9 @@ TEST(FineBillNumbers, an_empty_box_or_the_reader_s_id_or_card_gives_the_worker_a
         {"R0001", "A0120240305140709"},
         {" D0001 ", "A0120240305140709"},
         {" AB12 ", "AB12"},
-        {"r0001", "r0001"},
+        {"r0001", "A0120240305140709"},
+        {" d0001", "A0120240305140709"},
+        {" yf001 ", "YF001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -1,6 +1,7 @@
 #include "core/lasterror.h"
 #include "platform/db/dberror.h"
 #include "platform/db/procedures/registry.h"
+#include "platform/db/procedures/serverclock.h"
 #include "tests/consign/otherworkstation.h"
 #include "tests/fines/lendfinefixture.h"
 
@@ -679,6 +680,200 @@ TEST_F(FineSettlement, a_used_bill_number_stops_a_waiver_and_its_cancel_empties_
     cancel();
 }
 
+// A bill number typed in lower case and the button pressed by its key (the
+// box never loses the focus, so it never upper-cases itself) is stored as
+// the button's click stores it, and a used number in upper case is found.
+TEST_F(FineSettlement, a_bill_number_typed_in_lower_case_is_stored_upper_cased_and_checked_so)
+{
+    const struct {
+        const char* name;
+        bool waiver;
+        const char* typed;
+        const char* stored;  // empty: refused as used
+    } cases[] = {
+        {"settlement", false, " yf001 ", "YF001"},
+        {"waiver", true, "yf002", "YF002"},
+        {"settlement of a used number", false, "used9", ""},
+        {"waiver of a used number", true, "used9", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reader = exampleReader();
+        library.AddPayment({.reader = reader, .bill = "USED9"});
+        ASSERT_EQ(prepare(reader), 0);
+        const std::string before = everything(reader);
+        dialog->txtBillNo->setText(QString::fromLatin1(c.typed));
+        if (!*c.stored)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT179"});
+        else if (c.waiver)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "WLT285"});
+        else
+            expectSettleQuestion(2);
+        (c.waiver ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        if (*c.stored) {
+            EXPECT_EQ(rows("SELECT DISTINCT bill_no FROM exceed_fine_lst WHERE cert_id = '" + reader + "'"),
+                      std::string(c.stored) + "\n");
+            EXPECT_EQ(rows("SELECT bill_no FROM deposit_account_lst WHERE cert_id = '" + reader +
+                           "' AND payment_item IN ('5', '6')"),
+                      std::string(c.stored) + "\n");
+        } else {
+            EXPECT_EQ(everything(reader), before);
+        }
+        cancel();
+    }
+}
+
+// A text its column cannot hold is refused with a message that names its
+// box, before anything is written, and the dialog stays open; the boxes
+// themselves take no more than their columns hold, the bill number leaving
+// room for the settlement's "C" or "F".
+TEST_F(FineSettlement, texts_the_columns_cannot_hold_are_refused_naming_their_box_before_anything_is_written)
+{
+    setSystemParameters({{9, "2"}, {50, "1"}});
+    library.AddCreditRule({.code = "900002", .points = -100});
+    ASSERT_EQ(LoadBaseCodeTables(), 0);
+    const QString lone(QChar(0xD800));
+    const struct {
+        const char* name;
+        bool waiver;
+        QString bill;
+        QString remark;
+        const char* points;  // used; empty none
+        const char* refusal;
+        QLineEdit* frmLendFine::*box;
+    } cases[] = {
+        {"settlement, NUL in the remark", false, "B1", QStringLiteral("a") + QChar(0) + "b", "",
+         "说明含有无法保存的字符,请重新输入!", &frmLendFine::txtRemark},
+        {"settlement, lone surrogate in the remark", false, "B1", "a" + lone, "", "说明含有无法保存的字符,请重新输入!",
+         &frmLendFine::txtRemark},
+        {"settlement, NUL in the bill number", false, QStringLiteral("B") + QChar(0) + "1", "", "",
+         "票据号含有无法保存的字符,请重新输入!", &frmLendFine::txtBillNo},
+        {"settlement, the longest remark with its points note", false, "B1", QString(200, u'说'), "1000",
+         "说明过长,请重新输入!", &frmLendFine::txtRemark},
+        {"waiver, lone surrogate in the remark", true, "B1", lone + "a", "", "说明含有无法保存的字符,请重新输入!",
+         &frmLendFine::txtRemark},
+        {"waiver, lone surrogate in the bill number", true, "B" + lone, "", "", "票据号含有无法保存的字符,请重新输入!",
+         &frmLendFine::txtBillNo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reader = exampleReader();
+        pointsRule(reader, 1500);
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->show();
+        const std::string before = everything(reader);
+        dialog->txtBillNo->setText(c.bill);
+        dialog->txtRemark->setText(c.remark);
+        ASSERT_EQ(dialog->txtRemark->text(), c.remark) << "the box keeps the text";
+        dialog->txtTrueFineExceed->setText("8.00");
+        if (*c.points)
+            usePoints(QString::fromLatin1(c.points));
+        // The remark is held to its columns with the points note the
+        // settlement adds, which is known once the question is answered.
+        if (!c.waiver && dialog->*c.box == dialog->txtRemark)
+            expectSettleQuestion(2);
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QString::fromUtf8(c.refusal)});
+        (c.waiver ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(everything(reader), before);
+        ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+        EXPECT_EQ(dialog->focusWidget(), dialog->*c.box);
+        cancel();
+    }
+    EXPECT_EQ(messages.problems().join('\n').toStdString(), "");
+}
+
+TEST_F(FineSettlement, the_boxes_hold_what_the_columns_hold_and_the_longest_bill_number_takes_its_C)
+{
+    const QString reader = exampleReader();
+    ASSERT_EQ(prepare(reader), 0);
+    dialog->txtBillNo->setText(QString(40, u'B'));
+    dialog->txtRemark->setText(QString(201, u'说'));
+    EXPECT_EQ(dialog->txtBillNo->text().size(), 39) << "room for the C or F";
+    EXPECT_EQ(dialog->txtRemark->text().size(), 200);
+    dialog->txtTrueFineExceed->setText("8.00");
+    expectSettleQuestion(2);
+    dialog->cmdOK->click();
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_TRUE(!dialog || dialog->IsUnloaded()) << "settled";
+    EXPECT_EQ(rows("SELECT bill_no FROM deposit_account_lst WHERE cert_id = '" + reader + "' ORDER BY payment_item"),
+              Str(QString(39, u'B')) + "\n" + Str(QString(39, u'B')) + "C\n");
+    testsupport::DeleteLaterNow();
+}
+
+// The script's answers, with another desk's work done when a box of the
+// code or text first comes: what that desk does while this one asks.
+class AnswersWithWorkElsewhere : public ui::ScriptedMessages {
+public:
+    AnswersWithWorkElsewhere(QString when, std::function<void()> work) : m_when(std::move(when)), m_work(std::move(work)) {}
+    ui::MessageAnswer showMessage(const ui::MessageRequest& request) override
+    {
+        if (m_work && (request.code == m_when || request.text.startsWith(m_when))) {
+            m_work();
+            m_work = nullptr;
+        }
+        return ScriptedMessages::showMessage(request);
+    }
+
+private:
+    QString m_when;
+    std::function<void()> m_work;
+};
+
+// Another desk of the same worker settles another reader in the same second
+// while this one asks its question: both made the same default bill number.
+// This desk is told the number is used, writes nothing, and its next try a
+// second later makes a fresh one.
+TEST_F(FineSettlement, a_default_bill_number_another_desk_took_after_the_check_is_refused_and_the_next_try_makes_a_fresh_one)
+{
+    const struct {
+        const char* name;
+        bool waiver;
+        const char* question;
+    } cases[] = {
+        {"settlement", false, "已选择"},
+        {"waiver", true, "WLT285"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({"DELETE FROM deposit_account_lst"});
+        db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
+        const QString reader = exampleReader();
+        const QString elsewhere = newReader({});
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->show();
+        LIB_DB_Rollback();
+        const std::string before = everything(reader);
+        AnswersWithWorkElsewhere answers(QString::fromUtf8(c.question), [&] {
+            library.AddPayment({.reader = elsewhere, .item = "5", .bill = "000120261201093000"});
+        });
+        ui::ScopedMessageSeam answering(answers);
+        if (c.waiver)
+            answers.queueAnswer(ui::MessageAnswer::Ok, {.code = "WLT285"});
+        else
+            answers.queueAnswer(ui::MessageAnswer::Ok, {.text = "已选择2条记录,即将进行交款操作,是否继续?"});
+        answers.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT179"});
+        (c.waiver ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+        EXPECT_EQ(answers.stepsLeft(), 0u);
+        EXPECT_EQ(everything(reader), before);
+        EXPECT_EQ(rows("SELECT count(*) FROM deposit_account_lst WHERE bill_no = '000120261201093000'"), "1\n");
+        ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+        EXPECT_EQ(Str(dialog->txtBillNo->text()), "") << "the used default is not offered again";
+        EXPECT_EQ(dialog->focusWidget(), dialog->txtBillNo);
+        EXPECT_NO_THROW(session->Query(FineRowsLockStatement(reader))) << "nothing is held";
+
+        db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 1)));
+        answers.queueAnswer(ui::MessageAnswer::Ok);
+        (c.waiver ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+        EXPECT_EQ(answers.stepsLeft(), 0u);
+        EXPECT_EQ(rows("SELECT DISTINCT bill_no FROM exceed_fine_lst WHERE cert_id = '" + reader + "'"),
+                  "000120261201093001\n");
+        EXPECT_EQ(answers.problems().join('\n').toStdString(), "");
+        cancel();
+    }
+}
+
 // ---- Two workstations at one reader's fines ------------------------------------
 
 // The second workstation is the client: its dialog is prepared, then its
@@ -826,6 +1021,38 @@ TEST_F(FineSettlementOnPostgres, a_waiver_whose_rest_another_desk_holds_is_told_
     EXPECT_DOUBLE_EQ(gdblRedrDebt, 3);
     EXPECT_NO_THROW(session->Query(FineRowsLockStatement(reader))) << "nothing is held";
     testsupport::DeleteLaterNow();
+}
+
+// Two desks of one worker settle two readers in the same second with the
+// bill box empty: the other desk has written the default number and holds
+// it until it commits; this desk counts the number again once the other has
+// committed, is told it is used, and writes nothing.
+TEST_F(FineSettlementOnPostgres, two_settlements_with_one_default_bill_number_leave_one_of_them_refused_with_ELT179)
+{
+    const QString reader = exampleReader();
+    const QString elsewhere = newReader({});
+    ASSERT_EQ(prepare(reader), 0);
+    LIB_DB_Rollback();
+    const std::string before = everything(reader);
+    desktest::OtherWorkstation other(
+        database,
+        [&](db::Connection& otherDesk) {
+            otherDesk.Query("SELECT wkr_no FROM lib_worker WHERE wkr_no = '0001' FOR UPDATE");
+            desktest::CallProcedure(otherDesk, "Begin INSERT_DEPOSIT_ACCOUNT_LST('" + elsewhere +
+                                              "','5','0','1','2026-12-0109:30:00','000120261201093000','0001','6',''); end;");
+        },
+        [](db::Connection&) {});
+    other.start();
+    expectSettleQuestion(2);
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT179"});
+    dialog->cmdOK->click();
+    EXPECT_EQ(other.finish(), "");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(everything(reader), before);
+    EXPECT_EQ(rows("SELECT count(*) FROM deposit_account_lst WHERE bill_no = '000120261201093000'"), "1\n");
+    ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+    EXPECT_EQ(Str(dialog->txtBillNo->text()), "");
+    cancel();
 }
 
 }  // namespace
