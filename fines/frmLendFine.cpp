@@ -16,6 +16,7 @@
 #include "fines/finerecords.h"
 #include "fines/frmPrtABF.h"
 #include "marc/brieflist.h"
+#include "platform/db/dberror.h"
 #include "platform/runtime/conversion.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/grid.h"
@@ -198,23 +199,26 @@ bool refuseText(QLineEdit* box, const QString& boxName, const QString& text, qsi
     return true;
 }
 
-// The bill number's use counted again inside the operation's transaction,
-// after the worker's row is locked: the check before the question ran
-// outside any lock, and two desks logged in as one worker make the same
-// default number in the same second. Every settlement and waiver takes this
-// lock before its count, so for one worker the count and the deposit row
-// written under it are one decision; the lock waits (no nowait), so that the
-// desk that comes second counts the first's committed row and refuses the
-// number instead of reporting a lock. On SQLite the transaction already
-// holds the database. -1 after a failure, reported with the transaction
-// rolled back.
-qint32 countBillNoLocked(DbTransaction& transaction, const QString& bill)
+// The bill number's use decided inside the operation's transaction: the
+// check before the question ran outside any lock, and two desks (logged in
+// as one worker, making the same default number in the same second, or two
+// workers typing one number) can take the same number at once. The number is
+// claimed under the key of fine_bill_lst: a desk that claims one another desk
+// has claimed and not yet committed waits for that commit (the layer's lock
+// timeout at most), then finds the key taken and refuses the number; a desk
+// whose claim goes through counts the number's earlier use too (bills written
+// before the claims, or by other windows). 1 when the number is used, 0 when
+// it is this desk's, -1 after a failure, reported with the transaction rolled
+// back.
+qint32 claimBillNo(DbTransaction& transaction, const QString& bill)
 {
-    SelectResult worker;
-    gstrSQL = QStringLiteral(" SELECT wkr_no FROM lib_worker WHERE wkr_no = ") + q(gstrWorkerNo) +
-              QStringLiteral(" FOR UPDATE ");
-    gintRet = LIB_DB_Select(gstrSQL, worker, 0);
+    gstrSQL = QStringLiteral(" INSERT INTO fine_bill_lst (bill_no) VALUES (") + q(bill) + QStringLiteral(") ");
+    gintRet = LIB_DB_Execute(gstrSQL, 0);
     if (gintRet != 0) {
+        if (LastError.glngOraErr == db::ora::UniqueConstraint) {
+            LastError = LastErrorRecord{};
+            return 1;
+        }
         abandon(transaction);
         return -1;
     }
@@ -225,7 +229,7 @@ qint32 countBillNoLocked(DbTransaction& transaction, const QString& bill)
         abandon(transaction);
         return -1;
     }
-    return counted.RowCount() > 0 ? static_cast<qint32>(counted(2, 0).toDouble()) : 0;
+    return counted.RowCount() > 0 && counted(2, 0).toDouble() >= 1 ? 1 : 0;
 }
 
 }  // namespace
@@ -890,7 +894,7 @@ void frmLendFine::settle()
         return;
     }
     gdblRedrDebt = static_cast<double>(debtFen) / 100.0;
-    const qint32 usedMeanwhile = countBillNoLocked(transaction, bill);
+    const qint32 usedMeanwhile = claimBillNo(transaction, bill);
     if (usedMeanwhile < 0)
         return;
     if (usedMeanwhile >= 1) {
@@ -1051,7 +1055,7 @@ void frmLendFine::waive()
         return;
     }
     gdblRedrDebt = static_cast<double>(debtFen) / 100.0;
-    const qint32 usedMeanwhile = countBillNoLocked(transaction, bill);
+    const qint32 usedMeanwhile = claimBillNo(transaction, bill);
     if (usedMeanwhile < 0)
         return;
     if (usedMeanwhile >= 1) {

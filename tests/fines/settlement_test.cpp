@@ -178,7 +178,7 @@ TEST_F(FineSettlement, the_worked_example_spreads_the_amount_and_the_points_over
     ASSERT_EQ(LoadBaseCodeTables(), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
         const QString reader = exampleReader();
         pointsRule(reader, 1500);
         ASSERT_EQ(prepare(reader), 0);
@@ -235,7 +235,7 @@ TEST_F(FineSettlement, the_actual_amount_is_checked_against_the_payable_10_00_be
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " " + c.over);
-        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
         const QString reader = exampleReader();
         ASSERT_EQ(prepare(reader), 0);
         dialog->show();
@@ -335,7 +335,7 @@ TEST_F(FineSettlement, the_amount_collected_is_shared_with_no_row_below_0_or_abo
         EXPECT_EQ(rows("SELECT payment_money FROM deposit_account_lst WHERE cert_id = '" + reader +
                        "' AND payment_item = '5'"),
                   Str(FineNumberText(c.collectedFen)) + "\n");
-        database.run({"DELETE FROM deposit_account_lst"});
+        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
         testsupport::DeleteLaterNow();
     }
 }
@@ -373,7 +373,7 @@ TEST_F(FineSettlement, a_prepayment_is_checked_first_on_the_balance_shown_and_th
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM deposit_account_lst"});
+        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
         const QString reader = exampleReader();
         database.run({"UPDATE reader SET obligate = " + QString::number(c.shown) + " WHERE cert_id = '" + reader + "'"});
         ASSERT_EQ(prepare(reader), 0);
@@ -482,7 +482,7 @@ TEST_F(FineSettlement, a_failed_write_undoes_the_settlement_and_a_failed_log_doe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
         const QString reader = exampleReader();
         pointsRule(reader, 1500);
         ASSERT_EQ(prepare(reader), 0);
@@ -524,7 +524,7 @@ TEST_F(FineSettlement, a_card_payment_is_taken_at_the_worker_s_word_and_its_canc
 {
     for (const bool confirmed : {false, true}) {
         SCOPED_TRACE(confirmed ? "confirmed" : "cancelled");
-        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM wkr_job_qty"});
+        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst", "DELETE FROM wkr_job_qty"});
         const QString reader = exampleReader();
         ASSERT_EQ(prepare(reader), 0);
         dialog->txtBillNo->setText("B0001");
@@ -598,7 +598,7 @@ TEST_F(FineSettlement, a_waiver_closes_the_selected_rows_for_nothing_and_lists_w
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
         const QString reader = exampleReader(c.third, c.thirdLocation);
         if (c.storedDebt > 0)
             database.run({"UPDATE reader SET debt_flag = " + QString::number(c.storedDebt) + " WHERE cert_id = '" + reader + "'"});
@@ -837,7 +837,7 @@ TEST_F(FineSettlement, a_default_bill_number_another_desk_took_after_the_check_i
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM deposit_account_lst"});
+        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
         db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
         const QString reader = exampleReader();
         const QString elsewhere = newReader({});
@@ -1023,36 +1023,53 @@ TEST_F(FineSettlementOnPostgres, a_waiver_whose_rest_another_desk_holds_is_told_
     testsupport::DeleteLaterNow();
 }
 
-// Two desks of one worker settle two readers in the same second with the
-// bill box empty: the other desk has written the default number and holds
-// it until it commits; this desk counts the number again once the other has
-// committed, is told it is used, and writes nothing.
-TEST_F(FineSettlementOnPostgres, two_settlements_with_one_default_bill_number_leave_one_of_them_refused_with_ELT179)
+// Two desks take one bill number at the same moment: two desks of one
+// worker settling two readers in the same second with the bill box empty
+// (one default number), or two workers typing one number. The other desk has
+// claimed the number and written its deposit, and holds them until it
+// commits; this desk's claim waits for that commit, finds the number taken,
+// is told it is used, and writes nothing. A default number goes from the box
+// so that the next try makes a fresh one; a typed one stays.
+TEST_F(FineSettlementOnPostgres, two_settlements_with_one_bill_number_leave_one_of_them_refused_with_ELT179)
 {
-    const QString reader = exampleReader();
-    const QString elsewhere = newReader({});
-    ASSERT_EQ(prepare(reader), 0);
-    LIB_DB_Rollback();
-    const std::string before = everything(reader);
-    desktest::OtherWorkstation other(
-        database,
-        [&](db::Connection& otherDesk) {
-            otherDesk.Query("SELECT wkr_no FROM lib_worker WHERE wkr_no = '0001' FOR UPDATE");
-            desktest::CallProcedure(otherDesk, "Begin INSERT_DEPOSIT_ACCOUNT_LST('" + elsewhere +
-                                              "','5','0','1','2026-12-0109:30:00','000120261201093000','0001','6',''); end;");
-        },
-        [](db::Connection&) {});
-    other.start();
-    expectSettleQuestion(2);
-    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT179"});
-    dialog->cmdOK->click();
-    EXPECT_EQ(other.finish(), "");
-    EXPECT_EQ(messages.stepsLeft(), 0u);
-    EXPECT_EQ(everything(reader), before);
-    EXPECT_EQ(rows("SELECT count(*) FROM deposit_account_lst WHERE bill_no = '000120261201093000'"), "1\n");
-    ASSERT_TRUE(dialog && !dialog->IsUnloaded());
-    EXPECT_EQ(Str(dialog->txtBillNo->text()), "");
-    cancel();
+    const struct {
+        const char* name;
+        QString typed;   // in the bill box; empty for the default number
+        QString bill;    // the number the other desk takes
+        QString worker;  // the other desk's worker
+    } cases[] = {
+        {"one worker's default number", QString(), QStringLiteral("000120261201093000"), QStringLiteral("0001")},
+        {"one number typed by two workers", QStringLiteral("YF777"), QStringLiteral("YF777"), QStringLiteral("0002")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reader = exampleReader();
+        const QString elsewhere = newReader({});
+        ASSERT_EQ(prepare(reader), 0);
+        LIB_DB_Rollback();
+        const std::string before = everything(reader);
+        desktest::OtherWorkstation other(
+            database,
+            [&](db::Connection& otherDesk) {
+                otherDesk.Execute("INSERT INTO fine_bill_lst (bill_no) VALUES ('" + c.bill + "')");
+                desktest::CallProcedure(otherDesk, "Begin INSERT_DEPOSIT_ACCOUNT_LST('" + elsewhere +
+                                                   "','5','0','1','2026-12-0109:30:00','" + c.bill + "','" +
+                                                   c.worker + "','6',''); end;");
+            },
+            [](db::Connection&) {});
+        other.start();
+        dialog->txtBillNo->setText(c.typed);
+        expectSettleQuestion(2);
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT179"});
+        dialog->cmdOK->click();
+        EXPECT_EQ(other.finish(), "");
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(everything(reader), before);
+        EXPECT_EQ(rows("SELECT count(*) FROM deposit_account_lst WHERE bill_no = '" + c.bill + "'"), "1\n");
+        ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+        EXPECT_EQ(Str(dialog->txtBillNo->text()), Str(c.typed));
+        cancel();
+    }
 }
 
 }  // namespace
