@@ -399,6 +399,17 @@ qint16 frmLendFine::initShowForm()
         setWindowTitle(QStringLiteral("超期罚款(") + m_strRedrName + QStringLiteral("：") + gstrCurCertId +
                        QStringLiteral(")"));
 
+        // A read under the locks that fails is rolled back first, so that no
+        // lock outlives the box; a row another desk holds is waited for.
+        const auto abandonReading = [] {
+            const QString statement = gstrSQL;
+            LIB_DB_Rollback();
+            LIB_ErrorHandle();
+            if (LastError.glngOraErr == 54)
+                WaitLockedRow(statement);
+            return qint16(-1);
+        };
+
         // The reader's unpaid rows alone are locked, and at once; their
         // copies and loans are read without a lock in the same transaction,
         // so that the other desks can lend and return those copies while
@@ -411,12 +422,7 @@ qint16 frmLendFine::initShowForm()
             gintRet = LIB_DB_Select(gstrSQL, m_varFine, 0);
         }
         if (gintRet != 0) {
-            const QString statement = gstrSQL;
-            LIB_DB_Rollback();
-            LIB_ErrorHandle();
-            if (LastError.glngOraErr == 54)
-                WaitLockedRow(statement);
-            return -1;
+            return abandonReading();
         }
 
         if (m_varFine.RowCount() > 0)
@@ -452,12 +458,7 @@ qint16 frmLendFine::initShowForm()
                 gintRet = LIB_DB_Select(gstrSQL, unpaid, 0);
             }
             if (gintRet != 0) {
-                const QString statement = gstrSQL;
-                LIB_DB_Rollback();
-                LIB_ErrorHandle();
-                if (LastError.glngOraErr == 54)
-                    WaitLockedRow(statement);
-                return -1;
+                return abandonReading();
             }
             qint64 unpaidFen = 0;
             for (qsizetype r = 2; r <= unpaid.RowCount() + 1; ++r)
