@@ -294,6 +294,9 @@ void frmRedrSearch::buildControls()
     fraSelOut = new QGroupBox(QStringLiteral("文本文件内容类型"), fraSel);
     fraSelOut->setObjectName(QStringLiteral("fraSelOut"));
     fraSelOut->setGeometry(ui::TwipsRect(150, 2070, 3360, 1230));
+    // It lies over the range inputs and their labels, which a frame drawing
+    // no background would let show through its options.
+    fraSelOut->setAutoFillBackground(true);
     optOut[0] = newOption(fraSelOut, QStringLiteral("optOut0"), u"证件号", ui::TwipsRect(150, 300, 1400, 300));
     optOut[1] = newOption(fraSelOut, QStringLiteral("optOut1"), u"条码号", ui::TwipsRect(1740, 300, 1400, 300));
     optOut[1]->setChecked(true);

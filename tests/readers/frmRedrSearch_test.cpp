@@ -207,6 +207,24 @@ TEST_F(RedrSearchWindow, the_mode_options_switch_the_controls)
     EXPECT_TRUE(search->spdRedrQuery->isEnabled());
 }
 
+TEST_F(RedrSearchWindow, the_text_file_frame_covers_the_range_inputs_and_their_labels)
+{
+    open();
+    search->optSel[5]->click();
+    ASSERT_TRUE(search->fraSelOut->isVisible());
+    const QWidget* under[] = {search->lblFrom, search->lblTo, search->txtFrom, search->txtTo, search->txtFromDate,
+                              search->txtToDate};
+    for (const QWidget* widget : under)
+        EXPECT_TRUE(search->fraSelOut->geometry().contains(widget->geometry())) << widget->objectName().toStdString();
+    // What the option frame shows must not change whether the controls under
+    // the text-file frame are there or not.
+    const QImage covered = search->fraSel->grab().toImage();
+    for (const QWidget* widget : under)
+        const_cast<QWidget*>(widget)->setVisible(false);
+    const QImage alone = search->fraSel->grab().toImage();
+    EXPECT_TRUE(covered == alone);
+}
+
 // ---- Building the query ---------------------------------------------------------------
 
 TEST_F(RedrSearchWindow, the_query_is_built_from_the_mode_and_the_conditions_or_refused)
