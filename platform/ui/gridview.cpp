@@ -1206,7 +1206,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->restore();
 }
 
-QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     Grid& grid = m_grid;
     Grid::EditSession* session = grid.m_edit.get();
@@ -1219,9 +1219,18 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         if (!grid.m_editMask.isEmpty())
             line->setInputMask(grid.m_editMask);
     };
+    // The viewport carries the colour of the area beyond the cells, which an
+    // editor would otherwise inherit and look disabled while it takes typing.
+    auto dress = [this, &index](QWidget* editor) {
+        QPalette look = editor->palette();
+        look.setColor(QPalette::Base, backColor(index.row(), index.column(), false));
+        look.setColor(QPalette::Text, foreColor(index.row(), index.column(), false));
+        editor->setPalette(look);
+    };
     if (!session) {
         auto* line = new QLineEdit(parent);
         configure(line);
+        dress(line);
         return line;
     }
     const int row = session->row;
@@ -1280,6 +1289,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         break;
     }
     }
+    dress(editor);
     session->editor = editor;
     return editor;
 }

@@ -1169,6 +1169,42 @@ TEST(Grid, one_cell_input_line_accepts_sixty_code_page_bytes_and_copies_text_as_
     EXPECT_EQ(grid.EditText().size(), 30);
 }
 
+// A box that takes typing looks like one: its editor shows the cell's
+// colours, not the grey of the area beyond the cells it sits on.
+TEST(Grid, an_editor_shows_the_colours_of_its_cell)
+{
+    struct Case {
+        const char* name;
+        qint32 back;
+        qint32 fore;
+    } cases[] = {{"the default cell", ui::vbWindowBackground, ui::vbWindowText}, {"a coloured cell", 0xC0FFFF, 0x800000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid(GridKind::Flex);
+        grid.resize(300, 22);
+        grid.SetEditable(ui::flexEDKbdMouse);
+        grid.SetCols(2);
+        grid.SetRows(2);
+        grid.SetColHidden(0, true);
+        grid.SetRowHidden(0, true);
+        grid.SetExtendLastCol(true);
+        grid.SetRowHeight(1, grid.Height());
+        grid.SetBackColor(c.back);
+        grid.SetForeColor(c.fore);
+        showActive(grid);
+        grid.SetActiveCell(1, 1);
+        grid.EditCell();
+        QWidget* editor = editorOf(grid);
+        ASSERT_NE(editor, nullptr);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->isEnabled());
+        EXPECT_EQ(line->palette().color(QPalette::Active, QPalette::Base), ui::ColorFromBgr(c.back));
+        EXPECT_EQ(line->palette().color(QPalette::Active, QPalette::Text), ui::ColorFromBgr(c.fore));
+        EXPECT_NE(line->palette().color(QPalette::Active, QPalette::Base), ui::ColorFromBgr(grid.BackColorBkg()));
+    }
+}
+
 // ---- Files ------------------------------------------------------------------------
 
 TEST_P(GridKinds, saved_grid_loads_back_with_its_texts_values_and_layout)
