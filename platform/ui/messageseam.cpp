@@ -1,10 +1,14 @@
 #include "platform/ui/messageseam.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <algorithm>
 
@@ -147,6 +151,26 @@ int runModal(QDialog& dialog)
     return currentMessageSeam().runModal(dialog);
 }
 
+namespace {
+
+// The window manager cuts a title longer than the box ("示范…书馆"), and Qt
+// sizes a message box by its text and buttons alone, fixing that size when it
+// is shown. A row as wide as the title, with room for the title bar's icon
+// and buttons, makes the box grow to it.
+void widenToTitle(QMessageBox& box)
+{
+    constexpr int kTitleBarAllowance = 160;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid || box.windowTitle().isEmpty())
+        return;
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + kTitleBarAllowance;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+}  // namespace
+
 std::unique_ptr<QMessageBox> buildMessageBox(const MessageRequest& request)
 {
     auto box = std::make_unique<QMessageBox>();
@@ -155,6 +179,7 @@ std::unique_ptr<QMessageBox> buildMessageBox(const MessageRequest& request)
     box->setText(displayText(request.text));
     box->setIcon(iconOf(request.icon));
     makeApplicationModalOnTop(*box);
+    widenToTitle(*box);
 
     const std::vector<MessageAnswer> answers = buttonsOf(request.buttons);
     for (MessageAnswer answer : answers)
@@ -198,13 +223,15 @@ std::unique_ptr<QMenu> buildPopupMenu(const PopupMenuRequest& request)
         QAction* action = menu->addAction(item.caption);
         // A caption of one "-" is a separator line, as the menu editor drew it.
         if (item.caption == QStringLiteral("-")) {
+            // Qt draws a separator's text on the line.
+            action->setText(QString());
             action->setSeparator(true);
             action->setVisible(item.visible);
             continue;
         }
-        // Every item can carry the mark, so that marked and unmarked captions
-        // line up.
-        action->setCheckable(true);
+        // Only a marked item shows the mark: Qt draws every checkable item
+        // with a box, as if it were a toggle. Qt lines the captions up anyway.
+        action->setCheckable(item.checked);
         action->setChecked(item.checked);
         action->setVisible(item.visible);
         action->setEnabled(item.enabled);

@@ -256,6 +256,46 @@ TEST(PopupMenuBuilding, an_item_captioned_with_one_dash_is_a_separator_that_keep
     EXPECT_FALSE(actions[3]->isVisible());
 }
 
+TEST(PopupMenuBuilding, only_a_marked_item_carries_a_mark_and_a_separator_draws_no_dash)
+{
+    ui::PopupMenuRequest request;
+    request.items = {{QStringLiteral("放大文本"), false, true, true},
+                     {QStringLiteral("缩小文本"), false, true, true},
+                     {QStringLiteral("-"), false, true, true},
+                     {QStringLiteral("按分组显示"), true, true, true},
+                     {QStringLiteral("-"), false, true, true},
+                     {QStringLiteral("在浏览器中查看"), false, true, true}};
+    const auto menu = ui::buildPopupMenu(request);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 6);
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ui::PopupMenuItem& item = request.items[static_cast<std::size_t>(i)];
+        if (item.caption == QStringLiteral("-")) {
+            EXPECT_TRUE(actions[i]->isSeparator());
+            EXPECT_EQ(actions[i]->text().toStdString(), "");
+            continue;
+        }
+        // Qt draws a box beside every checkable item, ticked or not.
+        EXPECT_EQ(actions[i]->isCheckable(), item.checked);
+        EXPECT_EQ(actions[i]->isChecked(), item.checked);
+    }
+}
+
+TEST(MessageBoxBuilding, a_box_grows_to_show_its_whole_title)
+{
+    const QString title = QStringLiteral("示范大学图书馆借阅转办系统：示范大学城市学院图书馆东校区流通服务部");
+    const auto box = ui::buildMessageBox({.code = {}, .title = title, .text = QStringLiteral("完成。")});
+    box->show();
+    // The title bar also holds the window's icon and its three buttons.
+    const int titleBar = QFontMetrics(QApplication::font()).horizontalAdvance(title) + 3 * 24 + 24;
+    EXPECT_GE(box->width(), titleBar);
+    // A short title leaves the box as narrow as its text makes it.
+    const auto small = ui::buildMessageBox({.code = {}, .title = QStringLiteral("提示"), .text = QStringLiteral("完成。")});
+    small->show();
+    EXPECT_LT(small->width(), box->width());
+}
+
 TEST(DesktopMessageSeam, shows_a_real_menu_and_returns_the_index_of_the_item_chosen_or_minus_one)
 {
     {
