@@ -1,5 +1,6 @@
 #include "core/application.h"
 
+#include "core/appinfo.h"
 #include "core/lasterror.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/fonts.h"
@@ -27,6 +28,7 @@ VorlexApplication::VorlexApplication(int& argc, char** argv) : QApplication(argc
     mallopt(M_MXFAST, 0);
 #endif
     setApplicationName(QStringLiteral("vorlex"));
+    ui::SetProgramTitle(App::Title());
     ui::InstallFonts();
     ui::InstallShowGuard();
     ui::InstallDesktopTranslation();

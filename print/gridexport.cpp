@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "platform/db/desktopdb.h"
 #include "platform/runtime/runtimeerror.h"
+#include "platform/ui/commondialogs.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/screen.h"
@@ -114,12 +115,10 @@ void ExportSaveDialog::ShowSave()
 {
     QFileDialog dialog;
     dialog.setObjectName(QLatin1String(kObjectName));
-    dialog.setWindowTitle(DialogTitle);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // Qt's own dialog runs as any other modal window through the seam; the
-    // exports take an existing file without asking, as they always did.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    ui::PrepareFileDialog(dialog, DialogTitle);
+    // The exports take an existing file without asking, as they always did.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!Filter.isEmpty())
         dialog.setNameFilters(nameFilters(Filter));

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QFileDialog;
 class QWidget;
 
 namespace ui {
@@ -34,6 +35,13 @@ struct FileFilter {
     QString display;
     QString pattern;
 };
+
+// The title a file dialog carries when its caller gives none.
+void SetProgramTitle(const QString& title);
+
+// Makes Qt's file dialog one of the program's: run through the seam, titled
+// (the program's title when the title is empty), its dates in Chinese.
+void PrepareFileDialog(QFileDialog& dialog, const QString& title);
 
 // The desktop's open-file dialog, as the common-dialog control offered it:
 // the caller sets the owner, title, file types and initial folder, then

@@ -3,6 +3,7 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 
@@ -29,6 +30,18 @@ public:
         invalidateFilter();
     }
 
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        // Qt writes the modification date in the system's locale, which on
+        // a workstation set to English or C gives English month names.
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == kModifiedColumn) {
+            const QDateTime modified = files->lastModified(mapToSource(index));
+            return QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat);
+        }
+        return QSortFilterProxyModel::data(index, role);
+    }
+
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override
     {
@@ -46,23 +59,48 @@ protected:
     }
 
 private:
+    static constexpr int kModifiedColumn = 3;
     std::vector<QRegularExpression> m_patterns;
     bool m_programs = false;
 };
 
+QString& programTitle()
+{
+    static QString title;
+    return title;
+}
+
+FileTypeFilter* prepare(QFileDialog& dialog, const QString& title)
+{
+    // Qt's own dialog runs as any other modal window through the seam.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // An empty title would leave the platform to show the program's file name.
+    dialog.setWindowTitle(title.isEmpty() ? programTitle() : title);
+    dialog.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    auto* typeFilter = new FileTypeFilter;
+    dialog.setProxyModel(typeFilter);
+    return typeFilter;
+}
+
 }  // namespace
+
+void SetProgramTitle(const QString& title)
+{
+    programTitle() = title;
+}
+
+void PrepareFileDialog(QFileDialog& dialog, const QString& title)
+{
+    prepare(dialog, title);
+}
 
 void OpenFileDialog::ShowOpen()
 {
     QFileDialog dialog(Owner);
     dialog.setObjectName(QLatin1String(kObjectName));
-    dialog.setWindowTitle(DialogTitle);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    // Qt's own dialog runs as any other modal window through the seam.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    auto* typeFilter = new FileTypeFilter;
-    dialog.setProxyModel(typeFilter);
+    FileTypeFilter* typeFilter = prepare(dialog, DialogTitle);
     if (!Filters.empty()) {
         // Each type shows its own text only; its patterns act through the proxy.
         dialog.setOption(QFileDialog::HideNameFilterDetails, true);
