@@ -7,6 +7,7 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/messageseam.h"
 #include "platform/ui/twips.h"
 
 namespace {
@@ -82,8 +83,15 @@ void frmFeedbackManager::tbToolbar_ButtonClick(const QString& key)
     const QString address = server + page;
     // The pages are forms the worker fills in: the desktop's browser can, the
     // pane shows them as far as it renders them.
-    ui::OpenUrl(address);
-    wbBrowse->Navigate(address);
+    const bool inDesktop = ui::OpenUrl(address);
+    if (wbBrowse->Navigate(address) || inDesktop)
+        return;
+    // Neither could show the form: the worker would otherwise wait for a page
+    // that never comes.
+    ui::showMessage({.code = {},
+                     .title = QStringLiteral("提示"),
+                     .text = QStringLiteral("无法显示反馈页面！\n%1").arg(wbBrowse->LastError()),
+                     .icon = ui::MessageIcon::Warning});
 }
 
 void frmFeedbackManager::resizeEvent(QResizeEvent* event)

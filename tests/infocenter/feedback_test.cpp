@@ -126,6 +126,44 @@ TEST_F(FeedbackTest, without_an_http_server_or_for_another_key_a_click_does_noth
     EXPECT_EQ(Str(window->wbBrowse->LocationURL()), "");
 }
 
+TEST_F(FeedbackTest, a_form_neither_the_desktop_nor_the_pane_can_show_is_explained_to_the_worker)
+{
+    struct Case {
+        const char* name;
+        bool desktopOpens;
+        bool serverAnswers;
+        bool told;
+    } cases[] = {
+        {"both fail", false, false, true},
+        {"the desktop shows it", true, false, false},
+        {"the pane shows it", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool desktopOpens = c.desktopOpens;
+        ui::SetDesktopHandler([desktopOpens](const ui::DesktopRequest&) { return desktopOpens; });
+        // Port 1 refuses every connection.
+        const QByteArray host = c.serverAnswers ? server.url(QString()).toUtf8() : QByteArray("http://127.0.0.1:1");
+        configure("[FEEDBACK]\r\nSERVER=" + host + "\r\n");
+        const std::size_t before = messages.messages().size();
+        if (c.told)
+            messages.queueAnswer(ui::MessageAnswer::Ok);
+        frmFeedbackManager* window = open();
+        window->tbToolbar->Item(u"Send"_qs).Click();
+        if (c.told) {
+            ASSERT_EQ(messages.messages().size(), before + 1);
+            const QString text = messages.messages().back().text;
+            EXPECT_TRUE(text.startsWith(u"无法显示反馈页面！"_qs)) << Str(text);
+            // The reason the pane met follows.
+            EXPECT_FALSE(window->wbBrowse->LastError().isEmpty());
+            EXPECT_TRUE(text.contains(window->wbBrowse->LastError())) << Str(text);
+        } else {
+            EXPECT_EQ(messages.messages().size(), before);
+        }
+        window->Unload();
+    }
+}
+
 TEST_F(FeedbackTest, the_pane_follows_the_window_and_keeps_its_size_when_the_window_is_too_small)
 {
     frmFeedbackManager* window = open();
