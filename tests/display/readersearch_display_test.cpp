@@ -12,6 +12,7 @@
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
 #include "tests/display/onscreen.h"
+#include "tests/support/xdisplay.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -114,6 +115,35 @@ TEST_F(ReaderSearchOnScreen, the_search_window_and_its_format_dialog_show_whole)
         },
         QStringLiteral("frmRedrSearch"));
     preset.ShowModal();
+    LIB_UnloadForm(info);
+}
+
+// The text-file mode's frame lies over the range inputs and their labels:
+// the screen shows the frame as it paints itself, nothing of them through it.
+TEST_F(ReaderSearchOnScreen, the_text_file_frame_hides_the_range_inputs_under_it)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    gstrCurCertId.clear();
+    Click(QStringLiteral("menu"), QStringLiteral("mnuStatReader"));
+    auto* info = qobject_cast<frmRedrInfo*>(WaitForForm(QStringLiteral("frmRedrInfo")));
+    ASSERT_NE(info, nullptr);
+    bool looked = false;
+    messages.queueModal(
+        [&](QDialog& dialog) {
+            auto& search = dynamic_cast<frmRedrSearch&>(dialog);
+            displaytest::ExpectOnScreen(search, QStringLiteral("读者通用查询"));
+            displaytest::ActivateAsWorker(search);
+            search.optSel[5]->click();
+            ASSERT_TRUE(search.txtFromDate->isVisible());
+            EXPECT_TRUE(testsupport::WaitShowsItself(*search.fraSelOut, 0.99))
+                << "the range inputs or their labels show through the text-file frame";
+            displaytest::SaveShot(search, QStringLiteral("读者通用查询 外部文本文件"));
+            looked = true;
+            search.cmdExit->click();
+        },
+        QStringLiteral("frmRedrSearch"));
+    info->tbStandard->Item(QStringLiteral("Search")).Click();
+    EXPECT_TRUE(looked);
     LIB_UnloadForm(info);
 }
 
