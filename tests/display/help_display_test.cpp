@@ -179,4 +179,31 @@ TEST_F(HelpOnScreen, the_feedback_window_opened_by_name_sends_its_pages_to_the_d
     EXPECT_TRUE(displaytest::WaitGone(guard));
 }
 
+// A feedback form that neither the desktop's browser nor the pane can show
+// is explained in a box on the screen, not left to standard error.
+TEST_F(HelpOnScreen, a_feedback_form_nothing_can_show_is_explained_on_the_screen)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    prepareClientFolder();
+    server.setFallback({.status = 503, .body = "busy"});
+    const ui::DesktopHandler previous = ui::SetDesktopHandler([](const ui::DesktopRequest&) { return false; });
+    auto* window = qobject_cast<frmFeedbackManager*>(ui::LoadFormByName(QStringLiteral("frmFeedbackManager"), &main()));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ExpectOnScreen(*window, QStringLiteral("反馈信息管理"));
+    displaytest::ActivateAsWorker(*window);
+    const std::size_t before = messages.messages().size();
+    messages.queueAnswer(ui::MessageAnswer::Ok);
+    window->tbToolbar->Item(QStringLiteral("Send")).Click();
+    ui::SetDesktopHandler(previous);
+    ASSERT_EQ(messages.messages().size(), before + 1);
+    const QString text = messages.messages().back().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("无法显示反馈页面！"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("503"))) << text.toStdString();
+
+    const QPointer<QWidget> guard(window);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(displaytest::WaitGone(guard));
+}
+
 }  // namespace
