@@ -10,16 +10,19 @@
 #include "core/progresswindow.h"
 #include "core/startupreaders.h"
 #include "platform/db/connection.h"
+#include "platform/ui/colors.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/tabstrip.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/support/xdisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -284,6 +287,42 @@ TEST_F(ItemWindowOnScreen, each_tab_of_a_title_with_loans_shows_its_rows_whole)
         shot(*window, QStringLiteral("书刊信息 ") + QString::fromUtf8(tab.caption));
     }
     window->close();
+}
+
+// The quick-search box, while it takes typing, is drawn as a box that takes
+// typing: on the screen its editor shows the cell's colour, not the grey of a
+// disabled box.
+TEST_F(ItemWindowOnScreen, the_quick_search_box_looks_enabled_while_it_takes_typing)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    frmBookInfo* window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    displaytest::ActivateAsWorker(*window);
+    QTest::mouseClick(window->txtQuickSearch->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* line : window->txtQuickSearch->viewport()->findChildren<QLineEdit*>()) {
+        if (line->isVisible())
+            editor = line;
+    }
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isEnabled());
+    ASSERT_TRUE(testsupport::WaitShowsItself(*editor));
+    // The screen where the editor lies, without its first pixels (the caret).
+    const QWidget* top = editor->window();
+    const QPoint at = testsupport::XStateOf(*top).rootGeometry.topLeft() + editor->mapTo(top, QPoint(0, 0));
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, at.x(), at.y(), editor->width(), editor->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QColor cell = ui::ColorFromBgr(window->txtQuickSearch->BackColor());
+    int alike = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            alike += QColor(shown.pixel(x, y)) == cell ? 1 : 0;
+    }
+    EXPECT_GT(alike * 2, shown.width() * shown.height()) << "the box is not drawn in its cell's colour";
+    displaytest::SaveShot(*window, QStringLiteral("书刊信息 quick search"));
+    window->txtQuickSearch->FinishEditing(false);
 }
 
 }  // namespace
