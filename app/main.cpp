@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QWindow>
 
 int main(int argc, char** argv)
@@ -32,6 +33,13 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("login"), QStringLiteral("Log in at once as worker/password."),
                                  QStringLiteral("[worker/password]"));
     parser.process(app);
+    // Themes and add-ins move the working folder, so folders the environment
+    // names relative to it are fixed now, as the client folder is.
+    for (const char* name : {"VORLEX_SETTINGS_DIR", "VORLEX_PRINTER_PDF"}) {
+        const QString path = qEnvironmentVariable(name);
+        if (!path.isEmpty() && QDir::isRelativePath(path))
+            qputenv(name, QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(path))));
+    }
     OraSession::SetClientFolder(parser.isSet(QStringLiteral("client-folder"))
                                     ? parser.value(QStringLiteral("client-folder"))
                                     : QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("../demo")));

@@ -385,7 +385,10 @@ void OraSession::Rollback()
 
 void OraSession::SetClientFolder(const QString& folder)
 {
-    clientFolderSetting() = folder;
+    // Taken from the working folder of this moment, once: a theme or an
+    // add-in moves the working folder later, and a relative client folder
+    // would then name another folder each time.
+    clientFolderSetting() = folder.isEmpty() ? folder : QDir::cleanPath(QDir(folder).absolutePath());
 }
 
 QString OraSession::ClientFolder()

@@ -200,7 +200,8 @@ public:
     const QString& LastServerErrText() const { return m_lastServerErrText; }
 
     // The folder a relative SQLite path in a DSN is taken from: the folder of
-    // the configuration file.
+    // the configuration file. A relative folder is kept as the absolute one
+    // it names from the working folder at the time it is set.
     static void SetClientFolder(const QString& folder);
     static QString ClientFolder();
 

@@ -93,7 +93,13 @@ void DemoDesktop::SetUp()
     ASSERT_TRUE(QFile::copy(pristinePath(), databasePath()));
     QFile(databasePath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     qputenv("VORLEX_COMPUTER_NAME", kComputer.toLatin1());
-    OraSession::SetClientFolder(folder().path());
+    // As scripts/run gives it: relative to the folder the program starts in,
+    // which is not the client folder itself.
+    m_workingFolder = QDir::currentPath();
+    QDir start(folder().path());
+    ASSERT_TRUE(start.cdUp());
+    ASSERT_TRUE(QDir::setCurrent(start.path()));
+    OraSession::SetClientFolder(start.relativeFilePath(folder().path()));
     core::SetExitHandler([this](int code) { exits.push_back(code); });
     RegisterProgramWindows();
 }
@@ -119,6 +125,8 @@ void DemoDesktop::TearDown()
     m_librarySession.reset();
     WindowTest::TearDown();
     qunsetenv("VORLEX_COMPUTER_NAME");
+    if (!m_workingFolder.isEmpty())
+        QDir::setCurrent(m_workingFolder);
 }
 
 void DemoDesktop::Click(const QString& bar, const QString& key)

@@ -70,6 +70,7 @@ private:
     QPointer<frmMain> m_main;
     std::shared_ptr<db::Connection> m_librarySession;
     std::unique_ptr<demo::FixtureBuilder> m_library;
+    QString m_workingFolder;
 };
 
 }  // namespace displaytest

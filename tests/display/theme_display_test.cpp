@@ -5,7 +5,9 @@
 #include "addins/cThemesCollection.h"
 #include "addins/frmThemeManager.h"
 #include "consign/desk/frmConsign.h"
+#include "core/config.h"
 #include "db/demotheme.h"
+#include "items/frmBookInfo.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/treeview.h"
 #include "platform/ui/twips.h"
@@ -17,9 +19,11 @@
 #include "tests/support/packages.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMdiArea>
@@ -200,3 +204,30 @@ TEST_F(ThemeOnScreen, the_theme_manager_installs_applies_and_uninstalls_themes_o
 }
 
 }  // namespace
+
+// Started as scripts/run starts it, with the client folder relative to the
+// folder it starts in: each theme application moves the working folder into
+// the client folder, and the windows still read their files from it.
+TEST_F(ThemeOnScreen, a_relative_client_folder_still_serves_the_windows_after_the_theme_moved_the_working_folder)
+{
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::isRelativePath(QDir(started).relativeFilePath(clientFolder())));
+    frmMain* main = Start(QStringLiteral("0001/1234"));
+    ASSERT_NE(main, nullptr);
+    displaytest::ExpectOnScreen(*main, kMainCaption);
+    ASSERT_NE(gTheme, nullptr);
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_TRUE(gTheme->LoadTheme());
+        EXPECT_TRUE(gTheme->ApplyTheme());
+    }
+    EXPECT_NE(QDir::currentPath().toStdString(), started.toStdString()) << "the theme's picture moved the working folder";
+    EXPECT_FALSE(main->mdiArea()->background().texture().isNull()) << "the picture was found each time";
+    EXPECT_EQ(QFileInfo(gstrPaths[0]).canonicalFilePath().toStdString(),
+              QFileInfo(clientFolder()).canonicalFilePath().toStdString());
+
+    // The item window's search paths come from the client folder's CFG.
+    Click(QStringLiteral("menu"), QStringLiteral("mnuStatBook"));
+    auto* items = qobject_cast<frmBookInfo*>(WaitForForm(QStringLiteral("frmBookInfo")));
+    ASSERT_NE(items, nullptr);
+    EXPECT_GT(items->cboQuickSearch->count(), 1) << "the search paths file was read";
+}

@@ -2,8 +2,10 @@
 
 #include "core/config.h"
 #include "core/exitservice.h"
+#include "core/logfile.h"
 #include "db/clientfolder.h"
 #include "db/demolibrary.h"
+#include "platform/db/oraclient.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/screen.h"
@@ -21,6 +23,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -243,3 +247,54 @@ TEST_F(StartUp, a_version_the_database_does_not_expect_ends_the_program)
 }
 
 }  // namespace
+
+// A worker starts the client from another folder with a relative client
+// folder, as scripts/run does; a theme's picture or an add-in's import then
+// moves the working folder into the client folder, more than once.
+TEST_F(StartUp, a_relative_client_folder_keeps_naming_its_folder_when_the_working_folder_moves)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString previousWorkingFolder = QDir::currentPath();
+    const auto backHome = qScopeGuard([&] { QDir::setCurrent(previousWorkingFolder); });
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const QString relative = QDir(elsewhere.path()).relativeFilePath(folder.path());
+    ASSERT_TRUE(QDir::isRelativePath(relative)) << Str(relative);
+    OraSession::SetClientFolder(relative);
+
+    Main(QStringLiteral("0001/1234"));
+    ASSERT_NE(mainWindow(), nullptr) << "the start-up and the login ran";
+    for (int move = 0; move < 2; ++move)
+        ASSERT_TRUE(QDir::setCurrent(gstrPaths[0])) << "the way a theme or an add-in moves it, move " << move;
+
+    const QString root = QFileInfo(folder.path()).canonicalFilePath();
+    struct Case {
+        const char* what;
+        QString path;
+        QString expected;
+    } const cases[] = {
+        {"the session's client folder", OraSession::ClientFolder(), root},
+        {"the client folder", gstrPaths[0], root},
+        {"BIN", gstrPaths[1], root + QStringLiteral("/BIN")},
+        {"CFG", gstrPaths[3], root + QStringLiteral("/CFG")},
+        {"LOG", gstrPaths[4], root + QStringLiteral("/LOG")},
+        {"CFG\\BM\\BaseParam", gstrPaths[7], root + QStringLiteral("/CFG/BM/BaseParam")},
+        {"environment value 10", LIB_GetEnv(10).toText(), root},
+        {"the configuration file", ClientFolderPath(QString::fromLatin1(kConfigurationFileName)),
+         root + QLatin1Char('/') + QString::fromLatin1(kConfigurationFileName)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(QDir::isAbsolutePath(c.path)) << c.what << ": " << Str(c.path);
+        QString path = c.path;
+        if (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        EXPECT_EQ(Str(QFileInfo(path).canonicalFilePath()), Str(c.expected)) << c.what << ": " << Str(c.path);
+    }
+
+    // The daily log lands in the client folder's LOG, where the error boxes
+    // send the worker.
+    LIB_WriteLogFile(QStringLiteral("测试"), QStringLiteral("工作目录已移动"), 0);
+    const QStringList lines = folder.logLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral("工作目录已移动"))) << Str(lines.back());
+}
