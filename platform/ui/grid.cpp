@@ -74,7 +74,11 @@ Grid::Grid(GridKind kind, QWidget* parent)
     setShowGrid(false);
     QTableView::setWordWrap(false);
     setCornerButtonEnabled(false);
-    setTabKeyNavigation(true);
+    // Tab and Shift+Tab go on to the next and previous control, as in every
+    // other window: a grid that kept them, wrapping from its last cell to its
+    // first, would hold a worker on the keyboard inside it for good. The
+    // arrow keys move between cells.
+    setTabKeyNavigation(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     viewport()->setMouseTracking(true);

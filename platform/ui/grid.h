@@ -666,6 +666,7 @@ private:
     void startHeaderEdit(bool rowHeader, int section);
     void finishHeaderEdit(bool commit);
     bool handleEditorKey(QObject* editor, QKeyEvent* event);
+    bool leaveByTab(QKeyEvent* event);
     bool emitKeyDown(QKeyEvent* event);
     bool confirmMove(const QModelIndex& target);
     void trackMouse(QMouseEvent* event, QWidget* source, int row, int col);
