@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -1614,6 +1615,15 @@ int Grid::LeftCol() const
 {
     const int mc = columnAt(0);
     return mc < 0 ? -1 : controlCol(mc);
+}
+
+void Grid::SetLeftCol(int col)
+{
+    if (!checkCol(col) || col < colOffset())
+        return;
+    // Columns scroll by pixels, and a grid without data rows has no cell to
+    // scroll to: the column's left edge itself becomes the view's.
+    horizontalScrollBar()->setValue(m_columnHeader->sectionPosition(modelCol(col)));
 }
 
 // ---------------------------------------------------------------------------

@@ -327,6 +327,7 @@ public:
     int TopRow() const;
     void SetTopRow(int row);
     int LeftCol() const;
+    void SetLeftCol(int col);
     // The cell under the mouse at the last mouse event on the grid; -1 when
     // it was not over a cell.
     int MouseRow() const { return m_mouseRow; }
