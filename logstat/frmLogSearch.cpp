@@ -317,6 +317,9 @@ qint16 frmLogSearch::SearchLog()
         m_strFromDate = fraCondition->DateText(0);
         m_strToDate = fraCondition->DateText(1);
         InitLogGrid();
+        // A new list is read from its first column: the scroll of the last
+        // one would show 操作日期 cut to its time.
+        spdLog->SetLeftCol(1);
         logstat::LogSearchFilter filter;
         filter.from = m_strFromDate;
         filter.to = m_strToDate;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -74,7 +75,11 @@ Grid::Grid(GridKind kind, QWidget* parent)
     setShowGrid(false);
     QTableView::setWordWrap(false);
     setCornerButtonEnabled(false);
-    setTabKeyNavigation(true);
+    // Tab and Shift+Tab go on to the next and previous control, as in every
+    // other window: a grid that kept them, wrapping from its last cell to its
+    // first, would hold a worker on the keyboard inside it for good. The
+    // arrow keys move between cells.
+    setTabKeyNavigation(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     viewport()->setMouseTracking(true);
@@ -1610,6 +1615,15 @@ int Grid::LeftCol() const
 {
     const int mc = columnAt(0);
     return mc < 0 ? -1 : controlCol(mc);
+}
+
+void Grid::SetLeftCol(int col)
+{
+    if (!checkCol(col) || col < colOffset())
+        return;
+    // Columns scroll by pixels, and a grid without data rows has no cell to
+    // scroll to: the column's left edge itself becomes the view's.
+    horizontalScrollBar()->setValue(m_columnHeader->sectionPosition(modelCol(col)));
 }
 
 // ---------------------------------------------------------------------------

@@ -327,6 +327,7 @@ public:
     int TopRow() const;
     void SetTopRow(int row);
     int LeftCol() const;
+    void SetLeftCol(int col);
     // The cell under the mouse at the last mouse event on the grid; -1 when
     // it was not over a cell.
     int MouseRow() const { return m_mouseRow; }
@@ -666,6 +667,7 @@ private:
     void startHeaderEdit(bool rowHeader, int section);
     void finishHeaderEdit(bool commit);
     bool handleEditorKey(QObject* editor, QKeyEvent* event);
+    bool leaveByTab(QKeyEvent* event);
     bool emitKeyDown(QKeyEvent* event);
     bool confirmMove(const QModelIndex& target);
     void trackMouse(QMouseEvent* event, QWidget* source, int row, int col);

@@ -515,6 +515,25 @@ bool Grid::handleEditorKey(QObject* editor, QKeyEvent* event)
     return false;
 }
 
+bool Grid::leaveByTab(QKeyEvent* event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const bool backward = event->key() == Qt::Key_Backtab
+                          || (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier));
+    if (!backward && event->key() != Qt::Key_Tab)
+        return false;
+    // Tab in a cell keeps what was typed and goes on to the next control,
+    // as it does from the grid itself (the delegate would open the next
+    // cell instead). The edit ends first, so that the focus is back on the
+    // grid, where the window's tab order goes on from.
+    const QPointer<Grid> self(this);
+    FinishEditing(true);
+    if (self)
+        focusNextPrevChild(!backward);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Keys
 
@@ -547,8 +566,6 @@ void Grid::keyPressEvent(QKeyEvent* event)
     case Qt::Key_End: action = MoveEnd; break;
     case Qt::Key_PageUp: action = MovePageUp; break;
     case Qt::Key_PageDown: action = MovePageDown; break;
-    case Qt::Key_Tab: action = MoveNext; break;
-    case Qt::Key_Backtab: action = MovePrevious; break;
     default: break;
     }
     if (action) {
@@ -961,6 +978,8 @@ bool Grid::eventFilter(QObject* watched, QEvent* event)
                           || (m_edit && (watched == m_edit->editor || watched == m_edit->line || watched == m_edit->combo));
     if (isEditor) {
         if (event->type() == QEvent::KeyPress && handleEditorKey(watched, static_cast<QKeyEvent*>(event)))
+            return true;
+        if (event->type() == QEvent::KeyPress && leaveByTab(static_cast<QKeyEvent*>(event)))
             return true;
         if (event->type() == QEvent::KeyRelease && m_kind == GridKind::Spread) {
             auto* key = static_cast<QKeyEvent*>(event);

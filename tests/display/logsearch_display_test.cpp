@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QDateEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,62 @@ TEST_F(LogSearchOnScreen, the_worker_searches_the_last_weeks_sees_a_rows_copy_an
     displaytest::SaveShot(*window, QStringLiteral("logsearch-dragged"));
     window->resize(window->width() + 60, window->height() + 45);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->SplitTop() == before + 675; }, 3000)) << window->SplitTop();
+
+    const QPointer<QWidget> guard(window);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(WaitGone(guard));
+}
+
+// On the list, Tab and Shift+Tab take the worker to the window's other
+// controls and back, and the arrow keys move between its cells; a search
+// after the list was scrolled to its last columns shows the new list from
+// its left edge, 操作日期 whole.
+TEST_F(LogSearchOnScreen, tab_leaves_the_list_the_arrows_move_in_it_and_a_new_search_starts_at_its_left_edge)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    Click(QStringLiteral("menu"), QStringLiteral("mnuStatLogSearch"));
+    auto* window = qobject_cast<frmLogSearch*>(WaitForForm(QStringLiteral("frmLogSearch")));
+    ASSERT_NE(window, nullptr);
+    ExpectOnScreen(*window, QStringLiteral("日志查询"));
+    displaytest::ActivateAsWorker(*window);
+    logstat::LogFilterPanel& panel = *window->fraCondition;
+    panel.DTPicker1[0]->setDate(today().addDays(-28));
+    panel.DTPicker1[1]->setDate(today());
+    QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+    ui::Grid& list = *window->spdLog;
+    ASSERT_GT(list.MaxRows(), 0) << "the demo library's consignment rows of worker 0001";
+
+    const QModelIndex first = list.model()->index(0, 0);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(first).center());
+    ASSERT_EQ(QApplication::focusWidget(), &list);
+    QTest::keyClick(&list, Qt::Key_Right);
+    EXPECT_EQ(list.ActiveCol(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), &list);
+
+    QTest::keyClick(&list, Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, &list) << "Tab stayed in the list";
+    EXPECT_EQ(next->window(), window);
+    QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &list) << "Shift+Tab comes back to the list";
+    QTest::keyClick(&list, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget* previous = QApplication::focusWidget();
+    ASSERT_NE(previous, nullptr);
+    EXPECT_NE(previous, &list) << "Shift+Tab stayed in the list";
+    EXPECT_EQ(previous->window(), window);
+    EXPECT_EQ(list.ActiveCol(), 2) << "the cell stays where the worker left it";
+
+    QScrollBar& across = *list.horizontalScrollBar();
+    ASSERT_GT(across.maximum(), 0) << "the list is wider than the window";
+    across.setValue(across.maximum());
+    ASSERT_LT(list.columnViewportPosition(0), 0) << "操作日期 is scrolled out of view";
+    QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+    ASSERT_GT(list.MaxRows(), 0);
+    EXPECT_EQ(list.LeftCol(), 1);
+    EXPECT_EQ(list.columnViewportPosition(0), 0) << "操作日期 starts at the list's left edge";
+    QTest::qWait(50);  // for the picture only
+    displaytest::SaveShot(*window, QStringLiteral("logsearch-new-search"));
 
     const QPointer<QWidget> guard(window);
     QTest::keyClick(window, Qt::Key_Escape);

@@ -144,4 +144,46 @@ TEST_F(LogStatOnScreen, the_worker_sees_the_workload_of_the_day_the_month_the_ye
     EXPECT_TRUE(WaitGone(guard));
 }
 
+// On the workload list, Tab and Shift+Tab take the worker to the window's
+// other controls and back; the arrow keys move between its cells.
+TEST_F(LogStatOnScreen, tab_leaves_the_workload_list_and_the_arrows_move_in_it)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    Click(QStringLiteral("menu"), QStringLiteral("mnuStatWork"));
+    auto* window = qobject_cast<frmStatJob*>(WaitForForm(QStringLiteral("frmStatJob")));
+    ASSERT_NE(window, nullptr);
+    ExpectOnScreen(*window, QStringLiteral("工作量统计"));
+    displaytest::ActivateAsWorker(*window);
+    ui::Grid& list = *window->spdJob;
+    ASSERT_GT(list.MaxRows(), 1) << "the demo library's circulation job types";
+
+    const QModelIndex first = list.model()->index(0, 0);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(first).center());
+    ASSERT_EQ(QApplication::focusWidget(), &list);
+    QTest::keyClick(&list, Qt::Key_Down);
+    QTest::keyClick(&list, Qt::Key_Right);
+    EXPECT_EQ(list.ActiveRow(), 2);
+    EXPECT_EQ(list.ActiveCol(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), &list);
+
+    QTest::keyClick(&list, Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, &list) << "Tab stayed in the list";
+    EXPECT_EQ(next->window(), window);
+    QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &list) << "Shift+Tab comes back to the list";
+    QTest::keyClick(&list, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget* previous = QApplication::focusWidget();
+    ASSERT_NE(previous, nullptr);
+    EXPECT_NE(previous, &list) << "Shift+Tab stayed in the list";
+    EXPECT_EQ(previous->window(), window);
+    EXPECT_EQ(list.ActiveRow(), 2) << "the cell stays where the worker left it";
+    EXPECT_EQ(list.ActiveCol(), 2);
+
+    const QPointer<QWidget> guard(window);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(WaitGone(guard));
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTest>
 
@@ -326,6 +327,42 @@ TEST_F(LogSearch, the_window_keeps_its_minimum_and_its_splitter_between_its_limi
         window->resize(window->width() == 1000 ? 1001 : 1000, 700);
         EXPECT_EQ(window->SplitTop(), barTop - 2310 - 100);
         EXPECT_EQ(window->spdLog->geometry().bottom(), logBefore.bottom());
+    }
+}
+
+// The worker scrolls the list to its last columns and searches again: the
+// new list starts at its left edge, whether it holds rows or not.
+TEST_F(LogSearch, a_new_search_starts_at_the_lists_left_edge)
+{
+    addLog();
+    struct Case {
+        const char* name;
+        int fromDaysAgo;
+        int toDaysAgo;
+        int rows;
+    };
+    const std::vector<Case> cases = {
+        {"a search with rows", 2, 0, 5},
+        {"a search without rows", 4, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open("");
+        window->resize(640, window->height());
+        ASSERT_GE(search(2, 0), 0);
+        ASSERT_EQ(window->spdLog->MaxRows(), 5);
+        QScrollBar& across = *window->spdLog->horizontalScrollBar();
+        ASSERT_GT(across.maximum(), 0) << "the list is wider than the window";
+        across.setValue(across.maximum());
+        ASSERT_LT(window->spdLog->columnViewportPosition(0), 0) << "操作日期 is scrolled out of view";
+
+        ASSERT_GE(search(c.fromDaysAgo, c.toDaysAgo), 0);
+        EXPECT_EQ(window->spdLog->MaxRows(), c.rows);
+        EXPECT_EQ(across.value(), 0);
+        EXPECT_EQ(window->spdLog->LeftCol(), 1);
+        EXPECT_EQ(window->spdLog->columnViewportPosition(0), 0) << "操作日期 starts at the list's left edge";
+        LIB_UnloadForm(window);
+        testsupport::DeleteLaterNow();
     }
 }
 

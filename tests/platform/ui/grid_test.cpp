@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -318,6 +319,94 @@ TEST(Grid, leaving_the_grid_reports_leave_cell_with_new_row_minus_one)
     EXPECT_EQ(newRows.front(), -1);
     EXPECT_EQ(lost.count(), 1);
 }
+
+// A grid between two boxes, in the window's tab order, as the windows place
+// their lists: Tab and Shift+Tab go on to the box after and the box before,
+// from the grid and from a cell being edited alike, and never wrap inside the
+// grid; the arrow keys still move between cells.
+struct TabCase {
+    const char* name;
+    GridKind kind;
+    int row;
+    int col;
+    bool editing;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool forward;
+};
+
+void PrintTo(const TabCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TabLeavesGrid : public ::testing::TestWithParam<TabCase> {};
+
+TEST_P(TabLeavesGrid, tab_and_shift_tab_go_to_the_next_and_previous_control)
+{
+    const TabCase& c = GetParam();
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* grid = new Grid(c.kind, &window);
+    auto* after = new QLineEdit(&window);
+    if (c.kind == GridKind::Spread) {
+        grid->SetMaxRows(3);
+        grid->SetMaxCols(3);
+    } else {
+        grid->SetRows(4);
+        grid->SetCols(4);
+        grid->SetFixedRows(1);
+        grid->SetFixedCols(1);
+        grid->SetEditable(ui::flexEDKbdMouse);
+    }
+    before->setGeometry(0, 0, 200, 24);
+    grid->setGeometry(0, 30, 400, 200);
+    after->setGeometry(0, 240, 200, 24);
+    window.resize(420, 280);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->setFocus();
+    grid->SetActiveCell(c.row, c.col);
+    if (c.editing) {
+        type(grid, QStringLiteral("中"));
+        ASSERT_TRUE(grid->Editing());
+        ASSERT_NE(editorOf(*grid), nullptr);
+    }
+
+    QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+    EXPECT_EQ(QApplication::focusWidget(), c.forward ? after : before);
+    EXPECT_FALSE(grid->Editing());
+    if (c.editing) {
+        EXPECT_EQ(grid->TextMatrix(c.row, c.col), QStringLiteral("中")) << "the edit is kept";
+    }
+
+    // Back in the grid, the cell is where the worker left it and the arrow
+    // keys move from it.
+    grid->setFocus();
+    EXPECT_EQ(grid->ActiveRow(), c.row);
+    EXPECT_EQ(grid->ActiveCol(), c.col);
+    QTest::keyClick(grid, c.col == 1 ? Qt::Key_Right : Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->ActiveRow(), c.row);
+    EXPECT_EQ(grid->ActiveCol(), c.col == 1 ? 2 : c.col - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, TabLeavesGrid,
+    ::testing::Values(
+        TabCase{"SpreadTab", GridKind::Spread, 2, 2, false, Qt::Key_Tab, Qt::NoModifier, true},
+        TabCase{"SpreadShiftTab", GridKind::Spread, 2, 2, false, Qt::Key_Backtab, Qt::ShiftModifier, false},
+        TabCase{"SpreadTabFromTheLastCell", GridKind::Spread, 3, 3, false, Qt::Key_Tab, Qt::NoModifier, true},
+        TabCase{"SpreadShiftTabFromTheFirstCell", GridKind::Spread, 1, 1, false, Qt::Key_Backtab, Qt::ShiftModifier, false},
+        TabCase{"SpreadTabWhileEditing", GridKind::Spread, 2, 2, true, Qt::Key_Tab, Qt::NoModifier, true},
+        TabCase{"FlexTab", GridKind::Flex, 2, 2, false, Qt::Key_Tab, Qt::NoModifier, true},
+        TabCase{"FlexShiftTab", GridKind::Flex, 2, 2, false, Qt::Key_Backtab, Qt::ShiftModifier, false},
+        TabCase{"FlexTabFromTheLastCell", GridKind::Flex, 3, 3, false, Qt::Key_Tab, Qt::NoModifier, true},
+        TabCase{"FlexShiftTabFromTheFirstCell", GridKind::Flex, 1, 1, false, Qt::Key_Backtab, Qt::ShiftModifier, false},
+        TabCase{"FlexTabWhileEditing", GridKind::Flex, 2, 2, true, Qt::Key_Tab, Qt::NoModifier, true},
+        TabCase{"FlexShiftTabWhileEditing", GridKind::Flex, 2, 2, true, Qt::Key_Backtab, Qt::ShiftModifier, false}),
+    [](const ::testing::TestParamInfo<TabCase>& test) { return std::string(test.param.name); });
 
 // ---- Cell types ---------------------------------------------------------------
 
