@@ -291,6 +291,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 
 void frmMain::raiseOwnedWindows()
 {
+    // A modal box stays in front of everything it blocks.
+    if (QApplication::activeModalWidget())
+        return;
     std::vector<std::pair<int, QWidget*>> owned;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = top->windowType();
