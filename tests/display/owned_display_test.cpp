@@ -46,9 +46,11 @@ TEST_F(OwnedWindowsOnScreen, every_modeless_window_of_the_menu_stays_in_front_of
         // The owner is named to the window manager.
         EXPECT_EQ(testsupport::XTransientFor(*window), static_cast<quint32>(main().internalWinId()));
 
-        // The worker clicks the main window.
+        // The worker clicks the main window: its frame goes to the top, it
+        // takes the focus (unless it had it) and the click arrives.
         testsupport::XRaiseFrame(main());
-        displaytest::ActivateAsWorker(main());
+        main().activateWindow();
+        QTest::mouseClick(&main(), Qt::LeftButton, Qt::NoModifier, main().rect().center());
         for (const QPointer<QWidget>& shown : opened) {
             if (!shown || !shown->isVisible())
                 continue;
