@@ -247,8 +247,10 @@ struct frmBookInfoTabs {
     }
 };
 
+// A dialog to X (a plain window is not): the window manager learns its owner
+// and keeps it in front of the main window.
 frmBookInfo::frmBookInfo(QWidget* parent)
-    : Form(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    : Form(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmBookInfo"));
     setWindowTitle(QStringLiteral("书刊信息"));

@@ -125,7 +125,9 @@ QPixmap defaultPortrait()
 
 }  // namespace
 
-frmRedrInfo::frmRedrInfo(QWidget* parent) : Form(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+// A dialog to X (a plain window is not): the window manager learns its owner
+// and keeps it in front of the main window.
+frmRedrInfo::frmRedrInfo(QWidget* parent) : Form(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmRedrInfo"));
     setWindowTitle(QStringLiteral("读者信息查询"));

@@ -15,6 +15,7 @@
 #include "shell/addinhooks.h"
 #include "shell/mainsettings.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QLabel>
@@ -22,6 +23,10 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -48,6 +53,17 @@ frmMain::frmMain(QWidget* parent)
     pic->setAutoFillBackground(true);
     pic->setBackgroundRole(QPalette::Window);
     pic->installEventFilter(this);
+    // A click anywhere in the main window, or its activation, brings its
+    // owned windows back in front (raiseOwnedWindows).
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == this || !focus || top->windowHandle() != focus)
+                continue;
+            std::erase_if(m_ownedInUse, [top](const QPointer<QWidget>& used) { return !used || used == top; });
+            m_ownedInUse.emplace_back(top);
+        }
+    });
     cmdBar = new ui::CommandBar(pic);
     cmdBar->setObjectName(QStringLiteral("cmdBar"));
     tbToolBar = new ui::CommandBar(pic);
@@ -256,7 +272,41 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     // The band's own width follows the window's; its controls follow it.
     if (watched == pic && event->type() == QEvent::Resize)
         layoutBand();
+    const bool clicked = event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+                         static_cast<QWidget*>(watched)->window() == this;
+    const bool activated = event->type() == QEvent::WindowActivate && watched == this;
+    // After the window manager's own raise of the main window, once per click.
+    if ((clicked || activated) && !m_raisePending) {
+        m_raisePending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_raisePending = false;
+                raiseOwnedWindows();
+            },
+            Qt::QueuedConnection);
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::raiseOwnedWindows()
+{
+    // A modal box stays in front of everything it blocks.
+    if (QApplication::activeModalWidget())
+        return;
+    std::vector<std::pair<int, QWidget*>> owned;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (top == this || !top->isVisible() || top->isMinimized() || top->isModal() || type == Qt::Popup ||
+            type == Qt::ToolTip || type == Qt::SplashScreen || !top->parentWidget() ||
+            top->parentWidget()->window() != this)
+            continue;
+        const auto used = std::find(m_ownedInUse.begin(), m_ownedInUse.end(), top);
+        owned.emplace_back(used == m_ownedInUse.end() ? -1 : static_cast<int>(used - m_ownedInUse.begin()), top);
+    }
+    std::stable_sort(owned.begin(), owned.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rank, window] : owned)
+        window->raise();
 }
 
 // ---------------------------------------------------------------------------

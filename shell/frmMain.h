@@ -120,6 +120,11 @@ private:
     bool runConsignPage(const QString& key, const QString& command, bool fromToolbar);
     void openManager(const QString& right, const QString& name, const QString& caption);
     QWidget* showOwned(QWidget* window);
+    // Puts the owned modeless windows back in front of the main window, the
+    // one the worker used last on top: a window manager that does not keep a
+    // window in front of its owner would leave them behind at a click on the
+    // main window, with no way back but the window list.
+    void raiseOwnedWindows();
     void showToolbar(bool shown);
     void tileChildren(Qt::Orientation orientation);
     void arrangeIcons();
@@ -134,6 +139,9 @@ private:
     QTimer* m_clock = nullptr;
     std::vector<ui::CommandBar*> m_newBars;
     QPointer<QWidget> m_admAuth;
+    // The owned windows in the order the worker last used them.
+    std::vector<QPointer<QWidget>> m_ownedInUse;
+    bool m_raisePending = false;
     ModuleListener* m_listener = nullptr;
     std::vector<SuiteModule> m_modules;
     // The campus query failed: the window closes without asking.

@@ -111,7 +111,10 @@ TabStrip::TabStrip(QWidget* parent) : QWidget(parent), m_bar(new Bar(*this))
     m_bar->setExpanding(false);
     m_bar->setUsesScrollButtons(true);
     m_bar->setElideMode(Qt::ElideNone);
-    setFocusPolicy(Qt::TabFocus);
+    // A click on a tab gives the strip the focus, so that the keys the
+    // windows take on a tab (Insert on a history tab) work at once.
+    m_bar->setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_bar);
     // Every change of the current tab that is not the strip's own (those run
     // with the bar's signals blocked) is a selection by the worker or by

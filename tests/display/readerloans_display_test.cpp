@@ -140,4 +140,32 @@ TEST_F(ReaderLoansOnScreen, loans_history_with_its_archive_and_filter_fines_and_
     EXPECT_TRUE(displaytest::WaitGone(shown));
 }
 
+TEST_F(ReaderLoansOnScreen, insert_brings_the_archive_right_after_a_click_on_the_history_tab)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    gstrCurCertId.clear();
+    Click(QStringLiteral("menu"), QStringLiteral("mnuStatReader"));
+    auto* window = qobject_cast<frmRedrInfo*>(WaitForForm(QStringLiteral("frmRedrInfo")));
+    ASSERT_NE(window, nullptr);
+    displaytest::ExpectOnScreen(*window, QStringLiteral("读者信息查询"));
+    displaytest::ActivateAsWorker(*window);
+    const QString borrower = DemoValue(
+        QStringLiteral("SELECT b.cert_id_f FROM lend_hist_bak b WHERE 1 = 1") + kShownReader.arg(QStringLiteral("b.cert_id_f")) +
+        QStringLiteral(" GROUP BY b.cert_id_f ORDER BY COUNT(*) DESC, b.cert_id_f"));
+    lookUp(*window, borrower);
+    // The worker typed the reader: the focus is in the query box.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->txtQuery->hasFocus(); }, 5000));
+
+    clickTab(*window, "LendHistoryInfo");
+    const int live = window->vsInfo->Rows();
+    // The key goes where the click left the focus, as the keyboard's does.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == window->tbsRedrInfo->TabBarWidget() || focus == window->vsInfo ||
+                window->vsInfo->isAncestorOf(focus))
+        << "the focus stayed in " << Str(focus->objectName());
+    QTest::keyClick(focus, Qt::Key_Insert);
+    EXPECT_GT(window->vsInfo->Rows(), live) << "Insert appends the archive";
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace testsupport {
 
@@ -147,6 +148,73 @@ QRect ScreenRect()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect();
+}
+
+namespace {
+
+// The root's child that holds the window, and the root.
+std::pair<xcb_window_t, xcb_window_t> frameOf(xcb_connection_t* c, xcb_window_t window)
+{
+    for (;;) {
+        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree)
+            return {XCB_WINDOW_NONE, XCB_WINDOW_NONE};
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            return {window, tree->root};
+        window = tree->parent;
+    }
+}
+
+}  // namespace
+
+int XStackPlace(const QWidget& widget)
+{
+    xcb_connection_t* c = connection();
+    const QWidget* top = widget.window();
+    if (!c || !top->internalWinId())
+        return -1;
+    const auto [frame, root] = frameOf(c, static_cast<xcb_window_t>(top->internalWinId()));
+    if (frame == XCB_WINDOW_NONE)
+        return -1;
+    // The root's children come bottom first.
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree)
+        return -1;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (children[i] == frame)
+            return i;
+    }
+    return -1;
+}
+
+void XRaiseFrame(const QWidget& widget)
+{
+    xcb_connection_t* c = connection();
+    const QWidget* top = widget.window();
+    if (!c || !top->internalWinId())
+        return;
+    const xcb_window_t frame = frameOf(c, static_cast<xcb_window_t>(top->internalWinId())).first;
+    if (frame == XCB_WINDOW_NONE)
+        return;
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, frame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(c);
+}
+
+quint32 XTransientFor(const QWidget& widget)
+{
+    xcb_connection_t* c = connection();
+    const QWidget* top = widget.window();
+    if (!c || !top->internalWinId())
+        return 0;
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(top->internalWinId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                            XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
 }  // namespace testsupport

@@ -56,4 +56,17 @@ bool SingleColour(const QImage& image);
 // The screen's size as the X server has it.
 QRect ScreenRect();
 
+// The window's top-level window on the screen's stack: the child of the root
+// that holds it (a window manager's frame, or the window itself on a bare
+// server), and its place among the root's children counted from the bottom;
+// -1 when the server does not know it.
+int XStackPlace(const QWidget& window);
+
+// Raises the frame of the window's top-level window to the top of the
+// screen's stack, as a window manager does at the worker's click on it.
+void XRaiseFrame(const QWidget& window);
+
+// The window the top-level window's WM_TRANSIENT_FOR names; 0 when none.
+quint32 XTransientFor(const QWidget& window);
+
 }  // namespace testsupport

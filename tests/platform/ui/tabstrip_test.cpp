@@ -2,6 +2,7 @@
 #include "platform/ui/tabstrip.h"
 #include "tests/support/runtimeerrors.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTabBar>
@@ -232,6 +233,31 @@ TEST_F(TabStripTest, the_client_area_lies_inside_the_strip_below_its_tabs_in_the
     EXPECT_EQ(strip->ClientRect(), client.translated(30, 22)) << "it moves with the strip";
     strip->resize(600, 260);
     EXPECT_EQ(strip->ClientRect().bottomRight(), client.translated(30, 22).bottomRight() - QPoint(140, 40));
+}
+
+TEST_F(TabStripTest, a_click_on_a_tab_gives_the_strip_the_focus_so_that_its_keys_arrive_at_once)
+{
+    // A box beside the strip holds the focus first, as the query box of the
+    // information windows does.
+    auto* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(10, 310, 100, 8);
+    ASSERT_TRUE(showActive());
+    int lastKey = 0;
+    QObject::connect(strip, &TabStrip::KeyDown, [&lastKey](int* keyCode, int) { lastKey = *keyCode; });
+    for (const int tab : {kLendInfo + 1, kLendInfo + 1, 2}) {
+        SCOPED_TRACE(tab);
+        other->setFocus();
+        ASSERT_TRUE(other->hasFocus());
+        clickTab(tab);
+        EXPECT_TRUE(strip->hasFocus()) << "the click left the focus where it was";
+        // The key goes where the focus is, as the keyboard's does.
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        lastKey = 0;
+        QTest::keyClick(focus, Qt::Key_Insert);
+        EXPECT_EQ(lastKey, 45) << "Insert did not reach the strip";
+    }
 }
 
 }  // namespace
