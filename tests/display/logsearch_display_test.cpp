@@ -126,18 +126,9 @@ TEST_F(LogSearchOnScreen, tab_leaves_the_list_the_arrows_move_in_it_and_a_new_se
     EXPECT_EQ(list.ActiveCol(), 2);
     EXPECT_EQ(QApplication::focusWidget(), &list);
 
-    QTest::keyClick(&list, Qt::Key_Tab);
-    QWidget* next = QApplication::focusWidget();
-    ASSERT_NE(next, nullptr);
-    EXPECT_NE(next, &list) << "Tab stayed in the list";
-    EXPECT_EQ(next->window(), window);
-    QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), &list) << "Shift+Tab comes back to the list";
-    QTest::keyClick(&list, Qt::Key_Backtab, Qt::ShiftModifier);
-    QWidget* previous = QApplication::focusWidget();
-    ASSERT_NE(previous, nullptr);
-    EXPECT_NE(previous, &list) << "Shift+Tab stayed in the list";
-    EXPECT_EQ(previous->window(), window);
+    displaytest::ExpectTabLeavesTheList(list, window);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(list.ActiveCol(), 2) << "the cell stays where the worker left it";
 
     QScrollBar& across = *list.horizontalScrollBar();

@@ -187,4 +187,20 @@ ProgressOnScreen::ProgressOnScreen(const QString& caption, std::function<void(QW
 
 ProgressOnScreen::~ProgressOnScreen() = default;
 
+void ExpectTabLeavesTheList(QWidget& list, const QWidget* window)
+{
+    QTest::keyClick(&list, Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, &list) << "Tab stayed in the list";
+    EXPECT_EQ(next->window(), window);
+    QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &list) << "Shift+Tab comes back to the list";
+    QTest::keyClick(&list, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget* previous = QApplication::focusWidget();
+    ASSERT_NE(previous, nullptr);
+    EXPECT_NE(previous, &list) << "Shift+Tab stayed in the list";
+    EXPECT_EQ(previous->window(), window);
+}
+
 }  // namespace displaytest

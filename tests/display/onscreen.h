@@ -43,6 +43,11 @@ bool WaitGone(const QPointer<QWidget>& window);
 // Saves the screen where the window lies when VORLEX_DISPLAY_SHOTS is set.
 void SaveShot(const QWidget& window, const QString& name);
 
+// Tab goes from list to another control of window, Shift+Tab back to list
+// and on to the control before it: a worker on the keyboard never stays in
+// the list. The focus starts in list.
+void ExpectTabLeavesTheList(QWidget& list, const QWidget* window);
+
 // Watches, while it lives, for the progress window ("frmShowRate") a long
 // list shows between its batches: the first time events run with it on the
 // screen, it is checked there with its caption, kept in `shown` and handed
