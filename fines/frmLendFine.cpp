@@ -678,6 +678,19 @@ void frmLendFine::refuseUsedBill(const QString& bill)
     txtBillNo->setFocus(Qt::OtherFocusReason);
 }
 
+bool frmLendFine::claimBillOrRefuse(DbTransaction& transaction, const QString& bill)
+{
+    const qint32 used = claimBillNo(transaction, bill);
+    if (used < 0)
+        return false;
+    if (used >= 1) {
+        transaction.Rollback();
+        refuseUsedBill(bill);
+        return false;
+    }
+    return true;
+}
+
 void frmLendFine::chkCredit_Click()
 {
     const bool checked = chkCredit->isChecked();
@@ -895,13 +908,8 @@ void frmLendFine::settle()
         return;
     }
     gdblRedrDebt = static_cast<double>(debtFen) / 100.0;
-    const qint32 usedMeanwhile = claimBillNo(transaction, bill);
-    if (usedMeanwhile < 0)
+    if (!claimBillOrRefuse(transaction, bill))
         return;
-    if (usedMeanwhile >= 1) {
-        transaction.Rollback();
-        return refuseUsedBill(bill);
-    }
     // The points this reader holds now: another workstation may have spent
     // them since the dialog read them.
     if (creditUsed && points > static_cast<qint64>(locked(2, 1).toDouble())) {
@@ -1056,13 +1064,8 @@ void frmLendFine::waive()
         return;
     }
     gdblRedrDebt = static_cast<double>(debtFen) / 100.0;
-    const qint32 usedMeanwhile = claimBillNo(transaction, bill);
-    if (usedMeanwhile < 0)
+    if (!claimBillOrRefuse(transaction, bill))
         return;
-    if (usedMeanwhile >= 1) {
-        transaction.Rollback();
-        return refuseUsedBill(bill);
-    }
 
     const QString worker = LIB_GetEnv(4).toText();
     const QString remark = txtRemark->text();

@@ -25,6 +25,7 @@
 
 #include <vector>
 
+class DbTransaction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -127,6 +128,11 @@ private:
     // "ELT179" for a bill number found used, the focus on the box; a default
     // number is taken out of the box again.
     void refuseUsedBill(const QString& bill);
+    // The bill number claimed for this operation inside transaction (the
+    // key that decides between two desks taking one number), or refused:
+    // ELT179 for a number used, the transaction rolled back; a failure
+    // reported. True when the operation may go on.
+    bool claimBillOrRefuse(DbTransaction& transaction, const QString& bill);
     void settle();
     void waive();
     // Runs a button's work; an unexpected failure rolls back, is reported

@@ -41,6 +41,26 @@ const QString kShownReader = QStringLiteral(
 
 class ReaderLoansOnScreen : public displaytest::DemoDesktop {
 protected:
+    // The reader window as the worker opens it from the menu, on screen and
+    // active; null (with the failure) when it did not come.
+    frmRedrInfo* openAsWorker()
+    {
+        if (!Start(QStringLiteral("0001/1234"))) {
+            ADD_FAILURE() << "the client did not start";
+            return nullptr;
+        }
+        gstrCurCertId.clear();
+        Click(QStringLiteral("menu"), QStringLiteral("mnuStatReader"));
+        auto* window = qobject_cast<frmRedrInfo*>(WaitForForm(QStringLiteral("frmRedrInfo")));
+        if (!window) {
+            ADD_FAILURE() << "the reader window did not open";
+            return nullptr;
+        }
+        displaytest::ExpectOnScreen(*window, QStringLiteral("读者信息查询"));
+        displaytest::ActivateAsWorker(*window);
+        return window;
+    }
+
     // The reader typed into the query box by id, with Enter.
     void lookUp(frmRedrInfo& window, const QString& certId)
     {
@@ -74,13 +94,8 @@ protected:
 
 TEST_F(ReaderLoansOnScreen, loans_history_with_its_archive_and_filter_fines_and_compensations)
 {
-    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
-    gstrCurCertId.clear();
-    Click(QStringLiteral("menu"), QStringLiteral("mnuStatReader"));
-    auto* window = qobject_cast<frmRedrInfo*>(WaitForForm(QStringLiteral("frmRedrInfo")));
+    frmRedrInfo* window = openAsWorker();
     ASSERT_NE(window, nullptr);
-    displaytest::ExpectOnScreen(*window, QStringLiteral("读者信息查询"));
-    displaytest::ActivateAsWorker(*window);
 
     const QString borrower = DemoValue(
         QStringLiteral("SELECT l.cert_id FROM lend_lst l WHERE EXISTS (SELECT 1 FROM lend_hist h WHERE h.cert_id_f = l.cert_id "
@@ -142,13 +157,8 @@ TEST_F(ReaderLoansOnScreen, loans_history_with_its_archive_and_filter_fines_and_
 
 TEST_F(ReaderLoansOnScreen, insert_brings_the_archive_right_after_a_click_on_the_history_tab)
 {
-    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
-    gstrCurCertId.clear();
-    Click(QStringLiteral("menu"), QStringLiteral("mnuStatReader"));
-    auto* window = qobject_cast<frmRedrInfo*>(WaitForForm(QStringLiteral("frmRedrInfo")));
+    frmRedrInfo* window = openAsWorker();
     ASSERT_NE(window, nullptr);
-    displaytest::ExpectOnScreen(*window, QStringLiteral("读者信息查询"));
-    displaytest::ActivateAsWorker(*window);
     const QString borrower = DemoValue(
         QStringLiteral("SELECT b.cert_id_f FROM lend_hist_bak b WHERE 1 = 1") + kShownReader.arg(QStringLiteral("b.cert_id_f")) +
         QStringLiteral(" GROUP BY b.cert_id_f ORDER BY COUNT(*) DESC, b.cert_id_f"));

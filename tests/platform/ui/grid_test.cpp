@@ -1221,11 +1221,10 @@ TEST(Grid, header_cell_is_edited_in_place_by_edit_cell)
     EXPECT_EQ(changed.count(), 1);
 }
 
-// The search boxes: a flexible grid shown as one editable cell that fills the
-// control, limited to 60 bytes of the code page.
-TEST(Grid, one_cell_input_line_accepts_sixty_code_page_bytes_and_copies_text_as_typed)
+// A search box's grid: one editable cell, its fixed row and column hidden,
+// the cell stretched across the control.
+void makeOneCellBox(Grid& grid)
 {
-    Grid grid(GridKind::Flex);
     grid.resize(300, 22);
     grid.SetEditable(ui::flexEDKbdMouse);
     grid.SetCols(2);
@@ -1233,6 +1232,14 @@ TEST(Grid, one_cell_input_line_accepts_sixty_code_page_bytes_and_copies_text_as_
     grid.SetColHidden(0, true);
     grid.SetRowHidden(0, true);
     grid.SetExtendLastCol(true);
+}
+
+// The search boxes: a flexible grid shown as one editable cell that fills the
+// control, limited to 60 bytes of the code page.
+TEST(Grid, one_cell_input_line_accepts_sixty_code_page_bytes_and_copies_text_as_typed)
+{
+    Grid grid(GridKind::Flex);
+    makeOneCellBox(grid);
     grid.SetAutoResize(false);
     grid.SetRowHeight(1, grid.Height());
     grid.SetColAlignment(1, ui::flexAlignLeftTop);
@@ -1270,13 +1277,7 @@ TEST(Grid, an_editor_shows_the_colours_of_its_cell)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Grid grid(GridKind::Flex);
-        grid.resize(300, 22);
-        grid.SetEditable(ui::flexEDKbdMouse);
-        grid.SetCols(2);
-        grid.SetRows(2);
-        grid.SetColHidden(0, true);
-        grid.SetRowHidden(0, true);
-        grid.SetExtendLastCol(true);
+        makeOneCellBox(grid);
         grid.SetRowHeight(1, grid.Height());
         grid.SetBackColor(c.back);
         grid.SetForeColor(c.fore);
