@@ -2,17 +2,30 @@
 
 #include "addins/mUtility.h"
 #include "core/config.h"
+#include "core/logfile.h"
 #include "platform/text/paths.h"
 #include "platform/text/xmldocument.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/namedmembers.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QTextDocument>
 #include <QVariant>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <optional>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -120,13 +133,119 @@ void appendEntry(std::vector<ThemeEntry>& entries, const XmlNode& element, const
     entries.push_back(std::move(entry));
 }
 
-bool loadPicture(const QString& path, QPixmap& picture)
+// The members a theme may set: how a window or a control looks, its
+// colours, fonts, pictures, captions and tips, and its place and size. Every
+// other member, however harmless its name, changes what the window does (a
+// button's shortcut fires it from another box, Enabled and Visible take a
+// command away, a box's text or a window's own members are data), so the
+// theme refuses it.
+constexpr const char* kAppearanceMembers[] = {
+    "BackColor", "ForeColor", "Caption", "Picture", "FontName", "FontSize", "FontBold",
+    "Left", "Top", "Width", "Height", "ColWidth", "RowHeight",
+    "BackColorFixed", "ForeColorFixed", "BackColorSel", "ForeColorSel", "GridColor",
+    "toolTip", "flat", "alignment",
+};
+
+bool isAppearanceMember(const QString& name)
 {
-    QPixmap loaded;
-    if (!loaded.load(text::ResolvePath(path)))
-        return false;
-    picture = loaded;
-    return true;
+    return std::any_of(std::begin(kAppearanceMembers), std::end(kAppearanceMembers),
+                       [&](const char* member) { return same(name, member); });
+}
+
+// Captions and tips are shown as plain text: a label or a tip takes a text
+// that looks like markup as a page, and a page loads the pictures it names
+// from anywhere.
+bool isTextMember(const QString& name)
+{
+    return same(name, "Caption") || same(name, "toolTip");
+}
+
+// A theme picture may not unpack into more than this many megabytes of pixels.
+constexpr int kMaxPictureMegabytes = 128;
+
+namespace fs = std::filesystem;
+
+fs::path fileSystemPath(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+// A picture of the theme: a regular file inside the theme folder once every
+// link and ".." is followed, of bounded size, opened so that a FIFO or a
+// device cannot make the window wait. Empty when it does not load; refusal
+// says why when the file is there but not a picture the theme may show.
+QPixmap loadPicture(const QString& themeFolder, const QString& path, QString& refusal)
+{
+    refusal.clear();
+    std::error_code error;
+    const fs::path folder = fs::canonical(fileSystemPath(text::ResolvePath(themeFolder)), error);
+    if (error)
+        return {};
+    const fs::path written = fileSystemPath(text::ResolvePath(path));
+    if (fs::symlink_status(written, error).type() == fs::file_type::not_found)
+        return {};
+    const fs::path file = fs::canonical(written, error);
+    if (error) {
+        // A link that leads nowhere, or a loop of links.
+        refusal = QStringLiteral("无法解析");
+        return {};
+    }
+    const auto [inFolder, inFile] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    if (inFolder != folder.end() || inFile == file.end()) {
+        refusal = QStringLiteral("不在主题文件夹中");
+        return {};
+    }
+    // No link is left in the canonical path: one put there since is not followed.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        refusal = QStringLiteral("无法打开");
+        return {};
+    }
+    QByteArray bytes;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        refusal = QStringLiteral("不是普通文件");
+    } else if (status.st_size > kThemePictureMaxBytes) {
+        refusal = QStringLiteral("超过 %1 字节").arg(kThemePictureMaxBytes);
+    } else {
+        // The size read is bounded whatever the file grows to meanwhile.
+        bytes.resize(static_cast<qsizetype>(status.st_size) + 1);
+        qsizetype filled = 0;
+        while (filled < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            filled += n;
+        }
+        if (filled > status.st_size)
+            refusal = QStringLiteral("读取时被改变");
+        bytes.truncate(filled);
+    }
+    ::close(fd);
+    if (!refusal.isEmpty())
+        return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QFileInfo(QFile::decodeName(file.c_str())).suffix().toLower().toLatin1());
+    reader.setAllocationLimit(kMaxPictureMegabytes);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    return QPixmap::fromImage(image);
+}
+
+// Where a setting was aimed, for the log: the window, and the control with
+// its array index.
+QString targetText(const ThemeEntry& entry)
+{
+    QString text = entry.formName;
+    if (!entry.controlName.isEmpty())
+        text += u'.' + entry.controlName;
+    if (entry.index >= 0)
+        text += QStringLiteral("(%1)").arg(entry.index);
+    return text;
 }
 
 }  // namespace
@@ -194,11 +313,11 @@ bool cTheme::Initialize(const QString& strConfigFile)
 
     const QString icon = attributeText(root, "icon");
     m_demoIcon = QPixmap();
-    if (!icon.isEmpty() && !loadPicture(m_themePath + icon, m_demoIcon))
+    if (!icon.isEmpty() && !demoPicture(icon, m_demoIcon))
         return false;
     const QString pic = attributeText(root, "pic");
     m_demoPic = QPixmap();
-    if (!pic.isEmpty() && !loadPicture(m_themePath + pic, m_demoPic))
+    if (!pic.isEmpty() && !demoPicture(pic, m_demoPic))
         return false;
 
     m_upgradeURL = attributeText(root, "url");
@@ -261,7 +380,7 @@ bool cTheme::ApplyTheme()
                 continue;
             for (const std::vector<ThemeParam>* list : {&entry.beforeParams, &entry.applyParams, &entry.afterParams}) {
                 for (const ThemeParam& param : *list)
-                    applyParam(target, param);
+                    applyParam(target, entry, param);
             }
         }
     } catch (const std::exception&) {
@@ -270,7 +389,24 @@ bool cTheme::ApplyTheme()
     return true;
 }
 
-void cTheme::applyParam(QObject* target, const ThemeParam& param) const
+bool cTheme::demoPicture(const QString& written, QPixmap& picture) const
+{
+    QString refusal;
+    const QPixmap loaded = loadPicture(m_themePath, m_themePath + written, refusal);
+    if (!refusal.isEmpty())
+        logRefusal(QStringLiteral("图片 %1 %2，未载入").arg(written, refusal));
+    if (loaded.isNull())
+        return false;
+    picture = loaded;
+    return true;
+}
+
+void cTheme::logRefusal(const QString& what) const
+{
+    LIB_WriteLogFile(QString(), QStringLiteral("界面主题 %1（%2）：%3").arg(m_id, m_configFile, what), 0);
+}
+
+void cTheme::applyParam(QObject* target, const ThemeEntry& entry, const ThemeParam& param) const
 {
     if (param.values.size() > 3)
         return;
@@ -280,6 +416,14 @@ void cTheme::applyParam(QObject* target, const ThemeParam& param) const
     }
     if (param.kind != 1 || param.values.isEmpty() || param.type == kThemeTypeNone)
         return;
+    if (!isAppearanceMember(param.name)) {
+        logRefusal(QStringLiteral("%1 的 %2 不是外观属性，未设置").arg(targetText(entry), param.name));
+        return;
+    }
+    if (isTextMember(param.name) && Qt::mightBeRichText(param.values.back())) {
+        logRefusal(QStringLiteral("%1 的 %2 只取纯文本，未设置").arg(targetText(entry), param.name));
+        return;
+    }
 
     // Only the first value is converted; with two or three values the last
     // one is the value set and the leading ones are the property's indexes.
@@ -290,13 +434,15 @@ void cTheme::applyParam(QObject* target, const ThemeParam& param) const
     switch (param.type) {
     case kThemeTypePicture: {
         QPixmap picture;
-        bool loaded = true;
+        QString refusal;
         if (!first.isEmpty())
-            loaded = loadPicture(IsFullPath(first) ? first : m_themePath + first, picture);
+            picture = loadPicture(m_themePath, IsFullPath(first) ? first : m_themePath + first, refusal);
         // Loading a picture may leave the working folder elsewhere; the
         // program's relative paths count from the program folder.
         SetCurrentFolder(gstrPaths[0]);
-        if (!loaded)
+        if (!refusal.isEmpty())
+            logRefusal(QStringLiteral("%1 的 %2：图片 %3 %4，未载入").arg(targetText(entry), param.name, first, refusal));
+        if (!first.isEmpty() && picture.isNull())
             return;
         arguments.front() = QVariant::fromValue(picture);
         break;

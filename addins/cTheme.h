@@ -6,9 +6,14 @@
 // windows and controls; ApplyTheme carries them out on the windows loaded at
 // that moment (hidden ones included), through their members by name
 // (platform/ui/namedmembers.h). Windows loaded later keep their own look.
+// A theme changes how windows look, never what they do: it sets only the
+// members of appearance (colours, fonts, pictures, captions and tips, place
+// and size), and its pictures are regular files inside its own folder.
 // Nothing here shows a message: a setting that a window, a control or a
 // member does not take is skipped, so a theme written for other windows
-// applies what it can. addins/THEMES.md describes the descriptor.
+// applies what it can; a member or a picture the theme may not use is
+// refused and written to the daily log. addins/THEMES.md describes the
+// descriptor.
 
 #include "shell/addinhooks.h"
 
@@ -31,6 +36,10 @@ enum ThemeParamType : qint32 {
     kThemeTypeStrColor = 8,
     kThemeTypeLongColor = 9,
 };
+
+// The largest picture file a theme may name, in bytes; a picture is read
+// whole, and none a window shows comes near this.
+inline constexpr qint64 kThemePictureMaxBytes = 32 * 1024 * 1024;
 
 // The code of a type word, in any case; 0 for anything else.
 qint32 ThemeTypeCode(const QString& word);
@@ -91,7 +100,11 @@ public:
     const std::vector<ThemeEntry>& Entries() const { return m_entries; }
 
 private:
-    void applyParam(QObject* target, const ThemeParam& param) const;
+    void applyParam(QObject* target, const ThemeEntry& entry, const ThemeParam& param) const;
+    // The demo icon or picture named in the header; false when it does not load.
+    bool demoPicture(const QString& written, QPixmap& picture) const;
+    // A setting or a picture the theme refused, in the daily log.
+    void logRefusal(const QString& what) const;
 
     QString m_name;
     QString m_id;

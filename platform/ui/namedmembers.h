@@ -7,8 +7,10 @@
 //   Left, ColWidth(i) ...), mapped onto the Qt widgets here and only here;
 // - every declared Qt property of the target, its name in any case;
 // - the few methods listed in kNamedMethods, with text arguments. No other
-//   slot or invokable method is reachable, so a descriptor can change how a
-//   window looks but cannot make it do anything.
+//   slot or invokable method is reachable.
+// A theme (addins/cTheme.cpp) sets through here only the members of
+// appearance, so that a descriptor can change how a window looks but cannot
+// make it do anything.
 // addins/THEMES.md lists the vocabulary with an example. Names compare
 // without regard to case. Every routine answers false, changing nothing, for
 // a member the target lacks, a wrong number of arguments or a value the

@@ -4,23 +4,38 @@
 #include "platform/ui/controlarray.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
+#include "tests/support/fixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,8 +49,9 @@ QString Utf8(const char* text)
     return QString::fromUtf8(text);
 }
 
-// A control with a member that records every value it is given, so a test
-// sees how often and in which order a theme set it.
+// A control that records every change of its tip and of its font, so a test
+// sees how often and in which order a theme set them. Its own members (Note,
+// Level, Flag) are no appearance, and a theme never reaches them.
 class RecordingBox final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Note READ note WRITE setNote)
@@ -51,6 +67,16 @@ public:
     bool flag() const { return m_flag; }
     void setFlag(bool flag) { m_flag = flag; m_notes.push_back(flag ? QStringLiteral("flag on") : QStringLiteral("flag off")); }
     const QStringList& notes() const { return m_notes; }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTipChange)
+            m_notes.push_back(toolTip());
+        else if (event->type() == QEvent::FontChange)
+            m_notes.push_back(QStringLiteral("size %1%2").arg(font().pointSizeF()).arg(font().bold() ? " bold" : ""));
+        return QWidget::event(event);
+    }
 
 private:
     QStringList m_notes;
@@ -99,10 +125,17 @@ protected:
         return folder;
     }
 
+    // The daily log lines written since the test began.
+    QStringList logged() const { return client.logLines().mid(m_logStart); }
+
+    testsupport::TestClientFolder client{QString()};
     QTemporaryDir dir;
     QString root;
     QString previousProgramFolder;
     QString previousWorkingFolder;
+
+private:
+    qsizetype m_logStart = client.logLines().size();
 };
 
 // ---- The value conversions -------------------------------------------------
@@ -437,14 +470,14 @@ TEST_F(ApplyTest, items_that_cannot_apply_change_nothing)
         QByteArray item;
     };
     const Case cases[] = {
-        {"no value", property("Note", "String", {})},
-        {"unknown type word", property("Note", "Color", {"x"})},
-        {"no type", property("Note", nullptr, {"x"})},
-        {"four values", property("Note", "String", {"a", "b", "c", "d"})},
-        {"index on a plain member", property("Note", "String", {"1", "x"})},
-        {"member it lacks", property("Tone", "String", {"x"})},
-        {"value the member refuses", property("Level", "Integer", {"many"})},
-        {"truth it cannot read", property("Flag", "CBool", {"yes"})},
+        {"no value", property("toolTip", "String", {})},
+        {"unknown type word", property("toolTip", "Color", {"x"})},
+        {"no type", property("toolTip", nullptr, {"x"})},
+        {"four values", property("toolTip", "String", {"a", "b", "c", "d"})},
+        {"index on a plain member", property("toolTip", "String", {"1", "x"})},
+        {"member it lacks", property("Caption", "String", {"x"})},
+        {"value the member refuses", property("FontSize", "Integer", {"many"})},
+        {"truth it cannot read", property("FontBold", "CBool", {"yes"})},
         {"a method nobody listed", method("setNote", {"x"})},
         {"a method with four values", method("ZOrder", {"0", "0", "0", "0"})},
     };
@@ -471,16 +504,16 @@ TEST_F(ApplyTest, windows_and_controls_are_found_by_name_and_index_and_every_ite
     ProbeWindow hidden("frmHiddenProbe", ui::FormKind::Hidden);
     std::unique_ptr<cTheme> made = theme(
         // Two entries for one control, both applied in file order, found in any case.
-        control("FRMPROBE", "PICBOX", nullptr, property("note", "String", {"first"}) + property("LEVEL", "Long", {"7"})) +
+        control("FRMPROBE", "PICBOX", nullptr, property("tooltip", "String", {"first"}) + property("FONTSIZE", "Long", {"7"})) +
         control("frmProbe", "picBox", nullptr,
-                property("Note", "String", {"second"}) + property("Flag", "CBool", {"True"}) +
-                property("Flag", "LongColor", {"0"}) + property("Flag", "Integer", {"-1"})) +
+                property("toolTip", "String", {"second"}) + property("FontBold", "CBool", {"True"}) +
+                property("FontBold", "LongColor", {"0"}) + property("FontBold", "Integer", {"-1"})) +
         // The array's element by its index; the loose label outside the array.
         control("frmProbe", "lblInfo", "1", property("Caption", "String", {"element one"})) +
         control("frmProbe", "lblInfo", nullptr, property("Caption", "String", {"outside"})) +
         control("frmProbe", "lblInfo", "5", property("Caption", "String", {"no such element"})) +
         // A window that is not loaded, and a hidden one that is.
-        control("frmAbsent", "picBox", nullptr, property("Note", "String", {"absent"})) +
+        control("frmAbsent", "picBox", nullptr, property("toolTip", "String", {"absent"})) +
         "<Form id=\"frmHiddenProbe\"><FormTheme><ApplyParam>" + property("Caption", "String", {"hidden themed"}) +
         property("BackColor", "RGBColor", {"0,0,255"}) + "</ApplyParam></FormTheme></Form>" +
         // An indexed grid member and grid colours.
@@ -488,8 +521,9 @@ TEST_F(ApplyTest, windows_and_controls_are_found_by_name_and_index_and_every_ite
                 property("ColWidth", "Long", {"1", "1500"}) + property("RowHeight", "Integer", {"2", "600"}) +
                 property("BackColorFixed", "StrColor", {"0x00FF00"}) + property("GridColor", "LongColor", {"255"})));
 
+    const QStringList once{"first", "size 7", "second", "size 7 bold", "size 7", "size 7 bold"};
     EXPECT_TRUE(made->ApplyTheme());
-    EXPECT_EQ(probe.box->notes(), (QStringList{"first", "level 7", "second", "flag on", "flag off", "flag on"}));
+    EXPECT_EQ(probe.box->notes(), once);
     EXPECT_EQ(Str(probe.labels[0]->text()), "label 0");
     EXPECT_EQ(Str(probe.labels[1]->text()), "element one");
     EXPECT_EQ(Str(probe.loose->text()), "outside");
@@ -502,10 +536,12 @@ TEST_F(ApplyTest, windows_and_controls_are_found_by_name_and_index_and_every_ite
     EXPECT_EQ(probe.grid->BackColorFixed(), 65280);
     EXPECT_EQ(probe.grid->GridColor(), 255);
 
-    // A second application carries out each item exactly once more.
+    // A second application carries out each item exactly once more (from
+    // the control's own font, so that each font setting is a change again).
+    probe.box->setFont(QFont());
+    const qsizetype before = probe.box->notes().size();
     EXPECT_TRUE(made->ApplyTheme());
-    EXPECT_EQ(probe.box->notes(), (QStringList{"first", "level 7", "second", "flag on", "flag off", "flag on", "first",
-                                               "level 7", "second", "flag on", "flag off", "flag on"}));
+    EXPECT_EQ(probe.box->notes().mid(before), once);
 }
 
 TEST_F(ApplyTest, methods_take_their_values_as_texts_and_lists_run_before_apply_after)
@@ -536,8 +572,8 @@ TEST_F(ApplyTest, methods_take_their_values_as_texts_and_lists_run_before_apply_
 
     // The three lists in their order whatever the document's order.
     made = theme(R"(<Form id="frmProbe"><Controls><Control id="picBox"><AfterParam>)" +
-                 property("Note", "String", {"after"}) + "</AfterParam><ApplyParam>" + property("Note", "String", {"apply"}) +
-                 "</ApplyParam><BeforeParam>" + property("Note", "String", {"before"}) +
+                 property("toolTip", "String", {"after"}) + "</AfterParam><ApplyParam>" + property("toolTip", "String", {"apply"}) +
+                 "</ApplyParam><BeforeParam>" + property("toolTip", "String", {"before"}) +
                  "</BeforeParam></Control></Controls></Form>");
     EXPECT_TRUE(made->ApplyTheme());
     EXPECT_EQ(probe.box->notes(), (QStringList{"before", "apply", "after"}));
@@ -548,9 +584,10 @@ TEST_F(ApplyTest, pictures_load_relative_to_the_theme_or_from_a_full_path_and_an
     ProbeWindow probe("frmProbe", ui::FormKind::Owned);
     const QString folder = root + QStringLiteral("themes/divo.vorlex.zi4.probe.1/");
     writePicture(folder + QStringLiteral("skin/top.png"), 30, 20);
-    const QString elsewhere = root + QStringLiteral("pics/side.png");
+    // A full path is taken as it stands; it names a file of the theme.
+    const QString elsewhere = folder + QStringLiteral("pics/side.png");
     writePicture(elsewhere, 12, 8);
-    QDir::setCurrent(root + QStringLiteral("pics"));
+    QDir::setCurrent(folder + QStringLiteral("pics"));
 
     std::unique_ptr<cTheme> made = theme(
         control("frmProbe", "lblInfo", "0", property("Picture", "Picture", {"skin\\top.png"})) +
@@ -581,14 +618,270 @@ TEST_F(ApplyTest, the_first_entries_apply_when_reading_broke_off)
     ProbeWindow probe("frmProbe", ui::FormKind::Owned);
     const QString folder = root + QStringLiteral("themes/divo.vorlex.zi4.probe.1/");
     writeFile(folder + QStringLiteral("theme.xml"),
-              "<theme id=\"Probe\">" + control("frmProbe", "picBox", nullptr, property("Note", "String", {"kept"})) +
+              "<theme id=\"Probe\">" + control("frmProbe", "picBox", nullptr, property("toolTip", "String", {"kept"})) +
                   control("frmProbe", "lblInfo", "one", property("Caption", "String", {"x"})) +
-                  control("frmProbe", "picBox", nullptr, property("Note", "String", {"lost"})) + "</theme>");
+                  control("frmProbe", "picBox", nullptr, property("toolTip", "String", {"lost"})) + "</theme>");
     cTheme made;
     ASSERT_TRUE(made.Initialize(folder + QStringLiteral("theme.xml")));
     EXPECT_FALSE(made.LoadTheme());
     EXPECT_TRUE(made.ApplyTheme());
     EXPECT_EQ(probe.box->notes(), QStringList{"kept"});
+}
+
+// ---- What a theme may not do -----------------------------------------------
+
+// A window as a desk is built: the box the worker scans barcodes into, the
+// button that runs the desk's command, a note box, a title and a control with
+// members of its own.
+struct DeskWindow {
+    DeskWindow()
+    {
+        window = new QWidget;
+        window->setObjectName(QStringLiteral("frmDesk"));
+        window->resize(400, 300);
+        barcode = new QLineEdit(window);
+        barcode->setObjectName(QStringLiteral("txtBarcode"));
+        ok = new QPushButton(QStringLiteral("确定"), window);
+        ok->setObjectName(QStringLiteral("cmdOk"));
+        ok->move(0, 40);
+        QObject::connect(ok, &QPushButton::clicked, [this] { ++clicks; });
+        note = new QTextEdit(window);
+        note->setObjectName(QStringLiteral("txtNote"));
+        note->setPlainText(QStringLiteral("备注"));
+        title = new QLabel(QStringLiteral("委托申请"), window);
+        title->setObjectName(QStringLiteral("lblTitle"));
+        box = new RecordingBox(window);
+        box->setObjectName(QStringLiteral("picBox"));
+        ui::RegisterForm(window, ui::FormKind::Owned);
+    }
+    ~DeskWindow()
+    {
+        ui::UnregisterForm(window);
+        delete window;
+    }
+
+    QWidget* window = nullptr;
+    QLineEdit* barcode = nullptr;
+    QPushButton* ok = nullptr;
+    QTextEdit* note = nullptr;
+    QLabel* title = nullptr;
+    RecordingBox* box = nullptr;
+    int clicks = 0;
+};
+
+// The settings for the desk window itself (control nullptr) or one control.
+QByteArray deskEntry(const char* control, const QByteArray& apply)
+{
+    if (!control)
+        return "<Form id=\"frmDesk\"><FormTheme><ApplyParam>" + apply + "</ApplyParam></FormTheme></Form>";
+    return QByteArray("<Form id=\"frmDesk\"><Controls><Control id=\"") + control + "\"><ApplyParam>" + apply +
+           "</ApplyParam></Control></Controls></Form>";
+}
+
+TEST_F(ApplyTest, only_members_of_appearance_are_set_and_the_others_are_refused_and_logged)
+{
+    struct Case {
+        const char* control;  // nullptr: the window
+        const char* member;
+        const char* type;
+        const char* value;
+        std::function<bool(const DeskWindow&)> unchanged;
+    };
+    const Case cases[] = {
+        {"cmdOk", "shortcut", "String", "Return", [](const DeskWindow& d) { return d.ok->shortcut().isEmpty(); }},
+        {"cmdOk", "objectName", "String", "cmdGone", [](const DeskWindow& d) { return d.ok->objectName() == QStringLiteral("cmdOk"); }},
+        {nullptr, "windowOpacity", "Double", "0", [](const DeskWindow& d) { return d.window->windowOpacity() == 1.0; }},
+        {"txtNote", "html", "String", R"(&lt;img src="/etc/hostname"&gt;)",
+         [](const DeskWindow& d) { return d.note->toPlainText() == QStringLiteral("备注"); }},
+        {"cmdOk", "Enabled", "CBool", "False", [](const DeskWindow& d) { return d.ok->isEnabled(); }},
+        {"cmdOk", "Visible", "CBool", "0", [](const DeskWindow& d) { return !d.ok->isHidden(); }},
+        {"cmdOk", "default", "CBool", "True", [](const DeskWindow& d) { return !d.ok->isDefault(); }},
+        {"txtBarcode", "text", "String", "0001", [](const DeskWindow& d) { return d.barcode->text().isEmpty(); }},
+        {"txtBarcode", "readOnly", "CBool", "True", [](const DeskWindow& d) { return !d.barcode->isReadOnly(); }},
+        {"txtBarcode", "echoMode", "String", "Password", [](const DeskWindow& d) { return d.barcode->echoMode() == QLineEdit::Normal; }},
+        {"txtBarcode", "maxLength", "Integer", "1", [](const DeskWindow& d) { return d.barcode->maxLength() == 32767; }},
+        {"lblTitle", "styleSheet", "String", "QLabel { image: url(/etc/hostname) }",
+         [](const DeskWindow& d) { return d.title->styleSheet().isEmpty(); }},
+        {"lblTitle", "openExternalLinks", "CBool", "True", [](const DeskWindow& d) { return !d.title->openExternalLinks(); }},
+        {nullptr, "windowModality", "String", "ApplicationModal",
+         [](const DeskWindow& d) { return d.window->windowModality() == Qt::NonModal; }},
+        // The control's own members, and one nobody has.
+        {"picBox", "Note", "String", "x", [](const DeskWindow& d) { return d.box->notes().isEmpty(); }},
+        {"picBox", "Level", "Long", "7", [](const DeskWindow& d) { return d.box->notes().isEmpty(); }},
+        {"picBox", "Tone", "String", "x", [](const DeskWindow&) { return true; }},
+        // A caption or a tip that would show as a page, naming local files.
+        {"lblTitle", "Caption", "String", R"(&lt;img src="/etc/hostname"&gt;)",
+         [](const DeskWindow& d) { return d.title->text() == QStringLiteral("委托申请"); }},
+        {"picBox", "toolTip", "String", R"(&lt;b&gt;提示&lt;/b&gt;&lt;img src="/dev/zero"&gt;)",
+         [](const DeskWindow& d) { return d.box->toolTip().isEmpty() && d.box->notes().isEmpty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        DeskWindow desk;
+        // The entry's colour, after the refused member, still applies.
+        std::unique_ptr<cTheme> made = theme(deskEntry(c.control, property(c.member, c.type, {c.value}) +
+                                                                      property("BackColor", "RGBColor", {"0,0,255"})));
+        QWidget* target = c.control ? desk.window->findChild<QWidget*>(Utf8(c.control)) : desk.window;
+        ASSERT_NE(target, nullptr);
+        const qsizetype before = logged().size();
+        EXPECT_TRUE(made->ApplyTheme());
+        EXPECT_TRUE(c.unchanged(desk));
+        EXPECT_EQ(target->palette().color(QPalette::Window), QColor(0, 0, 255));
+        const QStringList lines = logged().mid(before);
+        EXPECT_EQ(lines.size(), 1) << Str(lines.join(u'\n'));
+        const QString line = lines.value(0);
+        EXPECT_TRUE(line.contains(u' ' + Utf8(c.member) + u' ')) << Str(line);
+        EXPECT_TRUE(line.contains(c.control ? QStringLiteral("frmDesk.") + Utf8(c.control) : QStringLiteral("frmDesk")))
+            << Str(line);
+        EXPECT_TRUE(line.contains(QStringLiteral("Probe"))) << Str(line);
+    }
+
+    // Every member of appearance still applies, and none is logged.
+    DeskWindow desk;
+    const QString folder = root + QStringLiteral("themes/divo.vorlex.zi4.probe.1/");
+    writePicture(folder + QStringLiteral("skin/ok.png"), 16, 12);
+    const qsizetype before = logged().size();
+    std::unique_ptr<cTheme> made = theme(
+        deskEntry(nullptr, property("Caption", "String", {"委托申请台"}) + property("BackColor", "StrColor", {"0x00FF00"})) +
+        deskEntry("cmdOk", property("Caption", "String", {"提交"}) + property("ForeColor", "LongColor", {"255"}) +
+                               property("FontName", "String", {"Noto Sans CJK SC"}) + property("FontSize", "Double", {"12"}) +
+                               property("FontBold", "CBool", {"True"}) + property("Left", "Long", {"150"}) +
+                               property("Top", "Long", {"300"}) + property("Width", "Long", {"1500"}) +
+                               property("Height", "Long", {"450"}) + property("toolTip", "String", {"提交申请 &lt;5 本"}) +
+                               property("flat", "CBool", {"True"}) + property("Picture", "Picture", {"skin\\ok.png"})) +
+        deskEntry("lblTitle", property("alignment", "String", {"AlignRight"}) + property("Caption", "String", {"申请"})));
+    EXPECT_TRUE(made->ApplyTheme());
+    EXPECT_EQ(Str(desk.window->windowTitle()), "委托申请台");
+    EXPECT_EQ(desk.window->palette().color(QPalette::Window), QColor(0, 255, 0));
+    EXPECT_EQ(Str(desk.ok->text()), "提交");
+    EXPECT_EQ(desk.ok->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+    EXPECT_EQ(Str(desk.ok->font().family()), "Noto Sans CJK SC");
+    EXPECT_EQ(desk.ok->font().pointSizeF(), 12.0);
+    EXPECT_TRUE(desk.ok->font().bold());
+    EXPECT_EQ(desk.ok->geometry(), QRect(10, 20, 100, 30));
+    EXPECT_EQ(Str(desk.ok->toolTip()), "提交申请 <5 本");
+    EXPECT_TRUE(desk.ok->isFlat());
+    EXPECT_EQ(desk.ok->iconSize(), QSize(16, 12));
+    EXPECT_TRUE(desk.title->alignment() & Qt::AlignRight);
+    EXPECT_EQ(Str(desk.title->text()), "申请");
+    EXPECT_EQ(logged().size(), before) << Str(logged().join(u'\n'));
+}
+
+TEST_F(ApplyTest, enter_in_the_barcode_box_never_fires_a_button_the_theme_named)
+{
+    DeskWindow desk;
+    int entered = 0;
+    QObject::connect(desk.barcode, &QLineEdit::returnPressed, [&] { ++entered; });
+    std::unique_ptr<cTheme> made = theme(deskEntry("cmdOk", property("shortcut", "String", {"Return"})));
+    EXPECT_TRUE(made->ApplyTheme());
+    desk.window->show();
+    desk.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(desk.window));
+    desk.barcode->setFocus();
+    // The scanner types the barcode and Enter.
+    QTest::keyClicks(desk.barcode, QStringLiteral("0001234"));
+    QTest::keyClick(desk.barcode, Qt::Key_Return);
+    EXPECT_EQ(desk.clicks, 0);
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(Str(desk.barcode->text()), "0001234");
+}
+
+// Runs the step. Should it wait on the FIFO that has no writer, a writer
+// comes after a minute to let it go on, and the test fails instead of
+// hanging: the loader must never wait for one.
+bool returnsWithoutWaiting(const QString& fifo, const std::function<void()>& step)
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool released = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (finished.wait_for(lock, std::chrono::minutes(1), [&] { return done; }))
+            return;
+        released = true;
+        lock.unlock();
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    step();
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+    return !released;
+}
+
+TEST_F(ApplyTest, pictures_outside_the_theme_folder_or_not_regular_files_are_refused_at_once)
+{
+    ProbeWindow probe("frmProbe", ui::FormKind::Owned);
+    const QString folder = root + QStringLiteral("themes/divo.vorlex.zi4.probe.1/");
+    writePicture(folder + QStringLiteral("skin/top.png"), 30, 20);
+    writePicture(root + QStringLiteral("themes/outside.png"), 12, 8);
+    const QString elsewhere = root + QStringLiteral("pics/side.png");
+    writePicture(elsewhere, 12, 8);
+    ASSERT_TRUE(QFile::link(elsewhere, folder + QStringLiteral("skin/link.png")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("pics"), folder + QStringLiteral("away")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("nowhere.png"), folder + QStringLiteral("skin/dangling.png")));
+    const QString fifo = folder + QStringLiteral("skin/pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        // Sparse: the test hands over no more than the file's name.
+        QFile big(folder + QStringLiteral("skin/big.bmp"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(kThemePictureMaxBytes + 1));
+    }
+    const QByteArray elsewhereText = elsewhere.toUtf8();
+    struct Case {
+        const char* written;
+        bool header;  // the header's pictures are always under the theme folder: a full path is not one
+    };
+    const Case cases[] = {
+        {"../outside.png", true}, {R"(skin\..\..\outside.png)", true}, {elsewhereText.constData(), false},
+        {"skin/link.png", true},  {"away/side.png", true},              {"skin/pipe.png", true},
+        {"skin/big.bmp", true},   {"skin", true},                       {"skin/dangling.png", true},
+    };
+    for (const Case& c : cases) {
+        const char* written = c.written;
+        SCOPED_TRACE(written);
+        QDir::setCurrent(root);
+        // As a setting: the label keeps its own picture.
+        std::unique_ptr<cTheme> made =
+            theme(control("frmProbe", "lblInfo", "0", property("Picture", "Picture", {written})) +
+                  control("frmProbe", "lblInfo", "1", property("Picture", "Picture", {"skin/top.png"})));
+        qsizetype before = logged().size();
+        EXPECT_TRUE(returnsWithoutWaiting(fifo, [&] { EXPECT_TRUE(made->ApplyTheme()); })) << "the theme waited on a FIFO";
+        EXPECT_TRUE(probe.labels[0]->pixmap().isNull());
+        EXPECT_EQ(probe.labels[1]->pixmap().size(), QSize(30, 20));
+        QStringList lines = logged().mid(before);
+        EXPECT_EQ(lines.size(), 1) << Str(lines.join(u'\n'));
+        EXPECT_TRUE(lines.value(0).contains(Utf8(written))) << Str(lines.value(0));
+
+        // As the demo icon of the header: the theme is not usable.
+        const QString header = root + QStringLiteral("themes/divo.vorlex.zi4.probe.1/theme.xml");
+        writeFile(header, QByteArray("<theme id=\"Probe\" icon=\"") + written + "\"/>");
+        cTheme listed;
+        before = logged().size();
+        EXPECT_TRUE(returnsWithoutWaiting(fifo, [&] { EXPECT_FALSE(listed.Initialize(header)); }))
+            << "the theme waited on a FIFO";
+        EXPECT_TRUE(listed.DemoIcon().isNull());
+        lines = logged().mid(before);
+        EXPECT_EQ(lines.size(), c.header ? 1 : 0) << Str(lines.join(u'\n'));
+        if (c.header) {
+            EXPECT_TRUE(lines.value(0).contains(Utf8(written))) << Str(lines.value(0));
+        }
+    }
+
+    // A link that stays inside the folder is the theme's own picture.
+    std::unique_ptr<cTheme> made = theme(control("frmProbe", "lblInfo", "0", property("Picture", "Picture", {"skin/alias.png"})));
+    ASSERT_TRUE(QFile::link(QStringLiteral("top.png"), folder + QStringLiteral("skin/alias.png")));
+    const qsizetype before = logged().size();
+    EXPECT_TRUE(made->ApplyTheme());
+    EXPECT_EQ(probe.labels[0]->pixmap().size(), QSize(30, 20));
+    EXPECT_EQ(logged().size(), before);
 }
 
 }  // namespace
