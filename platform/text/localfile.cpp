@@ -56,7 +56,8 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 limit, QSt
     // writer that may never come; a regular file ignores the flag.
     const Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
-        SetError(error, QStringLiteral("不能打开文件：%1（%2）").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        const int cause = errno;
+        SetError(error, QStringLiteral("不能打开文件：%1（%2）").arg(path, QString::fromLocal8Bit(std::strerror(cause))));
         return std::nullopt;
     }
     struct stat status {};
@@ -79,7 +80,9 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 limit, QSt
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            SetError(error, QStringLiteral("不能读取文件：%1（%2）").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            const int cause = errno;
+            SetError(error,
+                     QStringLiteral("不能读取文件：%1（%2）").arg(path, QString::fromLocal8Bit(std::strerror(cause))));
             return std::nullopt;
         }
         if (got == 0)

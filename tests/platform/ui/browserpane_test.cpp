@@ -238,7 +238,8 @@ TEST_F(BrowserPaneTest, a_page_from_a_server_shows_no_local_picture)
     };
     for (const QString& src : sources) {
         SCOPED_TRACE(Str(src));
-        server.answer("/page.aspx", {.body = (u"<html><body><p>频道</p><img src=\"%1\"></body></html>"_qs).arg(src).toUtf8()});
+        const QString html = u"<html><body><p>频道</p><img src=\"%1\"></body></html>"_qs.arg(src);
+        server.answer("/page.aspx", {.body = html.toUtf8()});
         ASSERT_TRUE(pane->Navigate(server.url(u"/page.aspx"_qs))) << Str(pane->LastError());
         EXPECT_FALSE(pictureShown(src));
         EXPECT_EQ(Str(shownText()), "频道");
