@@ -227,7 +227,10 @@ TEST_F(BrowserPaneTest, a_page_from_a_server_shows_no_local_picture)
     // What a relative name would find if it were taken as a local file: the
     // working folder's; the server has no such picture (404).
     write(u"pic.png"_qs, testsupport::PngPicture());
-    const QString workingFolder = QDir::currentPath();
+    struct WorkingFolder {
+        const QString before = QDir::currentPath();
+        ~WorkingFolder() { QDir::setCurrent(before); }
+    } const workingFolder;
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
     const QString sources[] = {
         u"file://"_qs + secret,
@@ -244,7 +247,6 @@ TEST_F(BrowserPaneTest, a_page_from_a_server_shows_no_local_picture)
         EXPECT_FALSE(pictureShown(src));
         EXPECT_EQ(Str(shownText()), "频道");
     }
-    QDir::setCurrent(workingFolder);
 }
 
 TEST_F(BrowserPaneTest, a_local_page_shows_only_regular_pictures_of_its_own_folder)
