@@ -218,6 +218,9 @@ frmNewsManager::frmNewsManager(QWidget* parent)
         QLabel* value = new QLabel(picInfo);
         value->setObjectName(QString::fromLatin1(valueNames[i]));
         value->setFont(ui::SongFont({.bold = true}));
+        // The values come from a channel: a subject that looks like markup
+        // (a picture of a local file, say) is shown as the text it is.
+        value->setTextFormat(Qt::PlainText);
         value->setGeometry(ui::TwipsRect(kValueLeft, top, kInfoWidth - kValueLeft - kCaptionLeft, kRowHeight));
         *values[i] = value;
     }

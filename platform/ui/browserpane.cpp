@@ -2,17 +2,21 @@
 
 #include "platform/net/inet.h"
 #include "platform/runtime/runtimeerror.h"
+#include "platform/text/localfile.h"
 #include "platform/text/paths.h"
 #include "platform/text/textfile.h"
 #include "platform/ui/printer.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
 
 namespace ui {
 
@@ -38,13 +42,40 @@ bool isPageFile(const QString& path)
 // The print margins inside the printable area, in twips: half an inch.
 constexpr double kPrintMargin = 720;
 
+// The view asks its pane for every picture and style sheet of a page; what
+// the pane refuses stays empty, rather than being read by the document's own
+// loader, which opens any local file a page names.
+class PageView : public QTextBrowser {
+public:
+    using Loader = std::function<QVariant(const QUrl&)>;
+
+    PageView(QWidget* parent, Loader loader) : QTextBrowser(parent), m_loader(std::move(loader)) {}
+
+    QVariant loadResource(int, const QUrl& name) override { return m_loader(name); }
+
+private:
+    Loader m_loader;
+};
+
+// What a refused resource is: a value, so that nothing else tries to load it,
+// holding nothing.
+QVariant Refused()
+{
+    return QVariant(QByteArray());
+}
+
+bool isDataAddress(const QUrl& url)
+{
+    return url.scheme().compare(u"data", Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
 
 BrowserPane::BrowserPane(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new QTextBrowser(this);
+    m_view = new PageView(this, [this](const QUrl& name) { return pageResource(name); });
     m_view->setObjectName(QStringLiteral("view"));
     // Links are followed by the pane's own rules, never by the view's.
     m_view->setOpenLinks(false);
@@ -89,13 +120,20 @@ bool BrowserPane::Navigate(const QString& address)
         m_lastError = QStringLiteral("不能打开这个地址：%1").arg(address);
         return false;
     }
+    // A local page opened from outside reaches what lies beside it.
+    const QString path = LocalFileOf(address);
+    return go({address, path.isEmpty() ? QString() : QFileInfo(path).absolutePath()});
+}
+
+bool BrowserPane::go(const Visit& visit)
+{
     const bool couldGoBack = CanGoBack();
     const bool couldGoForward = CanGoForward();
     // A new address cuts the pages ahead of the current one.
     m_history.resize(m_position + 1);
-    m_history.append(address);
+    m_history.append(visit);
     m_position = m_history.size() - 1;
-    const bool opened = open(address);
+    const bool opened = open(visit);
     reportHistory(couldGoBack, couldGoForward);
     return opened;
 }
@@ -130,10 +168,12 @@ void BrowserPane::reportHistory(bool couldGoBack, bool couldGoForward)
         emit CommandStateChange(kNavigateBack, CanGoBack());
 }
 
-bool BrowserPane::open(const QString& address)
+bool BrowserPane::open(const Visit& visit)
 {
+    const QString& address = visit.address;
     m_location = address;
     m_lastError.clear();
+    m_folder.clear();
     bool opened = true;
     if (address.isEmpty()) {
         showPlain({});
@@ -150,17 +190,21 @@ bool BrowserPane::open(const QString& address)
         }
     } else {
         const QString path = LocalFileOf(address);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_lastError = QStringLiteral("找不到文件：%1").arg(path);
+        QString error;
+        const std::optional<QByteArray> bytes =
+            QFileInfo::exists(path) ? text::ReadRegularFile(path, kLocalFileLimit, &error) : std::nullopt;
+        if (!bytes) {
+            m_lastError = error.isEmpty() ? QStringLiteral("找不到文件：%1").arg(path) : error;
             showPlain({});
             opened = false;
         } else {
-            const QString content = text::DecodeText(file.readAll());
-            if (isPageFile(path))
+            const QString content = text::DecodeText(*bytes);
+            if (isPageFile(path)) {
+                m_folder = visit.folder;
                 showHtml(content, QUrl::fromLocalFile(path));
-            else
+            } else {
                 showPlain(content);
+            }
         }
     }
     emit NavigateComplete(address);
@@ -185,10 +229,36 @@ void BrowserPane::showPlain(const QString& content)
 void BrowserPane::linkClicked(const QUrl& link)
 {
     const QUrl target = m_view->document()->baseUrl().resolved(link);
-    if (target.isLocalFile())
-        Navigate(target.toLocalFile());
-    else
+    if (!target.isLocalFile()) {
         Navigate(target.toString());
+        return;
+    }
+    // A web page leads to no local file, a local page only to a file inside
+    // its folder; otherwise the page stays as it is.
+    const QString path = m_folder.isEmpty()
+                             ? QString()
+                             : text::CanonicalPathInside(text::ResolvePath(target.toLocalFile()), m_folder);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        m_lastError = QStringLiteral("不能打开这个地址：%1").arg(target.toString());
+        return;
+    }
+    go({path, m_folder});
+}
+
+QVariant BrowserPane::pageResource(const QUrl& name) const
+{
+    const QUrl url = m_view->document()->baseUrl().resolved(name);
+    // A picture written into the page itself names no file: the document
+    // decodes it.
+    if (isDataAddress(url))
+        return {};
+    if (m_folder.isEmpty() || !url.isLocalFile())
+        return Refused();
+    const QString path = text::CanonicalPathInside(text::ResolvePath(url.toLocalFile()), m_folder);
+    if (path.isEmpty())
+        return Refused();
+    const std::optional<QByteArray> bytes = text::ReadRegularFile(path, kLocalFileLimit);
+    return bytes ? QVariant(*bytes) : Refused();
 }
 
 bool BrowserPane::PrintPage()

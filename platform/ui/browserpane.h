@@ -21,13 +21,22 @@
 // (kNavigateForward) or back (kNavigateBack) becomes possible or impossible,
 // as the control reported it. A link clicked in a page is opened in the pane
 // by the same rules, relative to the page's address.
+//
+// What a page names is not trusted: a page fetched from a server shows no
+// local picture or style sheet and follows no link to a local file, and a
+// local page (a message's page may have come from a server too) reaches only
+// what lies under the folder of the local page it was opened as: its
+// pictures and the pages its links lead to there. A local file is read only
+// when it is a regular file of at most kLocalFileLimit bytes; a device, a
+// FIFO or a link out of the folder is refused, never waited on.
 
 #include <QString>
-#include <QStringList>
+#include <QList>
 #include <QWidget>
 
 class QTextBrowser;
 class QUrl;
+class QVariant;
 
 namespace ui {
 
@@ -40,6 +49,8 @@ public:
     static constexpr int kNavigateBack = 2;
     // How long an http or https page may take, in seconds.
     static constexpr int kDefaultFetchTimeout = 30;
+    // The largest local page or picture the pane reads, in bytes.
+    static constexpr qint64 kLocalFileLimit = 16 * 1024 * 1024;
 
     explicit BrowserPane(QWidget* parent = nullptr);
     ~BrowserPane() override;
@@ -84,15 +95,26 @@ signals:
     void NavigateComplete(const QString& address);
 
 private:
-    bool open(const QString& address);
+    // An opened address with the folder its local pages may reach (empty for
+    // a web page or the empty page).
+    struct Visit {
+        QString address;
+        QString folder;
+    };
+
+    bool go(const Visit& visit);
+    bool open(const Visit& visit);
     void showHtml(const QString& html, const QUrl& base);
     void showPlain(const QString& text);
     void linkClicked(const QUrl& link);
+    QVariant pageResource(const QUrl& name) const;
     void reportHistory(bool couldGoBack, bool couldGoForward);
 
     QTextBrowser* m_view = nullptr;
-    QStringList m_history;
+    QList<Visit> m_history;
     qsizetype m_position = -1;
+    // The folder the page shown may reach; empty when it may reach none.
+    QString m_folder;
     QString m_location;
     QString m_lastError;
     int m_fetchTimeout = kDefaultFetchTimeout;

@@ -9,6 +9,7 @@
 #include "platform/ui/twips.h"
 #include "tests/infocenter/clientfoldertest.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/pagepictures.h"
 #include "tests/support/pdftools.h"
 
 #include <QDir>
@@ -503,6 +504,33 @@ TEST_F(HelpWindowTest, the_start_page_comes_from_the_help_server_of_the_configur
     window = open(u"zi4"_qs);
     EXPECT_EQ(Str(window->wbHelp->LocationURL()), "");
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(HelpWindowTest, a_help_page_shows_its_own_pictures_and_the_start_page_none_from_the_disk)
+{
+    writeFile(u"secret.png"_qs, testsupport::PngPicture());
+    writeFile(u"help/qzhelp.vorlex.zi4/guide/pic.png"_qs, testsupport::PngPicture());
+    const QString secret = path(u"secret.png"_qs);
+    const QString secretAddress = u"file://"_qs + secret;
+    writeFile(u"help/qzhelp.vorlex.zi4/guide/apply.htm"_qs,
+              (u"<p>APPLY PAGE</p><img src=\"pic.png\"><img src=\"../../../secret.png\"><img src=\"%1\">"_qs)
+                  .arg(secretAddress)
+                  .toUtf8());
+    server.answer("/index.php", {.body = (u"<p>START</p><img src=\"%1\"><img src=\"%2\">"_qs)
+                                             .arg(secretAddress, secret)
+                                             .toUtf8()});
+    writeFile(u"vorlex.ini"_qs, "[HELP]\r\nSERVER=" + server.url(u"/"_qs).toUtf8() + "\r\n");
+    frmHelp* window = open(u"zi4"_qs);
+    QTextBrowser& view = *window->wbHelp->View();
+    ASSERT_TRUE(shownText(*window).startsWith(u"START"_qs)) << Str(shownText(*window));
+    for (const QString& src : {secretAddress, secret})
+        EXPECT_FALSE(testsupport::PictureShown(view, src)) << Str(src);
+
+    clickNode(*window, page(*window, u"申请"_qs));
+    ASSERT_TRUE(shownText(*window).startsWith(u"APPLY PAGE"_qs)) << Str(shownText(*window));
+    EXPECT_TRUE(testsupport::PictureShown(view, u"pic.png"_qs));
+    for (const QString& src : {u"../../../secret.png"_qs, secretAddress})
+        EXPECT_FALSE(testsupport::PictureShown(view, src)) << Str(src);
 }
 
 TEST_F(HelpWindowTest, the_window_is_known_by_name_and_takes_its_module_from_the_opener)

@@ -10,6 +10,7 @@
 #include "platform/ui/twips.h"
 #include "tests/infocenter/clientfoldertest.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/pagepictures.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -480,6 +481,76 @@ TEST_F(NewsManagerTest, a_link_message_opens_only_a_web_address)
         EXPECT_EQ(Str(front(*window)), "wbNews");
         EXPECT_EQ(Str(window->wbNews->LocationURL()), "");
         EXPECT_EQ(Str(window->wbNews->View()->toPlainText()), "");
+    }
+}
+
+TEST_F(NewsManagerTest, issuer_subject_and_time_show_markup_as_the_text_it_is)
+{
+    writeFile(u"secret.png"_qs, testsupport::PngPicture());
+    const QString markup = u"<img src=\"file://%1\"><b>闭馆</b>"_qs.arg(path(u"secret.png"_qs));
+    store(News(u"A"_qs, markup, u"T"_qs, u"正文"_qs, markup, markup));
+    frmNewsManager* window = open();
+    click(*window, 1);
+    for (QLabel* label : {window->lblIssue, window->lblSubject, window->lblTime}) {
+        SCOPED_TRACE(Str(label->objectName()));
+        EXPECT_EQ(Str(label->text()), Str(markup));
+        // Drawn as a label of plain text draws it: no picture, no bold.
+        QWidget holder;
+        QLabel plain(&holder);
+        plain.setTextFormat(Qt::PlainText);
+        plain.setFont(label->font());
+        plain.setPalette(label->palette());
+        plain.resize(label->size());
+        plain.setText(markup);
+        EXPECT_TRUE(label->grab().toImage() == plain.grab().toImage());
+    }
+}
+
+TEST_F(NewsManagerTest, a_message_page_reads_no_local_file_but_its_own_pictures)
+{
+    writeFile(u"secret.png"_qs, testsupport::PngPicture());
+    writeFile(u"secret.htm"_qs, "<p>秘密</p>");
+    const QString secretPicture = u"file://"_qs + path(u"secret.png"_qs);
+    const QString secretPage = u"file://"_qs + path(u"secret.htm"_qs);
+    const QByteArray notice = (u"<p><a href=\"%1\">网上通知</a><img src=\"%2\"><img src=\"%3\"></p>"_qs)
+                                  .arg(secretPage, secretPicture, path(u"secret.png"_qs))
+                                  .toUtf8();
+    // Once as the window opens on the first message, once for the click.
+    for (int i = 0; i < 2; ++i)
+        server.answer("/notice.html", {.body = notice});
+    store(News(u"L"_qs, u"链接"_qs, u"L"_qs, server.url(u"/notice.html"_qs)));
+    store(News(u"W"_qs, u"网页"_qs, u"W"_qs));
+    writeFile(u"InfoCenter/News/W/pic.png"_qs, testsupport::PngPicture());
+    writeFile(u"InfoCenter/News/W/index.htm"_qs,
+              (u"<p><a href=\"../../../secret.htm\">本地网页</a><img src=\"pic.png\"><img src=\"../../../secret.png\">"
+               u"<img src=\"%1\"></p>"_qs)
+                  .arg(secretPicture)
+                  .toUtf8());
+    frmNewsManager* window = open();
+    QTextBrowser& view = *window->wbNews->View();
+    struct Case {
+        int item;
+        const char* text;
+        QStringList hidden;  // pictures not shown
+        QStringList shown;
+    } const cases[] = {
+        {1, "网上通知", {secretPicture, path(u"secret.png"_qs)}, {}},
+        {2, "本地网页", {u"../../../secret.png"_qs, secretPicture}, {u"pic.png"_qs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        click(*window, c.item);
+        const QString location = window->wbNews->LocationURL();
+        for (const QString& src : c.hidden)
+            EXPECT_FALSE(testsupport::PictureShown(view, src)) << Str(src);
+        for (const QString& src : c.shown)
+            EXPECT_TRUE(testsupport::PictureShown(view, src)) << Str(src);
+        // The worker follows the page's link from the keyboard: it leads nowhere.
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_Tab);
+        QTest::keyClick(&view, Qt::Key_Return);
+        EXPECT_EQ(Str(window->wbNews->LocationURL()), Str(location));
+        EXPECT_EQ(Str(view.toPlainText().remove(QChar::ObjectReplacementCharacter)), c.text);
     }
 }
 

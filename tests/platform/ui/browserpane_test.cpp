@@ -1,15 +1,25 @@
 #include "platform/ui/browserpane.h"
 #include "platform/ui/printer.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/pagepictures.h"
 #include "tests/support/pdftools.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +28,37 @@ using ui::BrowserPane;
 std::string Str(const QString& text)
 {
     return text.toStdString();
+}
+
+// Bounds the memory of this process to its address space as it stands and
+// 512 MiB more, and its life to half a minute.
+void BoundThisProcess()
+{
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t bound = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
+    const rlimit memory{bound, bound};
+    setrlimit(RLIMIT_AS, &memory);
+    alarm(30);
+}
+
+// Runs check in a child process whose memory and time are bounded, so that a
+// pane that reads a device without end or waits on a FIFO fails the test
+// instead of taking the machine's memory or hanging. check says what went
+// wrong on stderr and answers whether all went as it should.
+void ExpectBoundedInChild(const std::function<bool()>& check)
+{
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    EXPECT_EXIT(
+        {
+            BoundThisProcess();
+            std::_Exit(check() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 class BrowserPaneTest : public ::testing::Test {
@@ -40,6 +81,25 @@ protected:
     }
 
     QString shown() const { return pane->View()->toPlainText(); }
+    // The text shown, without the marks where pictures stand.
+    QString shownText() const { return shown().remove(QChar::ObjectReplacementCharacter); }
+
+    bool pictureShown(const QString& src) const { return testsupport::PictureShown(*pane->View(), src); }
+
+    // Follows the page's first link as the worker does from the keyboard.
+    void followFirstLink() const
+    {
+        pane->View()->setFocus();
+        QTest::keyClick(pane->View(), Qt::Key_Tab);
+        QTest::keyClick(pane->View(), Qt::Key_Return);
+    }
+
+    QString fifo(const QString& relative) const
+    {
+        const QString path = folder.filePath(relative);
+        EXPECT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    }
 
     QTemporaryDir folder;
     testsupport::ScriptedHttpServer server;
@@ -159,6 +219,176 @@ TEST_F(BrowserPaneTest, brought_to_the_front_it_stands_over_its_sibling)
     ASSERT_EQ(window.children().last(), sibling);
     pane->BringToFront();
     EXPECT_EQ(window.children().last(), pane);
+}
+
+TEST_F(BrowserPaneTest, a_page_from_a_server_shows_no_local_picture)
+{
+    const QString secret = write(u"secret/secret.png"_qs, testsupport::PngPicture());
+    // What a relative name would find if it were taken as a local file: the
+    // working folder's; the server has no such picture (404).
+    write(u"pic.png"_qs, testsupport::PngPicture());
+    struct WorkingFolder {
+        const QString before = QDir::currentPath();
+        ~WorkingFolder() { QDir::setCurrent(before); }
+    } const workingFolder;
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    const QString sources[] = {
+        u"file://"_qs + secret,
+        u"FILE:"_qs + secret,
+        secret,
+        u"pic.png"_qs,
+        u"./pic.png"_qs,
+    };
+    for (const QString& src : sources) {
+        SCOPED_TRACE(Str(src));
+        const QString html = u"<html><body><p>频道</p><img src=\"%1\"></body></html>"_qs.arg(src);
+        server.answer("/page.aspx", {.body = html.toUtf8()});
+        ASSERT_TRUE(pane->Navigate(server.url(u"/page.aspx"_qs))) << Str(pane->LastError());
+        EXPECT_FALSE(pictureShown(src));
+        EXPECT_EQ(Str(shownText()), "频道");
+    }
+}
+
+TEST_F(BrowserPaneTest, a_local_page_shows_only_regular_pictures_of_its_own_folder)
+{
+    const QString secret = write(u"secret.png"_qs, testsupport::PngPicture());
+    write(u"page/pic.png"_qs, testsupport::PngPicture());
+    write(u"page/img/pic.png"_qs, testsupport::PngPicture());
+    ASSERT_TRUE(QFile::link(u"pic.png"_qs, folder.filePath(u"page/within.png"_qs)));
+    ASSERT_TRUE(QFile::link(secret, folder.filePath(u"page/out.png"_qs)));
+    // A picture the bound leaves out: a true picture with one byte too many
+    // after it (sparse, so nothing is written).
+    {
+        QFile big(write(u"page/big.png"_qs, testsupport::PngPicture()));
+        ASSERT_TRUE(big.resize(BrowserPane::kLocalFileLimit + 1));
+    }
+    struct Case {
+        QString src;
+        bool shown;
+    } const cases[] = {
+        {u"pic.png"_qs, true},
+        {u"img/pic.png"_qs, true},
+        {u"within.png"_qs, true},
+        {u"../secret.png"_qs, false},
+        {u"img/../../secret.png"_qs, false},
+        {secret, false},
+        {u"file://"_qs + secret, false},
+        {u"out.png"_qs, false},
+        {u"big.png"_qs, false},
+    };
+    QString html = u"<html><body><p>本地</p>"_qs;
+    for (const Case& c : cases)
+        html += u"<img src=\"%1\">"_qs.arg(c.src);
+    const QString page = write(u"page/index.htm"_qs, html.toUtf8());
+    ASSERT_TRUE(pane->Navigate(page)) << Str(pane->LastError());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.src));
+        EXPECT_EQ(pictureShown(c.src), c.shown);
+    }
+}
+
+TEST_F(BrowserPaneTest, links_of_a_page_from_a_server_lead_only_to_the_web_and_of_a_local_page_only_beside_it)
+{
+    const QString secret = write(u"secret.htm"_qs, "<p>秘密</p>");
+    write(u"page/second.htm"_qs, "<p>第二页</p>");
+    write(u"page/sub/third.htm"_qs, "<p><a href=\"../second.htm\">回</a></p>");
+    ASSERT_TRUE(QFile::link(secret, folder.filePath(u"page/out.htm"_qs)));
+    const QString remote = server.url(u"/page.aspx"_qs);
+    server.answer("/second.aspx", {.body = "<p>网上第二页</p>"});
+    struct Case {
+        bool local;        // a local page, else a server's
+        QString href;      // its one link
+        QString location;  // the pane's address once the link was followed
+        QString text;      // what the pane then shows
+    } const cases[] = {
+        {false, u"file://"_qs + secret, remote, u"链接"_qs},
+        {false, u"FILE:"_qs + secret, remote, u"链接"_qs},
+        // A full path on a server's page names the server's page of that path.
+        {false, secret, server.url(secret), QString()},
+        {false, u"second.aspx"_qs, server.url(u"/second.aspx"_qs), u"网上第二页"_qs},
+        {true, u"second.htm"_qs, folder.filePath(u"page/second.htm"_qs), u"第二页"_qs},
+        {true, u"../secret.htm"_qs, folder.filePath(u"page/index.htm"_qs), u"链接"_qs},
+        {true, u"file://"_qs + secret, folder.filePath(u"page/index.htm"_qs), u"链接"_qs},
+        {true, secret, folder.filePath(u"page/index.htm"_qs), u"链接"_qs},
+        {true, u"out.htm"_qs, folder.filePath(u"page/index.htm"_qs), u"链接"_qs},
+        {true, u"missing.htm"_qs, folder.filePath(u"page/index.htm"_qs), u"链接"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.href));
+        const QByteArray html = (u"<p><a href=\"%1\">链接</a></p>"_qs).arg(c.href).toUtf8();
+        if (c.local) {
+            ASSERT_TRUE(pane->Navigate(write(u"page/index.htm"_qs, html)));
+        } else {
+            server.answer("/page.aspx", {.body = html});
+            ASSERT_TRUE(pane->Navigate(remote));
+        }
+        followFirstLink();
+        EXPECT_EQ(Str(pane->LocationURL()), Str(c.location));
+        EXPECT_EQ(Str(shown()), Str(c.text));
+        EXPECT_FALSE(shown().contains(u"秘密"_qs));
+    }
+    // A page reached by a link leads back to the folder it was reached from.
+    ASSERT_TRUE(pane->Navigate(write(u"page/index.htm"_qs, "<p><a href=\"sub/third.htm\">下</a></p>")));
+    followFirstLink();
+    EXPECT_EQ(Str(shown()), "回");
+    followFirstLink();
+    EXPECT_EQ(Str(shown()), "第二页");
+}
+
+TEST_F(BrowserPaneTest, a_device_or_a_fifo_named_by_a_local_page_is_neither_waited_on_nor_read)
+{
+    struct Case {
+        const char* what;
+        QString html;        // index.htm beside the FIFO
+        bool followLink;     // follow the page's link, else look at its picture
+    } const cases[] = {
+        {"picture /dev/zero", u"<p>页</p><img src=\"/dev/zero\">"_qs, false},
+        {"picture file:/dev/zero", u"<p>页</p><img src=\"file:///dev/zero\">"_qs, false},
+        {"picture FIFO", u"<p>页</p><img src=\"pipe.png\">"_qs, false},
+        {"picture link to /dev/zero", u"<p>页</p><img src=\"zero.png\">"_qs, false},
+        {"link /dev/zero", u"<p><a href=\"/dev/zero\">页</a></p>"_qs, true},
+        {"link FIFO", u"<p><a href=\"pipe.htm\">页</a></p>"_qs, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectBoundedInChild([&] {
+            fifo(u"pipe.png"_qs);
+            fifo(u"pipe.htm"_qs);
+            QFile::link(u"/dev/zero"_qs, folder.filePath(u"zero.png"_qs));
+            const QString page = write(u"index.htm"_qs, c.html.toUtf8());
+            if (!pane->Navigate(page))
+                return false;
+            if (c.followLink)
+                followFirstLink();
+            const bool pictures = !c.followLink && (pictureShown(u"/dev/zero"_qs) || pictureShown(u"pipe.png"_qs));
+            const bool stayed = Str(pane->LocationURL()) == Str(page) && Str(shownText()) == "页";
+            if (!stayed || pictures)
+                std::fprintf(stderr, "now at %s, showing \"%s\"\n", Str(pane->LocationURL()).c_str(),
+                             Str(shown()).c_str());
+            return stayed && !pictures;
+        });
+    }
+}
+
+TEST_F(BrowserPaneTest, a_device_a_fifo_or_a_file_over_the_bound_is_not_opened_as_a_page)
+{
+    const QString pipe = folder.filePath(u"pipe.htm"_qs);
+    const QString big = write(u"big.htm"_qs, "<p>大</p>");
+    ASSERT_TRUE(QFile(big).resize(BrowserPane::kLocalFileLimit + 1));
+    ASSERT_TRUE(pane->Navigate(write(u"index.htm"_qs, "<p>原页</p>")));
+    for (const QString& address : {u"/dev/zero"_qs, u"file:///dev/zero"_qs, pipe, big}) {
+        SCOPED_TRACE(Str(address));
+        ExpectBoundedInChild([&] {
+            fifo(u"pipe.htm"_qs);
+            const bool opened = pane->Navigate(address);
+            if (opened || pane->LastError().isEmpty() || !shown().isEmpty()) {
+                std::fprintf(stderr, "opened %d, error \"%s\", showing %lld characters\n", opened,
+                             Str(pane->LastError()).c_str(), static_cast<long long>(shown().size()));
+                return false;
+            }
+            return true;
+        });
+    }
 }
 
 }  // namespace

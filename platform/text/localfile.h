@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Local files named by something that came from outside (a page, a package):
+// the name may point at a device, a FIFO, a link out of its folder or a file
+// of any size, and none of them may block, exhaust or reach past the folder.
+namespace text {
+
+// The path with every link and "." or ".." resolved, when it names an
+// existing entry strictly inside folder (itself resolved the same way);
+// empty otherwise.
+QString CanonicalPathInside(const QString& path, const QString& folder);
+
+// The bytes of a regular file of at most limit bytes. The file is opened
+// without following a link in its last component and without waiting for a
+// FIFO's writer or a device, and is read no further than the limit, however
+// it grows meanwhile. Nothing, with the reason in error, for anything else.
+std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 limit, QString* error = nullptr);
+
+}  // namespace text
