@@ -3,6 +3,7 @@
 #include "addins/mUtility.h"
 #include "core/config.h"
 #include "core/logfile.h"
+#include "platform/text/localfile.h"
 #include "platform/text/paths.h"
 #include "platform/text/xmldocument.h"
 #include "platform/ui/forms.h"
@@ -16,16 +17,9 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <exception>
-#include <filesystem>
 #include <optional>
-#include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -163,13 +157,6 @@ bool isTextMember(const QString& name)
 // A theme picture may not unpack into more than this many megabytes of pixels.
 constexpr int kMaxPictureMegabytes = 128;
 
-namespace fs = std::filesystem;
-
-fs::path fileSystemPath(const QString& path)
-{
-    return fs::path(QFile::encodeName(path).toStdString());
-}
-
 // A picture of the theme: a regular file inside the theme folder once every
 // link and ".." is followed, of bounded size, opened so that a FIFO or a
 // device cannot make the window wait. Empty when it does not load; refusal
@@ -177,58 +164,23 @@ fs::path fileSystemPath(const QString& path)
 QPixmap loadPicture(const QString& themeFolder, const QString& path, QString& refusal)
 {
     refusal.clear();
-    std::error_code error;
-    const fs::path folder = fs::canonical(fileSystemPath(text::ResolvePath(themeFolder)), error);
-    if (error)
+    const QString written = text::ResolvePath(path);
+    const QFileInfo info(written);
+    if (!info.exists() && !info.isSymLink())
         return {};
-    const fs::path written = fileSystemPath(text::ResolvePath(path));
-    if (fs::symlink_status(written, error).type() == fs::file_type::not_found)
-        return {};
-    const fs::path file = fs::canonical(written, error);
-    if (error) {
-        // A link that leads nowhere, or a loop of links.
-        refusal = QStringLiteral("无法解析");
-        return {};
-    }
-    const auto [inFolder, inFile] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
-    if (inFolder != folder.end() || inFile == file.end()) {
+    const QString file = text::CanonicalPathInside(written, text::ResolvePath(themeFolder));
+    if (file.isEmpty()) {
+        // Outside the folder, or a link that leads nowhere or loops.
         refusal = QStringLiteral("不在主题文件夹中");
         return {};
     }
-    // No link is left in the canonical path: one put there since is not followed.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        refusal = QStringLiteral("无法打开");
+    std::optional<QByteArray> read = text::ReadRegularFile(file, kThemePictureMaxBytes, &refusal);
+    if (!read)
         return {};
-    }
-    QByteArray bytes;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        refusal = QStringLiteral("不是普通文件");
-    } else if (status.st_size > kThemePictureMaxBytes) {
-        refusal = QStringLiteral("超过 %1 字节").arg(kThemePictureMaxBytes);
-    } else {
-        // The size read is bounded whatever the file grows to meanwhile.
-        bytes.resize(static_cast<qsizetype>(status.st_size) + 1);
-        qsizetype filled = 0;
-        while (filled < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            filled += n;
-        }
-        if (filled > status.st_size)
-            refusal = QStringLiteral("读取时被改变");
-        bytes.truncate(filled);
-    }
-    ::close(fd);
-    if (!refusal.isEmpty())
-        return {};
+    QByteArray bytes = std::move(*read);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, QFileInfo(QFile::decodeName(file.c_str())).suffix().toLower().toLatin1());
+    QImageReader reader(&buffer, QFileInfo(file).suffix().toLower().toLatin1());
     reader.setAllocationLimit(kMaxPictureMegabytes);
     const QImage image = reader.read();
     if (image.isNull())
