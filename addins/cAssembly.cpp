@@ -147,6 +147,8 @@ bool cAssembly::CallProcessByName(const QString& ProcName, Arguments& Argv)
 
 QString cAssembly::CommandLine(const Arguments& Argv) const
 {
+    // The comma after each argument but the last stays, joined to it: the
+    // programs written for this command line read it so.
     QString commandLine = ProgName;
     const qsizetype n = static_cast<qsizetype>(Argv.size()) - 1;
     for (qsizetype i = 1; i <= n; ++i) {
