@@ -58,6 +58,17 @@ QString programFile(const QString& program)
     return QStandardPaths::findExecutable(program);
 }
 
+// An argument on the program's command line. A value stays one argument
+// whatever it holds (a password with blanks and quotes, a folder ending in a
+// backslash), quoted as the program splits its command line; an empty value
+// adds nothing, a number its digits.
+QString commandLineText(const Variant& value)
+{
+    if (value.isEmpty() || value.isNull())
+        return {};
+    return QuoteCommandLineArgument(value.toText());
+}
+
 }  // namespace
 
 void ShowAddinError(const QString& title, const QString& text)
@@ -136,11 +147,13 @@ bool cAssembly::CallProcessByName(const QString& ProcName, Arguments& Argv)
 
 QString cAssembly::CommandLine(const Arguments& Argv) const
 {
+    // The comma after each argument but the last stays, joined to it: the
+    // programs written for this command line read it so.
     QString commandLine = ProgName;
     const qsizetype n = static_cast<qsizetype>(Argv.size()) - 1;
     for (qsizetype i = 1; i <= n; ++i) {
         commandLine += u' ';
-        commandLine += Argv[static_cast<std::size_t>(i)].toText();
+        commandLine += commandLineText(Argv[static_cast<std::size_t>(i)]);
         if (i < n)
             commandLine += u',';
     }

@@ -55,7 +55,8 @@ public:
     bool CallProcessByName(const QString& ProcName, Arguments& Argv);
 
     // Starts ProgName with the arguments on its command line (", " between
-    // them), never through a shell and without waiting. Raises run-time error
+    // them, each text quoted so that the program reads it back whole, the
+    // comma after it joined to it), never through a shell and without waiting. Raises run-time error
     // 53 when ProgName is neither a file nor found on the program search path;
     // a program that does not start shows "外部调用执行失败！".
     void RunExecute(const Arguments& Argv);

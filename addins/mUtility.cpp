@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint16 kTrue = -1;
@@ -202,6 +204,31 @@ QStringList SplitCommandLine(const QString& commandLine)
         words << word;
     }
     return words;
+}
+
+QString QuoteCommandLineArgument(const QString& argument)
+{
+    const bool plain = !argument.isEmpty() && std::none_of(argument.begin(), argument.end(), [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'"';
+    });
+    if (plain)
+        return argument;
+    QString quoted(u'"');
+    qsizetype backslashes = 0;
+    for (const QChar c : argument) {
+        if (c == u'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes are only special before a quote: there each stands for
+        // half of what the reader takes, and one more escapes the quote.
+        quoted += QString(c == u'"' ? 2 * backslashes + 1 : backslashes, u'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted += QString(2 * backslashes, u'\\');
+    quoted += u'"';
+    return quoted;
 }
 
 qint32 StartProgram(const QString& commandLine, qint32 /*windowStyle*/, QString& errorText)

@@ -62,6 +62,12 @@ qint16 DeleteFolderTree(const QString& folder, const QString& root, bool force);
 // are halved). The program first, its arguments after it.
 QStringList SplitCommandLine(const QString& commandLine);
 
+// One argument written so that SplitCommandLine reads it back as it is:
+// unchanged when it holds no blank or quote and is not empty, otherwise in
+// double quotes with each quote as \" and the backslashes before a quote, or
+// before the closing quote, doubled.
+QString QuoteCommandLineArgument(const QString& argument);
+
 // Starts the program the command line names, with its arguments, never
 // through a shell, and does not wait for it. 0 when it started; -1 with the
 // reason in errorText otherwise. The window style is accepted; the program

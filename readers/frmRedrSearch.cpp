@@ -837,19 +837,6 @@ QString ReaderFileCondition(const QString& prefix, const QString& value)
     return QStringLiteral(" AND ( ") + prefix + LIB_SqlQuote(value) + QStringLiteral(" ) ");
 }
 
-QStringList ReaderFileValues(const QString& text, const QString& delimiter)
-{
-    QStringList values;
-    const QStringList pieces = delimiter.isEmpty() ? text::SplitLines(text) : text.split(delimiter);
-    for (const QString& piece : pieces) {
-        // Blanks and line breaks at a value's ends are no part of it.
-        const QString value = piece.trimmed().toUpper();
-        if (!value.isEmpty())
-            values << value;
-    }
-    return values;
-}
-
 void FindReadersFromFile(const std::function<void()>& search)
 {
     frmRedrSearch* target = gfrmImportTarget;
@@ -880,34 +867,53 @@ void FindReadersFromFile(const std::function<void()>& search)
         return;
     }
     Screen.SetMousePointer(vbHourglass);
-    const std::optional<text::TextFile> file = text::ReadTextFile(fileName);
-    if (!file) {
+    gstrSQL = ReaderFileSelectText();
+    const QString prefix = QString::fromUtf16(target->optOut[0]->isChecked() ? kCertIdPrefix : kBarcodePrefix);
+    // The values go to the server as they are read, a batch at a time, so
+    // that a file of any size takes the same memory. The work table's rows
+    // live as long as this transaction, which begins with the first batch:
+    // the server calls and the search that reads them share it.
+    std::optional<DbTransaction> transaction;
+    qint16 called = 0;
+    const std::optional<ReaderFileCount> count =
+        ReadReaderFile(fileName, target->r_strInput, [&](const QStringList& values) {
+            if (!transaction)
+                transaction.emplace();
+            called = CallGetReaderData(gstrSQL, values, prefix);
+            return called == 0;
+        });
+    QCoreApplication::processEvents();
+    target->r_blnOpen = false;
+    if (!count) {
+        if (transaction)
+            transaction->Rollback();
         Screen.SetMousePointer(vbDefault);
         LIB_ShowMsg(QStringLiteral("E无法读取文件 ") + QDir::toNativeSeparators(fileName), 0);
-        target->r_blnOpen = false;
         search();
         return;
     }
-    const QStringList values = ReaderFileValues(file->text, target->r_strInput);
-    QCoreApplication::processEvents();
-    target->r_blnOpen = false;
-    gstrSQL = ReaderFileSelectText();
-    const QString prefix = QString::fromUtf16(target->optOut[0]->isChecked() ? kCertIdPrefix : kBarcodePrefix);
-    // The work table's rows live as long as this transaction: the server
-    // call and the search that reads them share it.
-    DbTransaction transaction;
-    const qint16 called = CallGetReaderData(gstrSQL, values, prefix);
+    // A file without values is reported as a failed call: the general
+    // run-time message. One whose every text was passed over says so below.
+    if (!transaction && count->passedOver == 0) {
+        transaction.emplace();
+        called = CallGetReaderData(gstrSQL, {}, prefix);
+    }
     Screen.SetMousePointer(vbDefault);
     if (called == -1) {
-        transaction.Rollback();
+        transaction->Rollback();
         // A failed call has reported itself (a second, empty box would say
         // nothing more); a file without values is reported here.
-        if (values.isEmpty())
+        if (count->values == 0)
             LIB_ErrorHandle();
     }
     search();
-    if (transaction.IsOpen() && transaction.Commit() < 0)
+    if (transaction && transaction->IsOpen() && transaction->Commit() < 0)
         LIB_ErrorHandle();
+    if (called == 0 && count->passedOver > 0) {
+        LIB_ShowMsg(QStringLiteral("I文件中有") + QString::number(count->passedOver) +
+                        QStringLiteral("项不是条码号或者证件号，未查找!"),
+                    0);
+    }
 }
 
 qint16 CallGetReaderData(const QString& selectText, const QStringList& values, const QString& prefix)

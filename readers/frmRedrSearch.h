@@ -24,6 +24,7 @@
 #include "core/form.h"
 #include "core/selectresult.h"
 #include "platform/ui/commondialogs.h"
+#include "readers/readerfile.h"
 
 #include <QPointer>
 #include <QString>
@@ -179,18 +180,14 @@ private:
     void Form_Load();
 };
 
-// The values of a text file's text: one a line (CR LF, CR or LF ends a line)
-// when delimiter is empty, else split at the delimiter, which a value loses
-// with its blanks and line breaks at its ends; each upper-cased, empty ones
-// dropped, duplicates kept, in file order.
-QStringList ReaderFileValues(const QString& text, const QString& delimiter);
-
-// The batch look-up on gfrmImportTarget: the format, the file, its values,
-// one server call, then search, the caller's query of the work table, in
-// the same transaction, which begins only after the dialogs and is
-// committed after search. A cancelled dialog, an empty delimiter, a
-// cancelled file choice or a file that cannot be read (said in a box) runs
-// search on the empty work table without a transaction.
+// The batch look-up on gfrmImportTarget: the format, the file, its values
+// (ReadReaderFile), one server call for each batch of them, then search, the
+// caller's query of the work table, in the same transaction, which begins
+// only with the first batch and is committed after search. A cancelled
+// dialog, an empty delimiter, a cancelled file choice or a file that cannot
+// be read (said in a box) runs search on the empty work table without a
+// transaction. The texts of the file that no reader id or card barcode can
+// be are passed over, and their number said in a box at the end.
 void FindReadersFromFile(const std::function<void()>& search);
 
 // One call of LT_COMMON.GetReaderData with a condition per value: 0, or -1

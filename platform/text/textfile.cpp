@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace text {
 
 namespace {
@@ -28,6 +30,51 @@ bool IsValidUtf8(const QByteArray& bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     [[maybe_unused]] const QString decoded = decoder.decode(bytes);
     return !decoder.hasError();
+}
+
+// Where bytes read so far can be cut so that no character is split: the
+// length of the part that ends at a character's end; the rest waits for the
+// next bytes. UTF-8: before a last sequence that is not yet whole.
+qsizetype Utf8CharactersEnd(const QByteArray& bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype i = n - 1; i >= 0 && i >= n - 4; --i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return i + length > n ? i : n;
+    }
+    return n;
+}
+
+// The code page: a byte below 0x30 is never part of a longer code (the later
+// bytes of a code are digits or 0x40 and above), so the text can be cut after
+// the last one, a line end or a blank. Without one, the codes are walked
+// from the start, which is always a character's start: a lead byte with a
+// digit after it begins four bytes, with anything else two.
+qsizetype CodePageCharactersEnd(const QByteArray& bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x30)
+            return i + 1;
+    }
+    qsizetype end = 0;
+    while (end < n) {
+        const auto byte = static_cast<unsigned char>(bytes[end]);
+        qsizetype length = 1;
+        if (byte >= 0x81 && byte <= 0xFE) {
+            if (end + 1 >= n)
+                break;
+            const auto next = static_cast<unsigned char>(bytes[end + 1]);
+            length = next >= 0x30 && next <= 0x39 ? 4 : 2;
+        }
+        if (end + length > n)
+            break;
+        end += length;
+    }
+    return end;
 }
 
 void SetError(QString* error, const QString& message)
@@ -86,6 +133,83 @@ std::optional<TextFile> ReadTextFile(const QString& path)
         return std::nullopt;
     const TextEncoding encoding = DetectTextEncoding(bytes);
     return TextFile{DecodeText(bytes, encoding), encoding};
+}
+
+bool ReadTextFileInPieces(const QString& path, const std::function<bool(QStringView piece)>& take, qsizetype pieceBytes)
+{
+    QFile file(ResolvePath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    pieceBytes = std::max<qsizetype>(pieceBytes, 4);
+
+    // The first pass tells the encoding as DetectTextEncoding tells it from
+    // the whole: a BOM, else pure ASCII, else valid UTF-8 throughout.
+    TextEncoding encoding = TextEncoding::CodePage;
+    {
+        QByteArray bytes;
+        bool first = true;
+        bool ascii = true;
+        bool utf8 = true;
+        for (;;) {
+            const QByteArray read = file.read(pieceBytes);
+            if (file.error() != QFileDevice::NoError)
+                return false;
+            if (read.isEmpty())
+                break;
+            bytes += read;
+            if (first && bytes.size() < kUtf8Bom.size() && !file.atEnd())
+                continue;
+            if (first && bytes.startsWith(kUtf8Bom)) {
+                encoding = TextEncoding::Utf8WithBom;
+                break;
+            }
+            first = false;
+            ascii = ascii && IsAscii(bytes);
+            const qsizetype end = Utf8CharactersEnd(bytes);
+            utf8 = utf8 && IsValidUtf8(bytes.first(end));
+            bytes.remove(0, end);
+            if (!ascii && !utf8)
+                break;
+        }
+        if (encoding != TextEncoding::Utf8WithBom && !ascii && utf8 && bytes.isEmpty())
+            encoding = TextEncoding::Utf8;
+    }
+    if (!file.seek(0))
+        return false;
+
+    const bool codePage = encoding == TextEncoding::CodePage;
+    const auto decode = [codePage](const QByteArray& bytes) {
+        return codePage ? FromCodePage(bytes) : QString::fromUtf8(bytes);
+    };
+    QByteArray bytes;
+    bool first = true;
+    for (;;) {
+        const QByteArray read = file.read(pieceBytes);
+        if (file.error() != QFileDevice::NoError)
+            return false;
+        if (read.isEmpty())
+            break;
+        bytes += read;
+        if (first) {
+            if (bytes.size() < kUtf8Bom.size() && !file.atEnd())
+                continue;
+            // A BOM is dropped whatever the encoding, as DecodeText drops it.
+            if (bytes.startsWith(kUtf8Bom))
+                bytes.remove(0, kUtf8Bom.size());
+            first = false;
+        }
+        const qsizetype end = codePage ? CodePageCharactersEnd(bytes) : Utf8CharactersEnd(bytes);
+        if (end == 0)
+            continue;
+        const QString piece = decode(bytes.first(end));
+        bytes.remove(0, end);
+        if (!take(piece))
+            return true;
+    }
+    // What is left is a character cut short at the end of the file.
+    if (!bytes.isEmpty())
+        take(decode(bytes));
+    return true;
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes,

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The text files the client reads (INI files, templates, id lists) come from
@@ -38,6 +39,21 @@ struct TextFile {
 // The whole file decoded, with the encoding it had, so that a writer can keep
 // it; nothing when the file is missing or cannot be read.
 std::optional<TextFile> ReadTextFile(const QString& path);
+
+// The bytes ReadTextFileInPieces reads at a time.
+inline constexpr qsizetype kTextPieceBytes = 64 * 1024;
+
+// The file as ReadTextFile reads it, never held whole: the encoding is told
+// from the whole file in a first pass, then take is handed the decoded text
+// a piece at a time, in file order, each piece from about pieceBytes bytes
+// and ending at a character's end; take returns false to stop the reading.
+// False when the file is missing or cannot be read (pieces may have been
+// handed before a failure half-way); true when it was read to its end or
+// stopped. Bytes that are no character read as ReadTextFile reads them,
+// except in a run of more than pieceBytes bytes none of which is below 0x30
+// (a line end, a blank): there they may read as other replacement characters.
+bool ReadTextFileInPieces(const QString& path, const std::function<bool(QStringView piece)>& take,
+                          qsizetype pieceBytes = kTextPieceBytes);
 
 // Replaces the file as a whole: the bytes go to a temporary file beside it,
 // which is flushed to disk and renamed over the old one, so a crash leaves

@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
+#include "core/sysparams.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/scriptedmessages.h"
@@ -496,7 +497,34 @@ TEST_F(SampleAddinsTest, an_interface_class_runs_on_the_first_addin_that_importe
     addins.ExcuteExtenShortcut(QString(), QStringLiteral("[PROGRAM(") + first + QStringLiteral(",%C001%,%E001%)]"));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(Str(started[0].target), Str(first));
-    EXPECT_EQ(started[0].arguments, (QStringList{"0002,", "VORLEX", "3.5"}));
+    EXPECT_EQ(started[0].arguments, (QStringList{"0002,", "VORLEX 3.5"}));
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(AddinCollectionTest, a_started_program_receives_each_macro_value_as_one_argument)
+{
+    // A real start, as the worker's menu item makes it: the program records
+    // the arguments it was given.
+    const QString program = dir.filePath(QStringLiteral("tools/record args"));
+    const QString record = dir.filePath(QStringLiteral("args"));
+    WriteArgumentRecorder(program, record);
+    gstrDbPassword = QStringLiteral("db \"secret\" --drop");
+    gstrDbName = QStringLiteral("VORLEXDB");
+    gvarSysParams = testsupport::MakeResult({"sys_para_code", "sys_para_value"}, {{"1", "澜汐 \"大学\" 图书馆\\"}});
+    gstrPaths[0] = QStringLiteral("C:\\Program Files\\Vorlex\\");
+    const QString shortcut = QStringLiteral("[Program(") + program +
+                             QStringLiteral(",%C002%,%B004%,%D003%,%A001%,%E001%,readme.txt,%C002%)]");
+    const QStringList& values = HostileArguments();
+    for (const QString& password : values) {
+        SCOPED_TRACE(Str(password));
+        gstrWorkerPwd = password;
+        QFile::remove(record);
+        addins.ExcuteExtenShortcut(QString(), shortcut);
+        // A text that is no macro passes an empty value: the comma alone.
+        EXPECT_EQ(RecordedArguments(record),
+                  (QStringList{password + u',', gstrDbPassword + u',', LIB_GetSysPara(1).toText() + u',', gstrPaths[0] + u',',
+                               QStringLiteral("VORLEX 3.5,"), QStringLiteral(","), password}));
+    }
     EXPECT_TRUE(messages.messages().empty());
 }
 

@@ -332,7 +332,8 @@ TEST_F(ProgramAssemblyTest, the_command_line_holds_the_program_then_the_argument
         {"a number", args({qint64(140737488355328)}), " 140737488355328", {"140737488355328"}},
         {"an empty argument", args({"a", Variant(), "c"}), " a, , c", {"a,", ",", "c"}},
         {"a last empty argument", args({"a", Variant()}), " a, ", {"a,"}},
-        {"a text with a blank and quotes", args({"x y", "\"q r\""}), " x y, \"q r\"", {"x", "y,", "q r"}},
+        {"a text with a blank and quotes", args({"x y", "\"q r\""}), " \"x y\", \"\\\"q r\\\"\"", {"x y,", "\"q r\""}},
+        {"an empty text", args({"", "b", ""}), " \"\", b, \"\"", {",", "b,", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,6 +346,26 @@ TEST_F(ProgramAssemblyTest, the_command_line_holds_the_program_then_the_argument
         EXPECT_EQ(started[0].kind, ui::DesktopRequest::Kind::StartProgram);
         EXPECT_EQ(Str(started[0].target), Str(program));
         EXPECT_EQ(started[0].arguments, c.arguments);
+    }
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(ProgramAssemblyTest, each_text_argument_reaches_the_program_whole_whatever_it_holds)
+{
+    const QString program = stub(QStringLiteral("stub"));
+    const QStringList& values = HostileArguments();
+    // Each value alone, then every value after every other: the comma that
+    // ends a value on the command line stays joined to it.
+    for (const QString& value : values) {
+        for (const QString& next : values) {
+            SCOPED_TRACE(Str(value) + " | " + Str(next));
+            started.clear();
+            cAssembly assembly;
+            assembly.ProgName = program;
+            assembly.RunExecute(args({value, qint64(7), next}));
+            ASSERT_EQ(started.size(), 1u);
+            EXPECT_EQ(started[0].arguments, (QStringList{value + u',', QStringLiteral("7,"), next}));
+        }
     }
     EXPECT_TRUE(messages.messages().empty());
 }

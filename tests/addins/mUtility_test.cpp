@@ -2,6 +2,7 @@
 #include "core/config.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/scriptedmessages.h"
+#include "tests/addins/sampleaddins.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -187,17 +188,28 @@ TEST(UtilityCommandLine, splits_as_a_windows_program_reads_its_command_line)
         EXPECT_EQ(SplitCommandLine(c.line), c.words) << Str(c.line);
 }
 
-// Waits, with a bound, for the file the stub program writes when it ran.
-QByteArray WaitForFile(const QString& path)
+TEST(UtilityCommandLine, a_quoted_argument_is_read_back_as_it_was)
 {
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            return file.readAll();
-        QThread::yieldCurrentThread();
+    const QStringList& values = addintest::HostileArguments();
+    for (const QString& value : values) {
+        const QString line = QStringLiteral("p ") + QuoteCommandLineArgument(value);
+        EXPECT_EQ(SplitCommandLine(line), (QStringList{QStringLiteral("p"), value})) << Str(line);
     }
-    return {};
+    // All of them on one line, and each next to every other.
+    QStringList quoted;
+    for (const QString& value : values)
+        quoted << QuoteCommandLineArgument(value);
+    EXPECT_EQ(SplitCommandLine(QStringLiteral("p ") + quoted.join(u' ')), QStringList{QStringLiteral("p")} + values);
+    for (const QString& first : values) {
+        for (const QString& second : values) {
+            const QString line =
+                QStringLiteral("p ") + QuoteCommandLineArgument(first) + u' ' + QuoteCommandLineArgument(second);
+            EXPECT_EQ(SplitCommandLine(line), (QStringList{QStringLiteral("p"), first, second})) << Str(line);
+        }
+    }
+    // A plain value is left as it is.
+    EXPECT_EQ(Str(QuoteCommandLineArgument(QStringLiteral("0002"))), "0002");
+    EXPECT_EQ(Str(QuoteCommandLineArgument(QStringLiteral("C:\\dir\\"))), "C:\\dir\\");
 }
 
 TEST_F(UtilityTest, start_program_hands_the_program_its_arguments_apart_and_reports_a_missing_one)
@@ -219,7 +231,7 @@ TEST_F(UtilityTest, start_program_hands_the_program_its_arguments_apart_and_repo
                            vbNormalFocus, errorText),
               0);
     EXPECT_EQ(Str(errorText), "untouched");
-    EXPECT_EQ(WaitForFile(record).toStdString(), "0001\npass word\n$HOME;x\neditions=zi4:1.0.0007\n");
+    EXPECT_EQ(addintest::WaitForFile(record).toStdString(), "0001\npass word\n$HOME;x\neditions=zi4:1.0.0007\n");
 
     const struct {
         QString line;

@@ -3,10 +3,12 @@
 #include "platform/runtime/registrystore.h"
 #include "platform/text/codepage.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPluginLoader>
+#include <QThread>
 
 namespace addintest {
 
@@ -46,6 +48,66 @@ QObject* rootOf(const QString& file)
 std::string Str(const QString& text)
 {
     return text.toStdString();
+}
+
+const QStringList& HostileArguments()
+{
+    static const QStringList values = {
+        QStringLiteral("p w\"d --evil \"x"),
+        QStringLiteral("two words"),
+        QStringLiteral("--evil"),
+        QString(),
+        QStringLiteral("tab\there"),
+        QStringLiteral("trailing\\"),
+        QStringLiteral("C:\\Program Files\\Vorlex\\"),
+        QStringLiteral("back\\\\\"slash"),
+        QStringLiteral("\\\""),
+        QStringLiteral("\""),
+        QStringLiteral("\"\""),
+        QStringLiteral("say \"\"hi\"\""),
+        QStringLiteral("澜汐大学 图书馆"),
+        QStringLiteral("a,b"),
+        QStringLiteral("line\nbreak"),
+        QStringLiteral("  lead and trail  "),
+        QStringLiteral("$HOME;x|y&z"),
+        QStringLiteral("plain"),
+    };
+    return values;
+}
+
+QByteArray WaitForFile(const QString& path)
+{
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            return file.readAll();
+        QThread::yieldCurrentThread();
+    }
+    return {};
+}
+
+void WriteArgumentRecorder(const QString& stub, const QString& record)
+{
+    QDir().mkpath(QFileInfo(stub).absolutePath());
+    QFile file(stub);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\000' \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(record).toUtf8());
+    file.close();
+    ASSERT_TRUE(QFile::setPermissions(stub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+QStringList RecordedArguments(const QString& record)
+{
+    QByteArray bytes = WaitForFile(record);
+    if (bytes.isEmpty())
+        return {};
+    EXPECT_TRUE(bytes.endsWith('\0'));
+    bytes.chop(1);
+    QStringList arguments;
+    for (const QByteArray& argument : bytes.split('\0'))
+        arguments << QString::fromUtf8(argument);
+    return arguments;
 }
 
 void AddinLibraryTest::SetUp()

@@ -46,5 +46,21 @@ protected:
 
 std::string Str(const QString& text);
 
+// Values a worker, a library or a folder could give an argument macro:
+// blanks, quotes, backslashes before a quote and at the end, an option, an
+// empty one, a tab, a line break, Chinese.
+const QStringList& HostileArguments();
+
+// Waits, with a bound, for the file a stub program writes when it ran; its
+// bytes, or nothing when it did not come.
+QByteArray WaitForFile(const QString& path);
+
+// Writes, at stub, a program that records the arguments it was started with
+// in the file record, each followed by a NUL, and renames the file into place
+// once it is whole.
+void WriteArgumentRecorder(const QString& stub, const QString& record);
+// The arguments such a program recorded.
+QStringList RecordedArguments(const QString& record);
+
 
 }  // namespace addintest

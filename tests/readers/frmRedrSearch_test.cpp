@@ -615,6 +615,54 @@ TEST_F(RedrSearchWindow, a_cancelled_or_empty_or_unreadable_file_lists_nobody)
     EXPECT_FALSE(gOraDatabase->connection().InTransaction());
 }
 
+TEST_F(RedrSearchWindow, a_file_s_bad_texts_are_passed_over_and_counted_and_its_good_ones_looked_up)
+{
+    library.AddReader({.certId = "RW01", .name = "韩一", .cards = {{.barcode = "BW01"}}});
+    library.AddReader({.certId = "RW02", .name = "韩二", .cards = {{.barcode = "BW02"}}});
+    QByteArray binary("PK\x03\x04", 4);
+    for (int i = 0; i < 256; ++i) {
+        if (i != '\r' && i != '\n')
+            binary += static_cast<char>(i);
+    }
+    QByteArray many;  // more values than one server call takes
+    for (qsizetype i = 0; i < kReaderFileValuesAtOnce + 10; ++i)
+        many += "BW9" + QByteArray::number(i) + "\r\n";
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        QString delimiter;  // null: lines
+        QStringList listed;
+        int passedOver;  // 0: no box
+    };
+    const Case cases[] = {
+        {"a binary file with good lines", "bw01\r\n" + binary + "\r\n" + binary + "\r\nbw02\r\n", {}, {"RW01", "RW02"}, 2},
+        {"a NUL in a line", QByteArray("bw01\r\nbw\0" "03\r\nbw02", 17), {}, {"RW01", "RW02"}, 1},
+        {"a NUL at a line's end", QByteArray("bw01\0\r\nbw02", 11), {}, {"RW02"}, 1},
+        {"a line of 2,000 characters", "bw01\r\n" + QByteArray(2000, 'x') + "\r\nbw02", {}, {"RW01", "RW02"}, 1},
+        {"a delimiter", "bw02|" + QByteArray(2000, 'x') + QByteArray("|a\0b|bw01", 9), QStringLiteral("|"),
+         {"RW01", "RW02"}, 2},
+        {"only texts passed over", QByteArray("\0\r\n", 3) + binary, {}, {}, 2},
+        {"values beyond one call", "bw01\r\n" + many + "bw02\r\n", {}, {"RW01", "RW02"}, 0},
+    };
+    open();
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = writeFile(QStringLiteral("mixed%1.txt").arg(++number), c.bytes);
+        answerFormat(c.delimiter);
+        answerFile(path);
+        if (c.passedOver > 0) {
+            messages.queueAnswer(ui::MessageAnswer::Ok,
+                                 {.text = QStringLiteral("文件中有%1项不是条码号或者证件号，未查找!").arg(c.passedOver)});
+        }
+        fileSearch();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(resultColumn(3), c.listed);
+        EXPECT_FALSE(gOraDatabase->connection().InTransaction());
+    }
+    EXPECT_EQ(database.connect()->Query(QStringLiteral("SELECT text FROM lt_tmp_table")).rowCount, 0);
+}
+
 // ---- The server procedure --------------------------------------------------------------
 
 class GetReaderData : public ReaderFixture {

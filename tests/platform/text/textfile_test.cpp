@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using testfiles::ModeBits;
@@ -81,6 +83,69 @@ TEST_F(TextFileTest, reads_a_file_named_in_the_system_s_way_with_its_encoding)
 
     EXPECT_FALSE(text::ReadTextFile(path(QStringLiteral("cfg/lt/missing.ini"))).has_value());
     EXPECT_FALSE(text::ReadTextFile(path(QStringLiteral("cfg"))).has_value()) << "a folder is no text file";
+}
+
+TEST_F(TextFileTest, a_file_read_in_pieces_gives_the_text_read_whole_a_piece_at_a_time)
+{
+    const QString chinese = QStringLiteral("读者04\r\n€𠀀条码 ");
+    QByteArray longCodePage;  // no byte below 0x30 for a long way
+    for (int i = 0; i < 300; ++i)
+        longCodePage += text::ToCodePage(QStringLiteral("读𠀀A"));
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        qsizetype leastPiece = 4;  // a run of bytes that are no character cut elsewhere reads otherwise
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"ASCII", "ab01\r\ncd02\r\n"},
+        {"the code page", text::ToCodePage(chinese.repeated(40))},
+        {"the code page without line ends", longCodePage},
+        {"UTF-8", chinese.repeated(40).toUtf8()},
+        {"UTF-8 with BOM", kBom + chinese.repeated(40).toUtf8()},
+        {"a BOM alone", kBom},
+        {"UTF-8 until a bad byte at the end", chinese.repeated(40).toUtf8() + "\xFF"},
+        {"UTF-8 cut in a character", chinese.repeated(40).toUtf8().chopped(1)},
+        {"a code page code cut short", text::ToCodePage(chinese.repeated(40)) + "\x81"},
+        {"binary", QByteArray("\x00\x81\x30\xFF\xFE\x80\x0A\xC3\x28\x00\x95\x33\x81", 13).repeated(50), 16},
+    };
+    const QString file = path(QStringLiteral("values.txt"));
+    for (const Case& c : cases) {
+        PutBytes(file, c.bytes);
+        const auto whole = text::ReadTextFile(file);
+        ASSERT_TRUE(whole.has_value()) << c.what;
+        for (const qsizetype pieceBytes : {qsizetype(4), qsizetype(5), qsizetype(7), qsizetype(64), text::kTextPieceBytes}) {
+            if (pieceBytes < c.leastPiece)
+                continue;
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(pieceBytes));
+            QString joined;
+            qsizetype longest = 0;
+            ASSERT_TRUE(text::ReadTextFileInPieces(
+                file,
+                [&](QStringView piece) {
+                    joined += piece;
+                    longest = std::max(longest, piece.size());
+                    return true;
+                },
+                pieceBytes));
+            EXPECT_EQ(joined.toStdString(), whole->text.toStdString());
+            // A piece is decoded from what one read gave and the few bytes
+            // of a character the read before cut.
+            EXPECT_LE(longest, pieceBytes + 3);
+        }
+    }
+
+    // Stopped by its reader; a file that is not there or cannot be read.
+    PutBytes(file, "ab01\r\n");
+    int pieces = 0;
+    EXPECT_TRUE(text::ReadTextFileInPieces(file, [&](QStringView) { return ++pieces, false; }, 4));
+    EXPECT_EQ(pieces, 1);
+    const auto take = [](QStringView) { return true; };
+    EXPECT_FALSE(text::ReadTextFileInPieces(path(QStringLiteral("missing.txt")), take));
+    EXPECT_FALSE(text::ReadTextFileInPieces(dir.path(), take)) << "a folder is no text file";
+    const QString unreadable = path(QStringLiteral("unreadable.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), unreadable));
+    EXPECT_FALSE(text::ReadTextFileInPieces(unreadable, take));
 }
 
 TEST_F(TextFileTest, a_rewrite_keeps_the_encoding_read_and_the_permission_bits)
