@@ -21,7 +21,8 @@ constexpr char16_t kProgramSetting[] = u"UpdateExcute";
 
 // The command line the upgrade program reads: its path (quoted when it holds
 // a blank, so that it stays one word), the worker's number and password, and
-// the edition with the client's version.
+// the edition with the client's version. The number and password are quoted
+// as the line is split, so each arrives as the worker typed it.
 QString upgradeCommandLine(const QString& program, const QString& editionCode)
 {
     const QString path = program.contains(u' ') ? u'"' + program + u'"' : program;
@@ -30,7 +31,8 @@ QString upgradeCommandLine(const QString& program, const QString& editionCode)
                                 .arg(App::Major)
                                 .arg(App::Minor)
                                 .arg(App::Revision, 4, 10, QLatin1Char('0'));
-    return QStringList{path, gstrWorkerNo, gstrWorkerPwd, edition}.join(u' ');
+    return QStringList{path, QuoteCommandLineArgument(gstrWorkerNo), QuoteCommandLineArgument(gstrWorkerPwd), edition}
+        .join(u' ');
 }
 
 }  // namespace

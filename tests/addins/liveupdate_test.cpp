@@ -117,6 +117,21 @@ TEST_F(LiveUpdateTest, the_default_program_in_the_client_folder_starts_without_a
     EXPECT_EQ(Str(stored()), "<none>");
 }
 
+TEST_F(LiveUpdateTest, the_worker_and_password_reach_the_program_as_typed)
+{
+    makeProgram(QStringLiteral("LiveUpdate"));
+    const QString worker = QStringLiteral("00 1");
+    for (const QString& password : {QStringLiteral("p w\"d --evil \"x"), QStringLiteral("a\\\" b\\"),
+                                    QString(), QStringLiteral("密 码")}) {
+        started.clear();
+        gstrWorkerNo = worker;
+        gstrWorkerPwd = password;
+        RunLiveUpdate(QStringLiteral("zi4"), nullptr);
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].arguments, (QStringList{worker, password, edition()})) << Str(password);
+    }
+}
+
 TEST_F(LiveUpdateTest, writes_the_revision_with_four_digits)
 {
     // The build's own version, whatever it is, and the format on its own.
