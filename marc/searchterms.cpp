@@ -228,7 +228,7 @@ QString BM_SqlTextLiteral(const QString& term)
     // in either storage: escaped for unistr, half of a surrogate pair would
     // only fail on the server.
     const QString literal = LIB_SqlQuoteLookup(term);
-    if (!gblnUnicodeMarc || literal == u"''")
+    if (!gblnUnicodeMarc || (literal == u"''" && !term.isEmpty()))
         return literal;
     return QStringLiteral("unistr(") + LIB_SqlQuote(BM_UnistrEscape(term)) + u')';
 }
