@@ -843,9 +843,9 @@ QString frmBookInfo::CopyRestriction() const
     const QString code = SelectedPathCode();
     const QString term = rt::Trim(txtQuickSearch->TextMatrix(1, 1)).toUpper();
     if (code == u"92")
-        return QStringLiteral(" AND item.prop_no LIKE ") + LIB_SqlQuote(term + u'%');
+        return QStringLiteral(" AND item.prop_no LIKE ") + LIB_SqlQuoteLookup(term + u'%');
     if (code == u"93")
-        return QStringLiteral(" AND item.bar_code LIKE ") + LIB_SqlQuote(term + u'%');
+        return QStringLiteral(" AND item.bar_code LIKE ") + LIB_SqlQuoteLookup(term + u'%');
     return QString();
 }
 

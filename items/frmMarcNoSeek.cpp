@@ -397,13 +397,13 @@ qint16 frmMarcNoSeek::intBookSeek()
         const QString pattern = op == 0 ? v + u'%' : op == 1 ? u'%' + v + u'%' : v;
         const QString& sqlOp = gSeekOperator[static_cast<size_t>(op)].SqlOp;
         if (code == u"91") {
-            where += QStringLiteral("call_no_lst.call_no") + sqlOp + LIB_SqlQuote(pattern) + QStringLiteral(" And ");
+            where += QStringLiteral("call_no_lst.call_no") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" And ");
             callNo = true;
         } else if (code == u"92") {
-            where += QStringLiteral("indi_acct.prop_no") + sqlOp + LIB_SqlQuote(pattern) + QStringLiteral(" AND ");
+            where += QStringLiteral("indi_acct.prop_no") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" AND ");
             copy = true;
         } else if (code == u"93") {
-            where += QStringLiteral("indi_acct.bar_code") + sqlOp + LIB_SqlQuote(pattern) + QStringLiteral(" AND ");
+            where += QStringLiteral("indi_acct.bar_code") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" AND ");
             copy = true;
         } else {
             index = true;

@@ -21,11 +21,11 @@ QString QuickSearchStatement(const QString& code, const QString& term)
 {
     const QString pattern = term + u'%';
     if (code == u"91")
-        return QStringLiteral("SELECT distinct marc_rec_no FROM call_no_lst WHERE call_no LIKE ") + LIB_SqlQuote(pattern);
+        return QStringLiteral("SELECT distinct marc_rec_no FROM call_no_lst WHERE call_no LIKE ") + LIB_SqlQuoteLookup(pattern);
     if (code == u"92")
-        return QStringLiteral("SELECT distinct marc_rec_no FROM indi_acct WHERE prop_no LIKE ") + LIB_SqlQuote(pattern);
+        return QStringLiteral("SELECT distinct marc_rec_no FROM indi_acct WHERE prop_no LIKE ") + LIB_SqlQuoteLookup(pattern);
     if (code == u"93")
-        return QStringLiteral("SELECT distinct marc_rec_no FROM indi_acct WHERE bar_code LIKE ") + LIB_SqlQuote(pattern);
+        return QStringLiteral("SELECT distinct marc_rec_no FROM indi_acct WHERE bar_code LIKE ") + LIB_SqlQuoteLookup(pattern);
     const QString head = QStringLiteral("SELECT distinct marc_rec_no FROM marc_idx WHERE marc_idx_grp = ") + LIB_SqlQuote(code);
     if (code == u"05") {
         const QString variant = BM_IsbnSearchForm(term);

@@ -21,6 +21,7 @@
 QString QuickSearchTerm(const QString& code, const QString& boxText);
 
 // The select of the record numbers matching a prepared, non-empty term on
-// the path. The copy columns take LIB_SqlQuote, the index terms
-// BM_SqlTextLiteral; an ISBN term with another form ("05") looks for both.
+// the path. The copy columns take LIB_SqlQuoteLookup, the index terms
+// BM_SqlTextLiteral, so that a term no stored value can hold finds nothing;
+// an ISBN term with another form ("05") looks for both.
 QString QuickSearchStatement(const QString& code, const QString& term);

@@ -176,17 +176,17 @@ QString LogSearchStatement(const LogSearchFilter& filter)
         sql += QStringLiteral(" AND a.COMPUTER = ") + LIB_SqlQuote(filter.computer);
     const QString marcNo = rt::Trim(filter.marcNo);
     if (marcNo.size() == 10)
-        sql += QStringLiteral(" AND a.MARC_REC_NO = ") + LIB_SqlQuote(marcNo);
+        sql += QStringLiteral(" AND a.MARC_REC_NO = ") + LIB_SqlQuoteLookup(marcNo);
     const QString propNo = rt::Trim(filter.propNo);
     if (!propNo.isEmpty())
-        sql += QStringLiteral(" AND a.PROP_NO = ") + LIB_SqlQuote(propNo);
+        sql += QStringLiteral(" AND a.PROP_NO = ") + LIB_SqlQuoteLookup(propNo);
     const QString certId = rt::Trim(filter.certId);
     if (!certId.isEmpty())
-        sql += QStringLiteral(" AND a.CERT_ID = ") + LIB_SqlQuote(certId);
+        sql += QStringLiteral(" AND a.CERT_ID = ") + LIB_SqlQuoteLookup(certId);
     for (int k = 0; k < 3; ++k) {
         const QString value = rt::Trim(filter.data[static_cast<size_t>(k)]);
         if (!value.isEmpty())
-            sql += QStringLiteral(" AND a.DATA%1 = ").arg(k + 1) + LIB_SqlQuote(value);
+            sql += QStringLiteral(" AND a.DATA%1 = ").arg(k + 1) + LIB_SqlQuoteLookup(value);
     }
     sql += QStringLiteral(" ORDER BY a.LOG_DATE,a.LOG_TIME ");
     return sql;

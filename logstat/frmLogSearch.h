@@ -49,7 +49,8 @@ struct LogSearchFilter {
 };
 
 // The search's statement: the filters in their order, each literal quoted,
-// oldest first.
+// oldest first. The typed texts are quoted for a look-up: one no log column
+// can hold matches no row, as any text not logged.
 QString LogSearchStatement(const LogSearchFilter& filter);
 
 // The batches a search reads: the first (a screenful) and the rest. Tests

@@ -224,7 +224,11 @@ QString BM_IsbnSearchForm(const QString& term)
 
 QString BM_SqlTextLiteral(const QString& term)
 {
-    if (gblnUnicodeMarc)
-        return QStringLiteral("unistr(") + LIB_SqlQuote(BM_UnistrEscape(term)) + u')';
-    return LIB_SqlQuote(term);
+    // A term no index term can hold gives the literal that matches nothing,
+    // in either storage: escaped for unistr, half of a surrogate pair would
+    // only fail on the server.
+    const QString literal = LIB_SqlQuoteLookup(term);
+    if (!gblnUnicodeMarc || (literal == u"''" && !term.isEmpty()))
+        return literal;
+    return QStringLiteral("unistr(") + LIB_SqlQuote(BM_UnistrEscape(term)) + u')';
 }

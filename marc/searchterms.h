@@ -58,5 +58,7 @@ QString BM_EanToIsbn(const QString& term);
 QString BM_IsbnSearchForm(const QString& term);
 
 // The term as an SQL literal for a comparison with index terms: in Unicode
-// storage unistr('<BM_UnistrEscape of the term>'), otherwise LIB_SqlQuote.
+// storage unistr('<BM_UnistrEscape of the term>'), otherwise LIB_SqlQuote;
+// a term no index term can hold (LIB_SqlQuoteLookup) the empty literal,
+// which matches nothing.
 QString BM_SqlTextLiteral(const QString& term);

@@ -158,13 +158,14 @@ std::optional<QDate> typedDate(const QString& text)
     return std::nullopt;
 }
 
-// The quoted comparison value: front match adds "%".
+// The quoted comparison value: front match adds "%". A text no reader field
+// can hold matches no reader (LIB_SqlQuoteLookup), as any text not stored.
 QString GetMatchValue(qint16 option, const QString& text)
 {
     if (option == 0)
-        return LIB_SqlQuote(text + u'%');
+        return LIB_SqlQuoteLookup(text + u'%');
     if (option == 1)
-        return LIB_SqlQuote(text);
+        return LIB_SqlQuoteLookup(text);
     return {};
 }
 
@@ -516,8 +517,8 @@ QString frmRedrSearch::buildQuery()
         }
         const QString column = mode == 1 ? QStringLiteral("READER_CERT.redr_cert_id") : QStringLiteral("READER.cert_id");
         const QString lengthColumn = mode == 1 ? QStringLiteral("READER_CERT.redr_cert_id") : QStringLiteral("READER_CERT.cert_id");
-        sql += QStringLiteral(" AND ") + column + QStringLiteral(">=") + LIB_SqlQuote(from);
-        sql += QStringLiteral(" AND ") + column + QStringLiteral("<=") + LIB_SqlQuote(to);
+        sql += QStringLiteral(" AND ") + column + QStringLiteral(">=") + LIB_SqlQuoteLookup(from);
+        sql += QStringLiteral(" AND ") + column + QStringLiteral("<=") + LIB_SqlQuoteLookup(to);
         sql += QStringLiteral(" AND length(") + lengthColumn + QStringLiteral(") = ") + QString::number(from.size());
     } else if (mode == 3 || mode == 4) {
         const std::optional<QDate> from = typedDate(txtFromDate->text());

@@ -107,7 +107,7 @@ QString QueryVCardService(const QString& code, net::InetControl& inet)
         return {};
     }
     gstrSQL = QStringLiteral(" select redr_cert_id from reader_cert ") + QStringLiteral(" where cert_id = ") +
-              LIB_SqlQuote(reply.cardNumber.toUpper()) + QStringLiteral(" order by cert_flag desc,oper_date desc ");
+              LIB_SqlQuoteLookup(reply.cardNumber.toUpper()) + QStringLiteral(" order by cert_flag desc,oper_date desc ");
     if (LIB_DB_Select(gstrSQL, gvarResult, 0) < 0) {
         LIB_ErrorHandle();
         return {};

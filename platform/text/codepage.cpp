@@ -1,169 +1,123 @@
 #include "platform/text/codepage.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <optional>
 
 namespace text {
 
 namespace {
 
+// The WHATWG Encoding Standard's GB18030 tables: the mapping a browser and
+// a Windows workstation read and write (0x80 the euro sign, A3A0 the
+// ideographic space, the private-use points of GB18030-2005 where glibc's
+// 2022 table has plane-2 ideographs), with the standard's GB18030-2022
+// amendment of 18 two-byte codes.
+#include "platform/text/gb18030index.inc"
+
 // What the code page gives for a character it cannot hold.
 constexpr char kDefaultCharacter = '?';
-// U+FFFD in UTF-8: what a byte sequence that is no character reads as.
-constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 
-// How a refused piece of the input is passed over: the bytes it takes and
-// what stands for it in the output.
-struct Skip {
-    qsizetype length;
-    QByteArray replacement;
-};
+constexpr std::uint32_t kTwoByteTrails = 190;
+constexpr std::uint32_t kLastBmpPointer = 39419;
+constexpr std::uint32_t kFirstSupplementaryPointer = 189000;
+constexpr std::uint32_t kLastPointer = 1237575;
+// The one four-byte code outside the ranges' arithmetic: GB18030-2005 gave
+// A8BC to U+1E3F and this code to the private-use point A8BC had before.
+constexpr std::uint32_t kE7C7Pointer = 7457;
+constexpr char32_t kE7C7 = 0xE7C7;
+// A3A0 reads as U+3000 (as deployed text means it), so U+E5E5 has no code.
+constexpr char32_t kUnencodable = 0xE5E5;
 
 bool Between(uchar byte, uchar first, uchar last)
 {
     return byte >= first && byte <= last;
 }
 
-// A character the code page lacks, in UTF-8: the whole character goes and the
-// default character stands for it, one byte for the character as the code
-// page's own conversion gives it.
-Skip UnmappableCharacter(const char* at, qsizetype left)
+std::optional<char32_t> RangesCodePoint(std::uint32_t pointer)
 {
-    const auto lead = static_cast<uchar>(at[0]);
-    qsizetype length = 1;
-    if (Between(lead, 0xC0, 0xDF))
-        length = 2;
-    else if (Between(lead, 0xE0, 0xEF))
-        length = 3;
-    else if (Between(lead, 0xF0, 0xF7))
-        length = 4;
-    return {std::min(length, left), QByteArray(1, kDefaultCharacter)};
+    if ((pointer > kLastBmpPointer && pointer < kFirstSupplementaryPointer) || pointer > kLastPointer)
+        return std::nullopt;
+    if (pointer == kE7C7Pointer)
+        return kE7C7;
+    const auto* range = std::upper_bound(std::begin(kGb18030Ranges), std::end(kGb18030Ranges), pointer,
+                                         [](std::uint32_t p, const char32_t(&entry)[2]) { return p < entry[0]; });
+    --range;
+    return (*range)[1] + (pointer - (*range)[0]);
 }
 
-// A GB18030 byte sequence that is no character, or is cut short: it reads as
-// one U+FFFD, and the bytes that cannot belong to it are read again, as the
-// WHATWG decoder does. A lead byte and a digit followed by a byte that cannot
-// go on with a four-byte code give up the lead alone, so the digit and what
-// follows stay text ("\xC9" "14" reads "\uFFFD" "14"); a four-byte code no
-// character has goes whole; a code cut short by the end of the bytes goes
-// whole.
-Skip InvalidSequence(const char* at, qsizetype left)
+std::uint32_t RangesPointer(char32_t code)
 {
-    auto byte = [&](qsizetype i) { return static_cast<uchar>(at[i]); };
-    const auto replacement = QByteArray(kReplacementUtf8);
-    if (left < 2 || !Between(byte(0), 0x81, 0xFE))
-        return {1, replacement};
-    if (Between(byte(1), 0x30, 0x39)) {
-        if (left == 2)
-            return {2, replacement};
-        if (!Between(byte(2), 0x81, 0xFE))
-            return {1, replacement};
-        if (left == 3)
-            return {3, replacement};
-        return {Between(byte(3), 0x30, 0x39) ? 4 : 1, replacement};
-    }
-    // A two-byte code with no character: an ASCII second byte is read again
-    // as itself, any other goes with the lead.
-    return {byte(1) < 0x80 ? 1 : 2, replacement};
+    if (code == kE7C7)
+        return kE7C7Pointer;
+    const auto* range = std::upper_bound(std::begin(kGb18030Ranges), std::end(kGb18030Ranges), code,
+                                         [](char32_t c, const char32_t(&entry)[2]) { return c < entry[1]; });
+    --range;
+    return (*range)[0] + (code - (*range)[1]);
 }
 
-using SkipRule = Skip (*)(const char* at, qsizetype left);
-
-// One converter per direction and thread: iconv descriptors keep state.
-class Converter {
-public:
-    Converter(const char* to, const char* from, SkipRule skip) : m_cd(iconv_open(to, from)), m_skip(skip) {}
-    ~Converter()
-    {
-        if (m_cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(m_cd);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    QByteArray convert(QByteArrayView input)
-    {
-        if (m_cd == reinterpret_cast<iconv_t>(-1) || input.isEmpty())
-            return QByteArray();
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        QByteArray output(input.size() * 2 + 16, Qt::Uninitialized);
-        char* in = const_cast<char*>(input.data());
-        size_t inLeft = static_cast<size_t>(input.size());
-        size_t produced = 0;
-        while (inLeft > 0) {
-            char* out = output.data() + produced;
-            size_t outLeft = static_cast<size_t>(output.size()) - produced;
-            const size_t rc = iconv(m_cd, &in, &inLeft, &out, &outLeft);
-            produced = static_cast<size_t>(output.size()) - outLeft;
-            if (rc != static_cast<size_t>(-1))
-                break;
-            if (errno == E2BIG) {
-                output.resize(output.size() * 2);
-                continue;
-            }
-            // EILSEQ or EINVAL: nothing is ever dropped without a trace.
-            const Skip skip = m_skip(in, static_cast<qsizetype>(inLeft));
-            const auto needed = produced + static_cast<size_t>(skip.replacement.size());
-            if (needed > static_cast<size_t>(output.size()))
-                output.resize(static_cast<qsizetype>(needed) * 2);
-            std::copy(skip.replacement.cbegin(), skip.replacement.cend(), output.data() + produced);
-            produced = needed;
-            in += skip.length;
-            inLeft -= static_cast<size_t>(skip.length);
-            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+// The first two-byte pointer of each character of the Basic Multilingual
+// Plane, plus one (0: none), and the two bytes the encoder-only points keep.
+const std::array<std::uint16_t, 0x10000>& TwoBytePointers()
+{
+    static const std::unique_ptr<std::array<std::uint16_t, 0x10000>> pointers = [] {
+        auto table = std::make_unique<std::array<std::uint16_t, 0x10000>>();
+        table->fill(0);
+        for (std::uint32_t pointer = 0; pointer < std::size(kGb18030Index); ++pointer) {
+            std::uint16_t& slot = (*table)[kGb18030Index[pointer]];
+            if (slot == 0)
+                slot = static_cast<std::uint16_t>(pointer + 1);
         }
-        output.resize(static_cast<qsizetype>(produced));
-        return output;
-    }
-
-private:
-    iconv_t m_cd;
-    SkipRule m_skip;
-};
-
-// The one GB18030 mapping this program uses is the installed iconv's (on
-// Debian 12 the 2022 one: U+FE10 to U+FE19 and U+9FB4 to U+9FBB have their
-// two-byte codes, and the private-use characters those codes had before are
-// lacking, so they become the default character).
-Converter& toCodePage()
-{
-    thread_local Converter converter("GB18030", "UTF-8", UnmappableCharacter);
-    return converter;
+        for (const auto& entry : kGb18030EncodeOnly)
+            (*table)[entry[0]] = static_cast<std::uint16_t>(entry[1] + 1);
+        return table;
+    }();
+    return *pointers;
 }
 
-Converter& fromCodePage()
+void AppendCodePoint(QString& text, char32_t code)
 {
-    thread_local Converter converter("UTF-8", "GB18030", InvalidSequence);
-    return converter;
+    if (code > 0xFFFF) {
+        text.append(QChar(QChar::highSurrogate(code)));
+        text.append(QChar(QChar::lowSurrogate(code)));
+    } else {
+        text.append(QChar(static_cast<char16_t>(code)));
+    }
 }
 
-// UTF-8 of the text, each unpaired surrogate (no character at all) made the
-// default character as the code page's conversion does.
-QByteArray Utf8WithDefaultCharacters(const QString& text)
+void AppendCode(QByteArray& bytes, char32_t code)
 {
-    bool lone = false;
-    for (qsizetype i = 0; i < text.size() && !lone; ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (text.at(i).isSurrogate())
-            lone = true;
+    if (code < 0x80) {
+        bytes.append(static_cast<char>(code));
+        return;
     }
-    if (!lone)
-        return text.toUtf8();
-    QString mended = text;
-    for (qsizetype i = 0; i < mended.size(); ++i) {
-        if (mended.at(i).isHighSurrogate() && i + 1 < mended.size() && mended.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (mended.at(i).isSurrogate())
-            mended[i] = QLatin1Char(kDefaultCharacter);
+    if (code == kUnencodable) {
+        bytes.append(kDefaultCharacter);
+        return;
     }
-    return mended.toUtf8();
+    if (code <= 0xFFFF) {
+        if (const std::uint16_t slot = TwoBytePointers()[code]) {
+            const std::uint32_t pointer = slot - 1u;
+            const std::uint32_t trail = pointer % kTwoByteTrails;
+            bytes.append(static_cast<char>(pointer / kTwoByteTrails + 0x81));
+            bytes.append(static_cast<char>(trail + (trail < 0x3F ? 0x40 : 0x41)));
+            return;
+        }
+    }
+    std::uint32_t pointer = RangesPointer(code);
+    const char byte1 = static_cast<char>(pointer / (10 * 126 * 10) + 0x81);
+    pointer %= 10 * 126 * 10;
+    const char byte2 = static_cast<char>(pointer / (10 * 126) + 0x30);
+    pointer %= 10 * 126;
+    bytes.append(byte1).append(byte2);
+    bytes.append(static_cast<char>(pointer / 10 + 0x81)).append(static_cast<char>(pointer % 10 + 0x30));
 }
 
 // ASCII is the same one byte a character in the code page: text of ASCII
-// alone (most of a record's directory and tags) needs no converter.
+// alone (most of a record's directory and tags) needs no table.
 bool IsAscii(QStringView text)
 {
     for (const QChar c : text) {
@@ -190,28 +144,96 @@ QByteArray ToCodePage(const QString& text)
         return QByteArray();
     if (IsAscii(text))
         return text.toLatin1();
-    return toCodePage().convert(Utf8WithDefaultCharacters(text));
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            AppendCode(bytes, QChar::surrogateToUcs4(c, text.at(i + 1)));
+            ++i;
+        } else if (c.isSurrogate()) {
+            // Half of a pair is no character at all.
+            bytes.append(kDefaultCharacter);
+        } else {
+            AppendCode(bytes, c.unicode());
+        }
+    }
+    return bytes;
 }
 
+// A sequence that is no character, or is cut short, reads as one U+FFFD, and
+// the bytes that cannot belong to it are read again, as the WHATWG decoder
+// does: a lead and a digit followed by a byte that cannot go on with a
+// four-byte code give up the lead alone, so the digit and what follows stay
+// text ("\xC9" "14" reads "\uFFFD" "14"); a four-byte code no character has
+// goes whole; a code cut short by the end of the bytes goes whole; an ASCII
+// byte after a lead it cannot trail is read again as itself.
 QString FromCodePage(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return QString();
     if (IsAscii(bytes))
         return QString::fromLatin1(bytes);
-    const QByteArray utf8 = fromCodePage().convert(bytes);
-    // QString::fromUtf8 takes a leading byte order mark for a mark of the
-    // encoding and drops it; in code-page bytes it is a character of the text.
-    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-    if (utf8.startsWith(kByteOrderMark))
-        return QChar(0xFEFF) + QString::fromUtf8(QByteArrayView(utf8).sliced(3));
-    return QString::fromUtf8(utf8);
+    const qsizetype size = bytes.size();
+    auto byte = [&](qsizetype i) { return static_cast<uchar>(bytes[i]); };
+    QString text;
+    text.reserve(size);
+    qsizetype i = 0;
+    while (i < size) {
+        const uchar lead = byte(i);
+        if (lead < 0x80) {
+            text.append(QChar(lead));
+            ++i;
+            continue;
+        }
+        if (lead == 0x80) {
+            text.append(QChar(0x20AC));
+            ++i;
+            continue;
+        }
+        if (lead == 0xFF || i + 1 == size) {
+            text.append(QChar::ReplacementCharacter);
+            ++i;
+            continue;
+        }
+        const uchar second = byte(i + 1);
+        if (Between(second, 0x30, 0x39)) {
+            if (i + 2 == size || (Between(byte(i + 2), 0x81, 0xFE) && i + 3 == size)) {
+                text.append(QChar::ReplacementCharacter);
+                i = size;
+                continue;
+            }
+            if (!Between(byte(i + 2), 0x81, 0xFE) || !Between(byte(i + 3), 0x30, 0x39)) {
+                text.append(QChar::ReplacementCharacter);
+                ++i;
+                continue;
+            }
+            const std::uint32_t pointer = (lead - 0x81u) * (10 * 126 * 10) + (second - 0x30u) * (10 * 126) +
+                                          (byte(i + 2) - 0x81u) * 10 + (byte(i + 3) - 0x30u);
+            const std::optional<char32_t> code = RangesCodePoint(pointer);
+            if (code)
+                AppendCodePoint(text, *code);
+            else
+                text.append(QChar::ReplacementCharacter);
+            i += 4;
+            continue;
+        }
+        if (Between(second, 0x40, 0x7E) || Between(second, 0x80, 0xFE)) {
+            const std::uint32_t pointer = (lead - 0x81u) * kTwoByteTrails + (second - (second < 0x7F ? 0x40u : 0x41u));
+            text.append(QChar(kGb18030Index[pointer]));
+            i += 2;
+            continue;
+        }
+        text.append(QChar::ReplacementCharacter);
+        i += second < 0x80 ? 1 : 2;
+    }
+    return text;
 }
 
 qsizetype CodePageLength(const QString& text)
 {
     // ASCII takes one byte and every unified ideograph of the double-byte
-    // range two; only other characters need the converter.
+    // range two; only other characters need the table.
     qsizetype length = 0;
     for (QChar c : text) {
         const char16_t u = c.unicode();

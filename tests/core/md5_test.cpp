@@ -145,12 +145,11 @@ TEST(clsMD5, a_lone_surrogate_is_taken_as_the_default_character_in_both_classes)
 
 TEST(clsMD5, a_character_the_code_page_lacks_is_taken_as_the_default_character_in_both_classes)
 {
-    for (char16_t lacking : {u'\uE78D', u'\uE816', u'\uE864'}) {
-        const QString text = QStringLiteral("a") + QChar(lacking) + QStringLiteral("b");
-        const std::string expected = Str(Md5sumOf("a?b"));
-        EXPECT_EQ(Str(DigestOne(text)), expected) << int(lacking);
-        EXPECT_EQ(Str(DigestChi(text)), expected) << int(lacking);
-    }
+    // U+E5E5 alone has no code: A3A0 reads as the ideographic space.
+    const QString text = QStringLiteral("a") + QChar(0xE5E5) + QStringLiteral("b");
+    const std::string expected = Str(Md5sumOf("a?b"));
+    EXPECT_EQ(Str(DigestOne(text)), expected);
+    EXPECT_EQ(Str(DigestChi(text)), expected);
 }
 
 TEST(clsMD5, a_message_given_in_pieces_is_digested_as_one)

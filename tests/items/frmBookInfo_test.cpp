@@ -32,6 +32,7 @@
 #include "tests/items/bookinfoclient.h"
 #include "tests/items/iteminfofixture.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/hostiletext.h"
 #include "tests/support/progresscancel.h"
 #include "tests/support/windowtest.h"
 
@@ -271,6 +272,42 @@ TEST_F(BookInfoWindow, nothing_found_or_nothing_to_search_says_IBM001_and_a_blan
         EXPECT_EQ(listColumn(11), QStringList({"M001"}));
         EXPECT_EQ(Str(window->m_strMarcNo), "M001");
     }
+}
+
+// A term no stored value can hold (a NUL, half of a surrogate pair) finds
+// nothing on every path and in either storage of MARC text: "IBM001", as for
+// any term not stored, and the list stays.
+TEST_F(BookInfoWindow, a_term_no_stored_value_can_hold_finds_nothing_and_says_IBM001)
+{
+    const auto title = library.AddTitle({.marcNo = "M001", .title = "R1", .author = "R1", .callNo = "R1"});
+    library.AddCopy({.title = title, .propNo = "R1", .barcode = "R1"});
+    database.run({"INSERT INTO marc_idx (marc_rec_no, marc_idx_grp, marc_idx_cont) VALUES ('M001', '05', 'R1')"});
+    auto tables = [this] {
+        return testsupport::QueryText(*session, QStringLiteral("SELECT * FROM marc_idx ORDER BY marc_idx_grp")) +
+               testsupport::QueryText(*session, QStringLiteral("SELECT * FROM indi_acct")) +
+               testsupport::QueryText(*session, QStringLiteral("SELECT * FROM call_no_lst"));
+    };
+    const std::string before = tables();
+    open();
+    for (const bool unicode : {false, true}) {
+        gblnUnicodeMarc = unicode;
+        for (const char* code : {"02", "05", "91", "92", "93"}) {
+            for (const testsupport::UnstorableText& unstorable : testsupport::UnstorableTexts()) {
+                SCOPED_TRACE(std::string(unicode ? "unicode storage, " : "byte storage, ") + code + ", " + unstorable.label);
+                enter(code, QStringLiteral("R1"));
+                ASSERT_EQ(listColumn(11), QStringList({"M001"}));
+
+                messages.queueAnswer(ui::MessageAnswer::Ok, {.code = QStringLiteral("IBM001")});
+                enter(code, unstorable.text);
+                EXPECT_EQ(messages.stepsLeft(), 0u);
+                EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+                ASSERT_FALSE(window->IsUnloaded());
+                EXPECT_EQ(listColumn(11), QStringList({"M001"}));
+            }
+        }
+    }
+    gblnUnicodeMarc = false;
+    EXPECT_EQ(tables(), before);
 }
 
 TEST_F(BookInfoWindow, a_search_that_fails_is_reported_then_says_IBM001_and_keeps_the_list)

@@ -12,6 +12,7 @@
 #include "platform/ui/commandbar.h"
 #include "shell/currentreader.h"
 #include "tests/items/iteminfofixture.h"
+#include "tests/support/hostiletext.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -221,6 +222,36 @@ TEST_F(MarcNoSeekDialog, the_rows_give_their_statement_and_the_titles_it_finds)
         }
         before = numbers;
     }
+}
+
+// A value no stored value can hold (a NUL, half of a surrogate pair) finds
+// nothing on every path, under every operator and in either storage of MARC
+// text: no message, as for any value not stored, and the list stays.
+TEST_F(MarcNoSeekDialog, a_value_no_stored_value_can_hold_finds_nothing_without_a_message)
+{
+    open();
+    for (const bool unicode : {false, true}) {
+        gblnUnicodeMarc = unicode;
+        for (const char* code : {"02", "05", "91", "92", "93"}) {
+            for (const int op : {0, 1, 2}) {
+                for (const testsupport::UnstorableText& unstorable : testsupport::UnstorableTexts()) {
+                    SCOPED_TRACE(std::string(unicode ? "unicode storage, " : "byte storage, ") + code + ", operator " +
+                                 std::to_string(op) + ", " + unstorable.label);
+                    const qsizetype problems = messages.problems().size();
+                    seek([&](frmMarcNoSeek& dialog) {
+                        setRow(dialog, {0, code, op, unstorable.text});
+                        dialog.cmdSearch_Click();
+                        EXPECT_FALSE(dialog.isVisible());
+                    });
+                    EXPECT_EQ(messages.problems().mid(problems).join(u'\n').toStdString(), "");
+                    EXPECT_EQ(window->yesSel, 0);
+                    EXPECT_EQ(window->vsBookInfo->Rows(), 1);
+                }
+            }
+        }
+    }
+    gblnUnicodeMarc = false;
+    EXPECT_TRUE(messages.messages().empty());
 }
 
 TEST_F(MarcNoSeekDialog, a_dialog_opens_with_path_i_on_row_i_and_no_path_clears_a_row)

@@ -3,6 +3,7 @@
 
 #include "tests/logstat/logsearchfixture.h"
 
+#include "tests/support/hostiletext.h"
 #include "tests/support/progresscancel.h"
 #include "print/frmFlexPrint.h"
 #include "print/printdata.h"
@@ -111,6 +112,51 @@ TEST_F(LogSearch, each_filter_narrows_the_list_which_stays_oldest_first)
         LIB_UnloadForm(window);
         testsupport::DeleteLaterNow();
     }
+}
+
+// A text no log column can hold (a NUL, half of a surrogate pair) in a box
+// finds no row, as any text not logged: the list empties and no box is shown.
+TEST_F(LogSearch, a_text_no_log_column_can_hold_finds_no_row)
+{
+    addLog();
+    const QString everyRow = QStringLiteral("SELECT * FROM log_detl ORDER BY location_name");
+    const std::string before = testsupport::QueryText(*session, everyRow);
+    const struct Box {
+        const char* label;
+        std::function<QLineEdit*(LogFilterPanel&)> box;
+        const char* logged;
+        const char* tags;
+        const char* padding;  // the MARC number applies at 10 characters only
+    } boxes[] = {
+        {"MARC number", [](LogFilterPanel& p) { return p.txtMarc; }, "M000000001", "r1", "M000000"},
+        {"property number", [](LogFilterPanel& p) { return p.txtPropNo; }, "P0002", "r2", ""},
+        {"reader id", [](LogFilterPanel& p) { return p.txtCertId; }, "R0001", "r1", ""},
+        {"content one", [](LogFilterPanel& p) { return p.txtData[0]; }, "总馆", "r1", ""},
+        {"content two", [](LogFilterPanel& p) { return p.txtData[1]; }, "3", "r2", ""},
+        {"content three", [](LogFilterPanel& p) { return p.txtData[2]; }, "应罚:1", "r6", ""},
+    };
+    for (const Box& b : boxes) {
+        for (const testsupport::UnstorableText& unstorable : testsupport::UnstorableTexts()) {
+            SCOPED_TRACE(std::string(b.label) + ", " + unstorable.label);
+            open("");
+            QLineEdit* box = b.box(panel());
+            box->setText(QString::fromUtf8(b.logged));
+            ASSERT_EQ(search(2, 0), 0);
+            ASSERT_EQ(tags(), b.tags);
+
+            const QString text = QString::fromUtf8(b.padding) + unstorable.text;
+            box->setText(text);
+            ASSERT_EQ(box->text(), text) << "the box keeps the text as typed";
+            EXPECT_EQ(search(2, 0), 0);
+            EXPECT_EQ(tags(), "");
+            EXPECT_EQ(window->spdLog->MaxRows(), 0);
+            EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+            LIB_UnloadForm(window);
+            testsupport::DeleteLaterNow();
+        }
+    }
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(testsupport::QueryText(*session, everyRow), before);
 }
 
 TEST_F(LogSearch, a_row_shows_its_columns_with_the_business_type_and_the_main_windows_head_lists_the_workers_circulation)

@@ -134,7 +134,7 @@ TEST_F(MarcStore, a_character_the_code_page_lacks_keeps_its_place_and_every_late
 {
     demo::MarcRecordBuilder builder;
     builder.addControlField("001", "0000000043");
-    builder.addDataField("200", "1 ", {{'a', QStringLiteral("数据") + QChar(0xE78D) + QStringLiteral("结构")}, {'f', "严蔚敏著"}});
+    builder.addDataField("200", "1 ", {{'a', QStringLiteral("数据") + QChar(0xE5E5) + QStringLiteral("结构")}, {'f', "严蔚敏著"}});
     builder.addDataField("210", "  ", {{'a', "北京"}, {'c', "清华大学出版社"}});
     builder.addDataField("606", "0 ", {{'a', "程序设计"}});
     const QString record = builder.build();

@@ -210,6 +210,11 @@ TEST_F(SearchTerms, the_sql_literal_of_a_term_follows_the_storage)
         {true, QStringLiteral("O'N"), "unistr('\\004F\\0027\\004E')"},
         {true, QStringLiteral("中%"), "unistr('\\4E2D\\0025')"},
         {true, QString(), "unistr('')"},
+        // A term no index term can hold matches nothing in either storage.
+        {false, QStringLiteral("AB") + QChar(u'\0'), "''"},
+        {true, QStringLiteral("AB") + QChar(u'\0'), "''"},
+        {false, QStringLiteral("AB") + QChar(0xD800), "''"},
+        {true, QChar(0xDC00) + QStringLiteral("AB"), "''"},
     };
     for (const Case& c : cases) {
         gblnUnicodeMarc = c.unicode;

@@ -308,6 +308,61 @@ TEST_F(RedrSearchWindow, a_hostile_condition_is_one_literal)
     }
 }
 
+// A text no reader field can hold (a NUL, half of a surrogate pair) finds
+// nobody, as any text not stored: no box, and the rows of the search before
+// are gone.
+TEST_F(RedrSearchWindow, a_text_no_reader_field_can_hold_finds_nobody_and_clears_the_rows_before)
+{
+    library.AddReader({.certId = "R1", .name = "R1", .cards = {{.barcode = "R1"}}, .idCard = "R1", .code06 = "R1"});
+    open();
+    auto tables = [this] {
+        return testsupport::QueryText(*session, QStringLiteral("SELECT * FROM reader ORDER BY cert_id")) +
+               testsupport::QueryText(*session, QStringLiteral("SELECT * FROM reader_cert ORDER BY redr_cert_id"));
+    };
+    const std::string before = tables();
+    struct Where {
+        const char* label;
+        int mode;  // 0: the condition row; 1, 2: both bounds of the range
+        int row;
+    } const wheres[] = {
+        {"reader id", 0, 1}, {"card barcode", 0, 2}, {"name", 0, 3},        {"identity card", 0, 4},
+        {"code06", 0, 10},   {"barcode range", 1, 0}, {"reader id range", 2, 0},
+    };
+    auto query = [&](const Where& w, const QString& text) {
+        search->optSel[static_cast<size_t>(w.mode)]->click();
+        if (w.mode == 0) {
+            search->spdRedrQuery->SetTextMatrix(w.row, 1, text);
+        } else {
+            search->txtFrom->setText(text);
+            search->txtTo->setText(text);
+        }
+        search->cmdQuery->setEnabled(true);
+        search->cmdQuery->click();
+        if (w.mode == 0)
+            search->spdRedrQuery->SetTextMatrix(w.row, 1, QString());
+    };
+    for (const Where& w : wheres) {
+        for (QRadioButton* match : {search->optFrontMatch, search->optAllMatch}) {
+            match->click();
+            for (const testsupport::UnstorableText& unstorable : testsupport::UnstorableTexts()) {
+                SCOPED_TRACE(std::string(w.label) + ", " + Str(match->text()) + ", " + unstorable.label);
+                query(w, QStringLiteral("R1"));
+                ASSERT_EQ(resultColumn(3), QStringList({"R1"}));
+
+                query(w, unstorable.text);
+                EXPECT_EQ(search->spdQueryResult->MaxRows(), 0);
+                EXPECT_FALSE(search->spdQueryResult->isEnabled());
+                EXPECT_EQ(Str(search->lblQueryResult->text()), "0");
+                EXPECT_FALSE(search->cmdOK->isEnabled());
+                EXPECT_EQ(search->m_varRedrInfo.RowCount(), 0);
+                EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+            }
+        }
+    }
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(tables(), before);
+}
+
 TEST_F(RedrSearchWindow, a_type_name_stands_for_the_code_of_its_own_row_and_undecided_adds_nothing)
 {
     library.AddReader({.certId = "RT01", .type = "02", .cards = {{.barcode = "KT01"}}});

@@ -161,6 +161,30 @@ TEST_F(VirtualCard, the_service_refusals_show_their_message_and_end_the_lookup)
     }
 }
 
+// A card number with a NUL names no reader (no stored id can hold it): the
+// service's answer reads as one without a card, whatever the NUL's place.
+TEST_F(VirtualCard, a_card_number_holding_a_nul_finds_no_reader)
+{
+    modeOne();
+    auto tables = [this] {
+        return testsupport::QueryText(*session, QStringLiteral("SELECT * FROM reader ORDER BY cert_id")) +
+               testsupport::QueryText(*session, QStringLiteral("SELECT * FROM reader_cert ORDER BY redr_cert_id"));
+    };
+    const std::string before = tables();
+    const QByteArray nul(1, '\0');
+    for (const QByteArray& number : {nul + "RV1", "R" + nul + "V1", "RV1" + nul}) {
+        SCOPED_TRACE(number.toHex().toStdString());
+        answerDecode(R"({"code":0,"card_number":")" + number + R"("})");
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QStringLiteral("未找到对应读者信息")});
+        scan(kCode);
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+        EXPECT_EQ(messages.messages().back().icon, ui::MessageIcon::Error);
+        EXPECT_TRUE(listed().isEmpty());
+    }
+    EXPECT_EQ(tables(), before);
+}
+
 TEST_F(VirtualCard, the_code_is_encoded_so_that_it_cannot_add_to_the_request)
 {
     modeOne();

@@ -23,6 +23,18 @@ const std::vector<HostileText>& HostileTexts()
     return texts;
 }
 
+const std::vector<UnstorableText>& UnstorableTexts()
+{
+    static const std::vector<UnstorableText> texts = {
+        {"NUL at the start", QChar(u'\0') + QStringLiteral("R1")},
+        {"NUL in the middle", QStringLiteral("R") + QChar(u'\0') + QStringLiteral("1")},
+        {"NUL at the end", QStringLiteral("R1") + QChar(u'\0')},
+        {"lone high surrogate", QStringLiteral("R") + QChar(0xD800) + QStringLiteral("1")},
+        {"lone low surrogate", QStringLiteral("R1") + QChar(0xDC00)},
+    };
+    return texts;
+}
+
 QString LooseQuotingOptions()
 {
     return QStringLiteral("-c standard_conforming_strings=off -c backslash_quote=on -c escape_string_warning=off");

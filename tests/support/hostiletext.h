@@ -16,6 +16,15 @@ struct HostileText {
 };
 const std::vector<HostileText>& HostileTexts();
 
+// Search texts no stored value can hold, the layer refusing to send them: a
+// NUL at the start, in the middle and at the end, and each half of a
+// surrogate pair alone. A look-up given one finds nothing.
+struct UnstorableText {
+    const char* label;
+    QString text;
+};
+const std::vector<UnstorableText>& UnstorableTexts();
+
 // Connection options of a workstation or server whose literals read a
 // backslash as an escape (PGOPTIONS, read by the driver at connect): the
 // settings under which a backslash before an apostrophe ended a literal.

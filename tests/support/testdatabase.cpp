@@ -139,6 +139,18 @@ void TestDatabase::connectClient(int lockTimeoutMs) const
         ADD_FAILURE() << "LIB_DB_Connect failed: " << LastError.gstrErrDesc.toStdString();
 }
 
+std::string QueryText(db::Connection& session, const QString& sql)
+{
+    const db::Rowset found = session.Query(sql);
+    std::string text;
+    for (qsizetype r = 0; r < found.rowCount; ++r) {
+        for (qsizetype c = 0; c < static_cast<qsizetype>(found.columns.size()); ++c)
+            text += (c ? "|" : "") + found.value(r, c).toText().toStdString();
+        text += "\n";
+    }
+    return text;
+}
+
 void ResetClientState()
 {
     gOraDatabase.reset();

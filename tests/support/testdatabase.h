@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 
 namespace testsupport {
 
@@ -43,6 +44,10 @@ private:
     QString m_user;
     QString m_password;
 };
+
+// The rows of a query as one text, a line per row and "|" between the
+// values: what a step left in the database, for comparing before and after.
+std::string QueryText(db::Connection& session, const QString& sql);
 
 // Puts the process-wide client state back as a new process has it: no
 // session, empty error record, unpinned clock, no beep handler.

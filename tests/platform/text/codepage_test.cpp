@@ -16,57 +16,86 @@ QString Character(char32_t code)
     return QString::fromUcs4(&code, 1);
 }
 
-// Private-use characters whose two-byte codes the current mapping gives to
-// the vertical forms and a few ideographs: the code page lacks them.
-const std::vector<char32_t> kLacking = {
-    0xE78D, 0xE78E, 0xE78F, 0xE790, 0xE791, 0xE792, 0xE793, 0xE794, 0xE795, 0xE796, 0xE816, 0xE817,
-    0xE818, 0xE81E, 0xE826, 0xE82B, 0xE82C, 0xE831, 0xE832, 0xE83B, 0xE843, 0xE854, 0xE855, 0xE864,
-};
+QByteArray FromHex(const char* hex)
+{
+    return QByteArray::fromHex(hex);
+}
 
+// Only U+E5E5 has no code (A3A0 reads as the ideographic space), and half of
+// a surrogate pair is no character at all.
 TEST(CodePage, a_character_the_code_page_lacks_becomes_the_default_character_and_keeps_its_neighbours)
 {
-    ASSERT_EQ(kLacking.size(), 24u);
     const QByteArray before = text::ToCodePage(QStringLiteral("数"));
     const QByteArray after = text::ToCodePage(QStringLiteral("据"));
-    for (char32_t code : kLacking) {
-        SCOPED_TRACE(QString::number(code, 16).toStdString());
-        const QString c = Character(code);
-        EXPECT_EQ(Hex(text::ToCodePage(c)), Hex("?"));
-        EXPECT_EQ(text::CodePageLength(c), 1);
-        EXPECT_EQ(Hex(text::ToCodePage(QStringLiteral("数") + c + QStringLiteral("据"))), Hex(before + "?" + after));
-        EXPECT_EQ(text::CodePageLength(QStringLiteral("a") + c + QStringLiteral("据")), 4);
-    }
-    // A lone surrogate is no character at all.
+    const QString c = Character(0xE5E5);
+    EXPECT_EQ(Hex(text::ToCodePage(c)), Hex("?"));
+    EXPECT_EQ(text::CodePageLength(c), 1);
+    EXPECT_EQ(Hex(text::ToCodePage(QStringLiteral("数") + c + QStringLiteral("据"))), Hex(before + "?" + after));
+    EXPECT_EQ(text::CodePageLength(QStringLiteral("a") + c + QStringLiteral("据")), 4);
     EXPECT_EQ(Hex(text::ToCodePage(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"))), Hex("a?b"));
     EXPECT_EQ(Hex(text::ToCodePage(QStringLiteral("a") + QChar(0xDC00))), Hex("a?"));
 }
 
-TEST(CodePage, the_characters_whose_codes_moved_between_mappings_round_trip_in_the_installed_one)
+// The codes where the mappings in use part ways, as Windows workstations and
+// browsers read and write them (the WHATWG index), not as glibc's 2022 table.
+TEST(CodePage, the_codes_the_mappings_disagree_on_read_and_write_as_windows_workstations_have_them)
 {
     struct Case {
-        char32_t code;
-        const char* bytes;  // hex, or nullptr: only the round trip is checked
+        const char* bytes;    // hex
+        char32_t code;        // what the bytes read as
+        const char* written;  // hex of the character written back, nullptr: the same bytes
     };
-    std::vector<Case> cases = {
-        {0xFE10, "a6 d9"}, {0xFE19, "a6 f3"}, {0x9FB4, "fe 59"}, {0x1E3F, "a8 bc"}, {0xE7C7, "81 35 f4 37"},
-        {0x20087, "fe 51"}, {0x20089, nullptr}, {0x200CC, nullptr}, {0x215D7, nullptr}, {0x2298F, nullptr},
-        {0x241FE, nullptr},
+    const std::vector<Case> cases = {
+        {"80", 0x20AC, "a2e3"},
+        {"a2e3", 0x20AC, nullptr},
+        {"a3a0", 0x3000, "a1a1"},
+        {"a1a1", 0x3000, nullptr},
+        {"a8bc", 0x1E3F, nullptr},
+        {"8135f437", 0xE7C7, nullptr},
+        // Private-use points in GB18030-2005 and on Windows; plane-2 ideographs in glibc.
+        {"fe51", 0xE816, nullptr},
+        {"fe52", 0xE817, nullptr},
+        {"fe53", 0xE818, nullptr},
+        {"fe6c", 0xE831, nullptr},
+        {"fe76", 0xE83B, nullptr},
+        {"fe91", 0xE855, nullptr},
+        // The plane-2 ideographs have their four-byte codes.
+        {"95329031", 0x20087, nullptr},
+        {"95329033", 0x20089, nullptr},
+        {"95329730", 0x200CC, nullptr},
+        {"9536b937", 0x215D7, nullptr},
+        {"9630ba35", 0x2298F, nullptr},
+        {"9635b630", 0x241FE, nullptr},
+        // The 18 four-byte codes of GB18030-2005 for the vertical forms and
+        // ideographs whose two-byte codes GB18030-2022 gave them.
+        {"82359037", 0x9FB4, "fe59"}, {"82359038", 0x9FB5, "fe61"}, {"82359039", 0x9FB6, "fe66"},
+        {"82359130", 0x9FB7, "fe67"}, {"82359131", 0x9FB8, "fe6d"}, {"82359132", 0x9FB9, "fe7e"},
+        {"82359133", 0x9FBA, "fe90"}, {"82359134", 0x9FBB, "fea0"},
+        {"84318236", 0xFE10, "a6d9"}, {"84318237", 0xFE11, "a6db"}, {"84318238", 0xFE12, "a6da"},
+        {"84318239", 0xFE13, "a6dc"}, {"84318330", 0xFE14, "a6dd"}, {"84318331", 0xFE15, "a6de"},
+        {"84318332", 0xFE16, "a6df"}, {"84318333", 0xFE17, "a6ec"}, {"84318334", 0xFE18, "a6ed"},
+        {"84318335", 0xFE19, "a6f3"},
     };
-    for (char32_t code = 0x9FB5; code <= 0x9FBB; ++code)
-        cases.push_back({code, nullptr});
-    for (char32_t code = 0xFE11; code <= 0xFE18; ++code)
-        cases.push_back({code, nullptr});
-    ASSERT_EQ(cases.size(), 26u);
     for (const Case& c : cases) {
-        SCOPED_TRACE(QString::number(c.code, 16).toStdString());
+        SCOPED_TRACE(c.bytes);
         const QString character = Character(c.code);
-        const QByteArray bytes = text::ToCodePage(character);
-        if (c.bytes) {
-            EXPECT_EQ(Hex(bytes), c.bytes);
-        }
-        EXPECT_NE(Hex(bytes), Hex("?"));
-        EXPECT_EQ(text::FromCodePage(bytes).toStdString(), character.toStdString());
-        EXPECT_EQ(text::CodePageLength(character), bytes.size());
+        EXPECT_EQ(text::FromCodePage(FromHex(c.bytes)).toStdString(), character.toStdString());
+        const QByteArray written = text::ToCodePage(character);
+        EXPECT_EQ(Hex(written), Hex(FromHex(c.written ? c.written : c.bytes)));
+        EXPECT_EQ(text::CodePageLength(character), written.size());
+    }
+    // The private-use points those two-byte codes had are still written as them.
+    const struct {
+        char32_t code;
+        const char* bytes;
+    } privateUse[] = {
+        {0xE78D, "a6d9"}, {0xE78E, "a6da"}, {0xE78F, "a6db"}, {0xE790, "a6dc"}, {0xE791, "a6dd"}, {0xE792, "a6de"},
+        {0xE793, "a6df"}, {0xE794, "a6ec"}, {0xE795, "a6ed"}, {0xE796, "a6f3"}, {0xE81E, "fe59"}, {0xE826, "fe61"},
+        {0xE82B, "fe66"}, {0xE82C, "fe67"}, {0xE832, "fe6d"}, {0xE843, "fe7e"}, {0xE854, "fe90"}, {0xE864, "fea0"},
+    };
+    for (const auto& p : privateUse) {
+        SCOPED_TRACE(p.bytes);
+        EXPECT_EQ(Hex(text::ToCodePage(Character(p.code))), Hex(FromHex(p.bytes)));
     }
 }
 
@@ -83,7 +112,7 @@ TEST(CodePage, bytes_that_are_no_character_read_as_one_replacement_and_the_bytes
         QByteArray bytes;
         QString text;
     } const cases[] = {
-        {"a stray byte", "a\x80" "b", "a" + r + "b"},
+        {"0x80 is the euro sign, no stray byte", "a\x80" "b", QStringLiteral("a€b")},
         {"a byte that never leads", "a\xFF" "b", "a" + r + "b"},
         {"a lead cut short by the end", "a\xA1", "a" + r},
         {"an ASCII byte that cannot trail is read again", "\xA1 x", r + " x"},
@@ -129,7 +158,7 @@ TEST(CodePage, ascii_is_its_own_byte_both_ways_alone_and_among_other_characters)
     const QString mixed = ascii + chinese + ascii;
     EXPECT_EQ(Hex(text::ToCodePage(mixed)), Hex(bytes + text::ToCodePage(chinese) + bytes));
     EXPECT_EQ(text::FromCodePage(text::ToCodePage(mixed)), mixed);
-    EXPECT_EQ(text::FromCodePage(QByteArray("A\x80")), QStringLiteral("A") + QChar(0xFFFD));
+    EXPECT_EQ(text::FromCodePage(QByteArray("A\x80")), QStringLiteral("A€"));
 
     EXPECT_TRUE(text::ToCodePage(QString()).isEmpty());
     EXPECT_TRUE(text::FromCodePage(QByteArray()).isEmpty());
