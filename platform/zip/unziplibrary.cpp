@@ -517,7 +517,7 @@ qint32 Wiz_SingleEntryUnzip(const QStringList& include, const QStringList& exclu
     extraction.plan(static_cast<qint64>(planned.size()), claimed);
     for (const Planned& entry : planned) {
         qint32 entryResult = extraction.extract(entry.index, entry.name, entry.stat);
-        if (entryResult != IZ_CTRLC && entryResult != PK_OK)
+        if (entryResult != PK_OK)
             refuse(entry.name, entryResult);
         if (entryResult != IZ_CTRLC)
             entryResult = extraction.entryDone();

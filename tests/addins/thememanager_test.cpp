@@ -265,15 +265,18 @@ TEST_F(ThemeManagerTest, packages_that_add_nothing_leave_the_installed_themes_as
          {{"DIVO.vorlex.zi4.CUR.1/theme.xml", descriptor("fresh2", "新二")}},
          {{.text = errorBox}},
          {"divo.vorlex.zi4.noid.1"}},
-        {"a refused theme ends the install",
-         {{"divo.vorlex.zi4.dup.2/theme.xml", descriptor("cur", "冒充")},
-          {"divo.vorlex.zi4.late.1/theme.xml", descriptor("late", "迟到")}},
+        // The package goes in whole or not at all: the theme after the
+        // refused one leaves no folder to be found at the next start.
+        {"a refused theme refuses the whole package",
+         {{"divo.vorlex.zi4.late.1/theme.xml", descriptor("late", "迟到")},
+          {"divo.vorlex.zi4.dup.2/theme.xml", descriptor("cur", "冒充")},
+          {"divo.vorlex.zi4.late2.1/theme.xml", descriptor("late2", "迟到二")}},
          {{.text = errorBox}},
-         {"divo.vorlex.zi4.late.1", "divo.vorlex.zi4.noid.1"}},
+         {"divo.vorlex.zi4.noid.1"}},
         {"a path out of the themes folder",
          {{"../outside/theme.xml", descriptor("out", "外")}, {"../outside.txt", "x"}},
          {{.text = invalid}},
-         {"divo.vorlex.zi4.late.1", "divo.vorlex.zi4.noid.1"}},
+         {"divo.vorlex.zi4.noid.1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,7 +299,7 @@ TEST_F(ThemeManagerTest, packages_that_add_nothing_leave_the_installed_themes_as
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("outside"))));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("outside.txt"))));
     // The theme without an id is skipped at the next start too.
-    EXPECT_EQ(nextStart(), "cur,late");
+    EXPECT_EQ(nextStart(), "cur");
 
     // Cancelling the dialog ends the install silently.
     const std::size_t shown = messages.messages().size();
