@@ -17,21 +17,6 @@
 
 namespace testsupport {
 
-void WritePackage(const QString& path, const Package& entries)
-{
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr) << error;
-    std::list<QByteArray> contents;  // read by the sources at the close
-    for (const auto& [name, content] : entries) {
-        contents.push_back(content);
-        zip_source_t* source = zip_source_buffer(archive, contents.back().constData(),
-                                                 static_cast<zip_uint64_t>(contents.back().size()), 0);
-        ASSERT_GE(zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8), 0) << name.constData();
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
-
 namespace {
 
 // The zero entry's bytes, made as libzip reads them.
@@ -99,12 +84,23 @@ void setLittleEndian32(QByteArray& bytes, qsizetype at, quint32 value)
 
 }  // namespace
 
+void WritePackage(const QString& path, const Package& entries)
+{
+    WritePackage(path, entries, {});
+}
+
 void WritePackage(const QString& path, const Package& entries, const std::vector<ZeroEntry>& zeros)
 {
-    WritePackage(path, entries);
     int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(archive, nullptr) << error;
+    std::list<QByteArray> contents;  // read by the sources at the close
+    for (const auto& [name, content] : entries) {
+        contents.push_back(content);
+        zip_source_t* source = zip_source_buffer(archive, contents.back().constData(),
+                                                 static_cast<zip_uint64_t>(contents.back().size()), 0);
+        ASSERT_GE(zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8), 0) << name.constData();
+    }
     for (const ZeroEntry& zero : zeros) {
         auto* state = new ZeroSource{static_cast<zip_uint64_t>(zero.size), 0, {}};
         zip_error_init(&state->error);
