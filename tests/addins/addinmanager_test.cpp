@@ -230,7 +230,7 @@ TEST_F(AddinManagerTest, a_package_that_does_not_unpack_whole_is_refused_by_its_
         SCOPED_TRACE(hostile.what);
         const std::size_t shown = messages.messages().size();
         installHostile(hostile, QStringLiteral("插件文件无效！"));
-        ASSERT_EQ(messages.messages().size(), shown + 2);
+        EXPECT_EQ(messages.messages().size(), shown + 2);
         EXPECT_EQ(messages.messages().back().title, QStringLiteral("错误提示"));
         EXPECT_EQ(messages.messages().back().icon, ui::MessageIcon::Error);
         EXPECT_EQ(ids(), "sync");

@@ -441,7 +441,7 @@ TEST_F(ThemeManagerTest, a_package_that_does_not_unpack_whole_or_holds_a_theme_t
         SCOPED_TRACE(hostile.what);
         const std::size_t shown = messages.messages().size();
         installHostile(hostile, invalid);
-        ASSERT_EQ(messages.messages().size(), shown + 2);
+        EXPECT_EQ(messages.messages().size(), shown + 2);
         EXPECT_EQ(lastBox().title, QStringLiteral("错误提示"));
         EXPECT_EQ(lastBox().icon, ui::MessageIcon::Error);
         EXPECT_EQ(ids(), "cur,ok");
