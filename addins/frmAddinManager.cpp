@@ -161,10 +161,8 @@ void frmAddinManager::InstallAddinPackage()
         const QString root = text::ResolvePath(addins->Path());
         QDir().mkpath(root);
         QTemporaryDir stage(root + QStringLiteral("/.install-XXXXXX"));
-        if (!stage.isValid()) {
-            HideBusyStrip();
+        if (!stage.isValid())
             throw RuntimeError(vbErr::PathFileAccessError);
-        }
         if (!UnpackPackage(question, stage.path()))
             return;
 

@@ -161,10 +161,8 @@ void frmThemeManager::InstallThemePackage()
         const QString root = QDir::cleanPath(text::ResolvePath(themes->Path()));
         QDir().mkpath(root);
         QTemporaryDir stage(root + QStringLiteral("/.install-XXXXXX"));
-        if (!stage.isValid()) {
-            HideBusyStrip();
+        if (!stage.isValid())
             throw RuntimeError(vbErr::PathFileAccessError);
-        }
         if (!UnpackPackage(question, stage.path()))
             return;
 

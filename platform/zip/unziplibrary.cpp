@@ -501,10 +501,11 @@ qint32 Wiz_SingleEntryUnzip(const QStringList& include, const QStringList& exclu
         if (!wanted || listed(exclude, name, options.CaseSensitiveFileNames))
             continue;
         found << name;
+        constexpr qint64 kMost = std::numeric_limits<qint64>::max();
         const qint64 size = (stat.valid & ZIP_STAT_SIZE) && !name.endsWith(u'/')
-                                ? static_cast<qint64>(std::min<zip_uint64_t>(stat.size, std::numeric_limits<qint64>::max() / 2))
+                                ? static_cast<qint64>(std::min<zip_uint64_t>(stat.size, static_cast<zip_uint64_t>(kMost)))
                                 : 0;
-        claimed += size;
+        claimed = size > kMost - claimed ? kMost : claimed + size;
         if ((options.MaxEntrySize > 0 && size > options.MaxEntrySize) ||
             (options.MaxTotalSize > 0 && claimed > options.MaxTotalSize)) {
             refuse(name, PK_LARGE);
