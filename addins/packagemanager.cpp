@@ -84,6 +84,11 @@ public:
             m_bar->Window()->setWindowModality(Qt::ApplicationModal);
             m_bar->SetMax(kProgressSteps);
             m_bar->Show();
+        } else if (!m_bar->Window() || m_bar->Window()->IsUnloaded()) {
+            // Closed by its close box: the worker wants out as by Cancel, and
+            // with the window gone nothing would keep the manager's own
+            // window from being closed under the unpack.
+            return false;
         }
         // Entries and bytes weigh alike: many small files and one large file
         // both move the bar.

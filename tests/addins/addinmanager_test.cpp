@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <list>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -244,20 +245,29 @@ TEST_F(AddinManagerTest, a_package_that_does_not_unpack_whole_is_refused_by_its_
     }
 }
 
-// Counts the showings of the progress window of long work.
+// Counts the showings of the progress window of long work; closes it by
+// its close box as soon as it shows when asked to, as the worker may.
 class ProgressShown : public QObject {
 public:
-    ProgressShown() { qApp->installEventFilter(this); }
+    explicit ProgressShown(bool closeBox = false) : m_closeBox(closeBox) { qApp->installEventFilter(this); }
     ~ProgressShown() override { qApp->removeEventFilter(this); }
     int shown = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && qobject_cast<frmShowRate*>(watched))
-            ++shown;
+        if (event->type() == QEvent::Show) {
+            if (auto* rate = qobject_cast<frmShowRate*>(watched)) {
+                ++shown;
+                if (m_closeBox)
+                    QMetaObject::invokeMethod(rate, &QWidget::close, Qt::QueuedConnection);
+            }
+        }
         return false;
     }
+
+private:
+    bool m_closeBox;
 };
 
 bool progressWindowOpen()
@@ -275,13 +285,18 @@ TEST_F(AddinManagerTest, a_package_of_ten_thousand_entries_installs_whole_with_i
     for (int i = 0; i < files; ++i)
         package.emplace_back(QStringLiteral("many/part%1/file%2.txt").arg(i % 10).arg(i).toUtf8(), QByteArray::number(i));
 
-    {
-        // The worker cancels as soon as the progress shows: nothing is installed
-        // and no message follows.
-        testsupport::CancelWhenShown cancel;
+    // The worker stops the unpack as soon as the progress shows, by its
+    // Cancel or its close box: nothing is installed and no message follows.
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+        const std::size_t shown = messages.messages().size();
+        std::optional<testsupport::CancelWhenShown> cancel;
+        if (!closeBox)
+            cancel.emplace();
+        ProgressShown progress(closeBox);
         install(package);
-        EXPECT_EQ(cancel.shown, 1);
-        EXPECT_EQ(messages.messages().size(), 1u);
+        EXPECT_EQ(progress.shown, 1);
+        EXPECT_EQ(messages.messages().size(), shown + 1);
         EXPECT_EQ(window->tvTree->NodeCount(), 0);
         EXPECT_TRUE(QDir(addinsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
         EXPECT_FALSE(progressWindowOpen());
