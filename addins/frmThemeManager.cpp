@@ -18,9 +18,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
+#include <QSet>
 #include <QTemporaryDir>
 
-#include <algorithm>
 
 namespace {
 
@@ -68,14 +68,14 @@ cThemesCollection& themesOrRaise()
     return *themes;
 }
 
-// Whether the themes folder already holds an entry of that name, in any
-// letter case, as the folders of the platform the packages are made on
-// compare.
-bool nameTaken(const QString& root, const QString& name)
+// The names a folder holds, case-folded: a name is taken in any letter
+// case, as the folders of the platform the packages are made on compare.
+QSet<QString> takenNames(const QString& folder)
 {
-    const QStringList entries = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const QString& entry) { return entry.compare(name, Qt::CaseInsensitive) == 0; });
+    QSet<QString> names;
+    for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        names.insert(entry.toCaseFolded());
+    return names;
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ void frmThemeManager::InstallThemePackage()
         QStringList folders;
         const qint64 count = m_cUnzip->GetFilePath(configFile, folders);
         QStringList places;  // each descriptor's folder, "/" between its parts
-        QStringList ids;
+        QSet<QString> ids;  // case-folded, as the collection compares them
         for (qint64 i = 1; i <= count; ++i) {
             const QString folder = folders.value(static_cast<qsizetype>(i));
             const QString relative = QString(folder).replace(u'\\', u'/');
@@ -181,19 +181,20 @@ void frmThemeManager::InstallThemePackage()
                 continue;
             // Two themes of one id in one package: the second would be taken
             // in over the first.
-            if (ids.contains(staged.ID(), Qt::CaseInsensitive)) {
+            if (ids.contains(staged.ID().toCaseFolded())) {
                 ShowInvalidPackage(question, folder.isEmpty() ? configFile : folder + u'\\' + configFile);
                 return;
             }
-            ids << staged.ID();
+            ids.insert(staged.ID().toCaseFolded());
             if (themes->item(staged.ID()))
                 throw RuntimeError(kKeyAlreadyAssociated, QString::fromLatin1(kKeyAlreadyAssociatedText));
         }
         // What the package holds at its top goes into the themes folder
         // under the same names, none of which may be taken yet.
         const QStringList top = QDir(stage.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QSet<QString> taken = takenNames(root);
         for (const QString& name : top) {
-            if (nameTaken(root, name))
+            if (taken.contains(name.toCaseFolded()))
                 throw RuntimeError(kKeyAlreadyAssociated, QString::fromLatin1(kKeyAlreadyAssociatedText));
         }
         QStringList moved;

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 #include <QToolBar>
 
 namespace {
@@ -346,15 +347,16 @@ bool PackageManagerForm::OpenPackage(const PackageQuestion& question, const QStr
     // time over the first.
     QStringList folders;
     const qint64 count = m_cUnzip->GetFilePath(*configFile, folders);
-    for (qint64 i = 2; i <= count; ++i) {
+    QSet<QString> seen;
+    for (qint64 i = 1; i <= count; ++i) {
         const QString& folder = folders[static_cast<qsizetype>(i)];
-        for (qint64 j = 1; j < i; ++j) {
-            if (folders[static_cast<qsizetype>(j)].compare(folder, Qt::CaseInsensitive) == 0) {
-                HideBusyStrip();
-                ShowInvalidPackage(question, folder.isEmpty() ? *configFile : folder + u'\\' + *configFile);
-                return false;
-            }
+        const QString key = folder.toCaseFolded();
+        if (seen.contains(key)) {
+            HideBusyStrip();
+            ShowInvalidPackage(question, folder.isEmpty() ? *configFile : folder + u'\\' + *configFile);
+            return false;
         }
+        seen.insert(key);
     }
     return true;
 }
