@@ -21,7 +21,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-
 namespace {
 
 const QString kCurrentMark = QStringLiteral("(当前应用主题)");
@@ -211,7 +210,8 @@ void frmThemeManager::InstallThemePackage()
 
         for (const QString& relative : places) {
             auto theme = std::make_shared<cTheme>();
-            if (!theme->Initialize(SetTrailingSlash(relative.isEmpty() ? root : root + u'/' + relative, true) + configFile))
+            const QString place = relative.isEmpty() ? root : root + u'/' + relative;
+            if (!theme->Initialize(SetTrailingSlash(place, true) + configFile))
                 continue;
             if (!themes->Add(theme))
                 throw RuntimeError(kKeyAlreadyAssociated, QString::fromLatin1(kKeyAlreadyAssociatedText));

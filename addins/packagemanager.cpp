@@ -93,8 +93,11 @@ public:
         }
         // Entries and bytes weigh alike: many small files and one large file
         // both move the bar.
-        const auto part = [](qint64 done, qint64 total) { return total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0; };
-        const double done = (part(progress.entries, progress.totalEntries) + part(progress.bytes, progress.totalBytes)) / 2;
+        const auto part = [](qint64 done, qint64 total) {
+            return total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+        };
+        const double done =
+            (part(progress.entries, progress.totalEntries) + part(progress.bytes, progress.totalBytes)) / 2;
         m_bar->SetValue(std::clamp(static_cast<float>(done * kProgressSteps), 0.0F, kProgressSteps));
         m_bar->ValueAdd(0);
         QCoreApplication::processEvents();
