@@ -173,3 +173,23 @@ void cUnzip::RaiseProgress(qint32 count, const QString& message)
 {
     emit Progress(count, message);
 }
+
+void cUnzip::ClearRefusal()
+{
+    m_refusedEntry.clear();
+    m_refusedCode = 0;
+}
+
+void cUnzip::RaiseRefused(const QString& entryName, qint32 code)
+{
+    if (m_refusedCode == 0) {
+        m_refusedEntry = entryName;
+        m_refusedCode = code;
+    }
+    emit Refused(entryName, code);
+}
+
+void cUnzip::RaiseUnpackProgress(const unzip::UnzipProgress& progress, bool& cancel)
+{
+    emit UnpackProgress(progress, &cancel);
+}

@@ -47,6 +47,12 @@ public:
     void setConvertCRToCRLF(bool on) { m_options.ConvertCRToCRLF = on; }
     bool CaseSensitiveFileNames() const { return m_options.CaseSensitiveFileNames; }
     void setCaseSensitiveFileNames(bool on) { m_options.CaseSensitiveFileNames = on; }
+    // The most one entry, and the extracted entries together, may unpack to,
+    // in bytes; 0 (at first) for no bound. See unzip::UnzipOptions.
+    qint64 MaxEntrySize() const { return m_options.MaxEntrySize; }
+    void setMaxEntrySize(qint64 bytes) { m_options.MaxEntrySize = bytes; }
+    qint64 MaxTotalSize() const { return m_options.MaxTotalSize; }
+    void setMaxTotalSize(qint64 bytes) { m_options.MaxTotalSize = bytes; }
 
     // The file table. An index outside 1 to FileCount raises run-time error 9.
     qint32 FileCount() const { return static_cast<qint32>(m_rows.size()); }
@@ -75,6 +81,11 @@ public:
     // The folders of the rows named so, in table order, as elements 1 to the
     // count (element 0 is empty); the count.
     qint64 GetFilePath(const QString& name, QStringList& folders) const;
+    // The first entry the last call left out or did not write whole ("\"
+    // between its folders; "" when there was none) and the library's code
+    // for it.
+    const QString& RefusedEntry() const { return m_refusedEntry; }
+    qint32 RefusedCode() const { return m_refusedCode; }
     // The unzip library's version; date is left as it was given.
     void GetVersion(qint32& major, qint32& minor, qint32& revision, QString& date, QString& extra) const;
 
@@ -85,6 +96,9 @@ public:
     void RaiseOverwritePrompt(const QString& fileName, qint32& response);
     void RaisePasswordRequest(QString& password, bool& cancel);
     void RaiseProgress(qint32 count, const QString& message);
+    void ClearRefusal();
+    void RaiseRefused(const QString& entryName, qint32 code);
+    void RaiseUnpackProgress(const unzip::UnzipProgress& progress, bool& cancel);
 
 signals:
     // A handler sets *cancel to stop the extraction.
@@ -94,6 +108,10 @@ signals:
     void OverwritePrompt(const QString& fileName, qint32* response);
     void PasswordRequest(QString* password, bool* cancel);
     void Progress(qint32 count, const QString& message);
+    // An entry the extraction did not write whole.
+    void Refused(const QString& entryName, qint32 code);
+    // How far the extraction has come; a handler sets *cancel to stop it.
+    void UnpackProgress(const unzip::UnzipProgress& progress, bool* cancel);
 
 private:
     struct Row {
@@ -113,4 +131,6 @@ private:
     QString m_UnzipFolder;
     unzip::UnzipOptions m_options;
     std::vector<Row> m_rows;
+    QString m_refusedEntry;
+    qint32 m_refusedCode = 0;
 };

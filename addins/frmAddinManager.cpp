@@ -143,28 +143,28 @@ void frmAddinManager::InstallAddinPackage()
 {
     cAddinsCollection* addins = AddinsCollection();
     const QString configFile = addins ? addins->ConfigFile() : QString();
+    const PackageQuestion question{.dialogTitle = QStringLiteral("选择要安装的插件"),
+                                   .kindFilter = QStringLiteral("插件文件 (*.hpz)"),
+                                   .pattern = QStringLiteral("*.hpz"),
+                                   .askBefore = QStringLiteral("是否确定从"),
+                                   .askAfter = QStringLiteral("中安装插件？"),
+                                   .invalidText = QStringLiteral("插件文件无效！"),
+                                   .progressTitle = QStringLiteral("安装插件"),
+                                   .letEventsRun = true};
     RunInstall([&] {
-        if (!OpenPackage({.dialogTitle = QStringLiteral("选择要安装的插件"),
-                          .kindFilter = QStringLiteral("插件文件 (*.hpz)"),
-                          .pattern = QStringLiteral("*.hpz"),
-                          .askBefore = QStringLiteral("是否确定从"),
-                          .askAfter = QStringLiteral("中安装插件？"),
-                          .invalidText = QStringLiteral("插件文件无效！"),
-                          .letEventsRun = true},
-                         addins ? &configFile : nullptr))
+        if (!OpenPackage(question, addins ? &configFile : nullptr))
             return;
 
         // Unpacked beside the installed add-ins, never over them; the staging
-        // folder goes with whatever the install left in it.
+        // folder goes with whatever the install left in it, so a package
+        // that did not unpack whole leaves nothing.
         const QString root = text::ResolvePath(addins->Path());
         QDir().mkpath(root);
         QTemporaryDir stage(root + QStringLiteral("/.install-XXXXXX"));
         if (!stage.isValid())
             throw RuntimeError(vbErr::PathFileAccessError);
-        m_cUnzip->setUnzipFolder(stage.path());
-        m_cUnzip->setUseFolderNames(true);
-        m_cUnzip->Unzip();
-        HideBusyStrip();
+        if (!UnpackPackage(question, stage.path()))
+            return;
 
         QStringList folders;
         const qint64 count = m_cUnzip->GetFilePath(addins->ConfigFile(), folders);
@@ -196,6 +196,8 @@ void frmAddinManager::installStaged(const QString& stage, const QString& folder)
     QDir().mkpath(QFileInfo(target).path());
     if (!QDir().rename(staged, target))
         throw RuntimeError(vbErr::PathFileAccessError);
+    // The move into place outlasts a power cut, as the files it moved do.
+    unzip::SyncFileSystem(target);
     addin->AddinFileName = target + u'/' + addins.ConfigFile();
     addin->AddinPath = target;
     addin->Status = cAddin::kInstalled;

@@ -18,8 +18,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
-
-#include <algorithm>
+#include <QSet>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -67,91 +67,14 @@ cThemesCollection& themesOrRaise()
     return *themes;
 }
 
-// A path inside the themes folder, "/" between its parts; "" for one that
-// leads out of it.
-QString insideRoot(const QString& root, const QString& relative)
+// The names a folder holds, case-folded: a name is taken in any letter
+// case, as the folders of the platform the packages are made on compare.
+QSet<QString> takenNames(const QString& folder)
 {
-    const QString path = QDir::cleanPath(root + u'/' + relative);
-    return path == root || path.startsWith(root + u'/') ? path : QString();
-}
-
-// What one unpack writes into the themes folder: the files whose place was
-// still free before it (a file already there is kept, never replaced) and
-// the folders it makes. A refused theme is taken out by these alone.
-class UnpackedFiles {
-public:
-    UnpackedFiles(const cUnzip& unzip, const QString& root) : m_root(root)
-    {
-        for (qint32 i = 1; i <= unzip.FileCount(); ++i) {
-            if (unzip.FileName(i).isEmpty())
-                continue;
-            QString relative = unzip.FileDirectory(i);
-            relative.replace(u'\\', u'/');
-            relative += (relative.isEmpty() ? QString() : QStringLiteral("/")) + unzip.FileName(i);
-            const QString target = insideRoot(root, relative);
-            if (target.isEmpty() || target == root || exists(target))
-                continue;
-            m_files << target;
-            for (QString folder = QFileInfo(target).path(); folder != root && !exists(folder);
-                 folder = QFileInfo(folder).path()) {
-                if (!m_folders.contains(folder))
-                    m_folders << folder;
-            }
-        }
-    }
-
-    // Removes what the unpack wrote under the folder (a full path inside the
-    // themes folder) and not under any of the other descriptors' folders.
-    void remove(const QString& folder, const QStringList& others) const
-    {
-        const auto owned = [&](const QString& path) {
-            if (folder != m_root && !path.startsWith(folder + u'/'))
-                return false;
-            return std::none_of(others.begin(), others.end(), [&](const QString& other) {
-                return other != folder && other.startsWith(folder) && path.startsWith(other + u'/');
-            });
-        };
-        // What lies in the themes folder only by its name (through a link out
-        // of it) is not the unpack's to take.
-        const QString realRoot = QFileInfo(m_root).canonicalFilePath();
-        for (const QString& file : m_files) {
-            const QString realFolder = QFileInfo(QFileInfo(file).path()).canonicalFilePath();
-            if (!owned(file) || realRoot.isEmpty() || !(realFolder == realRoot || realFolder.startsWith(realRoot + u'/')))
-                continue;
-            QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteUser);
-            QFile::remove(file);
-        }
-        QStringList folders = m_folders;
-        // The deepest first, so that each is empty when its turn comes.
-        std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-        // The folders the unpack made for it, and those it made above it,
-        // as far as they are empty now.
-        for (const QString& made : folders) {
-            if (made == folder || owned(made) || folder.startsWith(made + u'/'))
-                QDir().rmdir(made);
-        }
-    }
-
-private:
-    static bool exists(const QString& path)
-    {
-        const QFileInfo info(path);
-        return info.exists() || info.isSymLink();
-    }
-
-    QString m_root;
-    QStringList m_files;
-    QStringList m_folders;
-};
-
-// Whether the themes folder already holds an entry of that name, in any
-// letter case, as the folders of the platform the packages are made on
-// compare.
-bool nameTaken(const QString& root, const QString& name)
-{
-    const QStringList entries = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const QString& entry) { return entry.compare(name, Qt::CaseInsensitive) == 0; });
+    QSet<QString> names;
+    for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        names.insert(entry.toCaseFolded());
+    return names;
 }
 
 }  // namespace
@@ -218,56 +141,80 @@ void frmThemeManager::InstallThemePackage()
 {
     cThemesCollection* themes = ThemesCollection();
     const QString configFile = themes ? themes->ConfigFile() : QString();
+    const PackageQuestion question{.dialogTitle = QStringLiteral("选择要安装的界面主题"),
+                                   .kindFilter = QStringLiteral("主题文件 (*.htz)"),
+                                   .pattern = QStringLiteral("*.htz"),
+                                   .askBefore = QStringLiteral("是否确定从 "),
+                                   .askAfter = QStringLiteral(" 中安装界面主题？"),
+                                   .invalidText = QStringLiteral("界面主题文件无效！"),
+                                   .progressTitle = QStringLiteral("安装主题")};
     RunInstall([&] {
-        if (!OpenPackage({.dialogTitle = QStringLiteral("选择要安装的界面主题"),
-                          .kindFilter = QStringLiteral("主题文件 (*.htz)"),
-                          .pattern = QStringLiteral("*.htz"),
-                          .askBefore = QStringLiteral("是否确定从 "),
-                          .askAfter = QStringLiteral(" 中安装界面主题？"),
-                          .invalidText = QStringLiteral("界面主题文件无效！")},
-                         themes ? &configFile : nullptr))
+        if (!OpenPackage(question, themes ? &configFile : nullptr))
             return;
 
+        // The package is unpacked whole into a staging folder beside the
+        // themes and moved into place only once it has passed every check:
+        // an install never changes, removes or doubles an installed theme,
+        // and a refused package leaves nothing (the staging folder goes with
+        // whatever it still holds).
         const QString root = QDir::cleanPath(text::ResolvePath(themes->Path()));
+        QDir().mkpath(root);
+        QTemporaryDir stage(root + QStringLiteral("/.install-XXXXXX"));
+        if (!stage.isValid())
+            throw RuntimeError(vbErr::PathFileAccessError);
+        if (!UnpackPackage(question, stage.path()))
+            return;
+
         QStringList folders;
         const qint64 count = m_cUnzip->GetFilePath(configFile, folders);
-        // Each descriptor's folder as a full path ("" for one that leads out
-        // of the themes folder), and whether its place was taken before the
-        // unpack: its top folder, or for a descriptor at the package's root
-        // the descriptor itself.
-        QStringList places;
-        std::vector<bool> taken;
+        QStringList places;  // each descriptor's folder, "/" between its parts
+        QSet<QString> ids;  // case-folded, as the collection compares them
         for (qint64 i = 1; i <= count; ++i) {
-            const QString relative = folders.value(static_cast<qsizetype>(i)).replace(u'\\', u'/');
-            places << insideRoot(root, relative);
-            taken.push_back(relative.isEmpty() ? nameTaken(root, configFile)
-                                               : nameTaken(root, relative.section(u'/', 0, 0, QString::SectionSkipEmpty)));
-        }
-        const UnpackedFiles unpacked(*m_cUnzip, root);
-
-        QDir().mkpath(root);
-        m_cUnzip->setUnzipFolder(root);
-        m_cUnzip->setUseFolderNames(true);
-        m_cUnzip->Unzip();
-        HideBusyStrip();
-
-        for (qsizetype i = 0; i < places.size(); ++i) {
-            const QString& place = places[i];
-            // The unpack wrote nothing outside the themes folder, so nothing
-            // there is read as a theme either.
-            if (place.isEmpty())
+            const QString folder = folders.value(static_cast<qsizetype>(i));
+            const QString relative = QString(folder).replace(u'\\', u'/');
+            places << relative;
+            // A descriptor that does not read is not listed; its files are
+            // installed all the same, as the start passes them over.
+            cTheme staged;
+            if (!staged.Initialize(SetTrailingSlash(stage.path() + u'/' + relative, true) + configFile))
                 continue;
-            const auto refuse = [&] {
-                unpacked.remove(place, places);
+            // Two themes of one id in one package: the second would be taken
+            // in over the first.
+            if (ids.contains(staged.ID().toCaseFolded())) {
+                ShowInvalidPackage(question, folder.isEmpty() ? configFile : folder + u'\\' + configFile);
+                return;
+            }
+            ids.insert(staged.ID().toCaseFolded());
+            if (themes->item(staged.ID()))
                 throw RuntimeError(kKeyAlreadyAssociated, QString::fromLatin1(kKeyAlreadyAssociatedText));
-            };
-            if (taken[static_cast<std::size_t>(i)])
-                refuse();
+        }
+        // What the package holds at its top goes into the themes folder
+        // under the same names, none of which may be taken yet.
+        const QStringList top = QDir(stage.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QSet<QString> taken = takenNames(root);
+        for (const QString& name : top) {
+            if (taken.contains(name.toCaseFolded()))
+                throw RuntimeError(kKeyAlreadyAssociated, QString::fromLatin1(kKeyAlreadyAssociatedText));
+        }
+        QStringList moved;
+        for (const QString& name : top) {
+            if (!QDir().rename(stage.path() + u'/' + name, root + u'/' + name)) {
+                // The package goes in whole or not at all.
+                for (const QString& back : moved)
+                    QDir().rename(root + u'/' + back, stage.path() + u'/' + back);
+                throw RuntimeError(vbErr::PathFileAccessError);
+            }
+            moved << name;
+        }
+        unzip::SyncFileSystem(root);
+
+        for (const QString& relative : places) {
             auto theme = std::make_shared<cTheme>();
+            const QString place = relative.isEmpty() ? root : root + u'/' + relative;
             if (!theme->Initialize(SetTrailingSlash(place, true) + configFile))
                 continue;
             if (!themes->Add(theme))
-                refuse();
+                throw RuntimeError(kKeyAlreadyAssociated, QString::fromLatin1(kKeyAlreadyAssociatedText));
             listInstalled(*theme);
         }
     });

@@ -8,11 +8,13 @@
 // at that moment. The main window opens it by name (pages::Refresh) and saves
 // the applied theme's id (gstrStyleID) at its unload.
 //
-// A package is unpacked into the themes folder itself, so that a theme
-// stands where the next start finds it, but never over a file that is
-// already there. A theme refused because its id is installed or its folder
-// is taken takes with it every file the unpack wrote for it: an install
-// never changes, removes or doubles an installed theme.
+// A package is unpacked whole into a staging folder beside the themes and
+// its contents moved into the themes folder itself, so that a theme stands
+// where the next start finds it, but never over anything that is already
+// there. A package goes in whole or not at all: one that did not unpack
+// whole, holds one theme twice, or has a theme whose id is installed or a
+// folder that is taken leaves the themes folder and the collection as they
+// were.
 
 #include "addins/cTheme.h"
 #include "addins/packagemanager.h"

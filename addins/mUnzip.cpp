@@ -48,10 +48,11 @@ qint32 VBUnzip(cUnzip& unzip, unzip::UnzipOptions& options, qint32 includeCount,
                                                                      entry.hour, entry.minute, entry.flag, entry.path,
                                                                      entry.method, entry.crc, entry.encryption);
                                             },
-                                            UnzipServiceCallback};
+                                            UnzipServiceCallback, UnzipRefusedCallback, UnzipProgressCallback};
         const QStringList include = nameList(includeCount, includeNames);
         const QStringList exclude = nameList(excludeCount, excludeNames);
         mblnPasswordCancelled = false;
+        unzip.ClearRefusal();
         return unzip::Wiz_SingleEntryUnzip(include, exclude, options, callbacks);
     } catch (const RuntimeError& error) {
         mCurrentUnzip = nullptr;
@@ -138,6 +139,29 @@ qint32 UnzipServiceCallback(const QByteArray& name, qint32 number)
         SlashToBackslash(entry);
         bool cancel = false;
         mCurrentUnzip->RaiseCancel(entry, cancel);
+        return cancel ? 1 : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void UnzipRefusedCallback(const QByteArray& name, qint32 code)
+{
+    try {
+        QString entry = text::FromCodePage(beforeZero(name));
+        SlashToBackslash(entry);
+        if (mCurrentUnzip)
+            mCurrentUnzip->RaiseRefused(entry, code);
+    } catch (const std::exception&) {
+    }
+}
+
+qint32 UnzipProgressCallback(const unzip::UnzipProgress& progress)
+{
+    try {
+        bool cancel = false;
+        if (mCurrentUnzip)
+            mCurrentUnzip->RaiseUnpackProgress(progress, cancel);
         return cancel ? 1 : 0;
     } catch (const std::exception&) {
         return 0;

@@ -37,6 +37,12 @@ void UnzipMessageCallback(qint64 uncompressedSize, qint64 compressedSize, qint32
                           qint32 year, qint32 hour, qint32 minute, char flag, const QByteArray& path,
                           const QByteArray& method, quint32 crc, char encryption);
 qint32 UnzipServiceCallback(const QByteArray& name, qint32 number);
+// An entry the library did not extract whole, with its code: the object
+// keeps the first of the call.
+void UnzipRefusedCallback(const QByteArray& name, qint32 code);
+// How far the extraction has come: raises UnpackProgress; 1 when a handler
+// cancelled.
+qint32 UnzipProgressCallback(const unzip::UnzipProgress& progress);
 
 // Every "/" after the first character becomes "\"; the position (from 1)
 // just after the last one turned, 1 when none was.

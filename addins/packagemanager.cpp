@@ -2,6 +2,7 @@
 
 #include "addins/cAssembly.h"
 #include "core/lasterror.h"
+#include "core/progresswindow.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/busystrip.h"
 #include "platform/ui/controlarray.h"
@@ -15,11 +16,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 #include <QToolBar>
 
 namespace {
@@ -53,6 +56,59 @@ QIcon arrowIcon(bool up)
         p.drawRect(6, up ? 8 : 1, 4, 6);
     });
 }
+
+// An unpack is long, and shows the progress window of long work, once it
+// has more entries or bytes to write than these, or has run this long.
+constexpr qint64 kLongUnpackEntries = 500;
+constexpr qint64 kLongUnpackBytes = qint64{32} << 20;
+constexpr qint64 kLongUnpackMilliseconds = 400;
+// The bar's steps from empty to full.
+constexpr float kProgressSteps = 1000;
+
+// The progress of one unpack: the window of long work, application-modal so
+// that its Cancel is all the worker can press while the window's thread
+// unpacks (no second install, no window closed under the unpack), and the
+// Cancel answered between pieces.
+class UnpackProgressWindow {
+public:
+    explicit UnpackProgressWindow(const QString& title) : m_title(title) { m_clock.start(); }
+
+    // Whether to go on.
+    bool goOn(const unzip::UnzipProgress& progress)
+    {
+        if (!m_bar) {
+            if (progress.totalEntries <= kLongUnpackEntries && progress.totalBytes <= kLongUnpackBytes &&
+                m_clock.elapsed() < kLongUnpackMilliseconds)
+                return true;
+            m_bar = std::make_unique<clsProgressBar>();
+            m_bar->SetTitle(m_title);
+            m_bar->Window()->setWindowModality(Qt::ApplicationModal);
+            m_bar->SetMax(kProgressSteps);
+            m_bar->Show();
+        } else if (!m_bar->Window() || m_bar->Window()->IsUnloaded()) {
+            // Closed by its close box: the worker wants out as by Cancel, and
+            // with the window gone nothing would keep the manager's own
+            // window from being closed under the unpack.
+            return false;
+        }
+        // Entries and bytes weigh alike: many small files and one large file
+        // both move the bar.
+        const auto part = [](qint64 done, qint64 total) {
+            return total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+        };
+        const double done =
+            (part(progress.entries, progress.totalEntries) + part(progress.bytes, progress.totalBytes)) / 2;
+        m_bar->SetValue(std::clamp(static_cast<float>(done * kProgressSteps), 0.0F, kProgressSteps));
+        m_bar->ValueAdd(0);
+        QCoreApplication::processEvents();
+        return !m_bar->Interrupt();
+    }
+
+private:
+    QString m_title;
+    QElapsedTimer m_clock;
+    std::unique_ptr<clsProgressBar> m_bar;
+};
 
 }  // namespace
 
@@ -193,6 +249,8 @@ QLabel* PackageManagerForm::InfoLabel(const QString& name, const QString& captio
 void PackageManagerForm::FormLoad()
 {
     m_cUnzip = std::make_unique<cUnzip>();
+    m_cUnzip->setMaxEntrySize(kLargestPackageEntry);
+    m_cUnzip->setMaxTotalSize(kLargestPackage);
     // Over the tree's first row, where the placeholder node stands while busy.
     picProcess->MoveTwips(kTreeLeft + 420, kTreeTop + 75);
     picProcess->HideBusy();
@@ -288,7 +346,55 @@ bool PackageManagerForm::OpenPackage(const PackageQuestion& question, const QStr
         ShowAddinError(QStringLiteral("错误提示"), question.invalidText);
         return false;
     }
+    // One descriptor twice in one folder would be taken in twice, the second
+    // time over the first.
+    QStringList folders;
+    const qint64 count = m_cUnzip->GetFilePath(*configFile, folders);
+    QSet<QString> seen;
+    for (qint64 i = 1; i <= count; ++i) {
+        const QString& folder = folders[static_cast<qsizetype>(i)];
+        const QString key = folder.toCaseFolded();
+        if (seen.contains(key)) {
+            HideBusyStrip();
+            ShowInvalidPackage(question, folder.isEmpty() ? *configFile : folder + u'\\' + *configFile);
+            return false;
+        }
+        seen.insert(key);
+    }
     return true;
+}
+
+bool PackageManagerForm::UnpackPackage(const PackageQuestion& question, const QString& folder)
+{
+    m_cUnzip->setUnzipFolder(folder);
+    m_cUnzip->setUseFolderNames(true);
+    UnpackProgressWindow progress(question.progressTitle);
+    bool cancelled = false;
+    const QMetaObject::Connection connection =
+        connect(m_cUnzip.get(), &cUnzip::UnpackProgress, [&](const unzip::UnzipProgress& done, bool* cancel) {
+            cancelled = cancelled || !progress.goOn(done);
+            *cancel = cancelled;
+        });
+    bool whole = false;
+    try {
+        whole = m_cUnzip->Unzip();
+    } catch (...) {
+        disconnect(connection);
+        throw;
+    }
+    disconnect(connection);
+    HideBusyStrip();
+    if (whole)
+        return true;
+    // The worker's own cancel needs no message.
+    if (!cancelled)
+        ShowInvalidPackage(question, m_cUnzip->RefusedEntry());
+    return false;
+}
+
+void PackageManagerForm::ShowInvalidPackage(const PackageQuestion& question, const QString& entry)
+{
+    ShowAddinError(QStringLiteral("错误提示"), entry.isEmpty() ? question.invalidText : question.invalidText + u'\n' + entry);
 }
 
 void PackageManagerForm::RunInstall(const std::function<void()>& install)

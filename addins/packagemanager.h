@@ -32,6 +32,13 @@ class BusyStrip;
 class TreeView;
 }  // namespace ui
 
+// The most one entry of a package, and a package's entries together, may
+// unpack to: far beyond any add-in's libraries or any theme's pictures, and
+// far below what would fill a workstation's disk or keep the window busy
+// for minutes. A package whose entries claim more is refused unopened.
+inline constexpr qint64 kLargestPackageEntry = qint64{256} << 20;
+inline constexpr qint64 kLargestPackage = qint64{1} << 30;
+
 // The tool pictures the managers share.
 QIcon PackageInstallIcon();
 QIcon PackageRemoveIcon();
@@ -66,6 +73,8 @@ public:
         QString askBefore;   // the question before the package's path
         QString askAfter;    // and after it
         QString invalidText;  // shown when the package holds no descriptor
+        // The caption of the progress window of a long unpack.
+        QString progressTitle;
         // The window system runs pending events once the strip shows.
         bool letEventsRun = false;
     };
@@ -131,7 +140,18 @@ protected:
     // cancelled or the package holds no descriptor (the strip hidden and
     // the window's message shown). A null configFile (no collection) fails
     // with run-time error 91 after the question.
+    // A package that holds one descriptor twice is refused here as well.
     bool OpenPackage(const PackageQuestion& question, const QString* configFile);
+    // The second half's first step: the listed package unpacked whole into
+    // the folder (a staging folder of the caller's, which goes with what it
+    // holds when the install ends), the progress shown once it runs long,
+    // the busy strip hidden. False when it did not unpack whole: an entry
+    // left out, damaged, beyond the bounds or not written (the window's
+    // message names it), or the worker cancelled (no message).
+    bool UnpackPackage(const PackageQuestion& question, const QString& folder);
+    // The window's message that the package cannot be installed, naming the
+    // entry that makes it so.
+    static void ShowInvalidPackage(const PackageQuestion& question, const QString& entry);
     // Runs an install: any failure hides the strip and is reported.
     void RunInstall(const std::function<void()>& install);
     void ShowBusyStrip();

@@ -5,11 +5,14 @@
 #include "platform/ui/busystrip.h"
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/treeview.h"
+#include "core/progresswindow.h"
 #include "tests/addins/managertest.h"
+#include "tests/support/progresscancel.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/testdatabase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -213,6 +218,104 @@ TEST_F(AddinManagerTest, uninstall_marks_the_addin_and_option_runs_only_for_a_lo
     EXPECT_FALSE(enabled("Upgrade"));
     // Nothing is deleted now.
     EXPECT_TRUE(QFileInfo::exists(addinsFolder + QStringLiteral("/b-option/addin.xml")));
+}
+
+TEST_F(AddinManagerTest, a_package_that_does_not_unpack_whole_is_refused_by_its_entry_and_leaves_nothing)
+{
+    installed(QStringLiteral("sync"), R"x(<addin id="sync" name="同步"/>)x");
+    open();
+    const auto before = Snapshot(addinsFolder);
+    const QStringList folders = QDir(addinsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const HostilePackage& hostile :
+         HostilePackages("hostile", "addin.xml", R"x(<addin id="hostile" name="恶意"/>)x")) {
+        SCOPED_TRACE(hostile.what);
+        const std::size_t shown = messages.messages().size();
+        installHostile(hostile, QStringLiteral("插件文件无效！"));
+        EXPECT_EQ(messages.messages().size(), shown + 2);
+        EXPECT_EQ(messages.messages().back().title, QStringLiteral("错误提示"));
+        EXPECT_EQ(messages.messages().back().icon, ui::MessageIcon::Error);
+        EXPECT_EQ(ids(), "sync");
+        EXPECT_EQ(window->tvTree->Keys(), QStringList{"Ksync"});
+        // No add-in, no staging folder, nothing beside the folder.
+        EXPECT_EQ(Snapshot(addinsFolder), before);
+        EXPECT_EQ(QDir(addinsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), folders);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("escaped.txt"))));
+        EXPECT_FALSE(window->picProcess->isVisible());
+        EXPECT_FALSE(window->tvTree->HasNode(QStringLiteral("Default")));
+    }
+}
+
+// Counts the showings of the progress window of long work; closes it by
+// its close box as soon as it shows when asked to, as the worker may.
+class ProgressShown : public QObject {
+public:
+    explicit ProgressShown(bool closeBox = false) : m_closeBox(closeBox) { qApp->installEventFilter(this); }
+    ~ProgressShown() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* rate = qobject_cast<frmShowRate*>(watched)) {
+                ++shown;
+                if (m_closeBox)
+                    QMetaObject::invokeMethod(rate, &QWidget::close, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    bool m_closeBox;
+};
+
+bool progressWindowOpen()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](QWidget* window) { return qobject_cast<frmShowRate*>(window) && window->isVisible(); });
+}
+
+TEST_F(AddinManagerTest, a_package_of_ten_thousand_entries_installs_whole_with_its_progress_shown_and_can_be_cancelled)
+{
+    open();
+    const int files = 10000;
+    Package package{{"many/addin.xml", R"x(<addin id="many" name="众多"/>)x"}};
+    for (int i = 0; i < files; ++i)
+        package.emplace_back(QStringLiteral("many/part%1/file%2.txt").arg(i % 10).arg(i).toUtf8(), QByteArray::number(i));
+
+    // The worker stops the unpack as soon as the progress shows, by its
+    // Cancel or its close box: nothing is installed and no message follows.
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+        const std::size_t shown = messages.messages().size();
+        std::optional<testsupport::CancelWhenShown> cancel;
+        if (!closeBox)
+            cancel.emplace();
+        ProgressShown progress(closeBox);
+        install(package);
+        EXPECT_EQ(progress.shown, 1);
+        EXPECT_EQ(messages.messages().size(), shown + 1);
+        EXPECT_EQ(window->tvTree->NodeCount(), 0);
+        EXPECT_TRUE(QDir(addinsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_FALSE(progressWindowOpen());
+        EXPECT_FALSE(window->picProcess->isVisible());
+    }
+
+    ProgressShown progress;
+    install(package);
+    EXPECT_EQ(progress.shown, 1);
+    EXPECT_FALSE(progressWindowOpen());
+    EXPECT_EQ(ids(), "many");
+    int found = 0;
+    for (QDirIterator it(addinsFolder + QStringLiteral("/many"), QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        ++found;
+    EXPECT_EQ(found, files + 1);
+    QFile last(addinsFolder + QStringLiteral("/many/part9/file9999.txt"));
+    ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+    EXPECT_EQ(last.readAll(), "9999");
+    EXPECT_EQ(QDir(addinsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"many"});
 }
 
 }  // namespace

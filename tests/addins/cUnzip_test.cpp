@@ -3,9 +3,11 @@
 #include "core/errorraise.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/codepage.h"
+#include "tests/support/packages.h"
 #include "tests/support/runtimeerrors.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,7 +16,10 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <list>
 #include <optional>
@@ -489,6 +494,166 @@ TEST_F(UnzipTest, a_name_list_of_1024_names_is_refused_with_the_drivers_source)
     EXPECT_EQ(Str(QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision)), zip_libzip_version());
     EXPECT_EQ(Str(date), "given");
     EXPECT_EQ(Str(extra), std::string(zip_libzip_version()).substr(0, 9));
+}
+
+// What a call of the extraction left in a folder: every file, by its path
+// relative to the folder, sorted.
+QStringList FilesUnder(const QString& folder)
+{
+    QStringList files;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+TEST_F(UnzipTest, entries_past_their_claim_or_the_bounds_damaged_or_unsafe_are_named_and_never_kept)
+{
+    struct Case {
+        const char* what;
+        testsupport::Package entries;
+        std::vector<testsupport::EntryLie> lies;
+        qint64 maxEntry, maxTotal;
+        qint32 code;
+        QString named;
+        QStringList written;  // nothing at all when a claim is past a bound
+    };
+    const Case cases[] = {
+        {"an entry that claims more than one may hold",
+         {{"a.txt", QByteArray(500, 'a')}, {"big.txt", QByteArray(1500, 'b')}},
+         {}, 1000, 0, unzip::PK_LARGE, QStringLiteral("big.txt"), {}},
+        {"entries that claim more together than the call may write",
+         {{"a.txt", QByteArray(900, 'a')}, {"b/b.txt", QByteArray(900, 'b')}, {"c.txt", QByteArray(900, 'c')}},
+         {}, 1000, 2500, unzip::PK_LARGE, QStringLiteral("c.txt"), {}},
+        {"claims within the bounds",
+         {{"a.txt", QByteArray(900, 'a')}, {"b/b.txt", QByteArray(900, 'b')}},
+         {}, 1000, 1800, unzip::PK_OK, QString(), {QStringLiteral("a.txt"), QStringLiteral("b/b.txt")}},
+        {"an entry that unpacks past its claim",
+         {{"a.txt", QByteArray(900, 'a')}, {"z.txt", "zz"}},
+         {{.name = "a.txt", .newName = {}, .claimedSize = 100, .crc = {}}},
+         0, 0, unzip::PK_ERR, QStringLiteral("a.txt"), {QStringLiteral("z.txt")}},
+        {"an entry whose CRC is wrong",
+         {{"x/a.txt", QByteArray(70000, 'a')}, {"z.txt", "zz"}},
+         {{.name = "x/a.txt", .newName = {}, .claimedSize = {}, .crc = 1}},
+         0, 0, unzip::PK_ERR, QStringLiteral("x\\a.txt"), {QStringLiteral("z.txt")}},
+        {"an entry out of the folder",
+         {{"../a.txt", "a"}, {"z.txt", "zz"}},
+         {}, 0, 0, unzip::PK_WARN, QStringLiteral("..\\a.txt"), {QStringLiteral("z.txt")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target).removeRecursively();
+        testsupport::WritePackage(archivePath, c.entries);
+        testsupport::WriteLies(archivePath, c.lies);
+        cUnzip unzip;
+        QStringList refused;
+        QObject::connect(&unzip, &cUnzip::Refused, [&](const QString& name, qint32) { refused << name; });
+        unzip.setZipFile(archivePath);
+        unzip.setUnzipFolder(target);
+        unzip.setUseFolderNames(true);
+        unzip.setMaxEntrySize(c.maxEntry);
+        unzip.setMaxTotalSize(c.maxTotal);
+        EXPECT_EQ(unzip.Unzip(), c.code == unzip::PK_OK);
+        EXPECT_EQ(unzip.RefusedCode(), c.code);
+        EXPECT_EQ(Str(unzip.RefusedEntry()), Str(c.named));
+        EXPECT_EQ(refused, c.named.isEmpty() ? QStringList() : QStringList{c.named});
+        // Not a part of a refused entry stays, nor a file the writing used.
+        EXPECT_EQ(FilesUnder(target), c.written);
+    }
+
+    // A damaged entry replaces no file that is there: the old one stays whole.
+    testsupport::WritePackage(archivePath, {{"a.txt", QByteArray(70000, 'n')}});
+    testsupport::WriteLies(archivePath, {{.name = "a.txt", .newName = {}, .claimedSize = {}, .crc = 1}});
+    QDir(target).removeRecursively();
+    QDir().mkpath(target);
+    {
+        QFile old(target + QStringLiteral("/a.txt"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    cUnzip unzip;
+    unzip.setZipFile(archivePath);
+    unzip.setUnzipFolder(target);
+    unzip.setOverwriteExisting(true);
+    EXPECT_FALSE(unzip.Unzip());
+    EXPECT_EQ(Str(unzip.RefusedEntry()), "a.txt");
+    EXPECT_EQ(ReadFile(target + QStringLiteral("/a.txt")).toStdString(), "old");
+    EXPECT_EQ(FilesUnder(target), QStringList{QStringLiteral("a.txt")});
+}
+
+TEST_F(UnzipTest, the_progress_counts_entries_and_bytes_and_a_cancel_stops_the_extraction)
+{
+    testsupport::WritePackage(archivePath, {{"a.txt", QByteArray(100, 'a')}, {"f/", {}}, {"f/b.txt", QByteArray(200, 'b')},
+                                            {"c.txt", QByteArray(300, 'c')}});
+    cUnzip unzip;
+    unzip.setZipFile(archivePath);
+    unzip.setUnzipFolder(target);
+    unzip.setUseFolderNames(true);
+    std::vector<unzip::UnzipProgress> heard;
+    std::size_t cancelAt = 0;  // none
+    QObject::connect(&unzip, &cUnzip::UnpackProgress, [&](const unzip::UnzipProgress& progress, bool* cancel) {
+        heard.push_back(progress);
+        *cancel = heard.size() == cancelAt;
+    });
+    EXPECT_TRUE(unzip.Unzip());
+    ASSERT_EQ(heard.size(), 4u);
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].entries, static_cast<qint64>(i + 1));
+        EXPECT_EQ(heard[i].totalEntries, 4);
+        EXPECT_EQ(heard[i].totalBytes, 600);
+    }
+    EXPECT_EQ(heard.back().bytes, 600);
+
+    QDir(target).removeRecursively();
+    heard.clear();
+    cancelAt = 1;
+    EXPECT_FALSE(unzip.Unzip());
+    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_EQ(FilesUnder(target), QStringList{QStringLiteral("a.txt")});
+}
+
+// The most the extraction of a gigabyte may add to the process's peak.
+constexpr long kStreamingPeakKilobytes = 64 * 1024;
+
+long PeakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(UnzipTest, a_gigabyte_of_zeros_streams_to_its_file_in_bounded_memory)
+{
+    const qint64 size = qint64{1} << 30;
+    testsupport::WritePackage(archivePath, {}, {{"zeros.bin", size}});
+    // In a child, whose peak starts at what it has: the parent's earlier
+    // peaks do not count.
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        const long before = PeakKilobytes();
+        cUnzip unzip;
+        unzip.setZipFile(archivePath);
+        unzip.setUnzipFolder(target);
+        const qint64 result[3] = {unzip.Unzip() ? 1 : 0, QFileInfo(target + QStringLiteral("/zeros.bin")).size(),
+                                  PeakKilobytes() - before};
+        const bool sent = write(report[1], result, sizeof result) == static_cast<ssize_t>(sizeof result);
+        _exit(sent ? 0 : 1);
+    }
+    close(report[1]);
+    qint64 result[3] = {-1, -1, -1};
+    const ssize_t got = read(report[0], result, sizeof result);
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof result)) << "the child ended with status " << status;
+    EXPECT_EQ(result[0], 1);
+    EXPECT_EQ(result[1], size);
+    EXPECT_LT(result[2], kStreamingPeakKilobytes);
+    QFile::remove(target + QStringLiteral("/zeros.bin"));
 }
 
 }  // namespace

@@ -265,15 +265,18 @@ TEST_F(ThemeManagerTest, packages_that_add_nothing_leave_the_installed_themes_as
          {{"DIVO.vorlex.zi4.CUR.1/theme.xml", descriptor("fresh2", "新二")}},
          {{.text = errorBox}},
          {"divo.vorlex.zi4.noid.1"}},
-        {"a refused theme ends the install",
-         {{"divo.vorlex.zi4.dup.2/theme.xml", descriptor("cur", "冒充")},
-          {"divo.vorlex.zi4.late.1/theme.xml", descriptor("late", "迟到")}},
+        // The package goes in whole or not at all: the theme after the
+        // refused one leaves no folder to be found at the next start.
+        {"a refused theme refuses the whole package",
+         {{"divo.vorlex.zi4.late.1/theme.xml", descriptor("late", "迟到")},
+          {"divo.vorlex.zi4.dup.2/theme.xml", descriptor("cur", "冒充")},
+          {"divo.vorlex.zi4.late2.1/theme.xml", descriptor("late2", "迟到二")}},
          {{.text = errorBox}},
-         {"divo.vorlex.zi4.late.1", "divo.vorlex.zi4.noid.1"}},
+         {"divo.vorlex.zi4.noid.1"}},
         {"a path out of the themes folder",
          {{"../outside/theme.xml", descriptor("out", "外")}, {"../outside.txt", "x"}},
          {{.text = invalid}},
-         {"divo.vorlex.zi4.late.1", "divo.vorlex.zi4.noid.1"}},
+         {"divo.vorlex.zi4.noid.1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,7 +299,7 @@ TEST_F(ThemeManagerTest, packages_that_add_nothing_leave_the_installed_themes_as
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("outside"))));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("outside.txt"))));
     // The theme without an id is skipped at the next start too.
-    EXPECT_EQ(nextStart(), "cur,late");
+    EXPECT_EQ(nextStart(), "cur");
 
     // Cancelling the dialog ends the install silently.
     const std::size_t shown = messages.messages().size();
@@ -408,6 +411,49 @@ TEST_F(ThemeManagerTest, the_demo_theme_installs_from_a_package_and_upgrade_does
     EXPECT_EQ(messages.messages().size(), shown);
     EXPECT_EQ(keys(), "KDefaultTheme");
     EXPECT_EQ(Str(gstrStyleID), "DefaultTheme");
+}
+
+TEST_F(ThemeManagerTest, a_package_that_does_not_unpack_whole_or_holds_a_theme_twice_is_refused_whole)
+{
+    installed(QStringLiteral("divo.vorlex.zi4.cur.1"), descriptor("cur", "当前"), {{"skin/back.png", pngBytes()}});
+    installed(QStringLiteral("divo.vorlex.zi4.ok.1"), descriptor("ok", "好"), {{"skin/back.png", pngBytes()}});
+    open("cur");
+    const auto before = Snapshot(themesFolder);
+    const QStringList folders = QDir(themesFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QString invalid = QStringLiteral("界面主题文件无效！");
+    std::vector<HostilePackage> hostiles = HostilePackages("divo.vorlex.zi4.hostile.1", "theme.xml", descriptor("hostile", "恶意"));
+    // The installed theme's own folder and descriptor, twice.
+    hostiles.push_back({"an installed theme's descriptor twice",
+                        {{"divo.vorlex.zi4.ok.1/theme.xml", descriptor("ok", "好")},
+                         {"divo.vorlex.zi4.ok.1/skin/back.png", "evil"},
+                         {"divo.vorlex.zi4.ok.1/theme.xm~", descriptor("ok", "好")}},
+                        {},
+                        {{.name = "divo.vorlex.zi4.ok.1/theme.xm~", .newName = "divo.vorlex.zi4.ok.1/theme.xml", .claimedSize = {}, .crc = {}}},
+                        QStringLiteral("divo.vorlex.zi4.ok.1\\theme.xml")});
+    // One new id in two new folders: the second would be taken in over the first.
+    hostiles.push_back({"one id in two folders",
+                        {{"divo.vorlex.zi4.twin.1/theme.xml", descriptor("twin", "双一")},
+                         {"divo.vorlex.zi4.twin.2/theme.xml", descriptor("TWIN", "双二")}},
+                        {},
+                        {},
+                        QStringLiteral("divo.vorlex.zi4.twin.2\\theme.xml")});
+    for (const HostilePackage& hostile : hostiles) {
+        SCOPED_TRACE(hostile.what);
+        const std::size_t shown = messages.messages().size();
+        installHostile(hostile, invalid);
+        EXPECT_EQ(messages.messages().size(), shown + 2);
+        EXPECT_EQ(lastBox().title, QStringLiteral("错误提示"));
+        EXPECT_EQ(lastBox().icon, ui::MessageIcon::Error);
+        EXPECT_EQ(ids(), "cur,ok");
+        EXPECT_EQ(keys(), "Acur,Kok");
+        // No theme, no staging folder, nothing beside the folder.
+        EXPECT_EQ(Snapshot(themesFolder), before);
+        EXPECT_EQ(QDir(themesFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), folders);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("escaped.txt"))));
+        EXPECT_FALSE(window->picProcess->isVisible());
+        EXPECT_FALSE(window->tvTree->HasNode(QStringLiteral("Default")));
+    }
+    EXPECT_EQ(nextStart(), "cur,ok");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,28 @@ namespace testsupport {
 using Package = std::vector<std::pair<QByteArray, QByteArray>>;
 // Writes the package as a zip archive at the path; a failure of the test when it cannot.
 void WritePackage(const QString& path, const Package& entries);
+
+// An entry of that many zero bytes, made while the archive is written: a
+// package that unpacks to a gigabyte takes a megabyte or so on disk and
+// nothing in the test's memory.
+struct ZeroEntry {
+    QByteArray name;
+    qint64 size = 0;
+};
+// The package's entries, then the zero entries.
+void WritePackage(const QString& path, const Package& entries, const std::vector<ZeroEntry>& zeros);
+
+// What a hostile package says of its entries that is not so, written into
+// both headers of every entry of that name: another name of the same length
+// (two entries of one name, which no archiver writes), the size it claims
+// unpacked, its CRC.
+struct EntryLie {
+    QByteArray name;
+    QByteArray newName = {};
+    std::optional<quint32> claimedSize = {};
+    std::optional<quint32> crc = {};
+};
+void WriteLies(const QString& path, const std::vector<EntryLie>& lies);
 
 // A small green picture as PNG bytes.
 QByteArray pngBytes();
