@@ -13,12 +13,20 @@ namespace {
 
 constexpr int kBlockingLimitSeconds = 60;
 constexpr quint16 kHttpDefaultPort = 80;
+// How far the transport may read ahead of the one taking the body.
+constexpr qint64 kReadAheadBytes = 64 * 1024;
+
+QString tooLargeText(qint64 limit)
+{
+    return QStringLiteral("answer larger than %1 bytes").arg(limit);
+}
 
 }  // namespace
 
 InetControl::InetControl(QObject* parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this))
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_deadline(new QTimer(this))
 {
+    m_deadline->setSingleShot(true);
 }
 
 InetControl::~InetControl()
@@ -41,11 +49,15 @@ QNetworkReply* InetControl::startGet(const QUrl& url, int transferTimeoutMs)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(transferTimeoutMs);
-    return m_manager->get(request);
+    QNetworkReply* reply = m_manager->get(request);
+    reply->setReadBufferSize(kReadAheadBytes);
+    return reply;
 }
 
 void InetControl::dropReply()
 {
+    m_deadline->stop();
+    m_deadline->disconnect(this);
     if (!m_reply)
         return;
     QNetworkReply* reply = m_reply;
@@ -68,6 +80,7 @@ quint64 InetControl::Execute(const QString& address, const QString& operation, c
 {
     Cancel();
     m_lastError.clear();
+    m_lastTooLarge = false;
     m_request = ++m_lastNumber;
     m_requester = requester;
     m_headerSeen = false;
@@ -82,16 +95,70 @@ quint64 InetControl::Execute(const QString& address, const QString& operation, c
     m_executing = true;
     m_reply = startGet(url, m_idleLimitMs);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this, request] { replyHeader(request); });
+    connect(m_reply, &QNetworkReply::readyRead, this, [this, request] { replyData(request); });
+    connect(m_reply, &QNetworkReply::downloadProgress, this,
+            [this, request](qint64 received, qint64 total) {
+                if (!overLimit(request, total))
+                    overLimit(request, received);
+            });
     connect(m_reply, &QNetworkReply::finished, this, [this, request] { replyFinished(request); });
+    connect(m_deadline, &QTimer::timeout, this, [this, request] {
+        fail(request, QStringLiteral("no complete answer within %1 seconds").arg(m_transferLimitMs / 1000.0));
+    });
+    m_deadline->start(m_transferLimitMs);
     return request;
 }
 
 void InetControl::replyHeader(quint64 request)
 {
-    if (request != m_request || m_headerSeen)
+    if (request != m_request || m_headerSeen || !m_reply)
+        return;
+    if (overLimit(request, m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()))
         return;
     m_headerSeen = true;
     post(request, icResponseReceived);
+}
+
+bool InetControl::statusIsSuccess(QNetworkReply* reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return !status.isValid() || (status.toInt() >= 200 && status.toInt() <= 299);
+}
+
+void InetControl::replyData(quint64 request)
+{
+    if (request != m_request || !m_reply)
+        return;
+    // The body of a failing answer is no one's: it is let go, so that the
+    // transport reads on to the answer's end.
+    if (!statusIsSuccess(m_reply)) {
+        m_reply->skip(m_reply->bytesAvailable());
+        return;
+    }
+    if (m_dataPostedFor != request) {
+        m_dataPostedFor = request;
+        post(request, icReceivingResponse);
+    }
+}
+
+bool InetControl::overLimit(quint64 request, qint64 bytes)
+{
+    if (bytes <= m_bodyLimit || request != m_request || !m_executing)
+        return false;
+    m_lastTooLarge = true;
+    fail(request, tooLargeText(m_bodyLimit));
+    return true;
+}
+
+void InetControl::fail(quint64 request, const QString& why)
+{
+    if (request != m_request || !m_executing)
+        return;
+    // The request stays current, so that its failure is still reported.
+    dropReply();
+    m_executing = false;
+    m_lastError = why;
+    post(request, icError);
 }
 
 bool InetControl::succeeded(QNetworkReply* reply, QString* why)
@@ -113,6 +180,7 @@ void InetControl::replyFinished(quint64 request)
     if (request != m_request || !m_reply)
         return;
     m_executing = false;
+    m_deadline->stop();
     // An answer that failed before its header came reports only its failure.
     const bool ok = succeeded(m_reply, &m_lastError);
     if (ok && !m_headerSeen) {
@@ -140,6 +208,8 @@ void InetControl::deliver()
     while (!m_pending.empty()) {
         const Event event = m_pending.front();
         m_pending.pop_front();
+        if (event.state == icReceivingResponse && event.request == m_dataPostedFor)
+            m_dataPostedFor = 0;
         // A cancelled or replaced request reports nothing more.
         if (event.request == m_request)
             emit StateChanged(event.requester, event.request, event.state);
@@ -153,6 +223,7 @@ QByteArray InetControl::OpenURL(const QString& address)
     m_lastContentType.clear();
     m_lastTimedOut = false;
     m_lastCancelled = false;
+    m_lastTooLarge = false;
     const QUrl url = RequestUrl(address);
     if (url.isEmpty()) {
         m_lastError = QStringLiteral("not an http or https address: %1").arg(address);
@@ -168,15 +239,35 @@ QByteArray InetControl::OpenURL(const QString& address)
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The body is taken as it comes, so that the transport never holds more
+    // than its small buffer, and one that passes the limit ends the wait.
+    QByteArray body;
+    const qint64 limit = m_bodyLimit;
+    auto take = [&] {
+        if (m_lastTooLarge)
+            return;
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > limit ||
+            body.size() + reply->bytesAvailable() > limit) {
+            m_lastTooLarge = true;
+            loop.quit();
+            return;
+        }
+        body += reply->readAll();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, &loop, take);
+    connect(reply, &QNetworkReply::readyRead, &loop, take);
     // A Cancel from an event that runs meanwhile destroys the reply.
     connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
     deadline.start(limitMs);
     if (!reply->isFinished())
         loop.exec();
-    QByteArray body;
+    if (m_reply == reply)
+        take();
     if (m_reply != reply) {
         m_lastCancelled = true;
         m_lastError = QStringLiteral("cancelled");
+    } else if (m_lastTooLarge) {
+        m_lastError = tooLargeText(limit);
     } else if (!reply->isFinished() || reply->error() == QNetworkReply::TimeoutError ||
                reply->error() == QNetworkReply::OperationCanceledError) {
         // The transfer's own time-out (no data for the limit) aborts the
@@ -184,11 +275,12 @@ QByteArray InetControl::OpenURL(const QString& address)
         m_lastTimedOut = true;
         m_lastError = QStringLiteral("no answer within %1 seconds").arg(limitMs / 1000);
     } else if (succeeded(reply, &m_lastError)) {
-        body = reply->readAll();
         m_lastContentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
     }
     if (m_reply == reply)
         Cancel();
+    if (!m_lastError.isEmpty())
+        return {};
     return body;
 }
 
@@ -197,6 +289,11 @@ QByteArray InetControl::GetChunk(qint64 maxBytes)
     if (!m_reply || maxBytes <= 0)
         return {};
     return m_reply->read(maxBytes);
+}
+
+qint64 InetControl::BytesAvailable() const
+{
+    return m_reply ? m_reply->bytesAvailable() : 0;
 }
 
 QString InetControl::GetHeader(const QString& name) const
