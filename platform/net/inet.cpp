@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace net {
 
 namespace {
@@ -58,6 +60,9 @@ void InetControl::dropReply()
 {
     m_deadline->stop();
     m_deadline->disconnect(this);
+    m_held.clear();
+    m_heldAt = 0;
+    m_bodyTaken = 0;
     if (!m_reply)
         return;
     QNetworkReply* reply = m_reply;
@@ -96,11 +101,6 @@ quint64 InetControl::Execute(const QString& address, const QString& operation, c
     m_reply = startGet(url, m_idleLimitMs);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this, request] { replyHeader(request); });
     connect(m_reply, &QNetworkReply::readyRead, this, [this, request] { replyData(request); });
-    connect(m_reply, &QNetworkReply::downloadProgress, this,
-            [this, request](qint64 received, qint64 total) {
-                if (!overLimit(request, total))
-                    overLimit(request, received);
-            });
     connect(m_reply, &QNetworkReply::finished, this, [this, request] { replyFinished(request); });
     connect(m_deadline, &QTimer::timeout, this, [this, request] {
         fail(request, QStringLiteral("no complete answer within %1 seconds").arg(m_transferLimitMs / 1000.0));
@@ -119,6 +119,19 @@ void InetControl::replyHeader(quint64 request)
     post(request, icResponseReceived);
 }
 
+bool InetControl::wholeBody(QNetworkReply* reply, qint64 received, QString* why)
+{
+    // The transport may report a connection closed early as the answer's
+    // end. A length is compared only where the transport did not unpack the
+    // body (its length is then the packed one).
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid() || !(encoding.isEmpty() || encoding == "identity") || received == length.toLongLong())
+        return true;
+    *why = QStringLiteral("answer of %1 bytes where its header announced %2").arg(received).arg(length.toLongLong());
+    return false;
+}
+
 bool InetControl::statusIsSuccess(QNetworkReply* reply)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -135,6 +148,9 @@ void InetControl::replyData(quint64 request)
         m_reply->skip(m_reply->bytesAvailable());
         return;
     }
+    pull();
+    if (overLimit(request, m_bodyTaken + m_reply->bytesAvailable()))
+        return;
     if (m_dataPostedFor != request) {
         m_dataPostedFor = request;
         post(request, icReceivingResponse);
@@ -182,7 +198,8 @@ void InetControl::replyFinished(quint64 request)
     m_executing = false;
     m_deadline->stop();
     // An answer that failed before its header came reports only its failure.
-    const bool ok = succeeded(m_reply, &m_lastError);
+    const bool ok = succeeded(m_reply, &m_lastError) &&
+                    wholeBody(m_reply, m_bodyTaken + m_reply->bytesAvailable(), &m_lastError);
     if (ok && !m_headerSeen) {
         m_headerSeen = true;
         post(request, icResponseReceived);
@@ -274,7 +291,7 @@ QByteArray InetControl::OpenURL(const QString& address)
         // reply before the deadline does: the same time-out to the caller.
         m_lastTimedOut = true;
         m_lastError = QStringLiteral("no answer within %1 seconds").arg(limitMs / 1000);
-    } else if (succeeded(reply, &m_lastError)) {
+    } else if (succeeded(reply, &m_lastError) && wholeBody(reply, body.size(), &m_lastError)) {
         m_lastContentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
     }
     if (m_reply == reply)
@@ -284,16 +301,38 @@ QByteArray InetControl::OpenURL(const QString& address)
     return body;
 }
 
+void InetControl::pull()
+{
+    if (!m_reply || m_held.size() - m_heldAt >= kReadAheadBytes || !statusIsSuccess(m_reply))
+        return;
+    if (m_heldAt >= kReadAheadBytes) {
+        m_held.remove(0, m_heldAt);
+        m_heldAt = 0;
+    }
+    const QByteArray more = m_reply->readAll();
+    m_bodyTaken += more.size();
+    m_held += more;
+}
+
 QByteArray InetControl::GetChunk(qint64 maxBytes)
 {
     if (!m_reply || maxBytes <= 0)
         return {};
-    return m_reply->read(maxBytes);
+    pull();
+    const qsizetype bytes = static_cast<qsizetype>(std::min<qint64>(maxBytes, m_held.size() - m_heldAt));
+    QByteArray chunk = m_held.mid(m_heldAt, bytes);
+    m_heldAt += bytes;
+    if (m_heldAt == m_held.size()) {
+        m_held.clear();
+        m_heldAt = 0;
+    }
+    pull();
+    return chunk;
 }
 
 qint64 InetControl::BytesAvailable() const
 {
-    return m_reply ? m_reply->bytesAvailable() : 0;
+    return m_reply ? m_held.size() - m_heldAt + m_reply->bytesAvailable() : 0;
 }
 
 QString InetControl::GetHeader(const QString& name) const

@@ -7,7 +7,8 @@
 //    body can be read with GetChunk (the body waits there, a little at a
 //    time: the transport reads ahead no further than a small buffer), then
 //    12 when the whole answer is in, or 11 when it failed: a transport
-//    error, an HTTP status other than success, an address that is neither
+//    error, an HTTP status other than success, a body that stopped short of
+//    its Content-Length, an address that is neither
 //    http nor https, no data for the idle limit (60 seconds), a body longer
 //    than BodyLimit (or a header that claims one), or an answer not complete
 //    within TransferLimitMs.
@@ -133,8 +134,12 @@ private:
     void fail(quint64 request, const QString& why);
     // Fails the request when its body is known to pass the limit.
     bool overLimit(quint64 request, qint64 bytes);
+    // Takes what the transport holds into m_held, unless that is full.
+    void pull();
     static bool succeeded(QNetworkReply* reply, QString* why);
     static bool statusIsSuccess(QNetworkReply* reply);
+    // False, with why, for a body shorter or longer than its Content-Length.
+    static bool wholeBody(QNetworkReply* reply, qint64 received, QString* why);
 
     QNetworkAccessManager* m_manager;
     QPointer<QNetworkReply> m_reply;
@@ -150,6 +155,13 @@ private:
     qint64 m_bodyLimit = kDefaultBodyLimit;
     int m_transferLimitMs = kDefaultTransferLimitMs;
     QTimer* m_deadline;
+    // The body taken from the transport and not yet read, from m_heldAt on.
+    // Emptying the transport's buffer each time lets it read on: it does not
+    // always wake for more while part of its buffer is left.
+    QByteArray m_held;
+    qsizetype m_heldAt = 0;
+    // The bytes of body taken from the transport so far.
+    qint64 m_bodyTaken = 0;
     // The request whose code 7 waits in m_pending: more data need not post another.
     quint64 m_dataPostedFor = 0;
     QString m_lastError;
