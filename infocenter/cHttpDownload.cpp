@@ -274,7 +274,7 @@ void cHttpDownload::InetStateChanged(const QObject* requester, quint64 request, 
         }
         case net::icReceivingResponse:
             // Only whole chunks while the body is coming; the rest at its end.
-            (void)ReadBody(request, false);
+            ReadBody(request, false);
             break;
         case net::icResponseCompleted: {
             const bool whole = ReadBody(request, true);

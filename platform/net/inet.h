@@ -8,10 +8,10 @@
 //    time: the transport reads ahead no further than a small buffer), then
 //    12 when the whole answer is in, or 11 when it failed: a transport
 //    error, an HTTP status other than success, a body that stopped short of
-//    its Content-Length, an address that is neither
-//    http nor https, no data for the idle limit (60 seconds), a body longer
-//    than BodyLimit (or a header that claims one), or an answer not complete
-//    within TransferLimitMs.
+//    its Content-Length, an address that is neither http nor https, no data
+//    for the idle limit (60 seconds), a body longer than BodyLimit (or a
+//    header that claims one), or an answer not complete within
+//    TransferLimitMs.
 //  - OpenURL fetches a whole answer and waits for it in a local event loop,
 //    at most RequestTimeout seconds (60 when it is 0); a body longer than
 //    BodyLimit fails it as soon as it is known.

@@ -377,28 +377,31 @@ TEST_F(HttpDownloadTest, hostile_servers_are_given_up_within_the_bounds_and_leav
 {
     constexpr qint64 kEndless = HttpAnswer::kEndless;
     constexpr qint64 kThreeGiB = qint64{3} << 30;
+    // What the last state 3 counted: none came, or some up to the bound.
+    constexpr qint64 kNoChunk = -1;
+    constexpr qint64 kSomeChunks = -2;
     const QByteArray shortBody(2048, 'x');
     struct Case {
         const char* name;
         HttpAnswer answer;
         qint64 sizeLimit;
         int timeLimitMs;
-        // The steps but state 3, and the bytes the last state 3 counted (-1: none came).
+        // The steps but state 3, and the bytes the last state 3 counted.
         std::vector<Step> expected;
         qint64 lastCounted;
     } const cases[] = {
         {"an endless body closed by the server at its end",
          {.framing = Framing::CloseDelimited, .generatedBytes = kEndless}, qint64{1} << 20, kDownloadTimeLimitMs,
-         {{"k", 1, 0, 0}, {"k", 2, 0, 0}, {"k", 7, 0, 0}}, -2},
+         {{"k", 1, 0, 0}, {"k", 2, 0, 0}, {"k", 7, 0, 0}}, kSomeChunks},
         {"an endless chunked body", {.framing = Framing::Chunked, .generatedBytes = kEndless}, qint64{1} << 20,
-         kDownloadTimeLimitMs, {{"k", 1, 0, 0}, {"k", 2, 0, 0}, {"k", 7, 0, 0}}, -2},
+         kDownloadTimeLimitMs, {{"k", 1, 0, 0}, {"k", 2, 0, 0}, {"k", 7, 0, 0}}, kSomeChunks},
         // Time-out 0: no watch of the item's own; only the whole item's bound ends it.
         {"a byte every 20 seconds", {.framing = Framing::CloseDelimited, .pieceBytes = 1, .pauseMs = 20000,
-          .generatedBytes = kEndless}, kDownloadSizeLimit, 300, {{"k", 1, 0, 0}, {"k", 7, 0, 0}}, -1},
+          .generatedBytes = kEndless}, kDownloadSizeLimit, 300, {{"k", 1, 0, 0}, {"k", 7, 0, 0}}, kNoChunk},
         {"a length over the bound", {.generatedBytes = qint64{4} << 20}, qint64{1} << 20, kDownloadTimeLimitMs,
-         {{"k", 1, 0, 0}, {"k", 7, 0, 0}}, -1},
+         {{"k", 1, 0, 0}, {"k", 7, 0, 0}}, kNoChunk},
         {"a chunked body over the bound", {.framing = Framing::Chunked, .generatedBytes = qint64{4} << 20},
-         qint64{1} << 20, kDownloadTimeLimitMs, {{"k", 1, 0, 0}, {"k", 2, 0, 0}, {"k", 7, 0, 0}}, -2},
+         qint64{1} << 20, kDownloadTimeLimitMs, {{"k", 1, 0, 0}, {"k", 2, 0, 0}, {"k", 7, 0, 0}}, kSomeChunks},
         // A length past 2 GiB is taken as it is; the body that stops short of it is not whole.
         {"a short body that claims 3 GiB", {.body = shortBody, .claimedLength = kThreeGiB}, qint64{4} << 30,
          kDownloadTimeLimitMs, {{"k", 1, 0, 0}, {"k", 2, kThreeGiB, 0}, {"k", 7, 0, 0}}, 2048},
@@ -418,20 +421,21 @@ TEST_F(HttpDownloadTest, hostile_servers_are_given_up_within_the_bounds_and_leav
         add(u"k"_qs, "/hostile");
         add(u"n"_qs, "/next");
         runToEnd();
+        // Of the hostile item: its steps but state 3, and what its last state 3 counted.
         std::vector<Step> itemSteps;
-        qint64 lastCounted = -1;
+        qint64 lastCounted = kNoChunk;
+        for (const Step& step : WithoutChunks(steps)) {
+            if (std::get<0>(step) == "k")
+                itemSteps.push_back(step);
+        }
         for (const Step& step : steps) {
-            if (std::get<0>(step) != "k")
-                continue;
-            if (std::get<1>(step) == 3) {
+            if (std::get<0>(step) == "k" && std::get<1>(step) == 3) {
                 lastCounted = std::get<3>(step);
                 EXPECT_LE(lastCounted, c.sizeLimit);
             }
         }
-        itemSteps = WithoutChunks(steps);
-        std::erase_if(itemSteps, [](const Step& step) { return std::get<0>(step) != "k"; });
         EXPECT_EQ(itemSteps, c.expected);
-        if (c.lastCounted == -2)
+        if (c.lastCounted == kSomeChunks)
             EXPECT_GT(lastCounted, 0);
         else
             EXPECT_EQ(lastCounted, c.lastCounted);
