@@ -8,6 +8,7 @@
 #include "platform/text/paths.h"
 
 #include <QCoreApplication>
+#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 
@@ -29,6 +30,14 @@ void Sleep(unsigned long milliseconds)
     QThread::msleep(milliseconds);
 }
 
+// A Content-Length header's value; 0 when it is not a whole number.
+qint64 LengthOf(const QString& header)
+{
+    bool ok = false;
+    const qint64 length = header.trimmed().toLongLong(&ok);
+    return ok && length > 0 ? length : 0;
+}
+
 }  // namespace
 
 cHttpDownload::cHttpDownload(QObject* parent) : QObject(parent), m_Items(1)
@@ -38,6 +47,7 @@ cHttpDownload::cHttpDownload(QObject* parent) : QObject(parent), m_Items(1)
 cHttpDownload::~cHttpDownload()
 {
     StopDownload();
+    DiscardDestination();
     for (const QMetaObject::Connection& binding : m_Bindings)
         disconnect(binding);
     m_Items.resize(1);
@@ -82,6 +92,12 @@ void cHttpDownload::AddHttpDownload(const QString& sKey, const QString& sSrcUrl,
     m_Items.push_back(item);
 }
 
+void cHttpDownload::SetLimits(qint64 maxBytes, int maxMilliseconds)
+{
+    m_SizeLimit = maxBytes;
+    m_TimeLimitMs = maxMilliseconds;
+}
+
 void cHttpDownload::TimersOff()
 {
     if (m_TimeoutTimer)
@@ -115,6 +131,7 @@ void cHttpDownload::StopDownload()
     m_Request = 0;
     if (m_Inet)
         m_Inet->Cancel();
+    DiscardDestination();
     // Both timers: an armed retry timer would send the stopped item's request again.
     TimersOff();
 }
@@ -139,10 +156,13 @@ void cHttpDownload::StartNextDownload(qint32 index)
         Sleep(kCancelWaitMs);
     }
     m_Request = 0;
+    DiscardDestination();
     if (!HasItem(index))
         return;
     DownloadItem& item = m_Items[static_cast<size_t>(index)];
     m_FileLength = 0;
+    m_BodyStarted = false;
+    m_Received = 0;
     item.FileLength = -1;
     if (item.Timeout >= 1) {
         m_TimeoutCount = 0;
@@ -158,6 +178,8 @@ void cHttpDownload::StartNextDownload(qint32 index)
     }
     if (m_RetryTimer)
         m_RetryTimer->setInterval(kTickMs);
+    m_Inet->setBodyLimit(m_SizeLimit);
+    m_Inet->setTransferLimitMs(m_TimeLimitMs);
     m_Inet->setProtocol(net::icHTTP);
     // Ports above 32767 are handed over whole.
     m_Inet->setRemotePort(static_cast<quint16>(item.Port));
@@ -180,6 +202,7 @@ void cHttpDownload::AsyncHttpDownload(qint32 Index)
         return;
     const DownloadItem item = m_Items[static_cast<size_t>(Index)];
     const bool wasRunning = m_StillExecuting;
+    m_Inet->setBodyLimit(m_SizeLimit);
     m_Fetching = true;
     const QByteArray answer = m_Inet->OpenURL(item.SrcUrl);
     m_Fetching = false;
@@ -190,11 +213,10 @@ void cHttpDownload::AsyncHttpDownload(qint32 Index)
     // The test is made on the text; the file gets the bytes as received.
     const QString text = text::FromCodePage(answer);
     if (text.contains(u"<items>")) {
-        QFile file(text::ResolvePath(item.DesUrl));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(answer) != answer.size())
+        QSaveFile file(text::ResolvePath(item.DesUrl));
+        if (!file.open(QIODevice::WriteOnly) || file.write(answer) != answer.size() || !file.commit())
             throw RuntimeError(vbErr::PathFileAccessError, {}, u"cHttpDownload"_qs);
-        file.close();
-        const auto characters = static_cast<qint32>(text.size());
+        const qint64 characters = text.size();
         emit StateChanged(item.Key, 4, characters, characters);
     } else {
         emit StateChanged(item.Key, 7, 0, 0);
@@ -204,6 +226,8 @@ void cHttpDownload::AsyncHttpDownload(qint32 Index)
 
 void cHttpDownload::EndItem()
 {
+    // A body not yet whole (the item timed out) never takes the destination's place.
+    DiscardDestination();
     if (m_CompletedCount < DownloadListCount()) {
         ++m_CompletedCount;
         Sleep(kBetweenItemsMs);
@@ -243,33 +267,38 @@ void cHttpDownload::InetStateChanged(const QObject* requester, quint64 request, 
             const QString length = m_Inet->GetHeader(u"Content-Length"_qs);
             if (length.isEmpty())
                 break;
-            try {
-                m_FileLength = rt::CLng(length);
-            } catch (const RuntimeError&) {
-                // Not a number: no length.
-            }
+            m_FileLength = LengthOf(length);
             if (HasItem(m_CompletedCount))
                 m_Items[static_cast<size_t>(m_CompletedCount)].FileLength = m_FileLength;
             break;
         }
+        case net::icReceivingResponse:
+            // Only whole chunks while the body is coming; the rest at its end.
+            ReadBody(request, false);
+            break;
         case net::icResponseCompleted: {
-            const qint32 received = ReadBody(request);
+            const bool whole = ReadBody(request, true);
             m_Receiving = false;
-            m_FileNo.close();
+            const bool stored = whole && CommitDestination();
+            DiscardDestination();
             if (!m_StillExecuting || !RequestIsCurrent(request))
                 break;
-            const qint32 length = m_FileLength > 0 ? m_FileLength : received;
-            emit StateChanged(key, 4, length, length);
+            if (stored) {
+                const qint64 length = m_FileLength > 0 ? m_FileLength : m_Received;
+                emit StateChanged(key, 4, length, length);
+            } else {
+                emit StateChanged(key, 7, 0, 0);
+            }
             if (m_StillExecuting && RequestIsCurrent(request))
                 EndItemReported();
             break;
         }
         case net::icError:
+            m_Receiving = false;
+            DiscardDestination();
             emit StateChanged(key, 7, 0, 0);
-            if (m_StillExecuting && RequestIsCurrent(request)) {
-                m_FileNo.close();
+            if (m_StillExecuting && RequestIsCurrent(request))
                 EndItemReported();
-            }
             break;
         default:
             break;
@@ -279,42 +308,59 @@ void cHttpDownload::InetStateChanged(const QObject* requester, quint64 request, 
     }
 }
 
-qint32 cHttpDownload::ReadBody(quint64 request)
+bool cHttpDownload::ReadBody(quint64 request, bool toEnd)
 {
     const QString key = CurrentKey();
-    const QString destination = HasItem(m_CompletedCount) ? m_Items[static_cast<size_t>(m_CompletedCount)].DesUrl
-                                                          : QString();
-    qint32 counted = 0;
-    bool opened = false;
     for (;;) {
-        DoEvents();
-        Sleep(0);
         if (!RequestIsCurrent(request))
-            break;
+            return false;
+        if (!toEnd && m_Inet->BytesAvailable() < kChunkBytes)
+            return false;
         m_Receiving = true;
         const QByteArray chunk = m_Inet->GetChunk(kChunkBytes);
-        if (!opened) {
-            opened = true;
-            m_FileNo.close();
-            // An existing destination is cut to the new body. One that cannot
-            // be opened takes no bytes; the states are raised all the same.
-            if (!destination.isEmpty()) {
-                m_FileNo.setFileName(text::ResolvePath(destination));
-                (void)m_FileNo.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            }
+        if (!m_BodyStarted) {
+            m_BodyStarted = true;
+            OpenDestination();
             emit StateChanged(key, 2, m_FileLength, 0);
             if (m_TimeoutTimer)
                 m_TimeoutTimer->stop();
         }
-        counted += static_cast<qint32>(chunk.size());
-        if (m_FileNo.isOpen())
-            m_FileNo.write(chunk);
-        emit StateChanged(key, 3, m_FileLength, counted);
-        Sleep(0);
+        m_Received += chunk.size();
+        if (m_FileNo && m_FileNo->write(chunk) != chunk.size())
+            m_FileNo->cancelWriting();
+        emit StateChanged(key, 3, m_FileLength, m_Received);
         if (chunk.isEmpty())
-            break;
+            return true;
     }
-    return counted;
+}
+
+void cHttpDownload::OpenDestination()
+{
+    DiscardDestination();
+    const QString destination = HasItem(m_CompletedCount) ? m_Items[static_cast<size_t>(m_CompletedCount)].DesUrl
+                                                           : QString();
+    // A destination that cannot be written takes no bytes; the states are
+    // raised all the same.
+    if (destination.isEmpty())
+        return;
+    auto file = std::make_unique<QSaveFile>(text::ResolvePath(destination));
+    if (file->open(QIODevice::WriteOnly))
+        m_FileNo = std::move(file);
+}
+
+bool cHttpDownload::CommitDestination()
+{
+    if (!m_FileNo)
+        return true;
+    const bool stored = m_FileNo->commit();
+    m_FileNo.reset();
+    return stored;
+}
+
+void cHttpDownload::DiscardDestination()
+{
+    // The temporary file goes with it; the destination is left as it was.
+    m_FileNo.reset();
 }
 
 void cHttpDownload::TimeoutTick()

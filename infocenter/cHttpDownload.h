@@ -9,15 +9,21 @@
 //   3 a chunk has been written            8 the queue has finished (empty key)
 //   4 the item is done
 // An item is fetched event-driven (the control's GET reported through its
-// state events, the body read in chunks of 1024 bytes, a time-out watch of
-// Timeout seconds) or, with Async true, blocking (the whole answer at once,
-// which must contain "<items>").
+// state events, the body read in chunks of 1024 bytes as it arrives, a
+// time-out watch of Timeout seconds) or, with Async true, blocking (the whole
+// answer at once, which must contain "<items>").
 //
 // How this queue differs from the one the message centre was first built on:
 //  - a body without a Content-Length is read and written like one with a
 //    length (states 2 and 3 give FileLength 0, state 4 the bytes received);
 //  - an HTTP status other than success fails the item (7) and writes nothing;
-//  - an existing destination is cut to the new body;
+//  - the body is written as it arrives, to a temporary file beside the
+//    destination that takes the destination's place only once the body is
+//    whole: a failed, stopped or timed-out item leaves the destination as it
+//    was and no partial file behind;
+//  - lengths are counted in 64 bits, and every item is bounded: a body
+//    longer than SizeLimit (or announced so), or an event-driven item not
+//    done within TimeLimitMs whatever its Timeout, fails (7);
 //  - the retry check never re-sends, and StopDownload switches its timer off
 //    too, so a stopped queue sends nothing more;
 //  - an event-driven item without a time-out watch still ends: the control
@@ -32,14 +38,15 @@
 //    LIB_ErrorHandle and fails (7), and the queue goes on; started from
 //    StartDownload, the error reaches its caller.
 
-#include <QFile>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
+class QSaveFile;
 class QTimer;
 
 namespace net {
@@ -52,12 +59,17 @@ struct DownloadItem {
     QString DesUrl;  // "/" turned into "\"
     qint32 Port = 0;
     qint32 Timeout = 0;
-    qint32 FileLength = 0;  // -1 when it starts; the Content-Length once the header came
+    qint64 FileLength = 0;  // -1 when it starts; the Content-Length once the header came
     bool Async = false;     // true: fetched blocking
 };
 
 // The error AddHttpDownload raises for a key already queued.
 inline constexpr int kDuplicateKeyError = 11000;
+
+// The bounds of one item: the most bytes of body, and the longest an
+// event-driven item may take in all (a blocking one is bounded by its own wait).
+inline constexpr qint64 kDownloadSizeLimit = qint64{64} << 20;
+inline constexpr int kDownloadTimeLimitMs = 10 * 60 * 1000;
 
 class cHttpDownload : public QObject {
     Q_OBJECT
@@ -77,6 +89,10 @@ public:
     // Appends an item; run-time error 11000 "关键值重复" for a key already queued.
     void AddHttpDownload(const QString& sKey, const QString& sSrcUrl, const QString& sDesUrl, qint32 lPort,
                          bool Async, qint32 lTimeout);
+    qint64 SizeLimit() const { return m_SizeLimit; }
+    int TimeLimitMs() const { return m_TimeLimitMs; }
+    // Other bounds than kDownloadSizeLimit and kDownloadTimeLimitMs, from the next item on.
+    void SetLimits(qint64 maxBytes, int maxMilliseconds);
     // Binds the control and the timers (again, to rebind) and switches the timers off.
     void Init(net::InetControl* it, QTimer* tmTimeout, QTimer* tmRetry);
     void StopDownload();
@@ -90,7 +106,7 @@ public:
     static bool ParseHttpUrl(const QString& address, QString& host, QString& path, qint32& port);
 
 signals:
-    void StateChanged(const QString& Key, qint32 State, qint32 FileLength, qint32 DownloadLength);
+    void StateChanged(const QString& Key, qint32 State, qint64 FileLength, qint64 DownloadLength);
 
 private:
     qint32 FindDownloadKey(const QString& key) const;
@@ -101,7 +117,10 @@ private:
     void EndItemReported();
     bool RequestIsCurrent(quint64 request) const;
     void InetStateChanged(const QObject* requester, quint64 request, int state);
-    qint32 ReadBody(quint64 request);
+    bool ReadBody(quint64 request, bool toEnd);
+    void OpenDestination();
+    bool CommitDestination();
+    void DiscardDestination();
     void TimeoutTick();
     void RetryTick();
     void TimersOff();
@@ -112,8 +131,14 @@ private:
     net::InetControl* m_Inet = nullptr;
     QTimer* m_TimeoutTimer = nullptr;
     QTimer* m_RetryTimer = nullptr;
-    qint32 m_FileLength = 0;
-    QFile m_FileNo;
+    qint64 m_FileLength = 0;
+    // The temporary file the current body goes to; null before its first
+    // data, or when the destination cannot be written.
+    std::unique_ptr<QSaveFile> m_FileNo;
+    bool m_BodyStarted = false;
+    qint64 m_Received = 0;
+    qint64 m_SizeLimit = kDownloadSizeLimit;
+    int m_TimeLimitMs = kDownloadTimeLimitMs;
     bool m_Receiving = false;
     qint32 m_TimeoutCount = 0;
     qint32 m_RetryCount = 0;

@@ -53,10 +53,13 @@ TextAnswer FetchText(InetControl& control, const QString& address, int timeoutSe
         return answer;
     }
     control.setRequestTimeout(FetchTimeoutSeconds(timeoutSeconds));
+    control.setBodyLimit(kTextAnswerLimit);
     const QByteArray body = control.OpenURL(address);
     if (!control.LastError().isEmpty()) {
         answer.cancelled = control.LastCancelled();
-        if (control.LastTimedOut())
+        if (control.LastTooLarge())
+            answer.failure = QStringLiteral("应答过长（超过%1字节）").arg(kTextAnswerLimit);
+        else if (control.LastTimedOut())
             answer.failure = QStringLiteral("%1秒内没有应答").arg(control.RequestTimeout());
         else
             answer.failure = QStringLiteral("网络错误：%1").arg(control.LastError());

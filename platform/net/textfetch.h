@@ -23,8 +23,8 @@ struct TextAnswer {
     // when the bytes are valid UTF-8, else the code page, as the client reads
     // its text files.
     QString text;
-    // Why it failed, in words for the worker: no address, the time-out, or
-    // the transport's own reason.
+    // Why it failed, in words for the worker: no address, the time-out, an
+    // answer too long, or the transport's own reason.
     QString failure;
 };
 
@@ -32,8 +32,12 @@ struct TextAnswer {
 // 0 or less.
 int FetchTimeoutSeconds(int setting);
 
+// The most bytes a text answer may have: a service's answer is a few lines,
+// and a longer one is refused as soon as it is known, before it is decoded.
+inline constexpr qint64 kTextAnswerLimit = qint64{1} << 20;
+
 // GETs the address (http or https, as its scheme says) and waits at most
-// timeoutSeconds for the whole answer.
+// timeoutSeconds for the whole answer, of at most kTextAnswerLimit bytes.
 TextAnswer FetchText(InetControl& control, const QString& address, int timeoutSeconds);
 
 // The body decoded as above for the Content-Type header given.

@@ -5,9 +5,11 @@
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/peakmemory.h"
 #include "tests/support/runtimeerrors.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +28,7 @@ using testsupport::HttpAnswer;
 using Framing = HttpAnswer::Framing;
 
 // One StateChanged: key, state, FileLength, DownloadLength.
-using Step = std::tuple<std::string, int, int, int>;
+using Step = std::tuple<std::string, int, qint64, qint64>;
 
 std::string Str(const QString& text)
 {
@@ -42,7 +44,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         queue.Init(&inet, &timeoutTimer, &retryTimer);
         QObject::connect(&queue, &cHttpDownload::StateChanged, &queue,
-                         [this](const QString& key, qint32 state, qint32 fileLength, qint32 downloadLength) {
+                         [this](const QString& key, qint32 state, qint64 fileLength, qint64 downloadLength) {
                              steps.emplace_back(Str(key), state, fileLength, downloadLength);
                          });
     }
@@ -358,6 +360,137 @@ TEST_F(HttpDownloadTest, clearing_a_running_queue_ends_it_without_reading_outsid
     EXPECT_EQ(steps.back(), Step("", 8, 0, 0));
     EXPECT_EQ(queue.DownloadListCount(), 0);
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// The steps of one item, without its chunks' state 3 (a long body has many).
+std::vector<Step> WithoutChunks(const std::vector<Step>& steps)
+{
+    std::vector<Step> kept;
+    for (const Step& step : steps) {
+        if (std::get<1>(step) != 3)
+            kept.push_back(step);
+    }
+    return kept;
+}
+
+TEST_F(HttpDownloadTest, hostile_servers_are_given_up_within_the_bounds_and_leave_the_destination_as_it_was)
+{
+    constexpr qint64 kEndless = HttpAnswer::kEndless;
+    constexpr qint64 kThreeGiB = qint64{3} << 30;
+    // What the last state 3 counted: none came, or some up to the bound.
+    constexpr qint64 kNoChunk = -1;
+    constexpr qint64 kSomeChunks = -2;
+    const QByteArray shortBody(2048, 'x');
+    struct Case {
+        const char* name;
+        HttpAnswer answer;
+        qint64 sizeLimit;
+        int timeLimitMs;
+        // The steps but state 3, and the bytes the last state 3 counted.
+        std::vector<Step> expected;
+        qint64 lastCounted;
+    } const cases[] = {
+        {"an endless body closed by the server at its end",
+         {.framing = Framing::CloseDelimited, .generatedBytes = kEndless}, qint64{1} << 20, kDownloadTimeLimitMs,
+         {{"k", 1, 0, 0}, {"k", 2, 0, 0}, {"k", 7, 0, 0}}, kSomeChunks},
+        {"an endless chunked body", {.framing = Framing::Chunked, .generatedBytes = kEndless}, qint64{1} << 20,
+         kDownloadTimeLimitMs, {{"k", 1, 0, 0}, {"k", 2, 0, 0}, {"k", 7, 0, 0}}, kSomeChunks},
+        // Time-out 0: no watch of the item's own; only the whole item's bound ends it.
+        {"a byte every 20 seconds", {.framing = Framing::CloseDelimited, .pieceBytes = 1, .pauseMs = 20000,
+          .generatedBytes = kEndless}, kDownloadSizeLimit, 300, {{"k", 1, 0, 0}, {"k", 7, 0, 0}}, kNoChunk},
+        {"a length over the bound", {.generatedBytes = qint64{4} << 20}, qint64{1} << 20, kDownloadTimeLimitMs,
+         {{"k", 1, 0, 0}, {"k", 7, 0, 0}}, kNoChunk},
+        {"a chunked body over the bound", {.framing = Framing::Chunked, .generatedBytes = qint64{4} << 20},
+         qint64{1} << 20, kDownloadTimeLimitMs, {{"k", 1, 0, 0}, {"k", 2, 0, 0}, {"k", 7, 0, 0}}, kSomeChunks},
+        // A length past 2 GiB is taken as it is; the body that stops short of it is not whole.
+        {"a short body that claims 3 GiB", {.body = shortBody, .claimedLength = kThreeGiB}, qint64{4} << 30,
+         kDownloadTimeLimitMs, {{"k", 1, 0, 0}, {"k", 2, kThreeGiB, 0}, {"k", 7, 0, 0}}, 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        steps.clear();
+        queue.Clear();
+        queue.SetLimits(c.sizeLimit, c.timeLimitMs);
+        {
+            QFile old(destination(u"k"_qs));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("the page before");
+        }
+        server.answer("/hostile", c.answer);
+        server.answer("/next", {.body = "n"});
+        add(u"k"_qs, "/hostile");
+        add(u"n"_qs, "/next");
+        runToEnd();
+        // Of the hostile item: its steps but state 3, and what its last state 3 counted.
+        std::vector<Step> itemSteps;
+        qint64 lastCounted = kNoChunk;
+        for (const Step& step : WithoutChunks(steps)) {
+            if (std::get<0>(step) == "k")
+                itemSteps.push_back(step);
+        }
+        for (const Step& step : steps) {
+            if (std::get<0>(step) == "k" && std::get<1>(step) == 3) {
+                lastCounted = std::get<3>(step);
+                EXPECT_LE(lastCounted, c.sizeLimit);
+            }
+        }
+        EXPECT_EQ(itemSteps, c.expected);
+        if (c.lastCounted == kSomeChunks)
+            EXPECT_GT(lastCounted, 0);
+        else
+            EXPECT_EQ(lastCounted, c.lastCounted);
+        // The queue goes on with the next item.
+        EXPECT_EQ(steps.back(), Step("", 8, 0, 0));
+        EXPECT_EQ(readFile(u"n"_qs), "n");
+        // The destination is the one before, and no part of the body is left beside it.
+        EXPECT_EQ(readFile(u"k"_qs), "the page before");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{u"k"_qs, u"n"_qs}));
+    }
+}
+
+TEST_F(HttpDownloadTest, a_large_body_goes_to_its_file_as_it_arrives_and_takes_the_destination_only_when_whole)
+{
+    constexpr qint64 kBody = qint64{96} << 20;
+    queue.SetLimits(qint64{128} << 20, kDownloadTimeLimitMs);
+    // Only the steps but state 3, and the last count: recording a step per
+    // chunk would itself cost memory.
+    QObject::disconnect(&queue, &cHttpDownload::StateChanged, &queue, nullptr);
+    qint64 lastCounted = 0;
+    qint64 chunks = 0;
+    bool destinationUntouched = true;
+    QObject::connect(&queue, &cHttpDownload::StateChanged, &queue,
+                     [&](const QString& key, qint32 state, qint64 fileLength, qint64 downloadLength) {
+                         if (state != 3) {
+                             steps.emplace_back(Str(key), state, fileLength, downloadLength);
+                             return;
+                         }
+                         ++chunks;
+                         lastCounted = downloadLength;
+                         // Until the body is whole the destination keeps what it held.
+                         if (chunks == 1000)
+                             destinationUntouched = QFileInfo(destination(u"big"_qs)).size() == 3;
+                     });
+    {
+        QFile old(destination(u"big"_qs));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    server.answer("/big", {.generatedBytes = kBody});
+    add(u"big"_qs, "/big");
+    testsupport::PeakMemoryWatch watch;
+    ASSERT_TRUE(watch.usable());
+    runToEnd();
+    const qint64 grown = watch.grownBytes();
+    const std::vector<Step> expected = {
+        {"", 0, 0, 0}, {"big", 1, 0, 0}, {"big", 2, kBody, 0}, {"big", 4, kBody, kBody}, {"", 8, 0, 0}};
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(lastCounted, kBody);
+    EXPECT_EQ(chunks, kBody / 1024 + 1);
+    EXPECT_TRUE(destinationUntouched);
+    EXPECT_EQ(QFileInfo(destination(u"big"_qs)).size(), kBody);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"big"_qs});
+    // The body never waits whole in memory: a small part of it at most.
+    EXPECT_LT(grown, kBody / 4) << "peak grew by " << grown << " bytes";
 }
 
 TEST(ParseHttpUrl, splits_host_path_and_port)

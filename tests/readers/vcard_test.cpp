@@ -11,6 +11,7 @@
 #include "readers/vcard.h"
 #include "tests/readers/readerfixture.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/peakmemory.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -221,6 +222,24 @@ TEST_F(VirtualCard, a_busy_control_is_network_busy_and_a_failed_request_is_repor
     EXPECT_TRUE(messages.messages()[1].text.startsWith(QStringLiteral("虚拟卡解码失败：网络错误：")))
         << Str(messages.messages()[1].text);
     EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(VirtualCard, a_reply_longer_than_any_card_answer_is_refused_with_its_reason_and_costs_little_memory)
+{
+    modeOne();
+    // 50 MB in chunks: no length announces it, so it is counted as it comes.
+    server.answer("/decode", {.framing = testsupport::HttpAnswer::Framing::Chunked,
+                              .generatedBytes = qint64{50} << 20});
+    net::InetControl inet;
+    messages.queueAnswer(ui::MessageAnswer::Ok);
+    testsupport::PeakMemoryWatch watch;
+    ASSERT_TRUE(watch.usable());
+    EXPECT_EQ(Str(QueryVCardService(kCode, inet)), "");
+    const qint64 grown = watch.grownBytes();
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].icon, ui::MessageIcon::Error);
+    EXPECT_EQ(Str(messages.messages()[0].text), "虚拟卡解码失败：应答过长（超过1048576字节）");
+    EXPECT_LT(grown, qint64{16} << 20) << "peak grew by " << grown << " bytes";
 }
 
 TEST_F(VirtualCard, closing_the_window_while_the_service_is_asked_ends_the_enter_handling)

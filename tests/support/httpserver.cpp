@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace testsupport {
@@ -129,8 +130,10 @@ void ScriptedHttpServer::respond(QTcpSocket* socket, const HttpAnswer& answer)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason + "\r\n";
     for (const auto& [name, value] : answer.headers)
         head += name + ": " + value + "\r\n";
+    const qint64 bodyBytes = answer.generatedBytes != 0 ? answer.generatedBytes : answer.body.size();
     if (answer.framing == Framing::ContentLength)
-        head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(answer.claimedLength >= 0 ? answer.claimedLength : bodyBytes) +
+                "\r\n";
     else if (answer.framing == Framing::Chunked)
         head += "Transfer-Encoding: chunked\r\n";
     else
@@ -140,34 +143,76 @@ void ScriptedHttpServer::respond(QTcpSocket* socket, const HttpAnswer& answer)
     sendBody(socket, answer);
 }
 
+namespace {
+
+// The body still to send, given or made as it goes.
+struct BodyStream {
+    QByteArray given;
+    qint64 total = 0;  // HttpAnswer::kEndless: no end
+    qint64 sent = 0;
+    bool generated = false;
+
+    bool atEnd() const { return total != HttpAnswer::kEndless && sent >= total; }
+    QByteArray next(qint64 bytes)
+    {
+        if (total != HttpAnswer::kEndless)
+            bytes = std::min(bytes, total - sent);
+        QByteArray piece = generated ? QByteArray(bytes, 'x') : given.mid(sent, bytes);
+        sent += bytes;
+        return piece;
+    }
+};
+
+// What a generated body may have queued on the socket before it waits for the client.
+constexpr qint64 kQueuedBytes = qint64{1} << 20;
+
+}  // namespace
+
 void ScriptedHttpServer::sendBody(QTcpSocket* socket, const HttpAnswer& answer)
 {
     using Framing = HttpAnswer::Framing;
     const int pieceBytes = answer.pieceBytes > 0 ? answer.pieceBytes : 1024;
-    auto finish = [answer](QTcpSocket* s) {
+    auto stream = std::make_shared<BodyStream>();
+    stream->generated = answer.generatedBytes != 0;
+    stream->given = answer.body;
+    stream->total = stream->generated ? answer.generatedBytes : answer.body.size();
+    const bool cutShort = answer.framing == Framing::ContentLength && answer.claimedLength > stream->total;
+    auto finish = [answer, cutShort](QTcpSocket* s) {
         if (answer.framing == Framing::Chunked)
             s->write("0\r\n\r\n");
-        else if (answer.framing == Framing::CloseDelimited)
+        else if (answer.framing == Framing::CloseDelimited || cutShort)
             s->disconnectFromHost();
     };
-    if (answer.pauseMs <= 0) {
-        for (qsizetype at = 0; at < answer.body.size(); at += pieceBytes)
-            socket->write(framePiece(answer.body.mid(at, pieceBytes), answer.framing));
+    if (answer.pauseMs <= 0 && !stream->generated) {
+        while (!stream->atEnd())
+            socket->write(framePiece(stream->next(pieceBytes), answer.framing));
         finish(socket);
+        return;
+    }
+    if (answer.pauseMs <= 0) {
+        // As fast as the client reads, never more than a little ahead of it.
+        auto pump = [socket, stream, answer, pieceBytes, finish] {
+            if (stream->atEnd())
+                return;
+            while (!stream->atEnd() && socket->bytesToWrite() < kQueuedBytes)
+                socket->write(framePiece(stream->next(std::max(pieceBytes, 65536)), answer.framing));
+            if (stream->atEnd())
+                finish(socket);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+        pump();
         return;
     }
     // A slow server: one piece per tick of a timer that lives with the socket.
     auto* timer = new QTimer(socket);
-    auto sent = std::make_shared<qsizetype>(0);
-    connect(timer, &QTimer::timeout, socket, [timer, socket, sent, answer, pieceBytes, finish] {
-        if (*sent >= answer.body.size()) {
+    connect(timer, &QTimer::timeout, socket, [timer, socket, stream, answer, pieceBytes, finish] {
+        if (stream->atEnd()) {
             timer->stop();
             timer->deleteLater();
             finish(socket);
             return;
         }
-        socket->write(framePiece(answer.body.mid(*sent, pieceBytes), answer.framing));
-        *sent += pieceBytes;
+        socket->write(framePiece(stream->next(pieceBytes), answer.framing));
     });
     timer->start(answer.pauseMs);
 }

@@ -12,6 +12,10 @@
 // A pauseMs above 0 sends the header and then the body in pieces of
 // pieceBytes, one every pauseMs (a slow server); the pauses run on timers of
 // the server's thread, so the test's event loop must be running.
+// A body may be made as it goes out (generatedBytes, or kEndless for one that
+// never ends), written only as fast as the client takes it, so that a huge or
+// endless body costs the test no memory; claimedLength sends a Content-Length
+// other than the body's (the connection is closed behind a shorter body).
 //
 //     testsupport::ScriptedHttpServer server;
 //     server.answer("/news", {.body = "<items></items>"});
@@ -43,6 +47,11 @@ struct HttpAnswer {
     QList<QPair<QByteArray, QByteArray>> headers = {};
     int pieceBytes = 1024;
     int pauseMs = 0;
+    // Bytes of a body made as it is sent, in place of body; 0: body is sent.
+    qint64 generatedBytes = 0;
+    // The Content-Length sent; -1: the body's own.
+    qint64 claimedLength = -1;
+    static constexpr qint64 kEndless = -1;
 };
 
 struct HttpRequestSeen {
