@@ -158,18 +158,14 @@ void frmAddinManager::InstallAddinPackage()
         // Unpacked beside the installed add-ins, never over them; the staging
         // folder goes with whatever the install left in it, so a package
         // that did not unpack whole leaves nothing.
-        const QString root = text::ResolvePath(addins->Path());
-        QDir().mkpath(root);
-        QTemporaryDir stage(root + QStringLiteral("/.install-XXXXXX"));
-        if (!stage.isValid())
-            throw RuntimeError(vbErr::PathFileAccessError);
-        if (!UnpackPackage(question, stage.path()))
+        const std::unique_ptr<QTemporaryDir> stage = UnpackIntoStage(question, text::ResolvePath(addins->Path()));
+        if (!stage)
             return;
 
         QStringList folders;
         const qint64 count = m_cUnzip->GetFilePath(addins->ConfigFile(), folders);
         for (qint64 i = 1; i <= count; ++i)
-            installStaged(stage.path(), folders.value(static_cast<qsizetype>(i)));
+            installStaged(stage->path(), folders.value(static_cast<qsizetype>(i)));
     });
 }
 

@@ -158,11 +158,8 @@ void frmThemeManager::InstallThemePackage()
         // and a refused package leaves nothing (the staging folder goes with
         // whatever it still holds).
         const QString root = QDir::cleanPath(text::ResolvePath(themes->Path()));
-        QDir().mkpath(root);
-        QTemporaryDir stage(root + QStringLiteral("/.install-XXXXXX"));
-        if (!stage.isValid())
-            throw RuntimeError(vbErr::PathFileAccessError);
-        if (!UnpackPackage(question, stage.path()))
+        const std::unique_ptr<QTemporaryDir> stage = UnpackIntoStage(question, root);
+        if (!stage)
             return;
 
         QStringList folders;
@@ -176,7 +173,7 @@ void frmThemeManager::InstallThemePackage()
             // A descriptor that does not read is not listed; its files are
             // installed all the same, as the start passes them over.
             cTheme staged;
-            if (!staged.Initialize(SetTrailingSlash(stage.path() + u'/' + relative, true) + configFile))
+            if (!staged.Initialize(SetTrailingSlash(stage->path() + u'/' + relative, true) + configFile))
                 continue;
             // Two themes of one id in one package: the second would be taken
             // in over the first.
@@ -190,7 +187,7 @@ void frmThemeManager::InstallThemePackage()
         }
         // What the package holds at its top goes into the themes folder
         // under the same names, none of which may be taken yet.
-        const QStringList top = QDir(stage.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList top = QDir(stage->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         const QSet<QString> taken = takenNames(root);
         for (const QString& name : top) {
             if (taken.contains(name.toCaseFolded()))
@@ -198,10 +195,10 @@ void frmThemeManager::InstallThemePackage()
         }
         QStringList moved;
         for (const QString& name : top) {
-            if (!QDir().rename(stage.path() + u'/' + name, root + u'/' + name)) {
+            if (!QDir().rename(stage->path() + u'/' + name, root + u'/' + name)) {
                 // The package goes in whole or not at all.
                 for (const QString& back : moved)
-                    QDir().rename(root + u'/' + back, stage.path() + u'/' + back);
+                    QDir().rename(root + u'/' + back, stage->path() + u'/' + back);
                 throw RuntimeError(vbErr::PathFileAccessError);
             }
             moved << name;

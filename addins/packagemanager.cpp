@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QHeaderView>
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 namespace {
@@ -362,6 +364,18 @@ bool PackageManagerForm::OpenPackage(const PackageQuestion& question, const QStr
         seen.insert(key);
     }
     return true;
+}
+
+std::unique_ptr<QTemporaryDir> PackageManagerForm::UnpackIntoStage(const PackageQuestion& question,
+                                                                   const QString& root)
+{
+    QDir().mkpath(root);
+    auto stage = std::make_unique<QTemporaryDir>(root + QStringLiteral("/.install-XXXXXX"));
+    if (!stage->isValid())
+        throw RuntimeError(vbErr::PathFileAccessError);
+    if (!UnpackPackage(question, stage->path()))
+        return nullptr;
+    return stage;
 }
 
 bool PackageManagerForm::UnpackPackage(const PackageQuestion& question, const QString& folder)

@@ -25,6 +25,7 @@
 class QAction;
 class QFrame;
 class QLabel;
+class QTemporaryDir;
 class QToolBar;
 
 namespace ui {
@@ -149,6 +150,11 @@ protected:
     // left out, damaged, beyond the bounds or not written (the window's
     // message names it), or the worker cancelled (no message).
     bool UnpackPackage(const PackageQuestion& question, const QString& folder);
+    // A staging folder made in root (the installed packages' folder) with
+    // the package unpacked whole into it; null when it did not unpack whole
+    // (see UnpackPackage). The folder goes with what it holds when the
+    // result is dropped.
+    std::unique_ptr<QTemporaryDir> UnpackIntoStage(const PackageQuestion& question, const QString& root);
     // The window's message that the package cannot be installed, naming the
     // entry that makes it so.
     static void ShowInvalidPackage(const PackageQuestion& question, const QString& entry);

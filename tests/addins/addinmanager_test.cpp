@@ -245,30 +245,7 @@ TEST_F(AddinManagerTest, a_package_that_does_not_unpack_whole_is_refused_by_its_
     }
 }
 
-// Counts the showings of the progress window of long work; closes it by
-// its close box as soon as it shows when asked to, as the worker may.
-class ProgressShown : public QObject {
-public:
-    explicit ProgressShown(bool closeBox = false) : m_closeBox(closeBox) { qApp->installEventFilter(this); }
-    ~ProgressShown() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto* rate = qobject_cast<frmShowRate*>(watched)) {
-                ++shown;
-                if (m_closeBox)
-                    QMetaObject::invokeMethod(rate, &QWidget::close, Qt::QueuedConnection);
-            }
-        }
-        return false;
-    }
-
-private:
-    bool m_closeBox;
-};
+using testsupport::ProgressWatch;
 
 bool progressWindowOpen()
 {
@@ -290,10 +267,7 @@ TEST_F(AddinManagerTest, a_package_of_ten_thousand_entries_installs_whole_with_i
     for (const bool closeBox : {false, true}) {
         SCOPED_TRACE(closeBox ? "close box" : "Cancel");
         const std::size_t shown = messages.messages().size();
-        std::optional<testsupport::CancelWhenShown> cancel;
-        if (!closeBox)
-            cancel.emplace();
-        ProgressShown progress(closeBox);
+        ProgressWatch progress(closeBox ? ProgressWatch::OnShow::CloseBox : ProgressWatch::OnShow::Cancel);
         install(package);
         EXPECT_EQ(progress.shown, 1);
         EXPECT_EQ(messages.messages().size(), shown + 1);
@@ -303,7 +277,7 @@ TEST_F(AddinManagerTest, a_package_of_ten_thousand_entries_installs_whole_with_i
         EXPECT_FALSE(window->picProcess->isVisible());
     }
 
-    ProgressShown progress;
+    ProgressWatch progress;
     install(package);
     EXPECT_EQ(progress.shown, 1);
     EXPECT_FALSE(progressWindowOpen());
