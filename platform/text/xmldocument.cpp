@@ -70,10 +70,10 @@ QString textOf(const QChar* begin, qsizetype length)
 // text with all its entity references expanded before handing it over, so
 // neither can be stopped from its tokens: the start tags' attributes are
 // counted here, and the text the references would add is reckoned from the
-// entities the internal subset declares. An entity this cannot see (one
-// declared through a parameter entity, or an external one) counts as the
-// most Qt expands one to. Markup this does not follow is left to Qt to
-// refuse.
+// entities the internal subset declares. Once a parameter entity is used
+// there, it may have declared entities this cannot see, and every reference
+// counts as the most Qt expands one entity to. Markup this does not follow
+// is left to Qt to refuse.
 template <typename Char>
 class SourceCensus {
 public:
@@ -287,9 +287,12 @@ private:
             return 1;
         if (const auto known = m_lengths.constFind(entity); known != m_lengths.constEnd())
             return *known;
-        const auto declared = m_values.constFind(entity);
-        if (m_opaque || declared == m_values.constEnd() || nesting >= kMaxXmlDepth || m_expanding.contains(entity))
+        if (m_opaque || nesting >= kMaxXmlDepth || m_expanding.contains(entity))
             return m_entityLimit;
+        // Qt loads no external entity: it expands only what it was given.
+        const auto declared = m_values.constFind(entity);
+        if (declared == m_values.constEnd())
+            return 1;
         m_expanding.insert(entity);
         const QString& value = *declared;
         qint64 length = 0;

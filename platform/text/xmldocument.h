@@ -74,7 +74,7 @@ public:
     // Reads the file whole. Its own encoding declaration applies; one naming
     // a GB encoding (gb2312, gbk, gb18030) is read through the workstation's
     // code page, which holds all three. False, with an empty document, when
-    // the file is missing, unreadable or not well-formed.
+    // the file is missing, unreadable, not well-formed or past the bounds.
     bool Load(const QString& path);
     // The same for a document already in memory, as a file's bytes.
     bool LoadBytes(const QByteArray& bytes);

@@ -69,6 +69,8 @@ const std::vector<HostileXml>& HostileXmlDocuments()
          "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY e '" + QByteArray(4000, 'x') + "'>\"> %p; <!ENTITY e \"y\">]><r>" +
              QByteArray("&e;").repeated(200000) + "</r>",
          true},
+        {"references to the entities of a DTD that is not loaded",
+         "<!DOCTYPE r SYSTEM \"r.dtd\"><r>" + QByteArray("&nbsp;").repeated(100000) + "</r>", false},
         {"an entity used as a real document would", entity(100, "<r>" + QByteArray("&e;").repeated(1000) + "</r>"),
          false},
         {"a hundred thousand attributes", withAttributes(100000), true},

@@ -111,7 +111,11 @@ struct ChildLoad {
     long peakGrowthKiB = 0;
 };
 
-ChildLoad LoadInChild(const QByteArray& bytes)
+// Runs the work in a child process and hands back what it reported, with
+// the child's peak memory growth over the work; nothing finished when the
+// child crashed.
+template <typename Work>
+ChildLoad InChild(Work work)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -121,23 +125,7 @@ ChildLoad LoadInChild(const QByteArray& bytes)
         close(pipeEnds[0]);
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
-        ChildLoad load;
-        {
-            text::XmlDocument document;
-            load.loaded = document.LoadBytes(bytes);
-            load.explained = !document.ErrorText().isEmpty();
-            if (load.loaded) {
-                std::vector<const text::XmlNode*> pending{document.DocumentElement()};
-                while (!pending.empty()) {
-                    const text::XmlNode* node = pending.back();
-                    pending.pop_back();
-                    ++load.elements;
-                    for (const text::XmlNode* element : node->Elements())
-                        pending.push_back(element);
-                }
-                load.textLength = document.DocumentElement()->Text().size();
-            }
-        }
+        ChildLoad load = work();
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         load.peakGrowthKiB = after.ru_maxrss - before.ru_maxrss;
@@ -153,6 +141,28 @@ ChildLoad LoadInChild(const QByteArray& bytes)
     int status = 0;
     waitpid(child, &status, 0);
     return load;
+}
+
+ChildLoad LoadInChild(const QByteArray& bytes)
+{
+    return InChild([&bytes] {
+        ChildLoad load;
+        text::XmlDocument document;
+        load.loaded = document.LoadBytes(bytes);
+        load.explained = !document.ErrorText().isEmpty();
+        if (load.loaded) {
+            std::vector<const text::XmlNode*> pending{document.DocumentElement()};
+            while (!pending.empty()) {
+                const text::XmlNode* node = pending.back();
+                pending.pop_back();
+                ++load.elements;
+                for (const text::XmlNode* element : node->Elements())
+                    pending.push_back(element);
+            }
+            load.textLength = document.DocumentElement()->Text().size();
+        }
+        return load;
+    });
 }
 
 // No document may take the reader past this, whatever it holds: the largest
@@ -183,6 +193,34 @@ TEST(XmlDocument, a_hostile_document_is_refused_or_read_within_bounds_and_never_
     EXPECT_EQ(loads["nesting at the bound"].textLength, 1);
     EXPECT_EQ(loads["an entity used as a real document would"].textLength, 100 * 1000);
     EXPECT_EQ(loads["two hundred thousand elements side by side"].elements, 200001);
+}
+
+TEST(XmlDocument, a_tree_deeper_than_any_document_gives_its_text_and_is_taken_apart_without_recursion)
+{
+    // Built by hand, past what the reader takes, so that nothing but the
+    // walk and the destruction are tried.
+    const ChildLoad load = InChild([] {
+        ChildLoad result;
+        {
+            auto root = std::make_unique<text::XmlNode>();
+            text::XmlNode* deepest = root.get();
+            for (int i = 0; i < 1000000; ++i) {
+                deepest->children.push_back(std::make_unique<text::XmlNode>());
+                deepest = deepest->children.back().get();
+            }
+            deepest->children.push_back(std::make_unique<text::XmlNode>());
+            deepest->children.back()->kind = text::XmlNode::Kind::Text;
+            deepest->children.back()->data = QStringLiteral("底");
+            root->children.push_back(std::make_unique<text::XmlNode>());
+            root->children.back()->kind = text::XmlNode::Kind::CData;
+            root->children.back()->data = QStringLiteral("后");
+            result.textLength = root->Text() == QStringLiteral("底后") ? 2 : -1;
+        }
+        result.loaded = true;
+        return result;
+    });
+    ASSERT_TRUE(load.finished) << "the walk or the destruction crashed";
+    EXPECT_EQ(load.textLength, 2);
 }
 
 TEST(XmlDocument, a_refused_document_leaves_the_reader_empty_and_a_later_load_reads)
