@@ -127,7 +127,7 @@ private:
     {
         while (m_p < m_end && !at(terminator))
             ++m_p;
-        m_p = std::min(m_end, m_p + static_cast<qsizetype>(qstrlen(terminator)));
+        m_p += std::min<qsizetype>(m_end - m_p, qstrlen(terminator));
     }
 
     void skipSpaces()
