@@ -163,16 +163,22 @@ private:
     }
 
     // Past a declaration of the internal subset, adding what the references
-    // in its literals expand to: an attribute's default is expanded once
-    // when declared.
+    // in its literals expand to (an attribute's default is expanded once
+    // when declared) and the attributes an attribute-list declaration
+    // declares: each ends in "#REQUIRED", "#IMPLIED" or a default value.
     void declaration()
     {
+        const bool attributeList = at("<!ATTLIST");
         while (m_p < m_end && code(*m_p) != '>' && m_refusal.isEmpty()) {
             const int c = code(*m_p);
             if (c != '"' && c != '\'') {
+                if (attributeList && (at("#REQUIRED") || at("#IMPLIED")))
+                    declareAttributes(1);
                 ++m_p;
                 continue;
             }
+            if (attributeList)
+                declareAttributes(1);
             ++m_p;
             while (m_p < m_end && code(*m_p) != c && m_refusal.isEmpty()) {
                 if (code(*m_p) == '&')
@@ -185,6 +191,24 @@ private:
         }
         if (m_p < m_end)
             ++m_p;
+    }
+
+    // Qt weighs every attribute the internal subset declares against every
+    // start tag of the document.
+    void declareAttributes(qint64 count)
+    {
+        m_declaredAttributes += count;
+        if (m_declaredAttributes > kMaxXmlDeclaredAttributes)
+            m_refusal = QStringLiteral("the document declares more than %1 attributes").arg(kMaxXmlDeclaredAttributes);
+    }
+
+    // A parameter entity can declare entities and attributes this does not
+    // see, ahead of the ones it does: as many attributes as its text can
+    // hold, each in at least ten characters (' a (b) "c"').
+    void parameterEntityUsed()
+    {
+        m_opaque = true;
+        declareAttributes(m_entityLimit / 10);
     }
 
     void doctype()
@@ -219,9 +243,7 @@ private:
             else if (code(*m_p) == '<')
                 declaration();
             else if (code(*m_p++) == '%')
-                // A parameter entity can declare entities this does not see,
-                // ahead of the ones it does.
-                m_opaque = true;
+                parameterEntityUsed();
         }
     }
 
@@ -373,6 +395,7 @@ private:
     QHash<QString, qint64> m_lengths;
     QSet<QString> m_expanding;
     bool m_opaque = false;
+    qint64 m_declaredAttributes = 0;
     QString m_refusal;
 };
 

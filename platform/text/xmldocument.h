@@ -12,9 +12,11 @@
 // reader refuses, as not readable, one that would cost more than any real
 // descriptor or page: nesting deeper than kMaxXmlDepth, an element with more
 // than kMaxXmlAttributes attributes or kMaxXmlNamespacesInScope namespace
-// declarations in scope, and text that entity references would expand past
-// kXmlTextAllowance characters plus kXmlTextPerSourceCharacter per character
-// of the document itself. The tree is walked and destroyed without recursion.
+// declarations in scope, a document type declaring more than
+// kMaxXmlDeclaredAttributes attributes, and text that entity references
+// would expand past kXmlTextAllowance characters plus
+// kXmlTextPerSourceCharacter per character of the document itself. The tree
+// is walked and destroyed without recursion.
 
 #include <QString>
 
@@ -26,6 +28,7 @@ namespace text {
 inline constexpr int kMaxXmlDepth = 256;
 inline constexpr int kMaxXmlAttributes = 256;
 inline constexpr int kMaxXmlNamespacesInScope = 256;
+inline constexpr int kMaxXmlDeclaredAttributes = 1024;
 inline constexpr qint64 kXmlTextAllowance = 8 * 1024 * 1024;
 inline constexpr qint64 kXmlTextPerSourceCharacter = 2;
 

@@ -1,5 +1,7 @@
 #include "tests/support/hostilexml.h"
 
+#include <algorithm>
+
 namespace testsupport {
 
 namespace {
@@ -24,6 +26,20 @@ QByteArray withNamespaces(const char* prefix, int count)
         declarations += QByteArray(" xmlns:") + prefix + QByteArray::number(i) + "=\"urn:" + prefix +
                         QByteArray::number(i) + "\"";
     return declarations;
+}
+
+// A document type declaring the attributes, in lists of ten, none of them
+// for the elements of the document.
+QByteArray declaredAttributes(int count, const QByteArray& body)
+{
+    QByteArray lists;
+    for (int i = 0; i < count; i += 10) {
+        lists += "<!ATTLIST x";
+        for (int j = i; j < std::min(count, i + 10); ++j)
+            lists += " a" + QByteArray::number(j) + (j % 2 ? " CDATA #IMPLIED" : " CDATA 'v'");
+        lists += '>';
+    }
+    return "<!DOCTYPE r [" + lists + "]>" + body;
 }
 
 QByteArray entity(int length, const QByteArray& body)
@@ -78,6 +94,10 @@ const std::vector<HostileXml>& HostileXmlDocuments()
         {"attributes one past the bound", withAttributes(257), true},
         {"namespace declarations in scope past the bound",
          "<a" + withNamespaces("p", 200) + "><b" + withNamespaces("q", 200) + "/></a>", true},
+        {"twenty thousand attributes declared for two hundred thousand elements",
+         declaredAttributes(20000, "<r>" + QByteArray("<b/>").repeated(200000) + "</r>"), true},
+        {"declared attributes at the bound", declaredAttributes(1024, "<r><b/></r>"), false},
+        {"declared attributes one past the bound", declaredAttributes(1025, "<r><b/></r>"), true},
         {"two hundred thousand elements side by side", "<r>" + QByteArray("<a/>").repeated(200000) + "</r>", false},
     };
     return documents;
