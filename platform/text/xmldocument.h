@@ -7,6 +7,16 @@
 // comments, CDATA sections and processing instructions between them).
 // Whitespace-only text between elements is dropped, as the platform's reader
 // did by default. Writing goes through QXmlStreamWriter.
+//
+// A document comes from packages and servers nobody here controls, so the
+// reader refuses, as not readable, one that would cost more than any real
+// descriptor or page: nesting deeper than kMaxXmlDepth, an element with more
+// than kMaxXmlAttributes attributes or kMaxXmlNamespacesInScope namespace
+// declarations in scope, a document type declaring more than
+// kMaxXmlDeclaredAttributes attributes, and text that entity references
+// would expand past kXmlTextAllowance characters plus
+// kXmlTextPerSourceCharacter per character of the document itself. The tree
+// is walked and destroyed without recursion.
 
 #include <QString>
 
@@ -14,6 +24,13 @@
 #include <vector>
 
 namespace text {
+
+inline constexpr int kMaxXmlDepth = 256;
+inline constexpr int kMaxXmlAttributes = 256;
+inline constexpr int kMaxXmlNamespacesInScope = 256;
+inline constexpr int kMaxXmlDeclaredAttributes = 1024;
+inline constexpr qint64 kXmlTextAllowance = 8 * 1024 * 1024;
+inline constexpr qint64 kXmlTextPerSourceCharacter = 2;
 
 struct XmlAttribute {
     QString localName;      // "id"
@@ -24,6 +41,14 @@ struct XmlAttribute {
 class XmlNode {
 public:
     enum class Kind { Element, Text, CData, Comment, ProcessingInstruction };
+
+    XmlNode() = default;
+    // Takes the descendants apart one by one: a deep tree must not recurse.
+    ~XmlNode();
+    XmlNode(const XmlNode&) = delete;
+    XmlNode& operator=(const XmlNode&) = delete;
+    XmlNode(XmlNode&&) = default;
+    XmlNode& operator=(XmlNode&&) = default;
 
     Kind kind = Kind::Element;
     // An element's local and full name; a processing instruction's target.
@@ -52,7 +77,7 @@ public:
     // Reads the file whole. Its own encoding declaration applies; one naming
     // a GB encoding (gb2312, gbk, gb18030) is read through the workstation's
     // code page, which holds all three. False, with an empty document, when
-    // the file is missing, unreadable or not well-formed.
+    // the file is missing, unreadable, not well-formed or past the bounds.
     bool Load(const QString& path);
     // The same for a document already in memory, as a file's bytes.
     bool LoadBytes(const QByteArray& bytes);

@@ -14,6 +14,7 @@
 #include "shell/frmMain.h"
 #include "shell/mainsettings.h"
 #include "tests/shell/mainwindowfixture.h"
+#include "tests/support/hostilexml.h"
 
 #include <QAction>
 #include <QDir>
@@ -196,6 +197,37 @@ TEST_F(AddinMainWindowTest, a_theme_applied_in_the_theme_manager_is_the_one_the_
     main = loadMain();
     EXPECT_EQ(Str(gstrStyleID), "second");
     EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(200, 100, 50));
+    closeMain(*main);
+}
+
+TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_passed_over_at_start)
+{
+    // Too deep to take apart recursively, and expanding to 800 million
+    // characters: the start passes both over and takes the rest.
+    const std::pair<const char*, QByteArray> unreadable[] = {{"deep", testsupport::DeepUnclosedXml()},
+                                                             {"entity", testsupport::ExpandingEntityXml()}};
+    const QString themes = gstrPaths[0] + QStringLiteral("themes/divo.vorlex.zi4.");
+    for (const auto& [name, xml] : unreadable) {
+        addin(QString::fromLatin1(name), xml, false);
+        ASSERT_TRUE(QDir().mkpath(themes + QString::fromLatin1(name) + QStringLiteral(".1")));
+        QFile file(themes + QString::fromLatin1(name) + QStringLiteral(".1/theme.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(xml);
+    }
+    const QString library = addin(QStringLiteral("sample"), kSample);
+    ASSERT_TRUE(QDir().mkpath(themes + QStringLiteral("good.1")));
+    QFile good(themes + QStringLiteral("good.1/theme.xml"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write(bandTheme("good", "好", "10,20,30"));
+    good.close();
+
+    frmMain* main = loadMain();
+    ASSERT_EQ(frmMain::Instance(), main);
+    EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "sample");
+    EXPECT_EQ(journal(library), QStringList{QStringLiteral("Recorder.Record(text:0002)")});
+    EXPECT_EQ(Str(gstrStyleID), "good");
+    EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(10, 20, 30));
+    EXPECT_EQ(messages.stepsLeft(), 0u);
     closeMain(*main);
 }
 

@@ -9,6 +9,7 @@
 #include "tests/addins/managertest.h"
 #include "tests/support/progresscancel.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/hostilexml.h"
 #include "tests/support/testdatabase.h"
 
 #include <QAction>
@@ -129,6 +130,20 @@ TEST_F(AddinManagerTest, a_package_installs_its_readable_addins_as_status_0_and_
     next.SetConfigFile(QStringLiteral("addin.xml"));
     next.LoadAddins(addinsFolder);
     EXPECT_EQ(Str(next.Addins().Keys().join(u',')), "old,one,two");
+}
+
+TEST_F(AddinManagerTest, a_package_whose_descriptors_do_not_read_installs_only_its_readable_addin)
+{
+    // Too deep to take apart recursively, and expanding to 800 million
+    // characters: each is refused as a descriptor that does not load.
+    open();
+    install({{"deep/addin.xml", testsupport::DeepUnclosedXml()},
+             {"entity/addin.xml", testsupport::ExpandingEntityXml()},
+             {"good/addin.xml", R"x(<addin id="good" name="好"/>)x"}},
+            {{.text = QStringLiteral("插件文件无效！")}, {.text = QStringLiteral("插件文件无效！")}});
+    EXPECT_EQ(ids(), "good");
+    EXPECT_EQ(QDir(addinsFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"good"});
+    EXPECT_FALSE(window->picProcess->isVisible());
 }
 
 TEST_F(AddinManagerTest, a_package_without_a_descriptor_or_that_is_no_archive_writes_nothing)

@@ -9,6 +9,7 @@
 #include "shell/mainsettings.h"
 #include "tests/addins/managertest.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/hostilexml.h"
 #include "tests/support/testdatabase.h"
 
 #include <QAction>
@@ -211,6 +212,21 @@ TEST_F(ThemeManagerTest, a_package_with_two_theme_folders_adds_both_and_shows_th
     EXPECT_EQ(ids(), "cur,ab,cd,plain");
     EXPECT_EQ(Str(window->tvTree->SelectedKey()), "Kplain");
     EXPECT_EQ(nextStart(), "ab,cd,cur");
+}
+
+TEST_F(ThemeManagerTest, a_package_whose_descriptors_do_not_read_adds_only_its_readable_theme)
+{
+    // Too deep to take apart recursively, and expanding to 800 million
+    // characters: not usable themes, passed over as a descriptor without an id is.
+    installed(QStringLiteral("divo.vorlex.zi4.cur.1"), descriptor("cur", "当前"));
+    open("cur");
+    install({{"divo.vorlex.zi4.deep.1/theme.xml", testsupport::DeepUnclosedXml()},
+             {"divo.vorlex.zi4.entity.1/theme.xml", testsupport::ExpandingEntityXml()},
+             {"divo.vorlex.zi4.good.1/theme.xml", descriptor("good", "好")}});
+    EXPECT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(ids(), "cur,good");
+    EXPECT_EQ(keys(), "Acur,Kgood");
+    EXPECT_EQ(nextStart(), "cur,good");
 }
 
 TEST_F(ThemeManagerTest, the_link_opens_the_makers_home_page_as_the_addin_managers_does)

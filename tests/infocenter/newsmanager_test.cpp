@@ -9,6 +9,7 @@
 #include "platform/ui/controlarray.h"
 #include "platform/ui/twips.h"
 #include "tests/infocenter/clientfoldertest.h"
+#include "tests/support/hostilexml.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/pagepictures.h"
 
@@ -373,6 +374,28 @@ TEST_F(NewsManagerTest, a_blocking_check_takes_an_answer_with_items_and_leaves_n
     EXPECT_FALSE(window->picProcess->isVisibleTo(window));
     EXPECT_FALSE(exists(u"InfoCenter/News/tmpA1.tmp"_qs));
     EXPECT_FALSE(exists(u"InfoCenter/News/K2"_qs));
+}
+
+TEST_F(NewsManagerTest, a_channel_answer_the_reader_refuses_is_read_as_nothing_and_the_other_channels_are_listed)
+{
+    // Too deep to take apart recursively, and expanding to 800 million
+    // characters: each is passed over as an answer that does not read.
+    configure(u"2024-05-06 10:30"_qs, {{u"A1"_qs, server.url(u"/a1/"_qs)},
+                                      {u"B2"_qs, server.url(u"/b2/"_qs)},
+                                      {u"C3"_qs, server.url(u"/c3/"_qs)}});
+    server.answer("/a1/CheckLastNews.aspx", {.body = testsupport::DeepUnclosedXml()});
+    server.answer("/b2/CheckLastNews.aspx", {.body = testsupport::ExpandingEntityXml()});
+    server.answer("/c3/CheckLastNews.aspx",
+                  {.body = Answer({{u"M3"_qs, u"第三条"_qs, u"T"_qs, u"2024-05-07 09:00"_qs, u"正文三"_qs}})});
+    frmNewsManager* window = open();
+    window->tbStandard->Item(u"Check"_qs).Click();
+    ASSERT_TRUE(waitForCheck(*window));
+    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(listed(*window), (QStringList{u"KM3 UnReaded"_qs}));
+    EXPECT_EQ(Str(window->m_strLastNewsTime), "2024-05-07 09:00");
+    EXPECT_FALSE(window->picProcess->isVisibleTo(window));
+    for (const QString& answer : {u"tmpA1.tmp"_qs, u"tmpB2.tmp"_qs, u"tmpC3.tmp"_qs})
+        EXPECT_FALSE(exists(u"InfoCenter/News/"_qs + answer)) << Str(answer);
 }
 
 TEST_F(NewsManagerTest, a_page_message_has_its_page_stored_as_its_own_folders_index)

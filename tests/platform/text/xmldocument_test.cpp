@@ -1,10 +1,18 @@
 #include "platform/text/codepage.h"
 #include "platform/text/xmldocument.h"
 #include "tests/platform/text/files.h"
+#include "tests/support/hostilexml.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +97,164 @@ TEST(XmlDocument, reports_a_missing_file_and_a_document_that_is_not_well_formed)
     testfiles::PutBytes(path, "\xEF\xBB\xBF<a>好</a>");
     ASSERT_TRUE(document.Load(path));
     EXPECT_EQ(Str(document.DocumentElement()->Text()), "好");
+}
+
+// What a load did in a child process, so that a crash or a runaway
+// allocation is seen from outside: whether it read the document, what it
+// read, and how far the child's peak memory rose over what it held before.
+struct ChildLoad {
+    bool finished = false;
+    bool loaded = false;
+    bool explained = false;  // a refusal came with its reason
+    long elements = 0;
+    long textLength = 0;
+    long peakGrowthKiB = 0;
+};
+
+// Runs the work in a child process and hands back what it reported, with
+// the child's peak memory growth over the work; nothing finished when the
+// child crashed.
+template <typename Work>
+ChildLoad InChild(Work work)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        ChildLoad load = work();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        load.peakGrowthKiB = after.ru_maxrss - before.ru_maxrss;
+        load.finished = true;
+        const ssize_t written = write(pipeEnds[1], &load, sizeof load);
+        _exit(written == sizeof load ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    ChildLoad load;
+    if (read(pipeEnds[0], &load, sizeof load) != sizeof load)
+        load = {};
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return load;
+}
+
+ChildLoad LoadInChild(const QByteArray& bytes)
+{
+    return InChild([&bytes] {
+        ChildLoad load;
+        text::XmlDocument document;
+        load.loaded = document.LoadBytes(bytes);
+        load.explained = !document.ErrorText().isEmpty();
+        if (load.loaded) {
+            std::vector<const text::XmlNode*> pending{document.DocumentElement()};
+            while (!pending.empty()) {
+                const text::XmlNode* node = pending.back();
+                pending.pop_back();
+                ++load.elements;
+                for (const text::XmlNode* element : node->Elements())
+                    pending.push_back(element);
+            }
+            load.textLength = document.DocumentElement()->Text().size();
+        }
+        return load;
+    });
+}
+
+// No document may take the reader past this, whatever it holds: the largest
+// of the table reads to about 40 MB.
+constexpr long kPeakBoundKiB = 128 * 1024;
+// A refused document is refused before it costs much.
+constexpr long kRefusedPeakBoundKiB = 48 * 1024;
+
+TEST(XmlDocument, a_hostile_document_is_refused_or_read_within_bounds_and_never_crashes_the_reader)
+{
+    std::map<std::string, ChildLoad> loads;
+    for (const testsupport::HostileXml& hostile : testsupport::HostileXmlDocuments()) {
+        SCOPED_TRACE(hostile.label);
+        const ChildLoad load = LoadInChild(hostile.bytes);
+        loads[hostile.label] = load;
+        if (!load.finished) {
+            ADD_FAILURE() << "the load crashed";
+            continue;
+        }
+        EXPECT_EQ(load.loaded, !hostile.refused);
+        EXPECT_LT(load.peakGrowthKiB, hostile.refused ? kRefusedPeakBoundKiB : kPeakBoundKiB);
+        if (hostile.refused) {
+            EXPECT_TRUE(load.explained);
+        }
+    }
+    // What is read at the bounds is read whole.
+    EXPECT_EQ(loads["nesting at the bound"].elements, text::kMaxXmlDepth);
+    EXPECT_EQ(loads["nesting at the bound"].textLength, 1);
+    EXPECT_EQ(loads["an entity used as a real document would"].textLength, 100 * 1000);
+    EXPECT_EQ(loads["two hundred thousand elements side by side"].elements, 200001);
+}
+
+TEST(XmlDocument, a_tree_deeper_than_any_document_gives_its_text_and_is_taken_apart_without_recursion)
+{
+    // Built by hand, past what the reader takes, so that nothing but the
+    // walk and the destruction are tried.
+    const ChildLoad load = InChild([] {
+        ChildLoad result;
+        {
+            auto root = std::make_unique<text::XmlNode>();
+            text::XmlNode* deepest = root.get();
+            for (int i = 0; i < 1000000; ++i) {
+                deepest->children.push_back(std::make_unique<text::XmlNode>());
+                deepest = deepest->children.back().get();
+            }
+            deepest->children.push_back(std::make_unique<text::XmlNode>());
+            deepest->children.back()->kind = text::XmlNode::Kind::Text;
+            deepest->children.back()->data = QStringLiteral("底");
+            root->children.push_back(std::make_unique<text::XmlNode>());
+            root->children.back()->kind = text::XmlNode::Kind::CData;
+            root->children.back()->data = QStringLiteral("后");
+            result.textLength = root->Text() == QStringLiteral("底后") ? 2 : -1;
+        }
+        result.loaded = true;
+        return result;
+    });
+    ASSERT_TRUE(load.finished) << "the walk or the destruction crashed";
+    EXPECT_EQ(load.textLength, 2);
+}
+
+TEST(XmlDocument, a_refused_document_leaves_the_reader_empty_and_a_later_load_reads)
+{
+    text::XmlDocument document;
+    ASSERT_TRUE(document.LoadBytes("<r><a>one</a></r>"));
+    EXPECT_FALSE(document.LoadBytes(testsupport::ExpandingEntityXml()));
+    EXPECT_EQ(document.DocumentElement(), nullptr);
+    EXPECT_TRUE(document.Nodes().empty());
+    ASSERT_TRUE(document.LoadBytes("<r><a>two</a></r>")) << Str(document.ErrorText());
+    EXPECT_EQ(Str(document.DocumentElement()->Text()), "two");
+}
+
+TEST(XmlDocument, the_bounds_hold_in_every_encoding_the_reader_takes)
+{
+    // The markup of a UTF-16 document is not ASCII bytes; a GB one is read
+    // through the code page: neither may slip past the bounds.
+    QByteArray attributes("<r");
+    for (int i = 0; i <= text::kMaxXmlAttributes; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"借\"";
+    attributes += "/>";
+    const QString wide = QString::fromUtf8(attributes);
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+    const QByteArray gb = "<?xml version=\"1.0\" encoding=\"gbk\"?>" + text::ToCodePage(wide);
+    for (const QByteArray& bytes : {attributes, utf16, gb}) {
+        text::XmlDocument document;
+        EXPECT_FALSE(document.LoadBytes(bytes)) << bytes.left(60).toHex().toStdString();
+        // One attribute fewer reads.
+        const qsizetype last = bytes == utf16 ? bytes.lastIndexOf(QByteArray(" \0a", 3)) : bytes.lastIndexOf(" a");
+        QByteArray fewer = bytes.left(last);
+        fewer += bytes == utf16 ? QByteArray("/\0>\0", 4) : QByteArray("/>");
+        EXPECT_TRUE(document.LoadBytes(fewer)) << Str(document.ErrorText());
+    }
 }
 
 }  // namespace
