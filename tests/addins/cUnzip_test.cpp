@@ -3,6 +3,7 @@
 #include "core/errorraise.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/codepage.h"
+#include "tests/support/childpeak.h"
 #include "tests/support/packages.h"
 #include "tests/support/runtimeerrors.h"
 
@@ -615,44 +616,25 @@ TEST_F(UnzipTest, the_progress_counts_entries_and_bytes_and_a_cancel_stops_the_e
 // The most the extraction of a gigabyte may add to the process's peak.
 constexpr long kStreamingPeakKilobytes = 64 * 1024;
 
-long PeakKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 TEST_F(UnzipTest, a_gigabyte_of_zeros_streams_to_its_file_in_bounded_memory)
 {
     const qint64 size = qint64{1} << 30;
     testsupport::WritePackage(archivePath, {}, {{"zeros.bin", size}});
-    // In a child, whose peak starts at what it has: the parent's earlier
-    // peaks do not count.
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
-        const long before = PeakKilobytes();
+    struct Extracted {
+        bool whole;
+        qint64 size;
+    };
+    const auto outcome = testsupport::RunInChild([&] {
         cUnzip unzip;
         unzip.setZipFile(archivePath);
         unzip.setUnzipFolder(target);
-        const qint64 result[3] = {unzip.Unzip() ? 1 : 0, QFileInfo(target + QStringLiteral("/zeros.bin")).size(),
-                                  PeakKilobytes() - before};
-        const bool sent = write(report[1], result, sizeof result) == static_cast<ssize_t>(sizeof result);
-        _exit(sent ? 0 : 1);
-    }
-    close(report[1]);
-    qint64 result[3] = {-1, -1, -1};
-    const ssize_t got = read(report[0], result, sizeof result);
-    close(report[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof result)) << "the child ended with status " << status;
-    EXPECT_EQ(result[0], 1);
-    EXPECT_EQ(result[1], size);
-    EXPECT_LT(result[2], kStreamingPeakKilobytes);
+        const bool whole = unzip.Unzip();
+        return Extracted{whole, QFileInfo(target + QStringLiteral("/zeros.bin")).size()};
+    });
+    ASSERT_TRUE(outcome) << "the child ended before it reported";
+    EXPECT_TRUE(outcome->report.whole);
+    EXPECT_EQ(outcome->report.size, size);
+    EXPECT_LT(outcome->peakGrowthKiB, kStreamingPeakKilobytes);
     QFile::remove(target + QStringLiteral("/zeros.bin"));
 }
 

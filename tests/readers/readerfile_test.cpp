@@ -6,15 +6,13 @@
 #include "readers/readerfile.h"
 
 #include "platform/text/textfile.h"
+#include "tests/support/childpeak.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -132,37 +130,18 @@ TEST_F(ReaderFileTest, the_values_are_handed_over_a_batch_at_a_time_in_file_orde
 }
 
 // The peak memory of a child process that reads the file as the look-up
-// does, over what it held before: the child's own high-water mark, so that
-// nothing else of the test counts.
+// does, over what it held before; -1 when the child did not read it.
 long GrowthToRead(const QString& path)
 {
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        ::close(pipe[0]);
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
+    const auto outcome = testsupport::RunInChild([&path] {
         qint64 values = 0;
         const auto count = ReadReaderFile(path, {}, [&](const QStringList& some) {
             values += some.size();
             return true;
         });
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
-        long growth = count && values > 0 ? after.ru_maxrss - before.ru_maxrss : -1;
-        [[maybe_unused]] const ssize_t written = ::write(pipe[1], &growth, sizeof growth);
-        _exit(0);
-    }
-    ::close(pipe[1]);
-    long growth = -1;
-    if (::read(pipe[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth))
-        growth = -1;
-    ::close(pipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return growth;
+        return count && values > 0;
+    });
+    return outcome && outcome->report ? outcome->peakGrowthKiB : -1;
 }
 
 TEST_F(ReaderFileTest, a_large_file_is_read_in_the_memory_of_a_few_pieces)

@@ -1,6 +1,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/xmldocument.h"
 #include "tests/platform/text/files.h"
+#include "tests/support/childpeak.h"
 #include "tests/support/hostilexml.h"
 
 #include <QTemporaryDir>
@@ -10,9 +11,6 @@
 #include <map>
 #include <string>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -117,29 +115,12 @@ struct ChildLoad {
 template <typename Work>
 ChildLoad InChild(Work work)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
+    const auto outcome = testsupport::RunInChild(work);
+    if (!outcome)
         return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
-        ChildLoad load = work();
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
-        load.peakGrowthKiB = after.ru_maxrss - before.ru_maxrss;
-        load.finished = true;
-        const ssize_t written = write(pipeEnds[1], &load, sizeof load);
-        _exit(written == sizeof load ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    ChildLoad load;
-    if (read(pipeEnds[0], &load, sizeof load) != sizeof load)
-        load = {};
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    ChildLoad load = outcome->report;
+    load.peakGrowthKiB = outcome->peakGrowthKiB;
+    load.finished = true;
     return load;
 }
 
