@@ -149,6 +149,21 @@ private:
         return value;
     }
 
+    // From an opening quote to past its closing one, adding what the
+    // references between expand to.
+    void expandedLiteral()
+    {
+        const int quote = code(*m_p++);
+        while (m_p < m_end && code(*m_p) != quote && m_refusal.isEmpty()) {
+            if (code(*m_p) == '&')
+                reference();
+            else
+                ++m_p;
+        }
+        if (m_p < m_end)
+            ++m_p;
+    }
+
     // Past the declaration's closing ">", over its quoted literals.
     void skipDeclaration()
     {
@@ -179,15 +194,7 @@ private:
             }
             if (attributeList)
                 declareAttributes(1);
-            ++m_p;
-            while (m_p < m_end && code(*m_p) != c && m_refusal.isEmpty()) {
-                if (code(*m_p) == '&')
-                    reference();
-                else
-                    ++m_p;
-            }
-            if (m_p < m_end)
-                ++m_p;
+            expandedLiteral();
         }
         if (m_p < m_end)
             ++m_p;
@@ -369,15 +376,7 @@ private:
             if (c == '<')
                 return;
             if (c == '"' || c == '\'') {
-                ++m_p;
-                while (m_p < m_end && code(*m_p) != c && m_refusal.isEmpty()) {
-                    if (code(*m_p) == '&')
-                        reference();
-                    else
-                        ++m_p;
-                }
-                if (m_p < m_end)
-                    ++m_p;
+                expandedLiteral();
                 continue;
             }
             if (c == '=' && ++attributes > kMaxXmlAttributes)

@@ -35,7 +35,7 @@ namespace {
 
 using namespace addintest;
 using testsupport::Package;
-using testsupport::pngBytes;
+using testsupport::PngPicture;
 using testsupport::Snapshot;
 using testsupport::WritePackage;
 
@@ -93,7 +93,7 @@ TEST_F(AddinManagerTest, a_package_installs_its_readable_addins_as_status_0_and_
     installed(QStringLiteral("old"), R"x(<addin id="old" name="旧插件" icon="icon.png"/>)x");
     QFile icon(addinsFolder + QStringLiteral("/old/icon.png"));
     ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
-    icon.write(pngBytes());
+    icon.write(PngPicture());
     icon.close();
     open();
     EXPECT_EQ(Str(window->tvTree->NodeImage(QStringLiteral("Kold"))), "Kold");

@@ -7,6 +7,7 @@
 #include "addins/packagemanager.h"
 #include "tests/addins/sampleaddins.h"
 #include "tests/support/packages.h"
+#include "tests/support/pagepictures.h"
 #include "tests/support/testdatabase.h"
 
 #include "platform/ui/scriptedmessages.h"

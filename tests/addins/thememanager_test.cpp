@@ -25,7 +25,7 @@ namespace {
 
 using namespace addintest;
 using testsupport::Package;
-using testsupport::pngBytes;
+using testsupport::PngPicture;
 using testsupport::Snapshot;
 using testsupport::WritePackage;
 
@@ -110,7 +110,7 @@ protected:
 TEST_F(ThemeManagerTest, the_window_lists_the_themes_in_collection_order_with_the_current_one_marked)
 {
     installed(QStringLiteral("divo.vorlex.zi4.a.1"), descriptor("first", "第一", " icon=\"i.png\" url=\"http://x\""),
-              {{"i.png", pngBytes()}});
+              {{"i.png", PngPicture()}});
     installed(QStringLiteral("divo.vorlex.zi4.b.1"), descriptor("Current", "青瓷", " version=\"2.1\""));
     open("Current");
     EXPECT_EQ(window->windowTitle(), QStringLiteral("主题管理器"));
@@ -183,10 +183,10 @@ TEST_F(ThemeManagerTest, a_package_with_two_theme_folders_adds_both_and_shows_th
     installed(QStringLiteral("divo.vorlex.zi4.cur.1"), descriptor("cur", "当前"));
     open("cur");
     install({{"divo.vorlex.zi4.a.b/theme.xml", descriptor("ab", "甲乙", " icon=\"icon.png\"")},
-             {"divo.vorlex.zi4.a.b/icon.png", pngBytes()},
+             {"divo.vorlex.zi4.a.b/icon.png", PngPicture()},
              {"divo.vorlex.zi4.c.d/theme.xml",
               descriptor("cd", "丙丁", " version=\"3.0\" description=\"丙丁主题\" pic=\"skin/show.png\"")},
-             {"divo.vorlex.zi4.c.d/skin/show.png", pngBytes()}});
+             {"divo.vorlex.zi4.c.d/skin/show.png", PngPicture()}});
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].title, QStringLiteral("确定"));
     EXPECT_EQ(messages.messages()[0].icon, ui::MessageIcon::Question);
@@ -246,7 +246,7 @@ TEST_F(ThemeManagerTest, the_link_opens_the_makers_home_page_as_the_addin_manage
 TEST_F(ThemeManagerTest, packages_that_add_nothing_leave_the_installed_themes_as_they_were)
 {
     installed(QStringLiteral("divo.vorlex.zi4.cur.1"), descriptor("cur", "当前", " icon=\"icon.png\""),
-              {{"icon.png", pngBytes()}, {"skin/back.png", pngBytes()}});
+              {{"icon.png", PngPicture()}, {"skin/back.png", PngPicture()}});
     open("cur");
     const QString errorBox = QStringLiteral("CM206");
     const QString invalid = QStringLiteral("界面主题文件无效！");
@@ -264,17 +264,17 @@ TEST_F(ThemeManagerTest, packages_that_add_nothing_leave_the_installed_themes_as
          {},
          {"divo.vorlex.zi4.noid.1"}},
         {"an installed id in another letter case",
-         {{"divo.vorlex.zi4.dup.1/theme.xml", descriptor("CUR", "冒充")}, {"divo.vorlex.zi4.dup.1/skin/x.png", pngBytes()}},
+         {{"divo.vorlex.zi4.dup.1/theme.xml", descriptor("CUR", "冒充")}, {"divo.vorlex.zi4.dup.1/skin/x.png", PngPicture()}},
          {{.text = errorBox}},
          {"divo.vorlex.zi4.noid.1"}},
         {"an installed folder",
          {{"divo.vorlex.zi4.cur.1/theme.xml", descriptor("fresh", "新")},
           {"divo.vorlex.zi4.cur.1/icon.png", "evil"},
-          {"divo.vorlex.zi4.cur.1/skin/new.png", pngBytes()}},
+          {"divo.vorlex.zi4.cur.1/skin/new.png", PngPicture()}},
          {{.text = errorBox}},
          {"divo.vorlex.zi4.noid.1"}},
         {"an installed id below a new folder",
-         {{"divo.vorlex.zi4.new.1/deep/theme.xml", descriptor("cur", "冒充")}, {"divo.vorlex.zi4.new.1/deep/a.png", pngBytes()}},
+         {{"divo.vorlex.zi4.new.1/deep/theme.xml", descriptor("cur", "冒充")}, {"divo.vorlex.zi4.new.1/deep/a.png", PngPicture()}},
          {{.text = errorBox}},
          {"divo.vorlex.zi4.noid.1"}},
         {"an installed folder in other letters",
@@ -357,7 +357,7 @@ TEST_F(ThemeManagerTest, apply_moves_the_mark_sets_the_saved_id_and_themes_the_l
 TEST_F(ThemeManagerTest, uninstall_refuses_the_current_theme_and_deletes_another_at_once)
 {
     installed(QStringLiteral("divo.vorlex.zi4.cur.1"), descriptor("cur", "当前"));
-    installed(QStringLiteral("divo.vorlex.zi4.old.1"), descriptor("old", "旧装"), {{"skin/locked.png", pngBytes()}});
+    installed(QStringLiteral("divo.vorlex.zi4.old.1"), descriptor("old", "旧装"), {{"skin/locked.png", PngPicture()}});
     const QString locked = themesFolder + QStringLiteral("/divo.vorlex.zi4.old.1/skin/locked.png");
     QFile::setPermissions(locked, QFileDevice::ReadOwner);
     open("cur");
@@ -431,8 +431,8 @@ TEST_F(ThemeManagerTest, the_demo_theme_installs_from_a_package_and_upgrade_does
 
 TEST_F(ThemeManagerTest, a_package_that_does_not_unpack_whole_or_holds_a_theme_twice_is_refused_whole)
 {
-    installed(QStringLiteral("divo.vorlex.zi4.cur.1"), descriptor("cur", "当前"), {{"skin/back.png", pngBytes()}});
-    installed(QStringLiteral("divo.vorlex.zi4.ok.1"), descriptor("ok", "好"), {{"skin/back.png", pngBytes()}});
+    installed(QStringLiteral("divo.vorlex.zi4.cur.1"), descriptor("cur", "当前"), {{"skin/back.png", PngPicture()}});
+    installed(QStringLiteral("divo.vorlex.zi4.ok.1"), descriptor("ok", "好"), {{"skin/back.png", PngPicture()}});
     open("cur");
     const auto before = Snapshot(themesFolder);
     const QStringList folders = QDir(themesFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);

@@ -1,11 +1,9 @@
 #include "tests/support/packages.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -152,17 +150,6 @@ void WriteLies(const QString& path, const std::vector<EntryLie>& lies)
     }
     ASSERT_TRUE(file.seek(0));
     ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray pngBytes()
-{
-    QImage icon(16, 16, QImage::Format_RGB32);
-    icon.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    icon.save(&buffer, "PNG");
-    return bytes;
 }
 
 std::map<std::string, QByteArray> Snapshot(const QString& folder)

@@ -42,9 +42,6 @@ struct EntryLie {
 };
 void WriteLies(const QString& path, const std::vector<EntryLie>& lies);
 
-// A small green picture as PNG bytes.
-QByteArray pngBytes();
-
 // Every file under the folder (hidden ones too), by its path relative to the
 // folder, with a digest of its bytes.
 std::map<std::string, QByteArray> Snapshot(const QString& folder);

@@ -15,7 +15,7 @@
 
 namespace testsupport {
 
-// A small PNG picture, as a page's pictures are.
+// A small PNG picture, as a page's or a package's pictures are.
 inline QByteArray PngPicture()
 {
     QImage image(8, 8, QImage::Format_RGB32);
