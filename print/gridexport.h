@@ -9,8 +9,8 @@
 // The preview's 导出(&E) menu calls ExportGridToAccess and ExportGridToExcel
 // with its grid and its file dialog; both return when the export has ended.
 //
-// What this client does differently from the system it stands for (see the
-// README): the desktop database is an SQLite file, written in one
+// What this client does differently from the system it stands for (see
+// docs/differences.md): the desktop database is an SQLite file, written in one
 // transaction through quoted identifiers, and a new file the worker did not
 // fill is taken away again; the workbook is an .xlsx file written from the
 // grid without inserting rows into it.
