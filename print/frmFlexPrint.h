@@ -34,7 +34,6 @@
 #include "platform/runtime/variant.h"
 #include "print/printpreviewwindow.h"
 
-#include <QFont>
 #include <QPointer>
 #include <QString>
 
