@@ -1,38 +1,25 @@
 #include "fines/frmPrtABF.h"
 
 #include "core/messages.h"
-#include "core/texthelpers.h"
 #include "fines/slipcomposer.h"
 #include "platform/runtime/runtimeerror.h"
-#include "platform/ui/colors.h"
-#include "platform/ui/controlarray.h"
 #include "platform/ui/fonts.h"
-#include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
-#include "platform/ui/gridprint.h"
 #include "platform/ui/printer.h"
-#include "platform/ui/printpreview.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/twips.h"
-#include "print/frmFlexPrint.h"
 #include "print/frmFlexPrtCustom.h"
-#include "print/frmFlexPrtStyle.h"
-#include "print/gridtextexport.h"
-#include "print/marccolumns.h"
 #include "print/pagemockup.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -40,21 +27,17 @@ constexpr int kDesignWidth = 11745;
 constexpr int kDesignHeight = 10005;
 constexpr int kBaseLabels = 7;
 constexpr double kLoadMargin = 50;
-// The page-number line's distance below the bottom margin.
-constexpr double kPageNumberDrop = 300;
 // The print component's spacing above the grid, on the mock-up and in the
 // document.
 constexpr double kGridSpacing = 40;
 constexpr int kGridTopGap = 200;
 constexpr int kGridWidthGap = 100;
 constexpr int kGridHeightGap = 1600;
-constexpr qint32 kTitleRowBack = 0xE0E0E0;
-constexpr int kKeyEnter = 13;
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
 constexpr int kMiddleButton = 4;
+constexpr int kKeyEnter = 13;
 const QString kHide = QStringLiteral("Hide");
-const QString kCaption = QStringLiteral("打印预览");
 const QString kLabelGap = QStringLiteral("     ");
 
 int tw(int pixels)
@@ -70,302 +53,85 @@ int px(double twips)
 int heightOf(const QWidget* w) { return tw(w->height()); }
 int widthOf(const QWidget* w) { return tw(w->width()); }
 
-int buttonCode(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton: return kLeftButton;
-    case Qt::RightButton: return kRightButton;
-    case Qt::MiddleButton: return kMiddleButton;
-    default: return 0;
-    }
-}
-
-// A hand-over cell the grid shows; a place outside the array is empty, as
-// the hand-over of a failed composition may be narrower than the grid.
-QString handOverText(qint32 row, qint32 col)
-{
-    if (row > gvarPrintData.UBoundRows() || col > gvarPrintData.UBoundCols())
-        return {};
-    return gvarPrintData(row, col).toText();
-}
-
 }  // namespace
 
-// The document BuildSlipDoc made: the slip grid as it stood, the labels
-// written into it, and what the page numbers are printed in.
-struct frmPrtABF::Document {
-    struct Run {
-        QString text;
-        QFont font;
-        QColor color;
-    };
-    QMarginsF margins;
-    QFont windowFont;
-    QColor windowColor;
-    std::vector<Run> runs;
-    std::optional<ui::GridPrintTable> table;
+// The document BuildSlipDoc made: the slip grid as it stood, and the labels
+// written into it above the grid.
+struct frmPrtABF::Document : PreviewDocument {
+    std::vector<TextRun> runs;
+
+    void Draw(ui::PrinterDevice& device) const override
+    {
+        const pagemockup::PrintArea area = pagemockup::AreaOf(device, margins);
+        double y = area.top + kGridSpacing;
+        for (const TextRun& run : runs) {
+            device.SetFont(run.font);
+            device.SetForeColor(run.color);
+            const double height = device.TextHeight(run.text);
+            device.PrintInRect(run.text, QRectF(area.left, y, area.width, height), Qt::AlignLeft | Qt::AlignTop);
+            y += height;
+        }
+        if (table && table->RowCount() > 0 && table->ColCount() > 0)
+            table->Print(device, y, {area.left, area.width, area.bottom, area.top});
+    }
 };
 
 frmPrtABF::frmPrtABF(QWidget* parent)
-    : Form(parent,
-           Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-               Qt::WindowCloseButtonHint)
+    : PrintPreviewWindow(parent,
+                         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                             Qt::WindowCloseButtonHint,
+                         QStringLiteral("frmPrtABF"))
 {
-    setObjectName(QStringLiteral("frmPrtABF"));
-    setWindowTitle(kCaption);
+    m_printDialog = true;
 }
 
-frmPrtABF::~frmPrtABF()
-{
-    // The preview draws on the window's printer: it goes first.
-    delete m_vpOrder;
-}
+frmPrtABF::~frmPrtABF() = default;
 
 // ---------------------------------------------------------------------------
 // Loading and controls
 
-void frmPrtABF::ensureLoaded()
+void frmPrtABF::BuildMenus()
 {
-    if (!m_loaded && !m_loading)
-        Load();
-}
-
-void frmPrtABF::Load()
-{
-    if (m_loaded || m_loading)
-        return;
-    m_loading = true;
-    buildControls();
-    connectHandlers();
-    m_loaded = true;
-    m_loading = false;
-    Form_Load();
-}
-
-int frmPrtABF::ShowModal()
-{
-    ensureLoaded();
-    return Form::ShowModal();
-}
-
-ui::Grid& frmPrtABF::grdOrder()
-{
-    ensureLoaded();
-    return *m_grdOrder;
-}
-
-QFrame& frmPrtABF::frame1()
-{
-    ensureLoaded();
-    return *m_frame1;
-}
-
-QLabel* frmPrtABF::lblInfo(int index)
-{
-    ensureLoaded();
-    if (index < 0 || index >= static_cast<int>(m_lblInfo.size()) || !m_lblInfo[static_cast<size_t>(index)])
-        throw RuntimeError(vbErr::SubscriptOutOfRange);
-    return m_lblInfo[static_cast<size_t>(index)];
-}
-
-QPlainTextEdit& frmPrtABF::txtAdd()
-{
-    ensureLoaded();
-    return *m_txtAdd;
-}
-
-QFrame& frmPrtABF::lineScope()
-{
-    ensureLoaded();
-    return *m_lineScope;
-}
-
-ui::PrintPreview& frmPrtABF::vpOrder()
-{
-    ensureLoaded();
-    return *m_vpOrder;
-}
-
-QScrollBar& frmPrtABF::hsb()
-{
-    ensureLoaded();
-    return *m_hsb;
-}
-
-QScrollBar& frmPrtABF::vsb()
-{
-    ensureLoaded();
-    return *m_vsb;
-}
-
-QWidget& frmPrtABF::ClientArea()
-{
-    ensureLoaded();
-    return *m_client;
-}
-
-ui::PrinterDevice& frmPrtABF::PrintDevice()
-{
-    ensureLoaded();
-    return *m_printer;
-}
-
-double frmPrtABF::PageWidth()
-{
-    return PrintDevice().Width();
-}
-
-double frmPrtABF::PageHeight()
-{
-    return PrintDevice().Height();
-}
-
-void frmPrtABF::buildControls()
-{
-    menuBar = new QMenuBar(this);
-    menuBar->setObjectName(QStringLiteral("menuBar"));
-    menuBar->setNativeMenuBar(false);
-    const auto item = [](QAction* action, const char* name) {
-        action->setObjectName(QString::fromLatin1(name));
-        return action;
-    };
-    menuSetup = item(menuBar->addAction(QStringLiteral("打印机设置(&S)")), "menuSetup");
-    menuPage = item(menuBar->addAction(QStringLiteral("页面设置(&A)")), "menuPage");
-    menuPrint = item(menuBar->addAction(QStringLiteral("打印(&P)")), "menuPrint");
-    menuPreview = item(menuBar->addAction(QStringLiteral("打印预览(&V)")), "menuPreview");
     menuCol = menuBar->addMenu(QStringLiteral("每行列数选择"));
     menuCol->setObjectName(QStringLiteral("menuCol"));
-    menuCol1 = item(menuCol->addAction(QStringLiteral("每行一列")), "menuCol1");
-    menuCol2 = item(menuCol->addAction(QStringLiteral("每行两列")), "menuCol2");
+    menuCol1 = menuCol->addAction(QStringLiteral("每行一列"));
+    menuCol1->setObjectName(QStringLiteral("menuCol1"));
+    menuCol2 = menuCol->addAction(QStringLiteral("每行两列"));
+    menuCol2->setObjectName(QStringLiteral("menuCol2"));
     menuCol1->setCheckable(true);
     menuCol2->setCheckable(true);
+}
 
-    m_printer = std::make_unique<ui::PrinterDevice>();
-    const pagemockup::PageControls page = pagemockup::BuildPageControls(*this, menuBar, *m_printer);
-    m_client = page.client;
-    m_frame1 = page.frame1;
-    m_txtAdd = page.txtAdd;
-    m_lineScope = page.lineScope;
-    m_vpOrder = page.vpOrder;
-    m_hsb = page.hsb;
-    m_vsb = page.vsb;
-
-    setFont(ui::SongFont());
-    m_lblInfo.resize(kBaseLabels);
+void frmPrtABF::BuildControls()
+{
     for (int i = 0; i < kBaseLabels; ++i) {
-        auto* label = new QLabel(m_frame1);
-        label->setObjectName(QStringLiteral("lblInfo_%1").arg(i));
-        ui::SetControlArrayElement(label, QStringLiteral("lblInfo"), i);
-        label->setFrameShape(QFrame::NoFrame);
-        label->setAlignment(i == 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        QLabel* label = m_lblInfo[static_cast<size_t>(i)];
         label->setFont(i == 0 ? ui::WindowFont(ui::kHeiTi, 14.25, {.bold = true})
                               : ui::WindowFont(QStringLiteral("Tahoma"), 9.75));
         // Hidden: their heights still take their room above the grid.
         label->resize(label->width(), QFontMetrics(label->font()).height());
-        label->installEventFilter(this);
         label->hide();
-        m_lblInfo[static_cast<size_t>(i)] = label;
     }
-
-    m_grdOrder = new ui::Grid(ui::GridKind::Flex, m_frame1);
-    m_grdOrder->setObjectName(QStringLiteral("grdOrder"));
     m_grdOrder->setGeometry(ui::TwipsRect(kLoadMargin, 1200, 9675, 5000));
-
     resize(ui::TwipsSize(kDesignWidth, kDesignHeight));
 }
 
-void frmPrtABF::connectHandlers()
+void frmPrtABF::ConnectHandlers()
 {
-    On(menuSetup, &QAction::triggered, [this] { menuSetup_Click(); });
-    On(menuPage, &QAction::triggered, [this] { menuPage_Click(); });
-    On(menuPrint, &QAction::triggered, [this] { menuPrint_Click(); });
-    On(menuPreview, &QAction::triggered, [this] { menuPreview_Click(); });
     On(menuCol1, &QAction::triggered, [this] { menuCol1_Click(); });
     On(menuCol2, &QAction::triggered, [this] { menuCol2_Click(); });
-    On(m_hsb, &QScrollBar::valueChanged, [this](int value) { m_frame1->move(px(-value), m_frame1->y()); });
-    On(m_vsb, &QScrollBar::valueChanged, [this](int value) { m_frame1->move(m_frame1->x(), px(-value)); });
-
     ui::Grid* grid = m_grdOrder;
-    On(grid, &ui::Grid::BeforeSelChange, [this] { grdOrder_BeforeSelChange(); });
     On(grid, &ui::Grid::MouseDown, [this](int button, int, int, int) { grdOrder_MouseDown(button); });
     On(grid, &ui::Grid::AfterUserResize, [this](int, int) { grdOrder_AfterUserResize(); });
-}
-
-bool frmPrtABF::eventFilter(QObject* watched, QEvent* event)
-{
-    if (!m_loaded)
-        return Form::eventFilter(watched, event);
-    const QEvent::Type type = event->type();
-    if (watched == m_frame1 && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint at = mouse->position().toPoint();
-        if (m_frame1->childAt(at))
-            return false;
-        if (type == QEvent::MouseButtonPress)
-            Trap([&] { frame1_MouseDown(buttonCode(mouse->button()), 0, tw(at.x()), tw(at.y())); });
-        else
-            Trap([&] { frame1_DblClick(); });
-        return true;
-    }
-    if (watched == m_client && type == QEvent::Resize) {
-        Trap([this] { Form_Resize(); });
-        return false;
-    }
-    if (watched == m_txtAdd && type == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        int keyAscii = 0;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            keyAscii = kKeyEnter;
-        else if (!key->text().isEmpty())
-            keyAscii = key->text().at(0).unicode();
-        if (keyAscii == 0)
-            return false;
-        Trap([&] { txtAdd_KeyPress(keyAscii); });
-        return keyAscii == 0;
-    }
-    if (type == QEvent::MouseButtonPress) {
-        const int index = labelIndexOf(watched);
-        if (index >= 0) {
-            const int button = buttonCode(static_cast<QMouseEvent*>(event)->button());
-            Trap([&] { lblInfo_MouseDown(index, button); });
-            return true;
-        }
-    }
-    return Form::eventFilter(watched, event);
-}
-
-int frmPrtABF::labelIndexOf(const QObject* watched) const
-{
-    for (size_t index = 0; index < m_lblInfo.size(); ++index)
-        if (m_lblInfo[index] && m_lblInfo[index].data() == watched)
-            return static_cast<int>(index);
-    return -1;
-}
-
-void frmPrtABF::showEvent(QShowEvent* event)
-{
-    Form::showEvent(event);
-    if (m_loaded)
-        Trap([this] { Form_Resize(); });
 }
 
 void frmPrtABF::Form_Load()
 {
     m_iEditLabel = -1;
     m_iBaseLabels = kBaseLabels;
-    m_iLastLabel = 0;
-    m_fntDefault = font();
-    m_blnLayout = true;
+    PreparePage();
     menuCol1->setChecked(m_Cols == 1);
     menuCol2->setChecked(m_Cols != 1);
-
-    QPalette white = m_frame1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    m_frame1->setPalette(white);
-    if (!m_strApp.isEmpty())
-        setWindowTitle(kCaption + QStringLiteral("－") + m_strApp);
-    m_hsb->hide();
-    m_vsb->hide();
 
     ui::Grid& grid = *m_grdOrder;
     grid.SetRows(1);
@@ -398,21 +164,7 @@ void frmPrtABF::initRawGrid(ui::Grid& grid)
 {
     grid.SetRedraw(false);
     grid.SetCols(1);
-    grid.SetCols(glngPrintCols + 1);
-    grid.SetRows(glngPrintRows + 2);
-    grid.SetFixedRows(2);
-    grid.SetFixedCols(1);
-    grid.SetCellBackColor(0, 0, 0, grid.Cols() - 1, kTitleRowBack);
-    for (qint32 i = 0; i <= glngPrintRows; ++i) {
-        for (qint32 j = 1; j <= glngPrintCols; ++j)
-            grid.SetTextMatrix(i + 1, j, handOverText(i, j));
-        const QString key = handOverText(i, 0);
-        grid.SetRowData(i + 1, key.isEmpty() ? QVariant() : QVariant(key));
-    }
-    for (int j = 1; j < grid.Cols(); ++j) {
-        grid.SetTextMatrix(0, j, grid.TextMatrix(1, j));
-        grid.SetCellAlignment(0, j, ui::flexAlignCenterCenter);
-    }
+    LayHandOver(grid);
     if (m_iAddOrder == 1) {
         for (int r = 2; r < grid.Rows(); ++r)
             grid.SetTextMatrix(r, 0, QString::number(r - 1));
@@ -462,18 +214,9 @@ void frmPrtABF::Form_Resize()
     try {
         const int W = widthOf(m_client);
         const int H = heightOf(m_client);
-        const double PW = PageWidth();
-        if (W > 0) {
-            m_frame1->resize(px(PW), m_frame1->height());
-            m_frame1->move(px((W - PW) / 2), m_frame1->y());
-            m_vpOrder->resize(px(W), m_vpOrder->height());
-        }
-        if (H > 0) {
-            m_frame1->resize(m_frame1->width(), px(H));
-            m_vpOrder->resize(m_vpOrder->width(), px(H));
-        }
+        PlacePage(W, H);
         pagemockup::PlaceScrollBar(*m_vsb, *m_frame1, heightOf(m_frame1), W, H, true);
-        pagemockup::PlaceScrollBar(*m_hsb, *m_frame1, widthOf(m_frame1), W, H, m_blnLayout);
+        pagemockup::PlaceScrollBar(*m_hsb, *m_frame1, widthOf(m_frame1), W, H, m_blnDesignView);
 
         ui::Grid& grid = *m_grdOrder;
         const double left = m_margins.left();
@@ -492,12 +235,6 @@ void frmPrtABF::Form_Resize()
     } catch (const RuntimeError& error) {
         LIB_ShowMsg(error.description(), 0);
     }
-}
-
-void frmPrtABF::subRedLine(QFrame& line)
-{
-    pagemockup::PlaceScopeLine(line, *m_frame1,
-                               PageWidth() + tw(m_grdOrder->x()) - m_margins.left() - m_margins.right());
 }
 
 void frmPrtABF::setSlipsPerRow(qint32 cols)
@@ -526,121 +263,31 @@ void frmPrtABF::menuCol2_Click()
 
 void frmPrtABF::BuildSlipDoc()
 {
-    ensureLoaded();
-    discardDocument();
     auto doc = std::make_shared<Document>();
-    doc->margins = m_margins;
-    doc->windowFont = font();
-    doc->windowColor = palette().color(QPalette::WindowText);
-    m_doc = doc;
+    BeginDocument(*doc);
     doc->table.emplace(*m_grdOrder);
-    m_docPages = m_printer->CountPages(documentRoutine());
+    TakeDocument(std::move(doc));
 }
 
-std::function<void(ui::PrinterDevice&)> frmPrtABF::documentRoutine() const
+void frmPrtABF::PageViewRestored()
 {
-    std::shared_ptr<const Document> doc = m_doc;
-    return [doc](ui::PrinterDevice& device) {
-        if (!doc) {
-            device.Painter();
-            return;
-        }
-        // The page numbers go onto each page as it is finished, once the
-        // count is known (the second pass).
-        device.SetPageEndHandler([doc](ui::PrinterDevice& page) {
-            pagemockup::PrintPageNumberLine(page, doc->margins, kPageNumberDrop, doc->windowFont, doc->windowColor,
-                                            Qt::AlignLeft);
-        });
-        const pagemockup::PrintArea area = pagemockup::AreaOf(device, doc->margins);
-        double y = area.top + kGridSpacing;
-        for (const Document::Run& run : doc->runs) {
-            device.SetFont(run.font);
-            device.SetForeColor(run.color);
-            const double height = device.TextHeight(run.text);
-            device.PrintInRect(run.text, QRectF(area.left, y, area.width, height), Qt::AlignLeft | Qt::AlignTop);
-            y += height;
-        }
-        if (doc->table && doc->table->RowCount() > 0 && doc->table->ColCount() > 0)
-            doc->table->Print(device, y, {area.left, area.width, area.bottom, area.top});
-    };
+    pagemockup::PlaceScrollBar(*m_hsb, *m_frame1, widthOf(m_frame1), widthOf(m_client), heightOf(m_client), true);
 }
 
-void frmPrtABF::discardDocument()
+void frmPrtABF::PrintInfoLabel(QLabel& label)
 {
-    m_doc.reset();
-    m_docPages = 0;
-    if (m_vpOrder && m_vpOrder->isVisible()) {
-        m_vpOrder->SetDocument(documentRoutine(), ui::PageCounting::TwoPass);
-        m_vpOrder->UpdatePreview();
-    }
-}
-
-void frmPrtABF::pageChanged()
-{
-    BuildSlipDoc();
-    Form_Resize();
-    subRedLine(*m_lineScope);
-}
-
-void frmPrtABF::menuPreview_Click()
-{
-    if (m_blnLayout) {
-        m_blnLayout = false;
-        m_frame1->hide();
-        m_vpOrder->setGeometry(m_client->rect());
-        m_vpOrder->show();
-        m_vpOrder->raise();
-        BuildSlipDoc();
-        m_vpOrder->SetDocument(documentRoutine(), ui::PageCounting::TwoPass);
-        m_vpOrder->UpdatePreview();
-        m_hsb->hide();
-    } else {
-        m_blnLayout = true;
-        m_frame1->show();
-        m_vpOrder->hide();
-        pagemockup::PlaceScrollBar(*m_hsb, *m_frame1, widthOf(m_frame1), widthOf(m_client), heightOf(m_client), true);
-    }
-}
-
-void frmPrtABF::menuPrint_Click()
-{
-    BuildSlipDoc();
-    // An empty document never reaches the printer.
-    if (m_docPages > 0 && m_printer->ShowPrintDialog(this))
-        m_printer->PrintDocument(documentRoutine(), ui::PageCounting::TwoPass);
-    discardDocument();
-}
-
-void frmPrtABF::menuPage_Click()
-{
-    QMarginsF margins = m_margins;
-    if (m_printer->ShowPageSetup(margins, this)) {
-        m_margins = margins;
-        pageChanged();
-    }
-}
-
-void frmPrtABF::menuSetup_Click()
-{
-    if (m_printer->ShowPrinterSetup(this))
-        pageChanged();
+    // Only this window's documents are held here.
+    if (auto* doc = static_cast<Document*>(m_doc.get()))
+        AppendTextRun(doc->runs, label, kLabelGap + label.text());
 }
 
 // ---------------------------------------------------------------------------
 // The worker's labels on the mock-up
 
-void frmPrtABF::frame1_MouseDown(int button, int shift, int x, int y)
-{
-    Q_UNUSED(button);
-    Q_UNUSED(shift);
-    m_iLastX = static_cast<qint16>(x);
-    m_iLastY = static_cast<qint16>(y);
-}
-
 void frmPrtABF::frame1_DblClick()
 {
     m_iEditLabel = -1;
-    pagemockup::OpenTextBox(txtAdd(), m_iLastX, m_iLastY, m_fntDefault);
+    PrintPreviewWindow::frame1_DblClick();
 }
 
 void frmPrtABF::lblInfo_MouseDown(int index, int button)
@@ -670,8 +317,8 @@ void frmPrtABF::txtAdd_KeyPress(int& keyAscii)
     if (keyAscii != kKeyEnter)
         return;
     QPlainTextEdit& box = txtAdd();
-    if (m_iLastLabel == 0)
-        m_iLastLabel = static_cast<qint16>(m_iBaseLabels - 1);
+    if (m_iLastBox == 0)
+        m_iLastBox = static_cast<qint16>(m_iBaseLabels - 1);
     if (m_iEditLabel >= 0) {
         QLabel* label = lblInfo(m_iEditLabel);
         label->setGeometry(box.geometry());
@@ -679,16 +326,8 @@ void frmPrtABF::txtAdd_KeyPress(int& keyAscii)
         label->show();
         m_iEditLabel = -1;
     } else if (!box.toPlainText().trimmed().isEmpty()) {
-        ++m_iLastLabel;
-        auto* label = new QLabel(m_frame1);
-        label->setObjectName(QStringLiteral("lblInfo_%1").arg(m_iLastLabel));
-        ui::SetControlArrayElement(label, QStringLiteral("lblInfo"), m_iLastLabel);
-        label->setFrameShape(QFrame::NoFrame);
-        label->installEventFilter(this);
-        if (m_iLastLabel >= static_cast<int>(m_lblInfo.size()))
-            m_lblInfo.resize(static_cast<size_t>(m_iLastLabel) + 1);
-        m_lblInfo[static_cast<size_t>(m_iLastLabel)] = label;
-        pagemockup::TakeTextBox(*label, box);
+        ++m_iLastBox;
+        pagemockup::TakeTextBox(*MakeInfoBox(m_iLastBox), box);
     }
     pagemockup::CloseTextBox(box);
     keyAscii = 0;
@@ -696,11 +335,6 @@ void frmPrtABF::txtAdd_KeyPress(int& keyAscii)
 
 // ---------------------------------------------------------------------------
 // The grid's notifications
-
-void frmPrtABF::grdOrder_BeforeSelChange()
-{
-    grdOrder().SetHighLight(ui::flexHighlightAlways);
-}
 
 void frmPrtABF::grdOrder_MouseDown(int button)
 {
@@ -737,93 +371,10 @@ void frmPrtABF::TemplateApplied()
     fitRows();
 }
 
-bool frmPrtABF::SaveUserTemplate()
-{
-    return ::SaveUserTemplate(*this);
-}
-
-bool frmPrtABF::CustomPrint()
-{
-    return ::CustomPrint(*this);
-}
-
-void frmPrtABF::subSaveTxtStyle(ui::Grid& grid)
-{
-    ::subSaveTxtStyle(*this, grid);
-}
-
-void frmPrtABF::subLoadTxtStyle(const ui::Grid& grid)
-{
-    ::subLoadTxtStyle(*this, grid);
-}
-
-void frmPrtABF::subSavePrtCustom(ui::Grid& grid)
-{
-    ::subSavePrtCustom(*this, grid);
-}
-
-void frmPrtABF::subLoadPrtCustom(const ui::Grid& grid)
-{
-    ::subLoadPrtCustom(*this, grid);
-}
-
-void frmPrtABF::SaveGridText(const ui::Grid& grid, const QString& file)
-{
-    ::SaveGridText(grid, file);
-}
-
-void frmPrtABF::LoadGridText(ui::Grid& grid, const QString& file)
-{
-    ::LoadGridText(grid, file);
-}
-
-bool frmPrtABF::CreatePrintConfigDir(const QString& path)
-{
-    return ::CreatePrintConfigDir(path);
-}
-
 bool frmPrtABF::ExportSlipText(const ui::Grid& grid)
 {
     Q_UNUSED(grid);
-    QStringList captions;
-    for (int k = 0; k <= 5; ++k)
-        captions << lblInfo(k)->text();
-    return ExportGridText(grdOrder(), captions, dlgFile);
-}
-
-void frmPrtABF::subShowMarc(int col)
-{
-    ui::Grid& grid = grdOrder();
-    QString key = grid.TextMatrix(1, col);
-    if (!key.startsWith(u'$'))
-        key.prepend(u'$');
-    Screen.SetMousePointer(vbHourglass);
-    FillMarcColumn(grid, col, MarcSpecFromPrintKey(key), 2, grid.Rows() - 1);
-    if (grid.Cols() > 1)
-        grid.AutoSize(1, grid.Cols() - 1);
-    Screen.SetMousePointer(vbDefault);
-}
-
-void frmPrtABF::SetTextFlat()
-{
-    pagemockup::SetGridTextStyle(grdOrder(), 0);
-}
-
-void frmPrtABF::SetTextRaised()
-{
-    pagemockup::SetGridTextStyle(grdOrder(), 1);
-}
-
-void frmPrtABF::SetTextInset()
-{
-    pagemockup::SetGridTextStyle(grdOrder(), 2);
-}
-
-void frmPrtABF::PrintInfoLabel(QLabel& label)
-{
-    if (!frmFlexPrint::BoxTag(label).isEmpty() || !m_doc)
-        return;
-    m_doc->runs.push_back({kLabelGap + label.text(), label.font(), label.palette().color(QPalette::WindowText)});
+    return ExportTextFile();
 }
 
 // ---------------------------------------------------------------------------
@@ -831,11 +382,6 @@ void frmPrtABF::PrintInfoLabel(QLabel& label)
 
 void frmPrtABF::FormUnload()
 {
-    m_strApp.clear();
-    m_iAddOrder = 0;
-    m_iSimplePrint = 0;
-    discardDocument();
+    PrintPreviewWindow::FormUnload();
     LIB_UnloadForm(m_designer);
-    for (auto* style : findChildren<frmFlexPrtStyle*>())
-        LIB_UnloadForm(style);
 }

@@ -1,31 +1,21 @@
 #include "print/frmFlexPrint.h"
 
-#include "core/windowlifecycle.h"
 #include "platform/runtime/runtimeerror.h"
-#include "platform/ui/colors.h"
-#include "platform/ui/controlarray.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/grid.h"
-#include "platform/ui/messageseam.h"
-#include "platform/ui/printer.h"
 #include "platform/ui/printpreview.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/twips.h"
-#include "print/frmFlexPrtStyle.h"
 #include "print/pagemockup.h"
 #include "print/printdata.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QToolButton>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -45,7 +35,6 @@ constexpr int kSideMargin = 680;
 // Above this many grid columns the columns keep the widths of their
 // contents instead of being scaled to the grid's width.
 constexpr int kColsScaled = 12;
-constexpr qint32 kTitleRowBack = 0xE0E0E0;
 const QString kHide = QStringLiteral("Hide");
 
 int tw(int pixels)
@@ -67,23 +56,6 @@ void setTop(QWidget* w, double top) { w->move(w->x(), px(top)); }
 void setWidth(QWidget* w, double width) { w->resize(std::max(0, px(width)), w->height()); }
 void setHeight(QWidget* w, double height) { w->resize(w->width(), std::max(0, px(height))); }
 
-// The classic mouse button and shift codes of an event.
-int buttonCode(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
-}
-
-int shiftCode(Qt::KeyboardModifiers modifiers)
-{
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
-           | (modifiers & Qt::AltModifier ? 4 : 0);
-}
-
 // The heading boxes take the size of their texts; an empty box keeps one
 // line's height, so the boxes below it do not move up into it.
 void fitHeadingBox(QLabel* box)
@@ -99,24 +71,13 @@ void fitHeadingBox(QLabel* box)
 
 }  // namespace
 
-void frmFlexPrint::ensureLoaded()
+frmFlexPrint::frmFlexPrint(QWidget* parent)
+    : PrintPreviewWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                         QStringLiteral("frmFlexPrint"))
 {
-    if (!m_loaded && !m_loading)
-        Load();
 }
 
-void frmFlexPrint::Load()
-{
-    if (m_loaded || m_loading)
-        return;
-    m_loading = true;
-    buildControls();
-    connectHandlers();
-    m_loaded = true;
-    m_loading = false;
-    // An error of the load goes to the caller whose access loaded the window.
-    Form_Load();
-}
+frmFlexPrint::~frmFlexPrint() = default;
 
 int frmFlexPrint::ShowModal()
 {
@@ -128,72 +89,6 @@ int frmFlexPrint::ShowModal()
 // ---------------------------------------------------------------------------
 // Controls
 
-QLabel* frmFlexPrint::lblInfo(int index)
-{
-    ensureLoaded();
-    if (index < 0 || index >= static_cast<int>(m_lblInfo.size()) || !m_lblInfo[static_cast<size_t>(index)])
-        throw RuntimeError(vbErr::SubscriptOutOfRange);
-    return m_lblInfo[static_cast<size_t>(index)];
-}
-
-ui::Grid& frmFlexPrint::grdOrder()
-{
-    ensureLoaded();
-    return *m_grdOrder;
-}
-
-QFrame& frmFlexPrint::frame1()
-{
-    ensureLoaded();
-    return *m_frame1;
-}
-
-QPlainTextEdit& frmFlexPrint::txtAdd()
-{
-    ensureLoaded();
-    return *m_txtAdd;
-}
-
-QFrame& frmFlexPrint::lineScope()
-{
-    ensureLoaded();
-    return *m_lineScope;
-}
-
-ui::PrintPreview& frmFlexPrint::vpOrder()
-{
-    ensureLoaded();
-    return *m_vpOrder;
-}
-
-QScrollBar& frmFlexPrint::hsb()
-{
-    ensureLoaded();
-    return *m_hsb;
-}
-
-QScrollBar& frmFlexPrint::vsb()
-{
-    ensureLoaded();
-    return *m_vsb;
-}
-
-QWidget& frmFlexPrint::ClientArea()
-{
-    ensureLoaded();
-    return *m_client;
-}
-
-QString frmFlexPrint::BoxTag(const QLabel& box)
-{
-    return box.property("Tag").toString();
-}
-
-void frmFlexPrint::SetBoxTag(QLabel& box, const QString& tag)
-{
-    box.setProperty("Tag", tag);
-}
-
 QLabel* frmFlexPrint::LoadInfoBox(int index)
 {
     ensureLoaded();
@@ -201,21 +96,14 @@ QLabel* frmFlexPrint::LoadInfoBox(int index)
         throw RuntimeError(vbErr::SubscriptOutOfRange);
     if (index < static_cast<int>(m_lblInfo.size()) && m_lblInfo[static_cast<size_t>(index)])
         return m_lblInfo[static_cast<size_t>(index)];
-    if (index >= static_cast<int>(m_lblInfo.size()))
-        m_lblInfo.resize(static_cast<size_t>(index) + 1);
     const QLabel* title = m_lblInfo[0];
-    auto* box = new QLabel(m_frame1);
-    box->setObjectName(QStringLiteral("lblInfo_%1").arg(index));
-    ui::SetControlArrayElement(box, QStringLiteral("lblInfo"), index);
-    box->setFrameShape(QFrame::NoFrame);
+    QLabel* box = MakeInfoBox(index);
     box->setWordWrap(true);
     box->setAlignment(Qt::AlignCenter);
     box->setFont(title->font());
     box->setPalette(title->palette());
     SetBoxTag(*box, BoxTag(*title));
-    box->installEventFilter(this);
     box->hide();
-    m_lblInfo[static_cast<size_t>(index)] = box;
     if (m_iLastBox < index)
         m_iLastBox = static_cast<qint16>(index);
     return box;
@@ -235,21 +123,11 @@ void frmFlexPrint::UnloadInfoBox(int index)
         m_lblInfo.pop_back();
 }
 
-void frmFlexPrint::buildControls()
+void frmFlexPrint::BuildMenus()
 {
-    menuBar = new QMenuBar(this);
-    menuBar->setObjectName(QStringLiteral("menuBar"));
-    menuBar->setNativeMenuBar(false);
-    menuSetup = menuBar->addAction(QStringLiteral("打印机设置(&S)"));
-    menuSetup->setObjectName(QStringLiteral("menuSetup"));
-    menuFields = menuBar->addAction(QStringLiteral("输出项设置(&C)"));
+    menuFields = new QAction(QStringLiteral("输出项设置(&C)"), menuBar);
     menuFields->setObjectName(QStringLiteral("menuFields"));
-    menuPage = menuBar->addAction(QStringLiteral("页面设置(&A)"));
-    menuPage->setObjectName(QStringLiteral("menuPage"));
-    menuPrint = menuBar->addAction(QStringLiteral("打印(&P)"));
-    menuPrint->setObjectName(QStringLiteral("menuPrint"));
-    menuPreview = menuBar->addAction(QStringLiteral("打印预览(&V)"));
-    menuPreview->setObjectName(QStringLiteral("menuPreview"));
+    menuBar->insertAction(menuPage, menuFields);
     menuExport = menuBar->addMenu(QStringLiteral("导出(&E)"));
     menuExport->setObjectName(QStringLiteral("menuExport"));
     const QString exportCaptions[5] = {QStringLiteral("导出文本文件"), QStringLiteral("导出Access文件"),
@@ -265,35 +143,12 @@ void frmFlexPrint::buildControls()
     menuCustom1->setObjectName(QStringLiteral("menuCustom1"));
     menuCustom2 = menuCustom->addAction(QStringLiteral("按用户模板打印"));
     menuCustom2->setObjectName(QStringLiteral("menuCustom2"));
+}
 
-    m_printer = std::make_unique<ui::PrinterDevice>();
-    const pagemockup::PageControls page = pagemockup::BuildPageControls(*this, menuBar, *m_printer);
-    m_client = page.client;
-    m_frame1 = page.frame1;
-    m_txtAdd = page.txtAdd;
-    m_lineScope = page.lineScope;
-    m_vpOrder = page.vpOrder;
-    m_hsb = page.hsb;
-    m_vsb = page.vsb;
+void frmFlexPrint::BuildControls()
+{
     buildNavigation();
-
-    const QFont font = ui::SongFont();
-    setFont(font);
-    m_lblInfo.resize(kHeadingBoxes);
-    for (int i = 0; i < kHeadingBoxes; ++i) {
-        auto* box = new QLabel(m_frame1);
-        box->setObjectName(QStringLiteral("lblInfo_%1").arg(i));
-        ui::SetControlArrayElement(box, QStringLiteral("lblInfo"), i);
-        box->setFrameShape(QFrame::NoFrame);
-        box->setWordWrap(false);
-        box->setAlignment(i == 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-        box->installEventFilter(this);
-        m_lblInfo[static_cast<size_t>(i)] = box;
-    }
     m_lblInfo[0]->setFont(ui::WindowFont(ui::kHeiTi, 16, {.bold = true}));
-
-    m_grdOrder = new ui::Grid(ui::GridKind::Flex, m_frame1);
-    m_grdOrder->setObjectName(QStringLiteral("grdOrder"));
     m_grdOrder->setGeometry(ui::TwipsRect(kSideMargin, 1200, kGridInitialWidth, 5000));
 }
 
@@ -341,19 +196,13 @@ void frmFlexPrint::showPageNumber()
                                 : QString());
 }
 
-void frmFlexPrint::connectHandlers()
+void frmFlexPrint::ConnectHandlers()
 {
-    On(menuSetup, &QAction::triggered, [this] { menuSetup_Click(); });
     On(menuFields, &QAction::triggered, [this] { menuFields_Click(); });
-    On(menuPage, &QAction::triggered, [this] { menuPage_Click(); });
-    On(menuPrint, &QAction::triggered, [this] { menuPrint_Click(); });
-    On(menuPreview, &QAction::triggered, [this] { menuPreview_Click(); });
     for (int i = 0; i < 5; ++i)
         On(menuExp[i], &QAction::triggered, [this, i] { menuExp_Click(i + 1); });
     On(menuCustom1, &QAction::triggered, [this] { menuCustom1_Click(); });
     On(menuCustom2, &QAction::triggered, [this] { menuCustom2_Click(); });
-
-    On(m_hsb, &QScrollBar::valueChanged, [this](int value) { setLeft(m_frame1, -value); });
 
     ui::Grid* grid = m_grdOrder;
     On(grid, &ui::Grid::MouseDown,
@@ -370,64 +219,7 @@ void frmFlexPrint::connectHandlers()
         if (grid->AutoSizeMode() == ui::flexAutoSizeRowHeight)
             grdOrder_AfterUserChange();
     });
-    On(grid, &ui::Grid::BeforeSelChange, [this] { grdOrder_BeforeSelChange(); });
     On(grid, &ui::Grid::AfterSort, [this](int col, int order) { grdOrder_AfterSort(col, order); });
-}
-
-bool frmFlexPrint::eventFilter(QObject* watched, QEvent* event)
-{
-    if (!m_loaded)
-        return Form::eventFilter(watched, event);
-    const QEvent::Type type = event->type();
-    if (watched == m_frame1 && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint at = mouse->position().toPoint();
-        // Only presses on the page itself, not on a control standing on it.
-        if (!m_frame1->childAt(at)) {
-            if (type == QEvent::MouseButtonPress) {
-                const int button = buttonCode(mouse->button());
-                const int shift = shiftCode(mouse->modifiers());
-                Trap([&] { frame1_MouseDown(button, shift, tw(at.x()), tw(at.y())); });
-            } else {
-                Trap([&] { frame1_DblClick(); });
-            }
-            return true;
-        }
-        return false;
-    }
-    if (watched == m_client && type == QEvent::Resize) {
-        Trap([this] { Form_Resize(); });
-        return false;
-    }
-    if (watched == m_txtAdd && type == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        int keyAscii = 0;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            keyAscii = 13;
-        else if (!key->text().isEmpty())
-            keyAscii = key->text().at(0).unicode();
-        if (keyAscii == 0)
-            return false;
-        Trap([&] { txtAdd_KeyPress(keyAscii); });
-        // A handler that sets the code to 0 swallows the key.
-        return keyAscii == 0;
-    }
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        // The text boxes' own mouse press does nothing; it does not reach the
-        // page under them either.
-        for (const QPointer<QLabel>& box : m_lblInfo) {
-            if (box && watched == box)
-                return true;
-        }
-    }
-    return Form::eventFilter(watched, event);
-}
-
-void frmFlexPrint::showEvent(QShowEvent* event)
-{
-    Form::showEvent(event);
-    if (m_loaded)
-        Trap([this] { Form_Resize(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -436,13 +228,8 @@ void frmFlexPrint::showEvent(QShowEvent* event)
 void frmFlexPrint::Form_Load()
 {
     m_iCurBox = -1;
-    m_iLastBox = 0;
     m_iLastReinsert = 0;
-    m_fntNewBox = font();
-    m_blnDesignView = true;
-    QPalette white = m_frame1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    m_frame1->setPalette(white);
+    PreparePage();
 
     BuildEditMenus();
     for (QMenu* popup : {mnuText, mnuTable, mnuStyle}) {
@@ -452,13 +239,8 @@ void frmFlexPrint::Form_Load()
     if (m_iSimplePrint == 1 && mnuInsertMarc)
         mnuInsertMarc->setVisible(false);
 
-    if (!m_strApp.isEmpty())
-        setWindowTitle(windowTitle() + QStringLiteral("－") + m_strApp);
-    else
+    if (m_strApp.isEmpty())
         menuCustom->menuAction()->setVisible(false);
-
-    m_hsb->hide();
-    m_vsb->hide();
     m_iAddOrder = 1;
 
     Screen.SetMousePointer(vbHourglass);
@@ -493,27 +275,11 @@ void frmFlexPrint::initRawGrid(ui::Grid& grid)
     grid.SetRedraw(false);
     grid.Clear();
 
-    const int rows = glngPrintRows;
-    const int cols = glngPrintCols;
-    grid.SetCols(cols + 1);
-    grid.SetRows(rows + 2);
-    grid.SetFixedRows(2);
-    grid.SetFixedCols(1);
-
-    grid.SetCellBackColor(0, 0, 0, grid.Cols() - 1, kTitleRowBack);
-
-    for (int i = 0; i <= rows; ++i) {
-        for (int j = 1; j <= cols; ++j)
-            grid.SetTextMatrix(i + 1, j, gvarPrintData(i, j).toText());
-        const Variant& key = gvarPrintData(i, 0);
-        grid.SetRowData(i + 1, key.isEmpty() ? QVariant() : QVariant(key.toText()));
-    }
+    LayHandOver(grid);
 
     const int lastRow = grid.Rows() - 1;
     for (int j = 1; j < grid.Cols(); ++j) {
         const QString title = grid.TextMatrix(1, j);
-        grid.SetTextMatrix(0, j, title);
-        grid.SetCellAlignment(0, j, ui::flexAlignCenterCenter);
         const bool numeric = j > 1
                              && (title.contains(u'数') || title.contains(u'套') || title.contains(u'价')
                                  || title.contains(u'洋'));
@@ -558,22 +324,6 @@ void frmFlexPrint::ProperSize()
 // ---------------------------------------------------------------------------
 // Page mock-up
 
-ui::PrinterDevice& frmFlexPrint::PrintDevice()
-{
-    ensureLoaded();
-    return *m_printer;
-}
-
-double frmFlexPrint::PageWidth()
-{
-    return PrintDevice().Width();
-}
-
-double frmFlexPrint::PageHeight()
-{
-    return PrintDevice().Height();
-}
-
 void frmFlexPrint::Form_Resize()
 {
     if (!m_loaded)
@@ -589,15 +339,7 @@ void frmFlexPrint::Form_Resize()
         fitHeadingBox(box[i]);
     }
 
-    if (W > 0) {
-        setWidth(m_frame1, PW);
-        setLeft(m_frame1, (W - PW) / 2);
-        setWidth(m_vpOrder, W);
-    }
-    if (H > 0) {
-        setHeight(m_frame1, H);
-        setHeight(m_vpOrder, H);
-    }
+    PlacePage(W, H);
 
     const int frameWidth = widthOf(m_frame1);
     pagemockup::PlaceScrollBar(*m_hsb, *m_frame1, frameWidth, W, H, m_blnDesignView);
@@ -649,24 +391,4 @@ void frmFlexPrint::Form_Resize()
     grid->SetColWidth(0, grid->Rows() < kRowsForWideNumbers ? kRowNumberWidthFew : kRowNumberWidthMany);
 
     subRedLine(*m_lineScope);
-}
-
-void frmFlexPrint::subRedLine(QFrame& line)
-{
-    pagemockup::PlaceScopeLine(line, *m_frame1, PageWidth() + leftOf(m_grdOrder) - m_margins.left() - m_margins.right());
-}
-
-// ---------------------------------------------------------------------------
-// Commands
-
-// ---------------------------------------------------------------------------
-// Unload
-
-void frmFlexPrint::FormUnload()
-{
-    m_strApp.clear();
-    m_iAddOrder = 0;
-    m_iSimplePrint = 0;
-    discardDocument();
-    LIB_UnloadForm(m_style);
 }

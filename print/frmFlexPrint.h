@@ -8,12 +8,17 @@
 // lets the worker edit, style and restructure the list and add free texts,
 // shows the paginated document in place of the page and prints it.
 //
-// Loading on first access. The window is built (its constructor runs) but
-// not loaded: its controls do not exist yet. The first access to a control
-// through its accessor below (lblInfo, grdOrder, frame1, ...), Load() itself,
-// or ShowModal() loads it, and the load step reads m_iSimplePrint, m_strApp
-// and the hand-over array at that moment. So a caller hands over in this
-// order:
+// It stands on the print preview base (print/printpreviewwindow.h): the
+// controls loaded on first access and their accessors, the page mock-up,
+// the printer and document, the shared menu commands and the template,
+// export and style routines are the base's. What is its own: the export,
+// column-designer and template menus, the pop-up menus of grid editing, the
+// heading boxes laid out around the grid and the grid's composition.
+//
+// Loading on first access. The first access to a control through its
+// accessor (lblInfo, grdOrder, frame1, ...), Load() itself, or ShowModal()
+// loads the window, and the load step reads m_iSimplePrint, m_strApp and the
+// hand-over array at that moment. So a caller hands over in this order:
 //     1. dimension and fill gvarPrintData, set glngPrintRows / glngPrintCols;
 //     2. set m_iSimplePrint, then m_strApp;
 //     3. set the heading texts through lblInfo(0..6) (this loads the window)
@@ -26,81 +31,39 @@
 // Sizes and positions are in twips throughout; the window converts them to
 // the screen's pixels where it places its controls.
 
-#include "core/form.h"
 #include "platform/runtime/variant.h"
-#include "print/frmFlexPrtNode.h"
-#include "print/printtemplate.h"
+#include "print/printpreviewwindow.h"
 
-#include <QFont>
-#include <QMarginsF>
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-#include <memory>
 #include <vector>
 
 class QAction;
-class QFrame;
 class QLabel;
 class QMenu;
-class QMenuBar;
-class QPlainTextEdit;
-class QScrollBar;
 
 class frmFlexPrtStyle;
 
-namespace ui {
-class Grid;
-class PrintPreview;
-class PrinterDevice;
-}  // namespace ui
-
-class frmFlexPrint : public Form, public MarcColumnRefill, public PrintTemplateWindow {
+class frmFlexPrint : public PrintPreviewWindow {
     Q_OBJECT
 
 public:
     explicit frmFlexPrint(QWidget* parent = nullptr);
     ~frmFlexPrint() override;
 
-    // ---- Hand-over members (set before the window loads) --------------------
-    // 1: the rows carry no MARC record number, so no MARC column can be added;
-    // 0: column 0 of the hand-over array holds each row's marc_rec_no.
-    qint16 m_iSimplePrint = 0;
-    // The report title: appended to the caption, names the report's
-    // templates; empty hides the template menu.
-    QString m_strApp;
-    // 1: the fixed column 0 shows the row numbers; 0: it is hidden and its
-    // column data is "Hide". The load sets it to 1.
-    qint16 m_iAddOrder = 0;
+    // The hand-over members (print/printpreviewwindow.h), as this window
+    // reads them: m_iSimplePrint 1 when the rows carry no MARC record number,
+    // so no MARC column can be added (0: column 0 of the hand-over array
+    // holds each row's marc_rec_no); m_strApp empty hides the template menu;
+    // m_iAddOrder 1 when the fixed column 0 shows the row numbers (the load
+    // sets it to 1).
 
-    // ---- Loading -------------------------------------------------------------
-    // Loads the window when it is not loaded yet; nothing otherwise.
-    void Load();
-    bool IsLoaded() const { return m_loaded; }
     // Loads first, then shows the window maximised and modally through the
     // message seam; returns when it has closed.
     int ShowModal();
 
-    // ---- Controls (each accessor loads the window first) ---------------------
-    // The heading boxes 0..6, and the free-text boxes 7..LastBox(). Any other
-    // index is run-time error 9.
-    QLabel* lblInfo(int index);
-    ui::Grid& grdOrder();
-    QFrame& frame1();
-    QPlainTextEdit& txtAdd();
-    QFrame& lineScope();
-    // The paginated document shown in place of the page frame.
-    ui::PrintPreview& vpOrder();
-    QScrollBar& hsb();
-    QScrollBar& vsb();
-    // The widget below the menu bar in which the page frame, the scroll bars
-    // and the document view stand: its size is the window's inner size.
-    QWidget& ClientArea();
-
-    // A text box's Tag: a box whose Tag is not empty is not printed.
-    static QString BoxTag(const QLabel& box);
-    static void SetBoxTag(QLabel& box, const QString& tag);
+    // ---- Controls --------------------------------------------------------------
     // Makes the free-text box `index` (from 7 on) with the title box's
     // settings (no border, several lines, text centred, its font and Tag),
     // hidden, and returns it; a box that index names already is returned as
@@ -109,22 +72,6 @@ public:
     // Removes a free-text box made by LoadInfoBox (the heading boxes stay).
     // LastBox() stays as it is: the caller that renumbers the boxes sets it.
     void UnloadInfoBox(int index);
-    // The highest free-text index (m_iLastBox): 0 before the first free text.
-    int LastBox() const { return m_iLastBox; }
-
-    // ---- Page and document ----------------------------------------------------
-    // The window's own print document: its printer, paper and orientation.
-    ui::PrinterDevice& PrintDevice();
-    // The document margins in twips (left, top, right, bottom).
-    QMarginsF DocMargins() const { return m_margins; }
-    void SetDocMargins(const QMarginsF& marginsTwips) { m_margins = marginsTwips; }
-    // The page's width and height in twips, from the printer, paper and
-    // orientation.
-    double PageWidth();
-    double PageHeight();
-    // The pages of the document BuildPrintDoc composed; 0 when there is none.
-    int DocPageCount() const { return m_docPages; }
-    bool DesignView() const { return m_blnDesignView; }
 
     // ---- Routines other windows and the template, designer and export
     // ---- code call -------------------------------------------------------------
@@ -132,42 +79,23 @@ public:
     void initRawGrid(ui::Grid& grid);
     // Fits the column widths to the grid's width.
     void ProperSize();
-    // Places the red line at the right edge of the printable width.
-    void subRedLine(QFrame& line);
     // The page mock-up's layout (the window's Resize step).
-    void Form_Resize();
+    void Form_Resize() override;
     // Composes the document from the mock-up's current state.
     void BuildPrintDoc();
-    // Refills a MARC column from the rows' MARC records.
-    void subShowMarc(int col) override;
 
     // ---- What the template routines take (print/printtemplate.h) -------------
-    QString TemplateTitle() const override { return m_strApp; }
-    ui::Grid& TemplateGrid() override { return grdOrder(); }
-    QLabel& TemplateBox(int index) override { return *lblInfo(index); }
-    qint16 TemplateAddOrder() const override { return m_iAddOrder; }
-    ui::PrinterDevice& TemplatePrinter() override { return PrintDevice(); }
-    QMarginsF TemplateMargins() const override { return DocMargins(); }
-    void SetTemplateMargins(const QMarginsF& marginsTwips) override { SetDocMargins(marginsTwips); }
     frmFlexPrtCustom& TemplateDesigner() override;
     void TemplateApplied() override;
 
     // ---- Commands of the menu bar ----------------------------------------------
-    void menuSetup_Click();
+    // (打印机设置, 页面设置, 打印 and 打印预览 are the base's.)
     void menuFields_Click();
-    void menuPage_Click();
-    void menuPrint_Click();
-    void menuPreview_Click();
     void menuExp_Click(int index);  // 1..5
     void menuCustom1_Click();
     void menuCustom2_Click();
 
-    QMenuBar* menuBar = nullptr;
-    QAction* menuSetup = nullptr;    // 打印机设置(&S)
     QAction* menuFields = nullptr;   // 输出项设置(&C)
-    QAction* menuPage = nullptr;     // 页面设置(&A)
-    QAction* menuPrint = nullptr;    // 打印(&P)
-    QAction* menuPreview = nullptr;  // 打印预览(&V)
     QMenu* menuExport = nullptr;     // 导出(&E)
     QAction* menuExp[5] = {};        // menuExp01..05
     QMenu* menuCustom = nullptr;     // 模板(&M)
@@ -175,9 +103,12 @@ public:
     QAction* menuCustom2 = nullptr;  // 按用户模板打印
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void FormUnload() override;
+    void BuildMenus() override;
+    void BuildControls() override;
+    void ConnectHandlers() override;
+    void Form_Load() override;
+    void ComposeDocument() override { BuildPrintDoc(); }
+    void PageViewRestored() override { Form_Resize(); }
 
     // ---- Grid editing (frmFlexPrintEdit.cpp) ----
 public:
@@ -200,11 +131,9 @@ public:
     void grdOrder_DblClick();
     void grdOrder_BeforeEdit(int row, int col, bool& cancel);
     void grdOrder_AfterUserChange();
-    void grdOrder_BeforeSelChange();
     void grdOrder_AfterSort(int col, int order);
-    void frame1_MouseDown(int button, int shift, int x, int y);
-    void frame1_DblClick();
-    void txtAdd_KeyPress(int& keyAscii);
+    // Enter in the edit box makes a free-text box of what it holds.
+    void txtAdd_KeyPress(int& keyAscii) override;
     // A right press on text box `index` opens 文本操作 for it. The heading
     // boxes and the free texts made by Enter in txtAdd have it; code that
     // makes a box with LoadInfoBox otherwise (a template) calls it.
@@ -257,59 +186,23 @@ private:
     // ---- end of grid editing ----
 
 private:
-    // The composed document's parts (frmFlexPrintDoc.cpp).
-    struct DocRun;
+    // The composed document (frmFlexPrintDoc.cpp).
     struct Document;
 
-    void buildControls();
-    void Form_Load();
-    void ensureLoaded();
-    void connectHandlers();
     void buildNavigation();
     void showPageNumber();
     // Rows are at least 300 twips high.
     void applyRowHeightMin();
     // Writes one text box as running text of the document being composed.
     void PrintTextBox(QLabel& box);
-    // The routine that draws the composed document (twice: the page numbers
-    // need the page count); it draws nothing once the document is discarded.
-    std::function<void(ui::PrinterDevice&)> documentRoutine() const;
-    // The page-end handler: the title on top and the page number line.
-    static void PrintPageNumbers(ui::PrinterDevice& device, const Document& doc);
-    void discardDocument();
-    // The page width has changed: the frame, the grid and the red line follow.
-    void pageChanged();
 
-    bool m_loaded = false;
-    bool m_loading = false;
-
-    QWidget* m_client = nullptr;
-    QFrame* m_frame1 = nullptr;
-    std::vector<QPointer<QLabel>> m_lblInfo;
-    QPlainTextEdit* m_txtAdd = nullptr;
-    ui::Grid* m_grdOrder = nullptr;
-    QFrame* m_lineScope = nullptr;
-    ui::PrintPreview* m_vpOrder = nullptr;
     // The document view's page navigation, and where it tells the page.
     QWidget* m_vpNavigation = nullptr;
     QLabel* m_vpPage = nullptr;
-    QScrollBar* m_hsb = nullptr;
-    QScrollBar* m_vsb = nullptr;
     QPointer<frmFlexPrtStyle> m_style;
 
-    std::unique_ptr<ui::PrinterDevice> m_printer;
-    QMarginsF m_margins;
-
-    // The composed document: what BuildPrintDoc took from the mock-up.
-    std::shared_ptr<Document> m_doc;
     // While BuildPrintDoc composes, the part PrintTextBox writes into.
-    std::vector<DocRun>* m_composing = nullptr;
-    int m_docPages = 0;
+    std::vector<TextRun>* m_composing = nullptr;
 
-    bool m_blnDesignView = true;
-    qint16 m_iClickX = 0;
-    qint16 m_iClickY = 0;
-    qint16 m_iLastBox = 0;
     qint16 m_iCurBox = -1;
-    QFont m_fntNewBox;
 };

@@ -23,8 +23,6 @@ namespace {
 
 // The space the document leaves above and below the grid.
 constexpr double kGridSpacing = 200;
-// The page-number line's distance below the bottom margin.
-constexpr double kPageNumberDrop = 300;
 // What follows each text box on its line.
 const QString kBoxGap = QStringLiteral("     ");
 
@@ -100,33 +98,40 @@ double flowText(ui::PrinterDevice& device, const QTextDocument& text, double y, 
 
 }  // namespace
 
-struct frmFlexPrint::DocRun {
-    QString text;
-    QFont font;
-    QColor color;
-};
-
-struct frmFlexPrint::Document {
+// The running text above the grid, the grid, the running text below it; the
+// title on top of every page.
+struct frmFlexPrint::Document : PreviewDocument {
     QString header;
     QFont headerFont;
     QColor headerColor;
-    QFont windowFont;
-    QColor windowColor;
-    QMarginsF margins;
-    std::vector<DocRun> before;
-    std::vector<DocRun> after;
-    // The running text above and below the grid, made from the runs.
+    std::vector<TextRun> before;
+    std::vector<TextRun> after;
     std::unique_ptr<QTextDocument> beforeText;
     std::unique_ptr<QTextDocument> afterText;
-    std::optional<ui::GridPrintTable> table;
 
-    static std::unique_ptr<QTextDocument> textOf(const std::vector<DocRun>& runs)
+    void Draw(ui::PrinterDevice& device) const override
+    {
+        const Area area = areaOf(device, margins);
+        double y = area.top;
+        if (beforeText)
+            y = flowText(device, *beforeText, y, area);
+        if (table && table->RowCount() > 0 && table->ColCount() > 0) {
+            y += kGridSpacing;
+            y = table->Print(device, y, {area.left, area.width, area.bottom, area.top});
+            y += kGridSpacing;
+        }
+        if (afterText)
+            flowText(device, *afterText, y, area);
+    }
+
+    // The running text above and below the grid, made from the runs.
+    static std::unique_ptr<QTextDocument> textOf(const std::vector<TextRun>& runs)
     {
         if (runs.empty())
             return nullptr;
         auto text = std::make_unique<QTextDocument>();
         QTextCursor cursor(text.get());
-        for (const DocRun& run : runs) {
+        for (const TextRun& run : runs) {
             QTextCharFormat format;
             format.setFont(run.font);
             format.setForeground(run.color);
@@ -136,34 +141,31 @@ struct frmFlexPrint::Document {
         }
         return text;
     }
+
+    void FinishPage(ui::PrinterDevice& device) const override
+    {
+        // The title, centred at the top of every page in the title box's font.
+        if (!header.isEmpty()) {
+            const Area area = areaOf(device, margins);
+            device.SetFont(headerFont);
+            device.SetForeColor(headerColor);
+            const double height = device.TextHeight(header);
+            const double top = std::max(0.0, (margins.top() - height) / 2 - device.PhysicalOffsetY());
+            device.PrintInRect(header, QRectF(area.left, top, area.width, height), Qt::AlignHCenter | Qt::AlignTop);
+        }
+        PreviewDocument::FinishPage(device);
+    }
 };
-
-// Built and destroyed here, where the composed document's type is complete.
-frmFlexPrint::frmFlexPrint(QWidget* parent)
-    : Form(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-{
-    setObjectName(QStringLiteral("frmFlexPrint"));
-    setWindowTitle(QStringLiteral("打印预览"));
-}
-
-frmFlexPrint::~frmFlexPrint()
-{
-    // The document view draws on the window's printer: it goes first.
-    delete m_vpOrder;
-}
 
 void frmFlexPrint::BuildPrintDoc()
 {
-    ensureLoaded();
-    discardDocument();
     auto doc = std::make_shared<Document>();
+    BeginDocument(*doc);
+    doc->pageNumberAlignment = Qt::AlignHCenter;
     QLabel* title = m_lblInfo[0];
     doc->header = title->text();
     doc->headerFont = title->font();
     doc->headerColor = foreColorOf(*title);
-    doc->windowFont = font();
-    doc->windowColor = palette().color(QPalette::WindowText);
-    doc->margins = m_margins;
 
     QLabel* box1 = m_lblInfo[1];
     const int box1Bottom = box1->y() + box1->height();
@@ -189,115 +191,11 @@ void frmFlexPrint::BuildPrintDoc()
     m_composing = nullptr;
     doc->beforeText = Document::textOf(doc->before);
     doc->afterText = Document::textOf(doc->after);
-    m_doc = doc;
-
-    // The pages are counted as the printer would lay them out.
-    m_docPages = m_printer->CountPages(documentRoutine());
+    TakeDocument(std::move(doc));
 }
 
 void frmFlexPrint::PrintTextBox(QLabel& box)
 {
-    if (!m_composing || !BoxTag(box).isEmpty())
-        return;
-    m_composing->push_back({box.text() + kBoxGap, box.font(), foreColorOf(box)});
-}
-
-std::function<void(ui::PrinterDevice&)> frmFlexPrint::documentRoutine() const
-{
-    std::shared_ptr<const Document> doc = m_doc;
-    return [doc](ui::PrinterDevice& device) {
-        if (!doc) {
-            // A preview whose document was discarded shows one blank page:
-            // a view given no page at all keeps the pages it had.
-            device.Painter();
-            return;
-        }
-        device.SetPageEndHandler([doc](ui::PrinterDevice& page) { PrintPageNumbers(page, *doc); });
-        const Area area = areaOf(device, doc->margins);
-        double y = area.top;
-        if (doc->beforeText)
-            y = flowText(device, *doc->beforeText, y, area);
-        if (doc->table && doc->table->RowCount() > 0 && doc->table->ColCount() > 0) {
-            y += kGridSpacing;
-            y = doc->table->Print(device, y, {area.left, area.width, area.bottom, area.top});
-            y += kGridSpacing;
-        }
-        if (doc->afterText)
-            flowText(device, *doc->afterText, y, area);
-    };
-}
-
-void frmFlexPrint::PrintPageNumbers(ui::PrinterDevice& device, const Document& doc)
-{
-    const Area area = areaOf(device, doc.margins);
-    // The title, centred at the top of every page in the title box's font.
-    if (!doc.header.isEmpty()) {
-        device.SetFont(doc.headerFont);
-        device.SetForeColor(doc.headerColor);
-        const double height = device.TextHeight(doc.header);
-        const double top = std::max(0.0, (doc.margins.top() - height) / 2 - device.PhysicalOffsetY());
-        device.PrintInRect(doc.header, QRectF(area.left, top, area.width, height), Qt::AlignHCenter | Qt::AlignTop);
-    }
-    pagemockup::PrintPageNumberLine(device, doc.margins, kPageNumberDrop, doc.windowFont, doc.windowColor,
-                                    Qt::AlignHCenter);
-}
-
-void frmFlexPrint::discardDocument()
-{
-    m_doc.reset();
-    m_docPages = 0;
-    if (m_vpOrder && m_vpOrder->isVisible()) {
-        m_vpOrder->SetDocument(documentRoutine(), ui::PageCounting::TwoPass);
-        m_vpOrder->UpdatePreview();
-    }
-}
-
-void frmFlexPrint::pageChanged()
-{
-    BuildPrintDoc();
-    Form_Resize();
-    subRedLine(*m_lineScope);
-}
-
-void frmFlexPrint::menuSetup_Click()
-{
-    if (m_printer->ShowPrinterSetup(this))
-        pageChanged();
-}
-
-void frmFlexPrint::menuPage_Click()
-{
-    QMarginsF margins = m_margins;
-    if (m_printer->ShowPageSetup(margins, this)) {
-        m_margins = margins;
-        pageChanged();
-    }
-}
-
-void frmFlexPrint::menuPreview_Click()
-{
-    if (m_blnDesignView) {
-        m_blnDesignView = false;
-        BuildPrintDoc();
-        m_frame1->hide();
-        m_vpOrder->setGeometry(m_client->rect());
-        m_vpOrder->show();
-        m_vpOrder->raise();
-        m_vpOrder->SetDocument(documentRoutine(), ui::PageCounting::TwoPass);
-        m_vpOrder->UpdatePreview();
-        m_hsb->hide();
-    } else {
-        m_blnDesignView = true;
-        m_frame1->show();
-        m_vpOrder->hide();
-        Form_Resize();
-    }
-}
-
-void frmFlexPrint::menuPrint_Click()
-{
-    BuildPrintDoc();
-    if (m_docPages > 0)
-        m_printer->PrintDocument(documentRoutine(), ui::PageCounting::TwoPass);
-    discardDocument();
+    if (m_composing)
+        AppendTextRun(*m_composing, box, box.text() + kBoxGap);
 }

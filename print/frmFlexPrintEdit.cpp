@@ -231,11 +231,6 @@ void frmFlexPrint::grdOrder_AfterUserChange()
     HideKeyRowAndRemoved();
 }
 
-void frmFlexPrint::grdOrder_BeforeSelChange()
-{
-    grdOrder().SetHighLight(ui::flexHighlightAlways);
-}
-
 void frmFlexPrint::grdOrder_AfterSort(int col, int order)
 {
     grdOrder().SetColSort(col, order == ui::flexSortGenericDescending ? ui::flexSortGenericDescending
@@ -460,19 +455,6 @@ void frmFlexPrint::mnuStyleDialog_Click(int mode)
 
 // ---------------------------------------------------------------------------
 // Free texts
-
-void frmFlexPrint::frame1_MouseDown(int button, int shift, int x, int y)
-{
-    Q_UNUSED(button);
-    Q_UNUSED(shift);
-    m_iClickX = static_cast<qint16>(x);
-    m_iClickY = static_cast<qint16>(y);
-}
-
-void frmFlexPrint::frame1_DblClick()
-{
-    pagemockup::OpenTextBox(txtAdd(), m_iClickX, m_iClickY, m_fntNewBox);
-}
 
 void frmFlexPrint::txtAdd_KeyPress(int& keyAscii)
 {

@@ -1,11 +1,12 @@
 #pragma once
 
-// The pieces of the white page mock-up that both print previews stand on:
+// The pieces of the white page mock-up that both print previews stand on,
 // the list preview (print/frmFlexPrint.h) and the slip preview
-// (fines/frmPrtABF.h). Each window lays its own controls out; what they share
-// is how a page larger than the window is scrolled, where the red line of the
+// (fines/frmPrtABF.h), through their base (print/printpreviewwindow.h): how
+// a page larger than the window is scrolled, where the red line of the
 // printable width stands, how a free text is typed onto the page and becomes
-// a label there, and the page-number line their documents print.
+// a label there, and the page-number line their documents print. Each window
+// lays its own controls out.
 //
 // Sizes and positions are in twips; the pieces convert them to the screen's
 // pixels.

@@ -11,7 +11,7 @@
 #include "platform/ui/messageseam.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/screen.h"
-#include "print/frmFlexPrint.h"
+#include "print/printpreviewwindow.h"
 #include "print/frmFlexPrtCustom.h"
 #include "print/printdata.h"
 
@@ -137,7 +137,7 @@ void subSaveTxtStyle(PrintTemplateWindow& preview, ui::Grid& grid)
     for (int k = 0; k < kStyleRows; ++k) {
         const QLabel& box = preview.TemplateBox(k);
         grid.SetTextMatrix(k, style, box.text());
-        grid.SetCellData(k, style, frmFlexPrint::BoxTag(box) == kHide ? QVariant(kHide) : QVariant());
+        grid.SetCellData(k, style, PrintPreviewWindow::BoxTag(box) == kHide ? QVariant(kHide) : QVariant());
         grid.SetCellFont(k, style, k, style, box.font());
         grid.SetCellForeColor(k, style, ui::BgrFromColor(box.palette().color(QPalette::WindowText)));
     }
@@ -155,7 +155,7 @@ void subLoadTxtStyle(PrintTemplateWindow& preview, const ui::Grid& grid)
         QPalette palette = box.palette();
         palette.setColor(QPalette::WindowText, ui::ColorFromBgr(grid.CellForeColor(k, style)));
         box.setPalette(palette);
-        frmFlexPrint::SetBoxTag(box, grid.CellData(k, style).toString() == kHide ? kHide : QString());
+        PrintPreviewWindow::SetBoxTag(box, grid.CellData(k, style).toString() == kHide ? kHide : QString());
     }
     // Boxes 1 to 6 keep the texts the list window gave them.
     preview.TemplateBox(0).setText(grid.TextMatrix(0, style));

@@ -64,7 +64,7 @@ class PrinterDevice;
 
 // What a print preview gives the template routines: the list preview and
 // the slip preview alike. A box's hidden state is its "Tag" property
-// (frmFlexPrint::BoxTag), "Hide" when it is not printed.
+// (PrintPreviewWindow::BoxTag), "Hide" when it is not printed.
 class PrintTemplateWindow {
 public:
     virtual ~PrintTemplateWindow() = default;
