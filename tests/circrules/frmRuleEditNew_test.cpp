@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         auto session = database.connect();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         database.run({
             // Used by a composition row.
             RuleRow("'0000000001','中文图书普通借阅','D',30,10,20,'1','1',2,3,30,15,7,1,3,7,3,3,10,20,3,30,0.1,0.2,5,2,"

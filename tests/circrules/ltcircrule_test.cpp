@@ -46,7 +46,7 @@ class CircRuleProcedure : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        demo::CreateSchema(*database.connect());
+        database.createSchema();
         database.connectClient();
         db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
     }

@@ -43,7 +43,7 @@ class ConsignProcedures : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        demo::CreateSchema(*database.connect());
+        database.createSchema();
         database.connectClient();
         db::ServerClock::Pin(QDateTime(kToday, QTime(9, 30, 0)));
         session = database.connect();

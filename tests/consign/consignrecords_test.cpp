@@ -26,7 +26,7 @@ class ConsignRecords : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         database.connectClient();
         library.AddLocation({.code = "A01", .name = "总馆借书处"});
         library.AddLocation({.code = "B01", .name = "东校区借书处", .campus = "05"});

@@ -57,7 +57,7 @@ public:
     void SetUp() override
     {
         WindowTest::SetUp();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         library.AddLocation({.code = "A01", .name = "总馆借书处", .campus = "01"});
         library.AddLocation({.code = "B01", .name = "东校区书库", .campus = "05"});
         library.AddLocation({.code = "C01", .name = "西校区书库", .campus = "07"});

@@ -276,7 +276,7 @@ protected:
     {
         WindowTest::SetUp();
         ResetEmailOptions();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         library.AddLocation({.code = "A01", .name = "总馆借书处", .campus = "01"});
         library.AddLocation({.code = "B01", .name = "东校区书库", .campus = "05"});
         library.AddLocation({.code = "C01", .name = "西校区书库", .campus = "07"});
@@ -1238,7 +1238,7 @@ protected:
         ResetEmailOptions();
         RegisterEmailOption();
         auto session = database.connect();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         demo::DemoOptions options;
         options.size = {20, 40, 60, 5};
         options.today = QDate(2026, 12, 1);

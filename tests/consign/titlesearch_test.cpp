@@ -87,7 +87,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         library.AddLocation({.code = "A01", .name = "总馆书库", .campus = "01"});
         library.AddLocation({.code = "B01", .name = "东校区书库", .campus = "05"});
         library.AddLocation({.code = "C01", .name = "西校区书库", .campus = "07"});

@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         auto session = database.connect();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         demo::GenerateDemoLibrary(*session, SmallLibrary());
         database.connectClient();
         gvarSysParams = testsupport::MakeResult({"sys_para_code", "sys_para_value"}, {{"47", "0"}});

@@ -211,7 +211,7 @@ TEST_F(ServerEnvironment, base_data_loads_messages_descending_and_parameters_asc
 {
     database.connectClient();
     auto session = database.connect();
-    demo::CreateSchema(*session);
+    database.createSchema(*session);
     session->Execute("INSERT INTO msg_mst (msg_id, msg_content) VALUES ('ECM002', 'a')");
     session->Execute("INSERT INTO msg_mst (msg_id, msg_content) VALUES ('QCM000', 'b')");
     session->Execute("INSERT INTO sys_comm_para (sys_para_code, sys_para_value) VALUES ('8', '-3')");

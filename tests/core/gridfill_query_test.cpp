@@ -17,7 +17,7 @@ protected:
     {
         WindowTest::SetUp();
         auto session = database.connect();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         demo::FixtureBuilder library(*session, QDate(2026, 12, 1));
         library.AddReader({.certId = "R2", .name = "李四"});
         library.AddReader({.certId = "R1", .name = "张三"});

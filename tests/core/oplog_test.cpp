@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         auto session = database.connect();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         database.connectClient();
         gstrWorkerNo = "0001";
         gstrComputerName = "DESK-A01";

@@ -41,7 +41,7 @@ class ReaderPortrait : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        demo::CreateSchema(*database.connect());
+        database.createSchema();
         database.connectClient();
         defaultPicture = QPixmap(2, 2);
         defaultPicture.fill(Qt::red);

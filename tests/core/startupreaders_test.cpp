@@ -135,7 +135,7 @@ protected:
     void SetUp() override
     {
         auto session = database.connect();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         session->BulkInsert("tmp_itemlist", {"itemtype", "itemcontent"}, [n = 0](std::vector<Variant>& row) mutable {
             if (n == 1200)
                 return false;

@@ -64,7 +64,7 @@ protected:
 
 TEST_F(UnicodeMarc, the_demo_schema_is_byte_storage_with_the_wide_marc_table_on_a_version_10_server)
 {
-    demo::CreateSchema(*database.connect());
+    database.createSchema();
     gblnUnicodeMarc = true;
     gintIdxTermBytes = 0;
     database.connectClient();

@@ -39,7 +39,7 @@ std::unique_ptr<TestDatabase> BuildLibrary(const demo::DemoOptions& options, dem
 {
     auto database = std::make_unique<TestDatabase>();
     auto session = database->connect();
-    demo::CreateSchema(*session);
+    database->createSchema(*session);
     const demo::DemoReport built = demo::GenerateDemoLibrary(*session, options);
     if (report)
         *report = built;
@@ -344,13 +344,13 @@ TEST(DemoLibraryBuild, a_failure_half_way_leaves_no_half_built_library)
 {
     TestDatabase database;
     auto session = database.connect();
-    demo::CreateSchema(*session);
+    database.createSchema(*session);
     // A reader already there under the first generated card number stops the
     // load in the middle of its data.
     const QString firstReader = [] {
         TestDatabase probe;
         auto s = probe.connect();
-        demo::CreateSchema(*s);
+        probe.createSchema(*s);
         demo::GenerateDemoLibrary(*s, SmallLibrary());
         return s->Query(QStringLiteral("SELECT min(cert_id) FROM reader")).value(0, 0).toText();
     }();

@@ -21,7 +21,7 @@ std::string Str(const QString& text)
 
 class FixtureBuilderTest : public ::testing::Test {
 protected:
-    void SetUp() override { demo::CreateSchema(*session); }
+    void SetUp() override { database.createSchema(*session); }
 
     QString one(const QString& sql) { return session->Query(sql).value(0, 0).toText(); }
 
@@ -402,7 +402,7 @@ TEST(FixtureBuilderOnTheDemo, its_rows_join_the_demo_library_without_a_clash)
 {
     testsupport::TestDatabase database;
     auto session = database.connect();
-    demo::CreateSchema(*session);
+    database.createSchema(*session);
     demo::DemoOptions options;
     options.size = {20, 40, 60, 5};
     options.today = QDate(2026, 12, 1);

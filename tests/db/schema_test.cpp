@@ -81,4 +81,62 @@ TEST_F(SchemaTest, the_indexes_that_spare_the_large_lists_their_table_reads)
     EXPECT_TRUE(steps.join(u'\n').contains(QLatin1String("USING COVERING INDEX call_no_lst_title_idx"))) << steps.join(u'\n').toStdString();
 }
 
+// What a database's schema holds, as a text to compare: every table's
+// columns, every index, constraint and sequence.
+std::string SchemaDescription(db::Connection& session)
+{
+    if (testsupport::CurrentBackend() == db::Backend::Sqlite)
+        return testsupport::QueryText(session, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name"));
+    std::string text;
+    for (const QString& sql : {
+             QStringLiteral("SELECT table_name, column_name, data_type, character_maximum_length, numeric_precision, "
+                            "numeric_scale, is_nullable, column_default FROM information_schema.columns "
+                            "WHERE table_schema = current_schema() ORDER BY table_name, column_name"),
+             QStringLiteral("SELECT tablename, indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+                            "ORDER BY tablename, indexname"),
+             QStringLiteral("SELECT r.relname, c.conname, pg_get_constraintdef(c.oid) FROM pg_constraint c "
+                            "JOIN pg_class r ON r.oid = c.conrelid JOIN pg_namespace n ON n.oid = c.connamespace "
+                            "WHERE n.nspname = current_schema() ORDER BY r.relname, c.conname"),
+             QStringLiteral("SELECT sequence_name, start_value, increment FROM information_schema.sequences "
+                            "WHERE sequence_schema = current_schema() ORDER BY sequence_name"),
+         })
+        text += testsupport::QueryText(session, sql) + "--\n";
+    return text;
+}
+
+// A test's database is a copy of one built before it: it holds what the
+// schema's statements build, all of it and nothing else, and no test sees
+// another's rows or tables.
+TEST(TestDatabaseCopy, holds_what_the_statements_build)
+{
+    TestDatabase copied;
+    auto copiedSession = copied.connect();
+    copied.createSchema(*copiedSession);
+    TestDatabase built;
+    auto builtSession = built.connect();
+    demo::CreateSchema(*builtSession);
+    const std::string description = SchemaDescription(*builtSession);
+    EXPECT_NE(description.find("item_location_idx"), std::string::npos);
+    EXPECT_EQ(SchemaDescription(*copiedSession), description);
+}
+
+TEST(TestDatabaseCopy, starts_empty_and_keeps_its_rows_to_itself)
+{
+    TestDatabase empty;
+    auto emptySession = empty.connect();
+    EXPECT_EQ(SchemaDescription(*emptySession).find("msg_mst"), std::string::npos);
+    EXPECT_ANY_THROW(emptySession->Query(QStringLiteral("SELECT count(*) FROM msg_mst")));
+
+    TestDatabase first;
+    TestDatabase second;
+    first.createSchema();
+    second.createSchema();
+    first.run({QStringLiteral("INSERT INTO msg_mst (msg_id, msg_content) VALUES ('900001', 'first')")});
+    EXPECT_EQ(testsupport::QueryText(*first.connect(), QStringLiteral("SELECT msg_id FROM msg_mst")), "900001\n");
+    EXPECT_EQ(testsupport::QueryText(*second.connect(), QStringLiteral("SELECT msg_id FROM msg_mst")), "");
+    // A table one test makes stays in its own database.
+    second.run({QStringLiteral("CREATE TABLE only_here (n integer)")});
+    EXPECT_ANY_THROW(first.connect()->Query(QStringLiteral("SELECT count(*) FROM only_here")));
+}
+
 }  // namespace

@@ -27,7 +27,7 @@ class FineProcedures : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        demo::CreateSchema(*database.connect());
+        database.createSchema();
         database.connectClient();
         db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
         session = database.connect();

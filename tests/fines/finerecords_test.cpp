@@ -196,7 +196,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         reader = library.AddReader({}).certId;
         library.AddPayment({.reader = reader, .item = "5", .bill = "B100"});
         library.AddPayment({.reader = reader, .item = "5", .bill = "B100C"});

@@ -56,7 +56,7 @@ public:
     void SetUp() override
     {
         WindowTest::SetUp();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         database.connectClient();
         bookinfotest::PrepareClient();
         // The paths the copy filter and the searched copy look at.

@@ -57,7 +57,7 @@ public:
     void SetUp() override
     {
         WindowTest::SetUp();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         database.connectClient();
         bookinfotest::PrepareClient();
         gSearchPath.clear();

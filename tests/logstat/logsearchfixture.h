@@ -43,7 +43,7 @@ public:
     void SetUp() override
     {
         WindowTest::SetUp();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         library.AddLocation({.code = "A01", .name = "总馆借书处", .campus = "01"});
         library.AddWorker({.number = "0001", .name = "李强"});
         library.AddWorker({.number = "0002", .name = "王芳"});

@@ -70,7 +70,7 @@ protected:
         if (GetParam())
             database.run(UnicodeSchema());
         else
-            demo::CreateSchema(*database.connect());
+            database.createSchema();
         database.run(kRows);
         database.connectClient();
         ASSERT_EQ(gblnUnicodeMarc, GetParam());

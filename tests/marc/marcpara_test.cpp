@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         auto session = database.connect();
-        demo::CreateSchema(*session, {GetParam()});
+        database.createSchema(*session, {GetParam()});
         demo::DemoOptions options;
         options.size = {20, 40, 60, 5};
         options.today = QDate(2026, 12, 1);

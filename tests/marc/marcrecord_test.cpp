@@ -40,7 +40,7 @@ protected:
     {
         database = std::make_unique<testsupport::TestDatabase>();
         auto session = database->connect();
-        demo::CreateSchema(*session, {unicode});
+        database->createSchema(*session, {unicode});
         if (!withHeader) {
             // The schema keeps every piece tied to its header; the loader
             // does not rely on it, and this table lets the test show so.

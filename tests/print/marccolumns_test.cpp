@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         cn = library.AddTitle({.title = QStringLiteral("围城"), .author = QStringLiteral("钱钟书")});
         us = library.AddTitle({.title = QStringLiteral("Fortress"), .author = QStringLiteral("Qian")});
         session->Execute(QStringLiteral("UPDATE marc SET marc_type = 'U' WHERE marc_rec_no = '%1'").arg(us.marcNo));

@@ -41,7 +41,7 @@ public:
     void SetUp() override
     {
         WindowTest::SetUp();
-        demo::CreateSchema(*session);
+        database.createSchema(*session);
         database.run({
             "INSERT INTO reader_type (redr_type_code, redr_type_name, code_use_flag) VALUES ('01', '本科生', '1')",
             "INSERT INTO reader_type (redr_type_code, redr_type_name, code_use_flag) VALUES ('02', '教师', '1')",

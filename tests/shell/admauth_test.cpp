@@ -37,7 +37,7 @@ protected:
     {
         {
             auto session = database.connect();
-            demo::CreateSchema(*session);
+            database.createSchema(*session);
             demo::FixtureBuilder library(*session, QDate(2026, 12, 1));
             for (const auto& [number, password] : std::vector<std::pair<const char*, const char*>>{{"0001", "1234"}, {"AB12", "Se/cr/et"}, {"0002", "2345"}})
                 library.AddWorker({.number = number, .name = "x", .password = password, .code2 = {}, .rights = {}});

@@ -17,7 +17,7 @@ namespace shelltest {
 inline void BuildLoginLibrary(const testsupport::TestDatabase& database)
 {
     auto session = database.connect();
-    demo::CreateSchema(*session);
+    database.createSchema(*session);
     demo::DemoOptions options;
     options.size = {20, 40, 60, 5};
     options.today = QDate(2026, 12, 1);

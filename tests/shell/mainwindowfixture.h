@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        demo::CreateSchema(*database.connect());
+        database.createSchema();
         library().AddLocation({.code = "A01", .name = "总馆借书处", .campus = "C1"});
         library().AddWorker({.number = "0002", .name = "李强", .password = "2345"});
         database.run({"INSERT INTO hanzi (hz, py) VALUES ('汐', 'xi')"});

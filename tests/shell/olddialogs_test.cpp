@@ -44,7 +44,7 @@ protected:
     {
         {
             auto session = database.connect();
-            demo::CreateSchema(*session);
+            database.createSchema(*session);
             demo::FixtureBuilder library(*session, QDate(2026, 12, 1));
             library.AddWorker(worker("0001", "1234", "1", {"4025", "4026"}, {"TESTBOX"}, {"A01"}));
             library.AddWorker(worker("0003", "3456", "0", {}, {"TESTBOX"}));

@@ -11,6 +11,7 @@
 #include "platform/ui/screen.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -37,15 +38,74 @@ QString environment(const char* name)
     return value;
 }
 
-QString postgresDsn(const QString& schema, int lockTimeoutMs)
+QString postgresDsn(const QString& database, const QString& schema, int lockTimeoutMs)
 {
     QString dsn = QStringLiteral("postgresql://%1:%2/%3?lock_timeout=%4")
                       .arg(environment("VORLEX_TEST_PG_HOST"), environment("VORLEX_TEST_PG_PORT"),
-                           environment("VORLEX_TEST_PG_DATABASE"))
+                           database.isEmpty() ? environment("VORLEX_TEST_PG_DATABASE") : database)
                       .arg(lockTimeoutMs);
     if (!schema.isEmpty())
         dsn += QStringLiteral("&schema=") + schema;
     return dsn;
+}
+
+// The session on the server's own test database that makes and drops the
+// tests' databases. Its lock timeout outlasts a busy machine's build of the
+// schema that another test's session holds the lock over.
+std::shared_ptr<db::Connection> serverSession(const QString& user, const QString& password, const QString& database = {},
+                                              const QString& schema = {})
+{
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(postgresDsn(database, schema, 60000), QString());
+    options.user = user;
+    options.password = password;
+    return db::Connection::Open(options);
+}
+
+// The names in the copied database: the test's empty schema, and the built
+// one set aside beside it.
+const QString kTestSchema = QStringLiteral("library");
+const QString kBuiltSchema = QStringLiteral("library_built");
+
+// The database every test's database is copied from, built by the first test
+// that finds it missing while the others wait on the lock. Its name carries
+// the digest of the schema text, so that a cluster kept between builds never
+// hands out an older schema.
+QString templateDatabase(db::Connection& server, const QString& user, const QString& password)
+{
+    static const QString name = [] {
+        const QByteArray digest = QCryptographicHash::hash(demo::SchemaStatements().join(u'\n').toUtf8(),
+                                                           QCryptographicHash::Sha1);
+        return QStringLiteral("vorlex_schema_") + QString::fromLatin1(digest.toHex().left(16));
+    }();
+    const QString exists = QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(name);
+    if (server.Query(exists).value(0, 0).toLong() > 0)
+        return name;
+    server.Query(QStringLiteral("SELECT pg_advisory_lock(hashtext('%1'))").arg(name));
+    try {
+        if (server.Query(exists).value(0, 0).toLong() == 0) {
+            // Built under a name of its own and renamed once whole, so that
+            // a build that fails half way is never copied.
+            const QString building = QStringLiteral("%1_%2").arg(name).arg(QCoreApplication::applicationPid());
+            server.Execute(QStringLiteral("DROP DATABASE IF EXISTS ") + building);
+            server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' "
+                                          "LC_CTYPE 'C'")
+                               .arg(building));
+            {
+                auto session = serverSession(user, password, building, kBuiltSchema);
+                session->Execute(QStringLiteral("CREATE SCHEMA ") + kTestSchema);
+                session->Execute(QStringLiteral("CREATE SCHEMA ") + kBuiltSchema);
+                demo::CreateSchema(*session);
+            }
+            // The server waits for the build's session to end before it renames.
+            server.Execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, name));
+        }
+    } catch (...) {
+        server.Query(QStringLiteral("SELECT pg_advisory_unlock(hashtext('%1'))").arg(name));
+        throw;
+    }
+    server.Query(QStringLiteral("SELECT pg_advisory_unlock(hashtext('%1'))").arg(name));
+    return name;
 }
 
 }  // namespace
@@ -82,36 +142,53 @@ TestDatabase::TestDatabase()
     }
     m_user = environment("VORLEX_TEST_PG_USER");
     m_password = environment("VORLEX_TEST_PG_PASSWORD");
-    m_schema = QStringLiteral("t%1_%2")
-                   .arg(QCoreApplication::applicationPid())
-                   .arg(QRandomGenerator::global()->generate64(), 0, 36);
-    db::ConnectOptions options;
-    options.dsn = db::Dsn::Parse(postgresDsn(QString(), 5000), QString());
-    options.user = m_user;
-    options.password = m_password;
-    db::Connection::Open(options)->Execute(QStringLiteral("CREATE SCHEMA ") + m_schema);
+    m_database = QStringLiteral("t%1_%2")
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(QRandomGenerator::global()->generate64(), 0, 36);
+    m_schema = kTestSchema;
+    auto server = serverSession(m_user, m_password);
+    server->Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_database, templateDatabase(*server, m_user, m_password)));
+    m_builtSchemaAside = true;
 }
 
 TestDatabase::~TestDatabase()
 {
-    if (m_schema.isEmpty())
+    if (m_database.isEmpty())
         return;
     try {
-        db::ConnectOptions options;
-        options.dsn = db::Dsn::Parse(postgresDsn(QString(), 5000), QString());
-        options.user = m_user;
-        options.password = m_password;
-        db::Connection::Open(options)->Execute(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(m_schema));
+        // Sessions the test left open end with it.
+        serverSession(m_user, m_password)->Execute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_database));
     } catch (const std::exception&) {
-        // A test that stopped the server leaves its schema to the cluster's removal.
+        // A test that stopped the server leaves its database to the cluster's removal.
     }
+}
+
+void TestDatabase::createSchema(db::Connection& session, const demo::SchemaOptions& options) const
+{
+    if (m_builtSchemaAside) {
+        m_builtSchemaAside = false;
+        if (!options.unicodeMarc) {
+            // The session's search path names the schema, so the built one
+            // is what it finds from now on.
+            session.Execute(QStringLiteral("DROP SCHEMA ") + kTestSchema);
+            session.Execute(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2").arg(kBuiltSchema, kTestSchema));
+            return;
+        }
+        session.Execute(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(kBuiltSchema));
+    }
+    demo::CreateSchema(session, options);
+}
+
+void TestDatabase::createSchema(const demo::SchemaOptions& options) const
+{
+    createSchema(*connect(), options);
 }
 
 QString TestDatabase::dsn(int lockTimeoutMs) const
 {
     if (CurrentBackend() == db::Backend::Sqlite)
         return QStringLiteral("sqlite:%1?lock_timeout=%2").arg(m_folder.filePath(QStringLiteral("library.db"))).arg(lockTimeoutMs);
-    return postgresDsn(m_schema, lockTimeoutMs);
+    return postgresDsn(m_database, m_schema, lockTimeoutMs);
 }
 
 std::shared_ptr<db::Connection> TestDatabase::connect(int lockTimeoutMs) const

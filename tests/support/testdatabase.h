@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/schema.h"
 #include "platform/db/connection.h"
 
 #include <QString>
@@ -16,8 +17,16 @@ db::Backend CurrentBackend();
 QString BackendName();
 
 // A fresh, empty database of the current backend for one test: a new SQLite
-// file in a temporary folder, or a new schema on the test PostgreSQL server.
-// Everything is dropped when it goes away.
+// file in a temporary folder, or a new database on the test PostgreSQL server
+// with an empty schema on the session's search path. Everything is dropped
+// when it goes away.
+//
+// Building the suite's schema statement by statement cost a PostgreSQL test
+// about a quarter of a second before its first assertion. The server's
+// database is therefore copied from one the first test of a run builds (kept
+// under a name that carries the schema text's digest, so a changed schema
+// builds a new one), holding the built schema beside the empty one under
+// another name; createSchema puts it in the empty one's place.
 class TestDatabase {
 public:
     TestDatabase();
@@ -35,12 +44,20 @@ public:
     // Runs statements (schema and fixture rows) on a session of its own.
     void run(const QStringList& statements) const;
 
+    // Creates every table, index, view and sequence of the suite's schema, as
+    // demo::CreateSchema does on session (one of this database's, which sees
+    // them at once).
+    void createSchema(db::Connection& session, const demo::SchemaOptions& options = {}) const;
+    void createSchema(const demo::SchemaOptions& options = {}) const;
+
     // Points the client's connection settings at this database and connects.
     void connectClient(int lockTimeoutMs = 1000) const;
 
 private:
     QTemporaryDir m_folder;
+    QString m_database;
     QString m_schema;
+    mutable bool m_builtSchemaAside = false;
     QString m_user;
     QString m_password;
 };
