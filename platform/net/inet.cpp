@@ -17,6 +17,8 @@ constexpr int kBlockingLimitSeconds = 60;
 constexpr quint16 kHttpDefaultPort = 80;
 // How far the transport may read ahead of the one taking the body.
 constexpr qint64 kReadAheadBytes = 64 * 1024;
+// The most a fetched body reserves ahead; a larger bound grows past it.
+constexpr qint64 kReservedBodyBytes = qint64{64} << 20;
 
 QString tooLargeText(qint64 limit)
 {
@@ -260,6 +262,11 @@ QByteArray InetControl::OpenURL(const QString& address)
     // than its small buffer, and one that passes the limit ends the wait.
     QByteArray body;
     const qint64 limit = m_bodyLimit;
+    // Room for the whole bound at once: a body grown by appending is copied
+    // as it outgrows its room, and the copies would double what a page over
+    // the bound costs before it is refused. Only the pages written take
+    // memory.
+    body.reserve(static_cast<qsizetype>(std::min<qint64>(limit + 1, kReservedBodyBytes)));
     auto take = [&] {
         if (m_lastTooLarge)
             return;
