@@ -135,6 +135,29 @@ std::optional<TextFile> ReadTextFile(const QString& path)
     return TextFile{DecodeText(bytes, encoding), encoding};
 }
 
+namespace {
+
+enum class Piece { Read, End, Failed };
+
+// The file's next piece appended to bytes. At the file's start it reads on
+// until the bytes are enough to tell a BOM (or the file ends).
+Piece ReadPiece(QFile& file, qsizetype pieceBytes, QByteArray& bytes, bool atStart)
+{
+    bool appended = false;
+    do {
+        const QByteArray read = file.read(pieceBytes);
+        if (file.error() != QFileDevice::NoError)
+            return Piece::Failed;
+        if (read.isEmpty())
+            break;
+        bytes += read;
+        appended = true;
+    } while (atStart && bytes.size() < kUtf8Bom.size() && !file.atEnd());
+    return appended ? Piece::Read : Piece::End;
+}
+
+}  // namespace
+
 bool ReadTextFileInPieces(const QString& path, const std::function<bool(QStringView piece)>& take, qsizetype pieceBytes)
 {
     QFile file(ResolvePath(path));
@@ -151,14 +174,11 @@ bool ReadTextFileInPieces(const QString& path, const std::function<bool(QStringV
         bool ascii = true;
         bool utf8 = true;
         for (;;) {
-            const QByteArray read = file.read(pieceBytes);
-            if (file.error() != QFileDevice::NoError)
+            const Piece piece = ReadPiece(file, pieceBytes, bytes, first);
+            if (piece == Piece::Failed)
                 return false;
-            if (read.isEmpty())
+            if (piece == Piece::End)
                 break;
-            bytes += read;
-            if (first && bytes.size() < kUtf8Bom.size() && !file.atEnd())
-                continue;
             if (first && bytes.startsWith(kUtf8Bom)) {
                 encoding = TextEncoding::Utf8WithBom;
                 break;
@@ -184,15 +204,12 @@ bool ReadTextFileInPieces(const QString& path, const std::function<bool(QStringV
     QByteArray bytes;
     bool first = true;
     for (;;) {
-        const QByteArray read = file.read(pieceBytes);
-        if (file.error() != QFileDevice::NoError)
+        const Piece piece = ReadPiece(file, pieceBytes, bytes, first);
+        if (piece == Piece::Failed)
             return false;
-        if (read.isEmpty())
+        if (piece == Piece::End)
             break;
-        bytes += read;
         if (first) {
-            if (bytes.size() < kUtf8Bom.size() && !file.atEnd())
-                continue;
             // A BOM is dropped whatever the encoding, as DecodeText drops it.
             if (bytes.startsWith(kUtf8Bom))
                 bytes.remove(0, kUtf8Bom.size());
@@ -201,9 +218,9 @@ bool ReadTextFileInPieces(const QString& path, const std::function<bool(QStringV
         const qsizetype end = codePage ? CodePageCharactersEnd(bytes) : Utf8CharactersEnd(bytes);
         if (end == 0)
             continue;
-        const QString piece = decode(bytes.first(end));
+        const QString decoded = decode(bytes.first(end));
         bytes.remove(0, end);
-        if (!take(piece))
+        if (!take(decoded))
             return true;
     }
     // What is left is a character cut short at the end of the file.
