@@ -571,6 +571,10 @@ void frmRedrSearch::cmdQuery_Click()
     if (sql.isEmpty())
         return;
     gstrSQL = sql;
+    if (m_mode != 5) {
+        listQueryInBatches(sql);
+        return;
+    }
     Screen.SetMousePointer(vbHourglass);
     // A search that can list the whole library is read a batch at a time,
     // with the progress window and its Cancel once it runs long; a search
@@ -611,6 +615,100 @@ void frmRedrSearch::cmdQuery_Click()
     Screen.SetMousePointer(vbDefault);
 }
 
+void frmRedrSearch::listQueryInBatches(const QString& sql)
+{
+    Screen.SetMousePointer(vbHourglass);
+    std::vector<SelectResult> batches;
+    QString lastCertId;
+    bool failed = false;
+    FeedOptions feed;
+    feed.firstBatchRows = ReaderSearchBatchSize().first;
+    feed.batchRows = ReaderSearchBatchSize().rest;
+    // The first screenful is drawn as soon as it is listed, the rest as the
+    // batches come.
+    feed.grid = spdQueryResult;
+    feed.progress.title = QStringLiteral("读者查询");
+    const qint16 fed = LIB_DB_SelectFeed(
+        sql,
+        [&](const SelectResult& batch) {
+            try {
+                if (batches.empty()) {
+                    // The last list stays until the query has read rows: a
+                    // statement refused at once leaves it as it was.
+                    spdQueryResult->SetMaxRows(0);
+                    spdQueryResult->setEnabled(true);
+                }
+                batches.push_back(batch);
+                appendReaderRows(batch, lastCertId);
+                lblQueryResult->setText(QString::number(spdQueryResult->MaxRows()));
+                return true;
+            } catch (...) {
+                LIB_SetErrFromCurrentException();
+                failed = true;
+                return false;
+            }
+        },
+        feed);
+    gintRet = fed < 0 ? fed : 0;
+    if (fed < 0) {
+        // Failed after its first rows were listed: the spread shows the last
+        // result again, as a failed query leaves it.
+        if (!batches.empty())
+            subShowResult(m_varRedrInfo);
+        Screen.SetMousePointer(vbDefault);
+        LIB_ErrorHandle();
+        return;
+    }
+    // Every card row read, a cancelled query's too; no rows: the empty
+    // result as LIB_DB_Select gives it.
+    m_varRedrInfo = batches.empty() ? SelectResult::Allocate(0, 12) : joined(batches);
+    batches.clear();
+    subSetResultButtons(true);
+    if (failed) {
+        Screen.SetMousePointer(vbDefault);
+        LIB_ErrorHandle();
+        Unload();
+        return;
+    }
+    if (m_varRedrInfo.RowCount() == 0) {
+        subShowResult(m_varRedrInfo);
+    } else {
+        lblQueryResult->setText(QString::number(spdQueryResult->MaxRows()));
+        cmdOK->setEnabled(false);
+        cmdResultCancel->setEnabled(false);
+    }
+    Screen.SetMousePointer(vbDefault);
+}
+
+void frmRedrSearch::appendReaderRows(const SelectResult& rows, QString& lastCertId)
+{
+    // One row per reader: the rows come by reader id, each reader's first
+    // card row the one that sorts first.
+    std::vector<qsizetype> shown;
+    bool listed = spdQueryResult->MaxRows() > 0;
+    for (qsizetype row = 0; row < rows.RowCount(); ++row) {
+        QString certId = rows(row + 2, 2).toText();
+        if (listed && certId == lastCertId)
+            continue;
+        shown.push_back(row);
+        lastCertId = std::move(certId);
+        listed = true;
+    }
+    int line = spdQueryResult->MaxRows();
+    spdQueryResult->SetMaxRows(line + static_cast<int>(shown.size()));
+    for (const qsizetype row : shown) {
+        ++line;
+        spdQueryResult->SetCellChecked(line, 1, rows(row + 2, 0).toText() == u"0");
+        for (int col = 2; col <= 11; ++col) {
+            // A new row's cell reads "" without a text of its own.
+            const QString text = rows(row + 2, col - 1).toText();
+            if (!text.isEmpty())
+                spdQueryResult->SetTextMatrix(line, col, text);
+        }
+        spdQueryResult->SetTextMatrix(line, 12, CertFlagText(rows(row + 2, 11).toText()));
+    }
+}
+
 qint16 frmRedrSearch::subShowResult(const SelectResult& result)
 {
     Screen.SetMousePointer(vbHourglass);
@@ -626,28 +724,8 @@ qint16 frmRedrSearch::subShowResult(const SelectResult& result)
         spdQueryResult->SetRedraw(false);
         spdQueryResult->SetMaxRows(0);
         spdQueryResult->setEnabled(true);
-        // One row per reader: the rows come by reader id, each reader's
-        // first card row the one that sorts first.
-        std::vector<qsizetype> shown;
         QString last;
-        for (qsizetype row = 0; row < result.RowCount(); ++row) {
-            const QString certId = result(row + 2, 2).toText();
-            if (!shown.empty() && certId == last)
-                continue;
-            shown.push_back(row);
-            last = certId;
-        }
-        spdQueryResult->SetMaxRows(static_cast<int>(shown.size()));
-        int line = 0;
-        for (const qsizetype row : shown) {
-            ++line;
-            spdQueryResult->SetCellChecked(line, 1, result(row + 2, 0).toText() == u"0");
-            for (int col = 2; col <= 11; ++col) {
-                const Variant& value = result(row + 2, col - 1);
-                spdQueryResult->SetTextMatrix(line, col, value.isNull() ? QString() : value.toText());
-            }
-            spdQueryResult->SetTextMatrix(line, 12, CertFlagText(result(row + 2, 11).toText()));
-        }
+        appendReaderRows(result, last);
         spdQueryResult->SetRedraw(true);
         lblQueryResult->setText(QString::number(spdQueryResult->MaxRows()));
         Screen.SetMousePointer(vbDefault);
@@ -742,6 +820,12 @@ void frmRedrSearch::FormUnload()
 {
     m_blnIfSelect = false;
     gintRedrSearchLoaded = 0;
+}
+
+ReaderSearchBatches& ReaderSearchBatchSize()
+{
+    static ReaderSearchBatches batches;
+    return batches;
 }
 
 frmRedrSearch& RedrSearchForm(QWidget* owner)

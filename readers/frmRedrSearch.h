@@ -133,6 +133,14 @@ private:
     void subSetResultButtons(bool enabled);
     // 0, -1 after a run-time error; 1 when the result was empty.
     qint16 subShowResult(const SelectResult& result);
+    // The query of a condition, range or date mode, listed as it is read: the
+    // first screenful at once, the rest batch by batch behind it with the
+    // progress window, whose Cancel keeps the readers listed.
+    void listQueryInBatches(const QString& sql);
+    // Adds the readers of rows (a result or a batch of one, in the query's
+    // order) at the end of the spread, each once: a row of the reader listed
+    // last (lastCertId, kept from batch to batch) is passed over.
+    void appendReaderRows(const SelectResult& rows, QString& lastCertId);
     // The statement of the mode chosen, or empty after a refusal (shown).
     QString buildQuery();
     // Trims the condition rows from row 1 down until one holds text; true
@@ -147,6 +155,14 @@ private:
     QStringList m_typeCodes;
     QStringList m_deptCodes;
 };
+
+// The batches a condition search reads: the first (a screenful) and the
+// rest. Tests make them small so that a few readers make a long read.
+struct ReaderSearchBatches {
+    int first = 100;
+    int rest = 2000;
+};
+ReaderSearchBatches& ReaderSearchBatchSize();
 
 // The window whose members the batch look-up uses (gintRedrSearchLoaded,
 // 1 while the window is loaded, is in readerlookup.h).

@@ -15,6 +15,8 @@
 #include "platform/ui/commandbar.h"
 #include "platform/ui/grid.h"
 #include "readers/frmRedrInfo.h"
+#include "readers/readerdisplay.h"
+#include "core/progresswindow.h"
 #include "tests/readers/readerfixture.h"
 #include "tests/support/hostiletext.h"
 
@@ -438,6 +440,178 @@ TEST_F(RedrSearchWindow, each_reader_is_listed_once_with_the_card_that_sorts_fir
     EXPECT_FALSE(search->spdQueryResult->isEnabled());
     EXPECT_EQ(Str(search->lblQueryResult->text()), "0");
     EXPECT_FALSE(search->cmdOK->isEnabled());
+}
+
+// ---- A long search listed as it is read --------------------------------------------
+
+// What the spread shows when the progress window of a search first shows,
+// and the worker's Cancel pressed then when asked.
+class ListedWhenProgressShows : public QObject {
+public:
+    ListedWhenProgressShows(frmRedrSearch& window, bool cancel) : m_window(window), m_cancel(cancel)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ListedWhenProgressShows() override { qApp->removeEventFilter(this); }
+
+    int shown = 0;
+    int rows = -1;           // the spread's rows then
+    int paintedRows = -1;    // the rows of the spread's last paint before then
+    QString count;           // the hit count then
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == m_window.spdQueryResult->viewport() && shown == 0)
+            paintedRows = m_window.spdQueryResult->MaxRows();
+        if (event->type() == QEvent::Show && qobject_cast<frmShowRate*>(watched) && shown++ == 0) {
+            rows = m_window.spdQueryResult->MaxRows();
+            count = m_window.lblQueryResult->text();
+            if (m_cancel)
+                QMetaObject::invokeMethod(static_cast<frmShowRate*>(watched)->cmdCancel, &QPushButton::click,
+                                          Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    frmRedrSearch& m_window;
+    bool m_cancel;
+};
+
+class RedrSearchInBatches : public RedrSearchWindow {
+public:
+    void TearDown() override
+    {
+        ReaderSearchBatchSize() = {};
+        RedrSearchWindow::TearDown();
+    }
+
+    // Twenty readers, some with several cards (a cancelled, a lost and a
+    // suspended one among them), some fields empty, so that a reader's
+    // cards fall on both sides of a batch's end.
+    void addReaders()
+    {
+        for (int i = 1; i <= 20; ++i) {
+            const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+            std::vector<demo::FixtureBuilder::Reader::Card> cards;
+            const int count = i % 4 == 0 ? 3 : i % 3 == 0 ? 2 : 1;
+            for (int c = 0; c < count; ++c)
+                cards.push_back({.barcode = QStringLiteral("BK%1%2").arg(n).arg(c),
+                                 .flag = QString::number((i + c) % 4), .issued = -10 * (c + 1) - i});
+            library.AddReader({.certId = QStringLiteral("RB") + n, .name = QStringLiteral("读者") + n,
+                               .type = i % 2 ? QStringLiteral("01") : QStringLiteral("02"),
+                               .flag = i % 5 == 0 ? QStringLiteral("0") : QStringLiteral("1"), .cards = cards,
+                               .idCard = i % 3 ? QStringLiteral("1101%1").arg(n) : QString(),
+                               .unit = i % 2 ? QStringLiteral("一系") : QString(), .gradeGroup = QStringLiteral("2024")});
+        }
+    }
+
+    // The rows the statement gives, a reader each as the spread lists them:
+    // the reader's first row, its twelve cells as the spread reads them.
+    static std::vector<QStringList> readersOf(const SelectResult& all)
+    {
+        std::vector<QStringList> rows;
+        QString last;
+        for (qsizetype r = 0; r < all.RowCount(); ++r) {
+            const QString certId = all(r + 2, 2).toText();
+            if (!rows.empty() && certId == last)
+                continue;
+            last = certId;
+            QStringList cells{all(r + 2, 0).toText() == u"0" ? QStringLiteral("1") : QStringLiteral("0")};
+            for (int f = 1; f <= 10; ++f)
+                cells << (all(r + 2, f).isNull() ? QString() : all(r + 2, f).toText());
+            cells << CertFlagText(all(r + 2, 11).toText());
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+    std::vector<QStringList> listed() const
+    {
+        std::vector<QStringList> rows;
+        for (int row = 1; row <= search->spdQueryResult->MaxRows(); ++row) {
+            QStringList cells;
+            for (int col = 1; col <= 12; ++col)
+                cells << search->spdQueryResult->TextMatrix(row, col);
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+    // The statement's whole result, read at once.
+    SelectResult wholeResult()
+    {
+        SelectResult all;
+        const QString sql = gstrSQL;
+        EXPECT_EQ(LIB_DB_Select(sql, all, 0), 0);
+        return all;
+    }
+};
+
+TEST_F(RedrSearchInBatches, the_whole_library_is_listed_as_it_is_read_each_reader_once_with_the_cells_of_its_rows)
+{
+    addReaders();
+    ReaderSearchBatchSize() = {.first = 2, .rest = 3};
+    open();
+    ASSERT_EQ(search->spdQueryResult->MaxRows(), 0) << "no condition: nothing at Load";
+    QCoreApplication::processEvents();  // the window's first showing painted
+    ListedWhenProgressShows watch(*search, false);
+    search->cmdQuery_Click();
+    ASSERT_EQ(watch.shown, 1) << "a read of many batches shows its progress";
+    EXPECT_GT(watch.rows, 0) << "the first rows are listed while the rest is read";
+    EXPECT_LT(watch.rows, 20);
+    EXPECT_GT(watch.paintedRows, 0) << "and drawn";
+    EXPECT_EQ(Str(watch.count), Str(QString::number(watch.rows)));
+
+    const SelectResult all = wholeResult();
+    const std::vector<QStringList> expected = readersOf(all);
+    ASSERT_EQ(expected.size(), 20u);
+    const std::vector<QStringList> rows = listed();
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(Str(rows[r].join(u'|')), Str(expected[r].join(u'|'))) << r;
+    EXPECT_EQ(search->m_varRedrInfo.RowCount(), all.RowCount()) << "every card row";
+    for (qsizetype r = 0; r < all.RowCount(); ++r)
+        EXPECT_EQ(Str(search->m_varRedrInfo(r + 2, 1).toText()), Str(all(r + 2, 1).toText())) << r;
+    EXPECT_EQ(Str(search->lblQueryResult->text()), "20");
+    EXPECT_TRUE(search->spdQueryResult->isEnabled());
+    EXPECT_TRUE(search->cmdSelectAll->isEnabled());
+    EXPECT_FALSE(search->cmdOK->isEnabled());
+    EXPECT_FALSE(search->cmdResultCancel->isEnabled());
+}
+
+TEST_F(RedrSearchInBatches, cancel_keeps_the_readers_listed_and_the_card_rows_read)
+{
+    addReaders();
+    ReaderSearchBatchSize() = {.first = 2, .rest = 3};
+    open();
+    ListedWhenProgressShows watch(*search, true);
+    search->cmdQuery_Click();
+    ASSERT_EQ(watch.shown, 1);
+    ASSERT_GT(watch.rows, 0);
+    EXPECT_EQ(search->spdQueryResult->MaxRows(), watch.rows) << "Cancel keeps what is listed";
+    const SelectResult all = wholeResult();
+    const qsizetype read = search->m_varRedrInfo.RowCount();
+    ASSERT_GT(read, 0);
+    ASSERT_LT(read, all.RowCount());
+    // The readers listed are those of the card rows read, in order.
+    SelectResult first = SelectResult::Allocate(read, all.FieldCount());
+    for (qsizetype r = 0; r < read; ++r) {
+        for (int f = 0; f < all.FieldCount(); ++f)
+            first(r + 2, f) = all(r + 2, f);
+    }
+    const std::vector<QStringList> expected = readersOf(first);
+    const std::vector<QStringList> rows = listed();
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(Str(rows[r].join(u'|')), Str(expected[r].join(u'|'))) << r;
+    EXPECT_EQ(Str(search->lblQueryResult->text()), Str(QString::number(rows.size())));
+    EXPECT_TRUE(search->cmdSelectAll->isEnabled());
+
+    // A reader of the list is picked as from a list read whole.
+    ClickCell(*search->spdQueryResult, 1, 3);
+    search->cmdOK->click();
+    EXPECT_TRUE(search->m_blnIfSelect);
+    EXPECT_EQ(Str(search->m_strRedrID), Str(rows[0].at(2)));
 }
 
 TEST_F(RedrSearchWindow, one_row_at_most_is_selected_and_ok_hands_it_back)
