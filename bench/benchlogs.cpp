@@ -101,6 +101,75 @@ qsizetype bareRead(QSqlDatabase& database, const QString& sql, bool sqlite, qsiz
     return rows;
 }
 
+// The month's fill through the window against the same rows put into a
+// bare grid of the same kind and size (drawing suspended, the texts already
+// in hand, then drawn once), the two run in turn; beside it the bare
+// driver's read of every row. The window's fill is judged against the read
+// and the bare grid's fill together, target 2x; the bare grid alone for
+// scale. Then the first screen of a search repeated over the list it
+// listed before (the previous rows not dropped first), target 100 ms.
+void measureFillAgainstBareGrid(int runs, frmLogSearch& window, double bareReadAll)
+{
+    ui::Grid& list = *window.spdLog;
+    const int rows = list.MaxRows();
+    const int cols = list.MaxCols();
+    std::vector<QString> texts(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c)
+            texts[static_cast<size_t>(r - 1) * static_cast<size_t>(cols) + static_cast<size_t>(c - 1)] = list.TextMatrix(r, c);
+    }
+    ui::Grid bare(ui::GridKind::Spread);
+    bare.resize(list.size());
+    bare.SetMaxCols(cols);
+    bare.show();
+    QCoreApplication::processEvents();
+    std::vector<double> windowFills;
+    std::vector<double> bareFills;
+    for (int i = 0; i < std::max(runs, 1); ++i) {
+        list.SetMaxRows(0);
+        windowFills.push_back(bench::TimeOf([&] { window.SearchLog(); }));
+        bare.SetMaxRows(0);
+        bareFills.push_back(bench::TimeOf([&] {
+            bare.SetRedraw(false);
+            bare.SetMaxRows(rows);
+            const QString* text = texts.data();
+            for (int r = 1; r <= rows; ++r) {
+                for (int c = 1; c <= cols; ++c, ++text) {
+                    if (!text->isEmpty())
+                        bare.SetTextMatrix(r, c, *text);
+                }
+            }
+            bare.SetRedraw(true);
+            bare.repaint();
+        }));
+    }
+    bare.SetMaxRows(0);
+    const double windowFill = bench::Median(windowFills);
+    const double bareFill = bench::Median(bareFills);
+    const double ratio = windowFill / (bareReadAll + bareFill);
+    std::printf("%-36s %8d | window %9s | bare read %9s + bare grid %9s = %9s | ratio %5.2f (grid alone %5.2f) | "
+                "2x %s\n",
+                "a month, the worker: fill vs bare", rows, qPrintable(bench::TimeText(windowFill)),
+                qPrintable(bench::TimeText(bareReadAll)), qPrintable(bench::TimeText(bareFill)),
+                qPrintable(bench::TimeText(bareReadAll + bareFill)), ratio, windowFill / bareFill,
+                ratio <= 2.0 ? "ok" : "SLOW");
+
+    // Searched again over its own list: the first screen as the worker
+    // meets it, the previous list still in the grid.
+    FirstScreen screen(list);
+    std::vector<double> firsts;
+    for (int i = 0; i < std::max(runs, 1); ++i) {
+        screen.start();
+        const double ms = bench::TimeOf([&] { window.SearchLog(); });
+        firsts.push_back(screen.at().value_or(ms));
+    }
+    const bench::Timing first = bench::Summarise(firsts);
+    std::printf("%-36s %8d | first screen median %8s p90 %8s | 100 %s\n", "a month, the worker, searched again", list.MaxRows(),
+                qPrintable(bench::TimeText(first.median)), qPrintable(bench::TimeText(first.p90)),
+                first.median < 100 ? "ok" : "SLOW");
+    std::fflush(stdout);
+}
+
 struct Search {
     const char* name;
     frmLogSearch* window;
@@ -193,6 +262,8 @@ void MeasureLogSearch(int runs, const bench::Target& target, QSqlDatabase& datab
                     qPrintable(bench::TimeText(whole.median)), qPrintable(bench::TimeText(whole.p90)),
                     qPrintable(bench::TimeText(bareFirst)), qPrintable(bench::TimeText(bareAll)), qPrintable(verdict));
         std::fflush(stdout);
+        if (s.window == own && s.days == 30)
+            measureFillAgainstBareGrid(runs, *own, bareAll);
     }
 
     // A click on a row of the worker's month that names a copy and a reader.

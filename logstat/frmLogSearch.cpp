@@ -2,6 +2,7 @@
 
 #include "core/codetables.h"
 #include "core/config.h"
+#include "core/gridfill.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "core/selectfeed.h"
@@ -21,6 +22,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLabel>
@@ -30,7 +32,9 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace logstat {
 
@@ -74,10 +78,26 @@ public:
     {
         if (text.isEmpty())
             return;
+        // A column's texts come again and again (a worker's log names,
+        // computers, locations; dates and numbers of one shape): a text like
+        // one of the last few of its column cannot widen it, and is passed
+        // over without a look-up.
+        Recent& recent = m_recent[static_cast<size_t>(col)];
+        for (const QString& seen : recent.keys) {
+            if (sameKey(text, seen))
+                return;
+        }
         double& widest = m_widest[static_cast<size_t>(col)];
         const double width = measured(text);
         if (width > widest)
             widest = width;
+        QString key = m_tabularFigures ? shapeOf(text) : text;
+        if (recent.keys.size() < kRecentKept) {
+            recent.keys.push_back(std::move(key));
+        } else {
+            recent.keys[recent.next] = std::move(key);
+            recent.next = (recent.next + 1) % kRecentKept;
+        }
     }
 
     // Width plus 1, as the columns are fitted.
@@ -106,6 +126,24 @@ private:
         return width;
     }
 
+    // Whether text measures as the key kept: the same text, or with tabular
+    // figures the same shape.
+    bool sameKey(const QString& text, const QString& key) const
+    {
+        if (text.size() != key.size())
+            return false;
+        if (!m_tabularFigures)
+            return text == key;
+        const QChar* a = text.constData();
+        const QChar* b = key.constData();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = a[i] >= u'1' && a[i] <= u'9' ? QChar(u'0') : a[i];
+            if (c != b[i])
+                return false;
+        }
+        return true;
+    }
+
     static QString shapeOf(const QString& text)
     {
         // Only a text with a figure other than zero is copied.
@@ -132,12 +170,70 @@ private:
         return true;
     }
 
+    struct Recent {
+        std::vector<QString> keys;
+        size_t next = 0;
+    };
     static constexpr qsizetype kMeasuresKept = 50000;
+    static constexpr size_t kRecentKept = 4;
     QFontMetricsF m_metrics;
     double m_unitPixels;
     bool m_tabularFigures = tabularFigures(m_metrics);
     std::vector<double> m_widest;
+    std::vector<Recent> m_recent = std::vector<Recent>(kLogCols + 1);
     QHash<QString, double> m_measured;
+};
+
+// The business type's name of each log type: the name goes by the type's
+// first character, so each is made once a search, not once a row.
+class BizTypeNames {
+public:
+    QString of(const QString& logType)
+    {
+        if (logType.isEmpty())
+            return {};
+        const char16_t first = logType.at(0).unicode();
+        if (first >= m_names.size())
+            return BizTypeName(logType);
+        std::optional<QString>& name = m_names[first];
+        if (!name)
+            name = BizTypeName(logType);
+        return *name;
+    }
+
+private:
+    std::array<std::optional<QString>, 128> m_names;
+};
+
+// The list's drawing while a search fills it: suspended throughout but for
+// the first screen, drawn as soon as the first batch is listed, and a
+// drawing now and then while a long read goes on (the window may have been
+// uncovered meanwhile). A drawing after every batch would lay the list out
+// and paint it again for nothing the worker sees: the rows come below the
+// first screen.
+class FillDrawing {
+public:
+    explicit FillDrawing(ui::Grid& grid) : m_off(grid), m_grid(grid) {}
+
+    void batchBegins() { m_grid.SetRedraw(false); }
+
+    void batchListed()
+    {
+        if (m_since.isValid() && !m_since.hasExpired(kDrawEveryMs))
+            return;
+        // Drawing stays on until the next batch begins, so that the drawing
+        // asked is done when events next run.
+        m_grid.SetRedraw(true);
+        if (!m_since.isValid())
+            m_grid.repaint();
+        m_since.start();
+    }
+
+private:
+    static constexpr qint64 kDrawEveryMs = 1000;
+    GridRedrawOff m_off;
+    ui::Grid& m_grid;
+    QElapsedTimer m_since;
 };
 
 void placeTwips(QWidget& widget, int left, int top, int width, int height)
@@ -341,7 +437,7 @@ qint16 frmLogSearch::SearchLog()
         FeedOptions feed;
         feed.firstBatchRows = logstat::LogSearchBatchSize().first;
         feed.batchRows = logstat::LogSearchBatchSize().rest;
-        feed.grid = spdLog;
+        // No feed.grid: the fill draws the list itself (FillDrawing).
         feed.progress.title = QStringLiteral("查询日志");
         feed.progress.aboveBatches = 4;
         feed.progress.after.reset();
@@ -349,18 +445,20 @@ qint16 frmLogSearch::SearchLog()
         logstat::ColumnFit fit(*spdLog);
         for (int col = 1; col <= logstat::kLogCols; ++col)
             fit.take(col, spdLog->TextMatrix(0, col));
+        logstat::BizTypeNames bizTypes;
+        std::optional<logstat::FillDrawing> drawing(std::in_place, *spdLog);
         Screen.SetMousePointer(vbHourglass);
         const qint16 fed = LIB_DB_SelectFeed(
             search,
             [&](const SelectResult& batch) {
+                drawing->batchBegins();
                 const int first = spdLog->MaxRows() + 1;
                 const int rows = static_cast<int>(batch.RowCount());
                 spdLog->SetMaxRows(first - 1 + rows);
                 for (int r = 0; r < rows; ++r) {
                     const int row = first + r;
                     for (int col = 1; col <= logstat::kLogCols; ++col) {
-                        const QString text = col == 3 ? logstat::BizTypeName(batch(r + 2, 2).toText())
-                                                      : batch(r + 2, col - 1).toText();
+                        const QString text = col == 3 ? bizTypes.of(batch(r + 2, 2).toText()) : batch(r + 2, col - 1).toText();
                         // A new row's cell reads "" without an item of its
                         // own: many log rows leave half their columns empty.
                         if (text.isEmpty())
@@ -374,9 +472,11 @@ qint16 frmLogSearch::SearchLog()
                 fit.take(0, QString::number(spdLog->MaxRows()));
                 for (int col = 0; col <= logstat::kLogCols; ++col)
                     spdLog->SetColWidthChars(col, fit.fitted(col));
+                drawing->batchListed();
                 return true;
             },
             feed);
+        drawing.reset();
         Screen.SetMousePointer(vbDefault);
         if (fed < 0) {
             gstrSQL = search;

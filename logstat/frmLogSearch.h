@@ -57,7 +57,7 @@ QString LogSearchStatement(const LogSearchFilter& filter);
 // make them small so that a few rows make a long read.
 struct LogSearchBatches {
     int first = 100;
-    int rest = 2000;
+    int rest = 10000;
 };
 LogSearchBatches& LogSearchBatchSize();
 
