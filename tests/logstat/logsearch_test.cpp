@@ -4,6 +4,7 @@
 #include "tests/logstat/logsearchfixture.h"
 
 #include "tests/support/hostiletext.h"
+#include "tests/support/paintwatch.h"
 #include "tests/support/progresscancel.h"
 #include "print/frmFlexPrint.h"
 #include "print/printdata.h"
@@ -323,6 +324,34 @@ TEST_F(LogSearch, a_read_of_many_batches_lists_what_one_statement_reads_and_canc
     for (int col = 1; col <= 12; ++col)
         EXPECT_NEAR(window->spdLog->ColWidthChars(col), window->spdLog->MaxTextColWidth(col) + 1, 0.1) << "fitted to the rows read";
     EXPECT_EQ(Str(window->spdInfo->TextMatrix(2, 4)), "R0001") << "row 1's reader";
+}
+
+// A long search draws its first screen as soon as the first batch is listed,
+// then leaves the list undrawn while the rest is read (the progress window
+// shows how far it is): drawing it after every batch would lay out and paint
+// rows below the first screen for nothing. Once filled it is drawn whole.
+TEST_F(LogSearch, a_long_search_draws_its_first_screen_at_once_and_not_after_every_batch)
+{
+    for (int i = 0; i < 40; ++i)
+        library.AddLogEntry({.type = "41001", .daysAgo = i % 4, .secondsOfDay = 30000 + i, .locationName = QStringLiteral("n%1").arg(i)});
+    LogSearchBatchSize() = {.first = 2, .rest = 3};
+    open("");
+    QApplication::processEvents();  // its first showing painted
+    testsupport::PaintWatch paints(*window->spdLog);
+    testsupport::ProgressWatch progress;
+    ASSERT_EQ(search(3, 0), 0);
+    ASSERT_EQ(window->spdLog->MaxRows(), 40);
+    EXPECT_EQ(progress.shown, 1) << "a read of 14 batches shows its progress";
+    std::vector<int> painted;
+    for (const int rows : paints.rowsPainted) {
+        if (rows > 0)
+            painted.push_back(rows);
+    }
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.front(), 2) << "the first batch drawn as soon as it is listed";
+    EXPECT_LT(painted.size(), 5u) << "not drawn after each of the batches";
+    QApplication::processEvents();
+    EXPECT_EQ(paints.rowsPainted.back(), 40) << "drawn whole once filled";
 }
 
 TEST_F(LogSearch, the_window_keeps_its_minimum_and_its_splitter_between_its_limits_until_the_next_resize)
