@@ -1460,6 +1460,7 @@ void measure(const Options& options, const Target& target)
         MeasureReaderTabs(options.runs, database);
         MeasureReaderLoanTabs(options.runs, database);
         MeasureReaderRoadTabs(options.runs, database);
+        MeasureReaderSearchFirstScreen(options.runs, !target.sqlitePath.isEmpty(), database);
         MeasureReaderSearch(options.runs, !target.sqlitePath.isEmpty(), database);
         MeasureVirtualCard(options.runs, database);
         disconnectLayer();
@@ -1594,6 +1595,7 @@ void measure(const Options& options, const Target& target)
     measureFeed(options, target, database);
     measureReaderLoading(options, target, database, values.location);
     MeasureReaderWindow(options.runs, sqlite, database);
+    MeasureReaderSearchFirstScreen(options.runs, sqlite, database);
     MeasureReaderSearch(options.runs, sqlite, database);
     measureDeskLists(options, database);
     measureFirstOpenings(options, target, database);

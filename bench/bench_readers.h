@@ -14,3 +14,7 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database);
 // about 1,000 readers and text files of 1,000 and 10,000 card barcodes, from
 // the click to the filled spread, and the whole library for scale.
 void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database);
+
+// The reader search window's first screen with no condition (the whole
+// library), first in the session and warm (bench_readersearchscreen.cpp).
+void MeasureReaderSearchFirstScreen(int runs, bool sqlite, QSqlDatabase& database);
