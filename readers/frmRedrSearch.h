@@ -160,7 +160,7 @@ private:
 // rest. Tests make them small so that a few readers make a long read.
 struct ReaderSearchBatches {
     int first = 100;
-    int rest = 2000;
+    int rest = 10000;
 };
 ReaderSearchBatches& ReaderSearchBatchSize();
 
