@@ -369,13 +369,18 @@ qint16 frmMarcNoSeek::intBookSeek()
 {
     QString select = QStringLiteral(" SELECT DISTINCT idx0.marc_rec_no");
     QString from = QStringLiteral(" FROM ");
+    // The conditions of every row, and those of the copy and call number
+    // rows alone.
     QString where;
+    QString copyWhere;
     bool index = false;
     bool callNo = false;
     bool copy = false;
     bool noted = false;
-    // The index rows with a condition, in row order.
+    // The index rows with a condition, in row order, and each one's select
+    // of the record numbers it finds.
     std::vector<int> indexRows;
+    QStringList indexSelects;
     for (int i = 0; i < kRows; ++i) {
         if (cboIndex[i]->currentIndex() < 0)
             continue;
@@ -396,24 +401,30 @@ qint16 frmMarcNoSeek::intBookSeek()
         const int op = std::clamp(cboOperator[i]->currentIndex(), 0, 2);
         const QString pattern = op == 0 ? v + u'%' : op == 1 ? u'%' + v + u'%' : v;
         const QString& sqlOp = gSeekOperator[static_cast<size_t>(op)].SqlOp;
+        QString condition;
         if (code == u"91") {
-            where += QStringLiteral("call_no_lst.call_no") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" And ");
+            condition = QStringLiteral("call_no_lst.call_no") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" And ");
             callNo = true;
         } else if (code == u"92") {
-            where += QStringLiteral("indi_acct.prop_no") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" AND ");
+            condition = QStringLiteral("indi_acct.prop_no") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" AND ");
             copy = true;
         } else if (code == u"93") {
-            where += QStringLiteral("indi_acct.bar_code") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" AND ");
+            condition = QStringLiteral("indi_acct.bar_code") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" AND ");
             copy = true;
         } else {
             index = true;
             indexRows.push_back(i);
             const QString alias = QStringLiteral("idx") + QString::number(i);
+            const QString literal = BM_SqlTextLiteral(pattern);
             from += QStringLiteral(" marc_idx ") + alias + u',';
             where += u'(' + alias + QStringLiteral(".marc_idx_grp = ") + LIB_SqlQuote(code) + QStringLiteral(" AND ") +
-                     u' ' + alias + QStringLiteral(".marc_idx_cont") + sqlOp + BM_SqlTextLiteral(pattern) +
-                     QStringLiteral(") AND ");
+                     u' ' + alias + QStringLiteral(".marc_idx_cont") + sqlOp + literal + QStringLiteral(") AND ");
+            indexSelects << QStringLiteral("SELECT marc_rec_no FROM marc_idx WHERE marc_idx_grp = ") + LIB_SqlQuote(code) +
+                                QStringLiteral(" AND marc_idx_cont") + sqlOp + literal;
+            continue;
         }
+        where += condition;
+        copyWhere += condition;
     }
     if (!noted) {
         LIB_ShowMsg(QStringLiteral("EBM003"), 0);
@@ -426,6 +437,16 @@ qint16 frmMarcNoSeek::intBookSeek()
         select = QStringLiteral(" SELECT DISTINCT idx") + QString::number(indexRows.back()) + QStringLiteral(".marc_rec_no");
         if (indexRows.front() != 0)
             joined = QStringLiteral("idx") + QString::number(indexRows.back());
+    }
+    // Several index rows: the record numbers each one finds, intersected as
+    // one set under the alias the select names. Joined row by row, a wide
+    // term was walked hit by hit, each hit looked up again in the index for
+    // the next row's term; each set read from the term index alone and the
+    // sets intersected costs what reading the terms costs.
+    if (indexRows.size() > 1) {
+        joined = QStringLiteral("idx") + QString::number(indexRows.back());
+        from = QStringLiteral(" FROM  (") + indexSelects.join(QStringLiteral(" INTERSECT ")) + QStringLiteral(") ") + joined + u',';
+        where = copyWhere;
     }
     if (!from.contains(QStringLiteral("marc_idx")))
         from = QStringLiteral(" FROM marc_idx idx0, ");
@@ -452,11 +473,10 @@ qint16 frmMarcNoSeek::intBookSeek()
             from = QStringLiteral(" FROM call_no_lst ");
         }
     }
-    for (size_t k = 0; k + 1 < indexRows.size(); ++k) {
-        where += QStringLiteral("idx") + QString::number(indexRows[k]) + QStringLiteral(".marc_rec_no = ") +
-                 QStringLiteral("idx") + QString::number(indexRows[k + 1]) + QStringLiteral(".marc_rec_no AND ");
-    }
-    gstrSQL = select + from.left(from.size() - 1) + QStringLiteral(" WHERE ") + where.left(where.size() - 4);
+    gstrSQL = select + from.left(from.size() - 1);
+    // The intersected index rows alone leave no condition outside their set.
+    if (!where.isEmpty())
+        gstrSQL += QStringLiteral(" WHERE ") + where.left(where.size() - 4);
 
     Screen.SetMousePointer(vbHourglass);
     gintRet = LIB_DB_Select(gstrSQL, varBookLst, 0);
