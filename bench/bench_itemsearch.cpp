@@ -60,9 +60,11 @@ void closeWindow(frmBookInfo* window)
 
 void measureWidestPair(int runs, bool sqlite, QSqlDatabase& database, const QString& title)
 {
+    // The author prefix most of the title's titles share.
     const QStringList author = bench::BareRow(database, QStringLiteral(
-        "SELECT substr(marc_idx_cont, 1, 2), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '03' "
-        "GROUP BY substr(marc_idx_cont, 1, 2) ORDER BY 2 DESC, 1"));
+        "SELECT substr(marc_idx_cont, 1, 2), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '03' AND "
+        "marc_rec_no IN (SELECT marc_rec_no FROM marc_idx WHERE marc_idx_grp = '02' AND marc_idx_cont LIKE %1) "
+        "GROUP BY substr(marc_idx_cont, 1, 2) ORDER BY 2 DESC, 1").arg(LIB_SqlQuote(title + u'%')));
     if (author.isEmpty()) {
         std::printf("%-44s the library has no author terms\n", "the widest pair");
         return;

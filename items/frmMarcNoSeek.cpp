@@ -369,18 +369,23 @@ qint16 frmMarcNoSeek::intBookSeek()
 {
     QString select = QStringLiteral(" SELECT DISTINCT idx0.marc_rec_no");
     QString from = QStringLiteral(" FROM ");
-    // The conditions of every row, and those of the copy and call number
-    // rows alone.
     QString where;
-    QString copyWhere;
     bool index = false;
     bool callNo = false;
     bool copy = false;
     bool noted = false;
-    // The index rows with a condition, in row order, and each one's select
-    // of the record numbers it finds.
+    // The index rows with a condition, in row order.
     std::vector<int> indexRows;
-    QStringList indexSelects;
+    // Each row's condition in row order: an index row's group code, operator
+    // and literal, or a copy or call number row's text.
+    struct RowCondition {
+        int indexRow = -1;
+        QString code;
+        QString sqlOp;
+        QString literal;
+        QString text;
+    };
+    std::vector<RowCondition> conditions;
     for (int i = 0; i < kRows; ++i) {
         if (cboIndex[i]->currentIndex() < 0)
             continue;
@@ -419,12 +424,11 @@ qint16 frmMarcNoSeek::intBookSeek()
             from += QStringLiteral(" marc_idx ") + alias + u',';
             where += u'(' + alias + QStringLiteral(".marc_idx_grp = ") + LIB_SqlQuote(code) + QStringLiteral(" AND ") +
                      u' ' + alias + QStringLiteral(".marc_idx_cont") + sqlOp + literal + QStringLiteral(") AND ");
-            indexSelects << QStringLiteral("SELECT marc_rec_no FROM marc_idx WHERE marc_idx_grp = ") + LIB_SqlQuote(code) +
-                                QStringLiteral(" AND marc_idx_cont") + sqlOp + literal;
+            conditions.push_back({i, code, sqlOp, literal, QString()});
             continue;
         }
         where += condition;
-        copyWhere += condition;
+        conditions.push_back({-1, QString(), QString(), QString(), condition});
     }
     if (!noted) {
         LIB_ShowMsg(QStringLiteral("EBM003"), 0);
@@ -438,15 +442,29 @@ qint16 frmMarcNoSeek::intBookSeek()
         if (indexRows.front() != 0)
             joined = QStringLiteral("idx") + QString::number(indexRows.back());
     }
-    // Several index rows: the record numbers each one finds, intersected as
-    // one set under the alias the select names. Joined row by row, a wide
-    // term was walked hit by hit, each hit looked up again in the index for
-    // the next row's term; each set read from the term index alone and the
-    // sets intersected costs what reading the terms costs.
+    // Several index rows: the last one's terms under the alias the select
+    // names, each of the others a set of the record numbers its terms give,
+    // which the last one's numbers must be in. Joined alias by alias, SQLite
+    // walked every hit of a wide term and looked each one up in the record
+    // index, and then its table row, for the next row's term; read from the
+    // term index alone, the terms cost what reading them costs. The number
+    // is compared as an expression, so that no plan looks the set's numbers
+    // up in the record index that way instead.
     if (indexRows.size() > 1) {
         joined = QStringLiteral("idx") + QString::number(indexRows.back());
-        from = QStringLiteral(" FROM  (") + indexSelects.join(QStringLiteral(" INTERSECT ")) + QStringLiteral(") ") + joined + u',';
-        where = copyWhere;
+        from = QStringLiteral(" FROM  marc_idx ") + joined + u',';
+        where.clear();
+        for (const RowCondition& c : conditions) {
+            if (c.indexRow < 0) {
+                where += c.text;
+            } else if (c.indexRow == indexRows.back()) {
+                where += u'(' + joined + QStringLiteral(".marc_idx_grp = ") + LIB_SqlQuote(c.code) + QStringLiteral(" AND  ") +
+                         joined + QStringLiteral(".marc_idx_cont") + c.sqlOp + c.literal + QStringLiteral(") AND ");
+            } else {
+                where += joined + QStringLiteral(".marc_rec_no || '' IN (SELECT marc_rec_no FROM marc_idx WHERE marc_idx_grp = ") +
+                         LIB_SqlQuote(c.code) + QStringLiteral(" AND marc_idx_cont") + c.sqlOp + c.literal + QStringLiteral(") AND ");
+            }
+        }
     }
     if (!from.contains(QStringLiteral("marc_idx")))
         from = QStringLiteral(" FROM marc_idx idx0, ");
@@ -473,10 +491,7 @@ qint16 frmMarcNoSeek::intBookSeek()
             from = QStringLiteral(" FROM call_no_lst ");
         }
     }
-    gstrSQL = select + from.left(from.size() - 1);
-    // The intersected index rows alone leave no condition outside their set.
-    if (!where.isEmpty())
-        gstrSQL += QStringLiteral(" WHERE ") + where.left(where.size() - 4);
+    gstrSQL = select + from.left(from.size() - 1) + QStringLiteral(" WHERE ") + where.left(where.size() - 4);
 
     Screen.SetMousePointer(vbHourglass);
     gintRet = LIB_DB_Select(gstrSQL, varBookLst, 0);

@@ -122,18 +122,18 @@ TEST_F(MarcNoSeekDialog, the_rows_give_their_statement_and_the_titles_it_finds)
          {{0, "02", 0, "红楼梦"}},
          " SELECT DISTINCT idx0.marc_rec_no FROM  marc_idx idx0 WHERE " + title,
          {"M001", "M002"}},
-        {"index rows 0 and 2: the record numbers each finds, intersected",
+        {"index rows 0 and 2: row 2's terms, in the record numbers of row 0's",
          {{0, "02", 0, "红楼梦"}, {2, "03", 0, "曹雪芹"}},
-         " SELECT DISTINCT idx2.marc_rec_no FROM  (SELECT marc_rec_no FROM marc_idx WHERE marc_idx_grp = '02' AND "
-         "marc_idx_cont Like '红楼梦%' INTERSECT SELECT marc_rec_no FROM marc_idx WHERE marc_idx_grp = '03' AND "
-         "marc_idx_cont Like '曹雪芹%') idx2",
+         " SELECT DISTINCT idx2.marc_rec_no FROM  marc_idx idx2 WHERE idx2.marc_rec_no || '' IN (SELECT marc_rec_no FROM "
+         "marc_idx WHERE marc_idx_grp = '02' AND marc_idx_cont Like '红楼梦%') AND (idx2.marc_idx_grp = '03' AND  "
+         "idx2.marc_idx_cont Like '曹雪芹%') ",
          {"M001"}},
-        {"index rows 1 and 3 with a barcode row: the copies joined to the intersection",
+        {"index rows 1 and 3 with a barcode row: the copies joined to row 3's alias",
          {{1, "02", 0, "红楼梦"}, {3, "03", 0, "曹雪芹"}, {4, "93", 0, "B0001"}},
-         " SELECT DISTINCT idx3.marc_rec_no FROM  (SELECT marc_rec_no FROM marc_idx WHERE marc_idx_grp = '02' AND "
-         "marc_idx_cont Like '红楼梦%' INTERSECT SELECT marc_rec_no FROM marc_idx WHERE marc_idx_grp = '03' AND "
-         "marc_idx_cont Like '曹雪芹%') idx3, indi_acct WHERE indi_acct.bar_code Like 'B0001%' AND  "
-         "indi_acct.marc_rec_no = idx3.marc_rec_no ",
+         " SELECT DISTINCT idx3.marc_rec_no FROM  marc_idx idx3, indi_acct WHERE idx3.marc_rec_no || '' IN (SELECT "
+         "marc_rec_no FROM marc_idx WHERE marc_idx_grp = '02' AND marc_idx_cont Like '红楼梦%') AND (idx3.marc_idx_grp = "
+         "'03' AND  idx3.marc_idx_cont Like '曹雪芹%') AND indi_acct.bar_code Like 'B0001%' AND  indi_acct.marc_rec_no = "
+         "idx3.marc_rec_no ",
          {"M001"}},
         {"a barcode row alone",
          {{4, "93", 0, "B0001"}},
