@@ -131,6 +131,13 @@ void measureCancelOffered(int runs, bench::QuietSeam& seam, const QString& term)
             warm.push_back(cancel.ShownAfter());
         }
     }
+    if (first < 0) {
+        std::printf("%-44s the list (%d rows) ends before the progress window shows\n",
+                    qPrintable(QStringLiteral("prefix \"%1\": Cancel offered").arg(term)), listed);
+        std::fflush(stdout);
+        closeWindow(window);
+        return;
+    }
     const bench::Timing timing = bench::Summarise(warm);
     std::printf("%-44s first %8.2f  warm %s  | %d rows listed at Cancel | 100ms %s\n",
                 qPrintable(QStringLiteral("prefix \"%1\": Cancel offered").arg(term)), first,

@@ -50,6 +50,10 @@ constexpr double kButtonHeight = 360;
 
 const QString kNoPath = QStringLiteral("<不定>");
 
+// Up to this many hits the brief records are read by the hits' numbers
+// (a statement of a few tens of kilobytes), beyond by the search itself.
+constexpr qsizetype kBriefsByNumber = 2000;
+
 // The dialog loaded now; the window's next opening unloads it first.
 QPointer<frmMarcNoSeek> g_loaded;
 
@@ -510,8 +514,18 @@ qint16 frmMarcNoSeek::intBookSeek()
         spdBookLst->SetTextMatrix(row, 6, QStringLiteral("0"));
     spdBookLst->SetRedraw(true);
     cmdOK->setEnabled(hits > 0);
-    if (hits > 0)
+    if (hits > 0 && hits <= kBriefsByNumber) {
+        // The hits' records by their numbers: the search, which may have
+        // read tens of thousands of index terms, does not run a second time
+        // as the subquery of the read.
+        QStringList quoted;
+        quoted.reserve(hits);
+        for (qsizetype r = 0; r < hits; ++r)
+            quoted << LIB_SqlQuoteLookup(varBookLst(r + 2, 0).toText());
+        BM_LoadBriefList(quoted.join(u','), 0);
+    } else if (hits > 0) {
         BM_LoadBriefList(gstrSQL, 0);
+    }
     Screen.SetMousePointer(vbDefault);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "core/lasterror.h"
 #include "core/libdb.h"
+#include "core/selectfault.h"
 #include "marc/marcfields.h"
 #include "marc/marcrecord.h"
 #include "marc/searchterms.h"
@@ -197,28 +198,46 @@ TEST_F(MarcNoSeekDialog, the_rows_give_their_statement_and_the_titles_it_finds)
     };
     open();
     QStringList before;
+    // The selects the search sends: the search, then the read of its hits'
+    // brief records.
+    QStringList sent;
+    LIB_DB_SetSelectFaultForTests([&sent](const QString& sql) {
+        sent << sql;
+        return false;
+    });
+    struct FaultReset {
+        ~FaultReset() { LIB_DB_SetSelectFaultForTests({}); }
+    } const reset;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        QString statement;
         QString written;
         seek([&](frmMarcNoSeek& dialog) {
             for (const RowInput& row : c.rows)
                 setRow(dialog, row);
+            sent.clear();
             dialog.cmdSearch_Click();
-            statement = gstrSQL;
             written = dialog.txtValue[2]->TextMatrix(1, 1);
             EXPECT_FALSE(dialog.isVisible());
         });
         EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_EQ(Str(sent.front()), Str(c.statement));
         if (c.hits.empty()) {
-            EXPECT_EQ(Str(statement), Str(c.statement));
+            EXPECT_EQ(sent.size(), 1);
             // The list stays as it was.
             EXPECT_EQ(listed(), before);
             EXPECT_EQ(window->yesSel, 0);
             continue;
         }
-        EXPECT_TRUE(statement.endsWith(QStringLiteral("marc WHERE marc_rec_no in (") + c.statement + u')'))
-            << Str(statement);
+        // The brief records are read by the hits' numbers, not by the search
+        // run again.
+        ASSERT_GE(sent.size(), 2);
+        const QString marker = QStringLiteral("marc WHERE marc_rec_no in (");
+        ASSERT_TRUE(sent[1].contains(marker)) << Str(sent[1]);
+        std::set<QString> read;
+        for (const QString& quoted : sent[1].section(marker, 1).chopped(1).split(u','))
+            read.insert(quoted.mid(1).chopped(1));
+        EXPECT_EQ(read == c.hits, true) << Str(sent[1]);
         const QStringList numbers = listed();
         EXPECT_EQ(std::set<QString>(numbers.begin(), numbers.end()) == c.hits, true) << Str(numbers.join(u','));
         EXPECT_EQ(window->yesSel, -1);
