@@ -446,22 +446,25 @@ qint16 frmMarcNoSeek::intBookSeek()
         if (indexRows.front() != 0)
             joined = QStringLiteral("idx") + QString::number(indexRows.back());
     }
-    // Several index rows: the last one's terms under the alias the select
+    // Several index rows: the first one's terms under the alias the select
     // names, each of the others a set of the record numbers its terms give,
-    // which the last one's numbers must be in. Joined alias by alias, SQLite
+    // which the first one's numbers must be in. Joined alias by alias, SQLite
     // walked every hit of a wide term and looked each one up in the record
     // index, and then its table row, for the next row's term; read from the
-    // term index alone, the terms cost what reading them costs. The number
-    // is compared as an expression, so that no plan looks the set's numbers
-    // up in the record index that way instead.
+    // term index alone, the terms cost what reading them costs (a number
+    // looked up in a set costs less than one put into it, and the title, the
+    // first path, is the widest term as a rule). The number is compared as
+    // an expression, so that no plan looks the set's numbers up in the
+    // record index that way instead.
     if (indexRows.size() > 1) {
-        joined = QStringLiteral("idx") + QString::number(indexRows.back());
+        joined = QStringLiteral("idx") + QString::number(indexRows.front());
+        select = QStringLiteral(" SELECT DISTINCT ") + joined + QStringLiteral(".marc_rec_no");
         from = QStringLiteral(" FROM  marc_idx ") + joined + u',';
         where.clear();
         for (const RowCondition& c : conditions) {
             if (c.indexRow < 0) {
                 where += c.text;
-            } else if (c.indexRow == indexRows.back()) {
+            } else if (c.indexRow == indexRows.front()) {
                 where += u'(' + joined + QStringLiteral(".marc_idx_grp = ") + LIB_SqlQuote(c.code) + QStringLiteral(" AND  ") +
                          joined + QStringLiteral(".marc_idx_cont") + c.sqlOp + c.literal + QStringLiteral(") AND ");
             } else {

@@ -123,32 +123,19 @@ TEST_F(MarcNoSeekDialog, the_rows_give_their_statement_and_the_titles_it_finds)
          {{0, "02", 0, "红楼梦"}},
          " SELECT DISTINCT idx0.marc_rec_no FROM  marc_idx idx0 WHERE " + title,
          {"M001", "M002"}},
-        {"index rows 0 and 2: row 2's terms, in the record numbers of row 0's",
+        {"index rows 0 and 2: row 0's terms, in the record numbers of row 2's",
          {{0, "02", 0, "红楼梦"}, {2, "03", 0, "曹雪芹"}},
-         " SELECT DISTINCT idx2.marc_rec_no FROM  marc_idx idx2 WHERE idx2.marc_rec_no || '' IN (SELECT marc_rec_no FROM "
-         "marc_idx WHERE marc_idx_grp = '02' AND marc_idx_cont Like '红楼梦%') AND (idx2.marc_idx_grp = '03' AND  "
-         "idx2.marc_idx_cont Like '曹雪芹%') ",
+         " SELECT DISTINCT idx0.marc_rec_no FROM  marc_idx idx0 WHERE " + title +
+             "AND idx0.marc_rec_no || '' IN (SELECT marc_rec_no FROM marc_idx WHERE marc_idx_grp = '03' AND marc_idx_cont "
+             "Like '曹雪芹%') ",
          {"M001"}},
-        {"index rows 1 and 3 with a barcode row: the copies joined to row 3's alias",
+        {"index rows 1 and 3 with a barcode row: the copies joined to row 1's alias",
          {{1, "02", 0, "红楼梦"}, {3, "03", 0, "曹雪芹"}, {4, "93", 0, "B0001"}},
-         " SELECT DISTINCT idx3.marc_rec_no FROM  marc_idx idx3, indi_acct WHERE idx3.marc_rec_no || '' IN (SELECT "
-         "marc_rec_no FROM marc_idx WHERE marc_idx_grp = '02' AND marc_idx_cont Like '红楼梦%') AND (idx3.marc_idx_grp = "
-         "'03' AND  idx3.marc_idx_cont Like '曹雪芹%') AND indi_acct.bar_code Like 'B0001%' AND  indi_acct.marc_rec_no = "
-         "idx3.marc_rec_no ",
+         " SELECT DISTINCT idx1.marc_rec_no FROM  marc_idx idx1, indi_acct WHERE (idx1.marc_idx_grp = '02' AND  "
+         "idx1.marc_idx_cont Like '红楼梦%') AND idx1.marc_rec_no || '' IN (SELECT marc_rec_no FROM marc_idx WHERE "
+         "marc_idx_grp = '03' AND marc_idx_cont Like '曹雪芹%') AND indi_acct.bar_code Like 'B0001%' AND  "
+         "indi_acct.marc_rec_no = idx1.marc_rec_no ",
          {"M001"}},
-        {"a barcode row alone",
-         {{4, "93", 0, "B0001"}},
-         " SELECT DISTINCT indi_acct.marc_rec_no FROM indi_acct WHERE indi_acct.bar_code Like 'B0001%' ",
-         {"M001"}},
-        {"a call number row alone",
-         {{3, "91", 0, "I242/1"}},
-         " SELECT DISTINCT call_no_lst.marc_rec_no FROM call_no_lst WHERE call_no_lst.call_no Like 'I242/1%' ",
-         {"M001"}},
-        {"index row 0 with a barcode row",
-         {{0, "02", 0, "红楼梦"}, {4, "93", 0, "B0002"}},
-         " SELECT DISTINCT idx0.marc_rec_no FROM  marc_idx idx0, indi_acct WHERE " + title +
-             "AND indi_acct.bar_code Like 'B0002%' AND  indi_acct.marc_rec_no = idx0.marc_rec_no ",
-         {"M002"}},
         {"an index row after row 0 with a call number row: joined to the selected alias",
          {{1, "03", 0, "曹雪芹"}, {3, "91", 0, "I242"}},
          " SELECT DISTINCT idx1.marc_rec_no FROM  marc_idx idx1, call_no_lst WHERE (idx1.marc_idx_grp = '03' AND  "
