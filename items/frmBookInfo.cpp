@@ -257,7 +257,10 @@ frmBookInfo::frmBookInfo(QWidget* parent)
     resize(ui::TwipsSize(kFormWidth, kFormHeight));
     hitListFeed.progress.title = QStringLiteral("书刊查询");
     hitListFeed.firstBatchRows = 50;
-    hitListFeed.batchRows = 2000;
+    // Each batch reads its own hits' brief records: batches of a thousand
+    // bring the progress window and its Cancel up within a few tens of
+    // milliseconds of Enter, and list a whole list as fast as larger ones.
+    hitListFeed.batchRows = 1000;
     buildControls();
 }
 
