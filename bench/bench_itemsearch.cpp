@@ -80,16 +80,16 @@ void measureWidestPair(int runs, bool sqlite, QSqlDatabase& database, const QStr
     const double first = bench::TimeOf(seek);
     const qsizetype hits = dialog->varBookLst.RowCount();
     const bench::Timing warm = bench::Measure(runs, seek);
-    // The rows joined one by one, as the dialog sent them before it
-    // intersected the rows' record numbers: a few runs, it takes a second on
-    // SQLite.
+    // The rows joined alias by alias, as the dialog sent them before its
+    // later rows became sets of record numbers: a few runs, it takes about a
+    // second on SQLite at a million copies.
     const QString joined =
         QStringLiteral(" SELECT DISTINCT idx1.marc_rec_no FROM  marc_idx idx0, marc_idx idx1 WHERE (idx0.marc_idx_grp = '02' "
                        "AND  idx0.marc_idx_cont Like %1) AND (idx1.marc_idx_grp = '03' AND  idx1.marc_idx_cont Like %2) AND "
                        "idx0.marc_rec_no = idx1.marc_rec_no ")
             .arg(LIB_SqlQuote(title + u'%'), LIB_SqlQuote(author.value(0) + u'%'));
     const double joinedBare = bench::MedianOf(3, [&] { bench::BareRun(database, joined); });
-    std::printf("%-44s first %8.2f  warm %s  | the rows joined one by one, bare %9.2f\n",
+    std::printf("%-44s first %8.2f  warm %s  | the rows joined alias by alias, bare %9.2f\n",
                 qPrintable(QStringLiteral("title \"%1\" and author \"%2\", %3 titles").arg(title, author.value(0)).arg(hits)),
                 first, qPrintable(bench::TimingText(warm)), joinedBare);
     std::fflush(stdout);
