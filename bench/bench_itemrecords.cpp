@@ -7,6 +7,7 @@
 #include "core/formhelpers.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
+#include "core/selectfault.h"
 #include "core/progresswindow.h"
 #include "core/startupreaders.h"
 #include "items/bookhits.h"
@@ -170,17 +171,23 @@ void MeasureMarcNoSeek(int runs, QSqlDatabase& database)
             if (dialog->intBookSeek() != 0)
                 qFatal("the search failed: %s", qPrintable(LastError.gstrErrDesc));
         };
+        // The search is the first select the dialog sends; its brief
+        // records are read by the hits' numbers or by the search.
+        QStringList sent;
+        LIB_DB_SetSelectFaultForTests([&sent](const QString& sql) {
+            sent << sql;
+            return false;
+        });
         const double first = bench::TimeOf(seek);
-        const QString statement = dialog->varBookLst.RowCount() > 0 ? gstrSQL.mid(gstrSQL.indexOf(QStringLiteral(" in (")) + 5).chopped(1)
-                                                                     : gstrSQL;
+        LIB_DB_SetSelectFaultForTests({});
+        const QString statement = sent.value(0);
+        const QString briefRead = sent.value(1);
         const qsizetype hits = dialog->varBookLst.RowCount();
         const bench::Timing warm = bench::Measure(runs, seek);
         const double bare = bench::MedianOf(runs, [&] {
             bench::BareRun(database, statement);
-            bench::BareRun(database, QStringLiteral("SELECT MARC_REC_NO,DOC_TYPE_CODE,MARC_TYPE,LANG_CODE,COUNTRY_CODE,M_CALL_NO,"
-                                             "M_TITLE,M_AUTHOR,M_PUBLISHER,M_PUB_YEAR,M_ISBN,MARC_USE_FLAG FROM marc WHERE "
-                                             "marc_rec_no in (") +
-                                  statement + u')');
+            if (!briefRead.isEmpty())
+                bench::BareRun(database, briefRead);
         });
         std::printf("%-44s first %8.2f  warm %s  | bare %8.2f  ratio %5.2f | 100ms %s\n",
                     qPrintable(QStringLiteral("%1, %2 titles").arg(search.label).arg(hits)), first,

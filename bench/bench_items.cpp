@@ -1,6 +1,7 @@
 #include "bench/bench_items.h"
 
 #include "bench/bench_itemrecords.h"
+#include "bench/bench_itemsearch.h"
 #include "bench/benchsupport.h"
 #include "bench/progresscancel.h"
 #include "bench/quietseam.h"
@@ -128,4 +129,5 @@ void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
     LIB_UnloadForm(window);
     MeasureItemRecordTabs(runs, database);
     MeasureMarcNoSeek(runs, database);
+    MeasureItemSearchWidest(runs, sqlite, database);
 }

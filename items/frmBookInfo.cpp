@@ -257,7 +257,10 @@ frmBookInfo::frmBookInfo(QWidget* parent)
     resize(ui::TwipsSize(kFormWidth, kFormHeight));
     hitListFeed.progress.title = QStringLiteral("书刊查询");
     hitListFeed.firstBatchRows = 50;
-    hitListFeed.batchRows = 2000;
+    // Each batch reads its own hits' brief records: batches of a thousand
+    // bring the progress window and its Cancel up within a few tens of
+    // milliseconds of Enter, and list a whole list as fast as larger ones.
+    hitListFeed.batchRows = 1000;
     buildControls();
 }
 
@@ -467,6 +470,7 @@ void frmBookInfo::pInitialize()
     gstrSQL = QStringLiteral(" SELECT marc_rec_no FROM marc WHERE marc_rec_no = ") + LIB_SqlQuote(m_strMarcNo);
     BM_LoadBriefList(gstrSQL, 0);
     AddResultRow();
+    m_lngBriefLoad = BM_BriefListLoad();
     if (!self || IsUnloaded())
         return;
     if (vsBookInfo->Rows() > 1)
@@ -522,23 +526,22 @@ void frmBookInfo::pInitialize()
     txtMarc->SetRowHeight(1, txtMarc->Height());
 }
 
-qint16 frmBookInfo::LoadBatchBriefs(const QStringList& marcNos, bool firstOfMany)
+qint16 frmBookInfo::LoadBatchBriefs(const QStringList& marcNos, bool wholeList)
 {
     if (m_strBriefSql.isEmpty() || marcNos.isEmpty())
         return 0;
-    if (firstOfMany) {
-        // The first screenful of a long list waits for its own records
-        // only; the rest are read with the next batch.
-        QStringList quoted;
-        quoted.reserve(marcNos.size());
-        for (const QString& marcNo : marcNos)
-            quoted << LIB_SqlQuoteLookup(marcNo);
-        return BM_LoadBriefList(quoted.join(u','), 0);
-    }
-    // The search itself once more, as the subquery of one read: cheaper on
-    // a server than thousands of numbers in a list.
-    const QString search = std::exchange(m_strBriefSql, QString());
-    return BM_LoadBriefList(search, 0);
+    // A list of one batch: the search once more, as the subquery of one
+    // read.
+    if (wholeList)
+        return BM_LoadBriefList(m_strBriefSql, 0);
+    // Each batch of a longer list reads its own records only: however many
+    // titles the search found, no read waits for all of them, and the
+    // progress window's Cancel comes between two batches' reads.
+    QStringList quoted;
+    quoted.reserve(marcNos.size());
+    for (const QString& marcNo : marcNos)
+        quoted << LIB_SqlQuoteLookup(marcNo);
+    return BM_LoadBriefList(quoted.join(u','), 0);
 }
 
 void frmBookInfo::AddResultRow()
@@ -595,7 +598,7 @@ bool frmBookInfo::ListHits(const std::function<void(const HitLister&)>& feed)
         // rows listed must not be clicked nor a second search started.
         const InputFreeze freeze{tbStandard, cboQuickSearch, txtQuickSearch, chkOnly, vsBookInfo, tbsBookInfo};
         m_blnFilling = true;
-        feed([&](const QStringList& marcNos, bool firstOfMany) {
+        feed([&](const QStringList& marcNos, bool wholeList) {
             QCoreApplication::processEvents();
             if (!self || m_blnClosing || IsUnloaded()) {
                 closing = true;
@@ -607,9 +610,10 @@ bool frmBookInfo::ListHits(const std::function<void(const HitLister&)>& feed)
                     m_strMarcNo = marcNos.constLast();
                 // A failed read is reported and ends the list with the rows
                 // listed so far.
-                if (LoadBatchBriefs(marcNos, firstOfMany) < 0)
+                if (LoadBatchBriefs(marcNos, wholeList) < 0)
                     return false;
                 AddResultRows(marcNos);
+                m_lngBriefLoad = BM_BriefListLoad();
                 listed += marcNos.size();
                 if (!self || IsUnloaded()) {
                     closing = true;
@@ -651,7 +655,7 @@ void frmBookInfo::frmBookInfoSet()
                     if (!marcNo.isEmpty())
                         marcNos.append(std::move(marcNo));
                 }
-                return list(marcNos, first == 0 && count < hits);
+                return list(marcNos, first == 0 && count == hits);
             },
             feed);
     });
@@ -973,8 +977,8 @@ qint64 frmBookInfo::intQuickSearch()
                         if (!marcNo.isEmpty())
                             marcNos.append(std::move(marcNo));
                     }
-                    // A full first batch may have more behind it.
-                    return list(marcNos, first && batch.RowCount() >= firstRows);
+                    // A first batch that is not full is the whole list.
+                    return list(marcNos, first && batch.RowCount() < firstRows);
                 },
                 feed);
         });
@@ -1109,6 +1113,13 @@ void frmBookInfo::QueryUnload(bool& cancel)
 
 void frmBookInfo::FormUnload()
 {
+    // The last search's hits and their brief records are listed by now; no
+    // other window reads them, and a search of half the library holds tens
+    // of megabytes. The brief records stay when another window has loaded
+    // its own since.
+    gvarBookHits = SelectResult();
+    if (BM_BriefListLoad() == m_lngBriefLoad)
+        BM_ReleaseBriefList();
     const int index = std::max(cboQuickSearch->currentIndex(), 0);
     rt::SaveSetting(App::Title(), kSettingsSection, kQuickListKey, QString::number(index));
     if (vsItemInfo->Cols() > 5)

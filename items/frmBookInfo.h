@@ -135,14 +135,16 @@ private:
     void LayoutTabArea(const QString& key);
 
     // Result rows and the current row.
-    // Makes gBriefList hold the brief records of a batch of hits: the first
-    // of several batches reads its own, any other batch those of every hit.
-    qint16 LoadBatchBriefs(const QStringList& marcNos, bool firstOfMany);
+    // Makes gBriefList hold the brief records of a batch of hits while the
+    // list reads them as it is listed (m_strBriefSql): a batch that is the
+    // whole list by the search as a subquery, any other batch by its own
+    // numbers.
+    qint16 LoadBatchBriefs(const QStringList& marcNos, bool wholeList);
     // Lists the hits that feed hands to its lister a batch at a time (true
-    // for the first of several batches; the lister answers false to stop),
+    // when the batch is the whole list; the lister answers false to stop),
     // with the input frozen, and makes row 1 current when rows were listed.
     // False when the window closed or is closing.
-    using HitLister = std::function<bool(const QStringList& marcNos, bool firstOfMany)>;
+    using HitLister = std::function<bool(const QStringList& marcNos, bool wholeList)>;
     bool ListHits(const std::function<void(const HitLister&)>& feed);
     void AddResultRow();
     void AddResultRows(const QStringList& marcNos);
@@ -205,9 +207,13 @@ private:
     int m_lngLocaColWidth = 1890;
     QString m_strLastQuick;
     QString m_strLastSeek;
-    // The search whose hits' brief records the list still has to read; empty
-    // when gBriefList holds them (the index search dialog reads its own).
+    // The search whose hits' brief records the list reads as it is listed;
+    // empty when gBriefList holds them (the index search dialog reads its
+    // own).
     QString m_strBriefSql;
+    // The load of gBriefList (BM_BriefListLoad) the list was last listed
+    // from.
+    quint64 m_lngBriefLoad = 0;
     // True while a hit list is being listed.
     bool m_blnFilling = false;
 };

@@ -50,6 +50,10 @@ constexpr double kButtonHeight = 360;
 
 const QString kNoPath = QStringLiteral("<不定>");
 
+// Up to this many hits the brief records are read by the hits' numbers
+// (a statement of a few tens of kilobytes), beyond by the search itself.
+constexpr qsizetype kBriefsByNumber = 2000;
+
 // The dialog loaded now; the window's next opening unloads it first.
 QPointer<frmMarcNoSeek> g_loaded;
 
@@ -376,6 +380,16 @@ qint16 frmMarcNoSeek::intBookSeek()
     bool noted = false;
     // The index rows with a condition, in row order.
     std::vector<int> indexRows;
+    // Each row's condition in row order: an index row's group code, operator
+    // and literal, or a copy or call number row's text.
+    struct RowCondition {
+        int indexRow = -1;
+        QString code;
+        QString sqlOp;
+        QString literal;
+        QString text;
+    };
+    std::vector<RowCondition> conditions;
     for (int i = 0; i < kRows; ++i) {
         if (cboIndex[i]->currentIndex() < 0)
             continue;
@@ -396,24 +410,29 @@ qint16 frmMarcNoSeek::intBookSeek()
         const int op = std::clamp(cboOperator[i]->currentIndex(), 0, 2);
         const QString pattern = op == 0 ? v + u'%' : op == 1 ? u'%' + v + u'%' : v;
         const QString& sqlOp = gSeekOperator[static_cast<size_t>(op)].SqlOp;
+        QString condition;
         if (code == u"91") {
-            where += QStringLiteral("call_no_lst.call_no") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" And ");
+            condition = QStringLiteral("call_no_lst.call_no") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" And ");
             callNo = true;
         } else if (code == u"92") {
-            where += QStringLiteral("indi_acct.prop_no") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" AND ");
+            condition = QStringLiteral("indi_acct.prop_no") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" AND ");
             copy = true;
         } else if (code == u"93") {
-            where += QStringLiteral("indi_acct.bar_code") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" AND ");
+            condition = QStringLiteral("indi_acct.bar_code") + sqlOp + LIB_SqlQuoteLookup(pattern) + QStringLiteral(" AND ");
             copy = true;
         } else {
             index = true;
             indexRows.push_back(i);
             const QString alias = QStringLiteral("idx") + QString::number(i);
+            const QString literal = BM_SqlTextLiteral(pattern);
             from += QStringLiteral(" marc_idx ") + alias + u',';
             where += u'(' + alias + QStringLiteral(".marc_idx_grp = ") + LIB_SqlQuote(code) + QStringLiteral(" AND ") +
-                     u' ' + alias + QStringLiteral(".marc_idx_cont") + sqlOp + BM_SqlTextLiteral(pattern) +
-                     QStringLiteral(") AND ");
+                     u' ' + alias + QStringLiteral(".marc_idx_cont") + sqlOp + literal + QStringLiteral(") AND ");
+            conditions.push_back({i, code, sqlOp, literal, QString()});
+            continue;
         }
+        where += condition;
+        conditions.push_back({-1, QString(), QString(), QString(), condition});
     }
     if (!noted) {
         LIB_ShowMsg(QStringLiteral("EBM003"), 0);
@@ -426,6 +445,33 @@ qint16 frmMarcNoSeek::intBookSeek()
         select = QStringLiteral(" SELECT DISTINCT idx") + QString::number(indexRows.back()) + QStringLiteral(".marc_rec_no");
         if (indexRows.front() != 0)
             joined = QStringLiteral("idx") + QString::number(indexRows.back());
+    }
+    // Several index rows: the first one's terms under the alias the select
+    // names, each of the others a set of the record numbers its terms give,
+    // which the first one's numbers must be in. Joined alias by alias, SQLite
+    // walked every hit of a wide term and looked each one up in the record
+    // index, and then its table row, for the next row's term; read from the
+    // term index alone, the terms cost what reading them costs (a number
+    // looked up in a set costs less than one put into it, and the title, the
+    // first path, is the widest term as a rule). The number is compared as
+    // an expression, so that no plan looks the set's numbers up in the
+    // record index that way instead.
+    if (indexRows.size() > 1) {
+        joined = QStringLiteral("idx") + QString::number(indexRows.front());
+        select = QStringLiteral(" SELECT DISTINCT ") + joined + QStringLiteral(".marc_rec_no");
+        from = QStringLiteral(" FROM  marc_idx ") + joined + u',';
+        where.clear();
+        for (const RowCondition& c : conditions) {
+            if (c.indexRow < 0) {
+                where += c.text;
+            } else if (c.indexRow == indexRows.front()) {
+                where += u'(' + joined + QStringLiteral(".marc_idx_grp = ") + LIB_SqlQuote(c.code) + QStringLiteral(" AND  ") +
+                         joined + QStringLiteral(".marc_idx_cont") + c.sqlOp + c.literal + QStringLiteral(") AND ");
+            } else {
+                where += joined + QStringLiteral(".marc_rec_no || '' IN (SELECT marc_rec_no FROM marc_idx WHERE marc_idx_grp = ") +
+                         LIB_SqlQuote(c.code) + QStringLiteral(" AND marc_idx_cont") + c.sqlOp + c.literal + QStringLiteral(") AND ");
+            }
+        }
     }
     if (!from.contains(QStringLiteral("marc_idx")))
         from = QStringLiteral(" FROM marc_idx idx0, ");
@@ -452,10 +498,6 @@ qint16 frmMarcNoSeek::intBookSeek()
             from = QStringLiteral(" FROM call_no_lst ");
         }
     }
-    for (size_t k = 0; k + 1 < indexRows.size(); ++k) {
-        where += QStringLiteral("idx") + QString::number(indexRows[k]) + QStringLiteral(".marc_rec_no = ") +
-                 QStringLiteral("idx") + QString::number(indexRows[k + 1]) + QStringLiteral(".marc_rec_no AND ");
-    }
     gstrSQL = select + from.left(from.size() - 1) + QStringLiteral(" WHERE ") + where.left(where.size() - 4);
 
     Screen.SetMousePointer(vbHourglass);
@@ -475,8 +517,18 @@ qint16 frmMarcNoSeek::intBookSeek()
         spdBookLst->SetTextMatrix(row, 6, QStringLiteral("0"));
     spdBookLst->SetRedraw(true);
     cmdOK->setEnabled(hits > 0);
-    if (hits > 0)
+    if (hits > 0 && hits <= kBriefsByNumber) {
+        // The hits' records by their numbers: the search, which may have
+        // read tens of thousands of index terms, does not run a second time
+        // as the subquery of the read.
+        QStringList quoted;
+        quoted.reserve(hits);
+        for (qsizetype r = 0; r < hits; ++r)
+            quoted << LIB_SqlQuoteLookup(varBookLst(r + 2, 0).toText());
+        BM_LoadBriefList(quoted.join(u','), 0);
+    } else if (hits > 0) {
         BM_LoadBriefList(gstrSQL, 0);
+    }
     Screen.SetMousePointer(vbDefault);
     return 0;
 }

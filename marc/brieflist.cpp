@@ -25,6 +25,7 @@ struct BriefIndex {
     QHash<QString, qint32> first;
 };
 BriefIndex gBriefIndex;
+quint64 gBriefLoads = 0;
 
 void buildIndex()
 {
@@ -101,7 +102,19 @@ qint16 BM_LoadBriefList(const QString& subquery, qint16 source)
     }
     gBriefList = std::move(list);
     buildIndex();
+    ++gBriefLoads;
     return gintRet;
+}
+
+quint64 BM_BriefListLoad()
+{
+    return gBriefLoads;
+}
+
+void BM_ReleaseBriefList()
+{
+    std::vector<BriefRec>().swap(gBriefList);
+    gBriefIndex = BriefIndex();
 }
 
 qint32 BM_FindBrief(const QString& marcRecNo)

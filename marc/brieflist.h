@@ -45,3 +45,11 @@ qint16 BM_LoadBriefList(const QString& subquery, qint16 source);
 // from the list shows empty texts rather than another record's. Before any
 // load: run-time error 9.
 qint32 BM_FindBrief(const QString& marcRecNo);
+
+// The number of the last load of the list (counted from 1 in this process; 0
+// before the first), so that a window can tell whether the list still holds
+// the records it loaded.
+quint64 BM_BriefListLoad();
+
+// Empties the list, as before the first load, and gives its memory back.
+void BM_ReleaseBriefList();

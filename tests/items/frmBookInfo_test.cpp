@@ -736,11 +736,28 @@ TEST_F(BookInfoLongList, a_cancelled_list_keeps_the_rows_listed_and_shows_row_on
     EXPECT_EQ(Screen.MousePointer(), vbDefault);
 }
 
-TEST_F(BookInfoLongList, the_first_screenful_reads_its_own_brief_records_and_the_rest_are_read_once)
+// Takes the select fault away however the test ends: the check captures
+// the test's locals.
+struct SelectFaultGuard {
+    ~SelectFaultGuard() { LIB_DB_SetSelectFaultForTests({}); }
+};
+
+// The hits of rows first .. last (1-based) of the last search, quoted as a
+// brief read lists them.
+QString QuotedHits(int first, int last)
+{
+    QStringList quoted;
+    for (int row = first; row <= last; ++row)
+        quoted << u'\'' + gvarBookHits(row + 1, 0).toText() + u'\'';
+    return quoted.join(u',');
+}
+
+TEST_F(BookInfoLongList, each_batch_reads_the_brief_records_of_its_own_hits)
 {
     openWithBatches(4);
     QStringList briefReads;
     int failAt = 0;
+    const SelectFaultGuard guard;
     LIB_DB_SetSelectFaultForTests([&](const QString& sql) {
         if (!sql.contains(QLatin1String("marc WHERE marc_rec_no in (")))
             return false;
@@ -748,12 +765,13 @@ TEST_F(BookInfoLongList, the_first_screenful_reads_its_own_brief_records_and_the
         return briefReads.size() == failAt;
     });
     enter("02", "长篇");
-    ASSERT_EQ(briefReads.size(), 2);
-    // The first two hits by their numbers, then the search as the subquery.
-    const QString firstTwo = u'\'' + gvarBookHits(2, 0).toText() + QStringLiteral("','") + gvarBookHits(3, 0).toText() + u'\'';
-    EXPECT_EQ(Str(briefReads[0]), Str(firstTwo));
-    EXPECT_EQ(Str(briefReads[1]),
-              "SELECT distinct marc_rec_no FROM marc_idx WHERE marc_idx_grp = '02' AND  marc_idx_cont LIKE '长篇%'");
+    // The first two hits, then each batch of four and the last two, by their
+    // numbers: never the search itself, which reads the records of every hit.
+    ASSERT_EQ(briefReads.size(), 4);
+    EXPECT_EQ(Str(briefReads[0]), Str(QuotedHits(1, 2)));
+    EXPECT_EQ(Str(briefReads[1]), Str(QuotedHits(3, 6)));
+    EXPECT_EQ(Str(briefReads[2]), Str(QuotedHits(7, 10)));
+    EXPECT_EQ(Str(briefReads[3]), Str(QuotedHits(11, 12)));
     // Each row's texts are its own title's, in the order of the hits.
     ASSERT_EQ(window->vsBookInfo->Rows(), 13);
     for (int row = 1; row <= 12; ++row) {
@@ -763,19 +781,42 @@ TEST_F(BookInfoLongList, the_first_screenful_reads_its_own_brief_records_and_the
             << row;
     }
 
-    // The rest's records cannot be read: the failure is reported, and the
-    // first screenful stays, with row 1 current.
+    // A batch's records cannot be read: the failure is reported, and the
+    // rows listed before stay, with row 1 current.
     briefReads.clear();
-    failAt = 2;
+    failAt = 3;
     messages.queueAnswer(ui::MessageAnswer::Ok);
     enter("02", "长篇");
     LIB_DB_SetSelectFaultForTests({});
     EXPECT_EQ(messages.stepsLeft(), 0u);
-    EXPECT_EQ(briefReads.size(), 2);
-    ASSERT_EQ(window->vsBookInfo->Rows(), 3);
-    EXPECT_EQ(Str(window->vsBookInfo->TextMatrix(2, 11)), Str(gvarBookHits(3, 0).toText()));
+    EXPECT_EQ(briefReads.size(), 3);
+    ASSERT_EQ(window->vsBookInfo->Rows(), 7);
+    EXPECT_EQ(Str(window->vsBookInfo->TextMatrix(6, 11)), Str(gvarBookHits(7, 0).toText()));
     EXPECT_EQ(Str(window->m_strMarcNo), Str(window->vsBookInfo->TextMatrix(1, 11)));
     EXPECT_EQ(Screen.MousePointer(), vbDefault);
+}
+
+TEST_F(BookInfoLongList, a_list_cancelled_after_its_second_batch_has_read_the_records_of_those_batches_alone)
+{
+    openWithBatches(4);
+    // The progress window shows before the third batch is listed.
+    window->hitListFeed.progress.aboveBatches = 2;
+    QStringList briefReads;
+    const SelectFaultGuard guard;
+    LIB_DB_SetSelectFaultForTests([&](const QString& sql) {
+        if (sql.contains(QLatin1String("marc WHERE marc_rec_no in (")))
+            briefReads << sql.section(QStringLiteral("marc WHERE marc_rec_no in ("), 1).chopped(1);
+        return false;
+    });
+    testsupport::CancelWhenShown cancel;
+    enter("02", "长篇");
+    LIB_DB_SetSelectFaultForTests({});
+    EXPECT_EQ(cancel.shown, 1);
+    // The rows listed stay, and the hits are theirs.
+    ASSERT_EQ(window->vsBookInfo->Rows(), 7);
+    ASSERT_EQ(gvarBookHits.RowCount(), 6);
+    EXPECT_EQ(briefReads, QStringList({QuotedHits(1, 2), QuotedHits(3, 6)}));
+    EXPECT_EQ(Str(window->m_strMarcNo), Str(window->vsBookInfo->TextMatrix(1, 11)));
 }
 
 TEST_F(BookInfoLongList, the_first_screenful_is_listed_before_the_search_has_read_more_than_its_first_hits)
@@ -785,6 +826,7 @@ TEST_F(BookInfoLongList, the_first_screenful_is_listed_before_the_search_has_rea
     // since Enter, and the rows on the list.
     std::vector<std::pair<qint64, int>> seen;
     const qint64 before = LIB_DB_RowsRead();
+    const SelectFaultGuard guard;
     LIB_DB_SetSelectFaultForTests([&](const QString& sql) {
         if (sql.contains(QLatin1String("marc WHERE marc_rec_no in (")))
             seen.emplace_back(LIB_DB_RowsRead() - before, window->vsBookInfo->Rows() - 1);
@@ -792,16 +834,40 @@ TEST_F(BookInfoLongList, the_first_screenful_is_listed_before_the_search_has_rea
     });
     enter("02", "长篇");
     LIB_DB_SetSelectFaultForTests({});
-    ASSERT_EQ(seen.size(), 2u);
     // The first two hits alone are read before their records, not the
-    // search's twelve.
-    EXPECT_EQ(seen[0], (std::pair<qint64, int>{2, 0}));
-    // The rest's records once the next four hits are in, with the first
-    // screenful listed.
-    EXPECT_EQ(seen[1], (std::pair<qint64, int>{2 + 2 + 4, 2}));
+    // search's twelve; then each batch's records once its hits are in, with
+    // the batches before listed.
+    EXPECT_EQ(seen, (std::vector<std::pair<qint64, int>>{{2, 0}, {2 + 2 + 4, 2}, {8 + 4 + 4, 6}, {16 + 4 + 2, 10}}));
     EXPECT_EQ(window->vsBookInfo->Rows(), 13);
     EXPECT_EQ(gvarBookHits.RowCount(), 12);
     EXPECT_EQ(Str(window->m_strMarcNo), Str(window->vsBookInfo->TextMatrix(1, 11)));
+}
+
+TEST_F(BookInfoLongList, closing_the_window_gives_back_the_last_search_hits_and_brief_records)
+{
+    openWithBatches(4);
+    enter("02", "长篇");
+    ASSERT_EQ(gvarBookHits.RowCount(), 12);
+    ASSERT_FALSE(gBriefList.empty());
+    window->close();
+    testsupport::DeleteLaterNow();
+    EXPECT_TRUE(window.isNull());
+    // As before the first search.
+    EXPECT_TRUE(gvarBookHits.IsEmpty());
+    EXPECT_TRUE(gBriefList.empty());
+}
+
+TEST_F(BookInfoLongList, closing_the_window_leaves_the_brief_records_another_window_loaded_since)
+{
+    openWithBatches(4);
+    enter("02", "长篇");
+    // Another window's list of its own titles.
+    ASSERT_EQ(BM_LoadBriefList(QStringLiteral("'L001','L002'"), 0), 0);
+    window->close();
+    testsupport::DeleteLaterNow();
+    EXPECT_TRUE(gvarBookHits.IsEmpty());
+    ASSERT_EQ(gBriefList.size(), 3u);
+    EXPECT_EQ(Str(gBriefList[static_cast<size_t>(BM_FindBrief(QStringLiteral("L002")))].m_title), "长篇2");
 }
 
 TEST_F(BookInfoLongList, closing_the_window_while_a_list_is_listed_stops_it_and_makes_no_row_current)

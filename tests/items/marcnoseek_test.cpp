@@ -7,8 +7,10 @@
 
 #include "core/lasterror.h"
 #include "core/libdb.h"
+#include "core/selectfault.h"
 #include "marc/marcfields.h"
 #include "marc/marcrecord.h"
+#include "marc/searchterms.h"
 #include "platform/ui/commandbar.h"
 #include "shell/currentreader.h"
 #include "tests/items/iteminfofixture.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <vector>
@@ -120,25 +123,19 @@ TEST_F(MarcNoSeekDialog, the_rows_give_their_statement_and_the_titles_it_finds)
          {{0, "02", 0, "红楼梦"}},
          " SELECT DISTINCT idx0.marc_rec_no FROM  marc_idx idx0 WHERE " + title,
          {"M001", "M002"}},
-        {"index rows 0 and 2",
+        {"index rows 0 and 2: row 0's terms, in the record numbers of row 2's",
          {{0, "02", 0, "红楼梦"}, {2, "03", 0, "曹雪芹"}},
-         " SELECT DISTINCT idx2.marc_rec_no FROM  marc_idx idx0, marc_idx idx2 WHERE " + title +
-             "AND (idx2.marc_idx_grp = '03' AND  idx2.marc_idx_cont Like '曹雪芹%') AND idx0.marc_rec_no = "
-             "idx2.marc_rec_no ",
+         " SELECT DISTINCT idx0.marc_rec_no FROM  marc_idx idx0 WHERE " + title +
+             "AND idx0.marc_rec_no || '' IN (SELECT marc_rec_no FROM marc_idx WHERE marc_idx_grp = '03' AND marc_idx_cont "
+             "Like '曹雪芹%') ",
          {"M001"}},
-        {"a barcode row alone",
-         {{4, "93", 0, "B0001"}},
-         " SELECT DISTINCT indi_acct.marc_rec_no FROM indi_acct WHERE indi_acct.bar_code Like 'B0001%' ",
+        {"index rows 1 and 3 with a barcode row: the copies joined to row 1's alias",
+         {{1, "02", 0, "红楼梦"}, {3, "03", 0, "曹雪芹"}, {4, "93", 0, "B0001"}},
+         " SELECT DISTINCT idx1.marc_rec_no FROM  marc_idx idx1, indi_acct WHERE (idx1.marc_idx_grp = '02' AND  "
+         "idx1.marc_idx_cont Like '红楼梦%') AND idx1.marc_rec_no || '' IN (SELECT marc_rec_no FROM marc_idx WHERE "
+         "marc_idx_grp = '03' AND marc_idx_cont Like '曹雪芹%') AND indi_acct.bar_code Like 'B0001%' AND  "
+         "indi_acct.marc_rec_no = idx1.marc_rec_no ",
          {"M001"}},
-        {"a call number row alone",
-         {{3, "91", 0, "I242/1"}},
-         " SELECT DISTINCT call_no_lst.marc_rec_no FROM call_no_lst WHERE call_no_lst.call_no Like 'I242/1%' ",
-         {"M001"}},
-        {"index row 0 with a barcode row",
-         {{0, "02", 0, "红楼梦"}, {4, "93", 0, "B0002"}},
-         " SELECT DISTINCT idx0.marc_rec_no FROM  marc_idx idx0, indi_acct WHERE " + title +
-             "AND indi_acct.bar_code Like 'B0002%' AND  indi_acct.marc_rec_no = idx0.marc_rec_no ",
-         {"M002"}},
         {"an index row after row 0 with a call number row: joined to the selected alias",
          {{1, "03", 0, "曹雪芹"}, {3, "91", 0, "I242"}},
          " SELECT DISTINCT idx1.marc_rec_no FROM  marc_idx idx1, call_no_lst WHERE (idx1.marc_idx_grp = '03' AND  "
@@ -188,28 +185,46 @@ TEST_F(MarcNoSeekDialog, the_rows_give_their_statement_and_the_titles_it_finds)
     };
     open();
     QStringList before;
+    // The selects the search sends: the search, then the read of its hits'
+    // brief records.
+    QStringList sent;
+    LIB_DB_SetSelectFaultForTests([&sent](const QString& sql) {
+        sent << sql;
+        return false;
+    });
+    struct FaultReset {
+        ~FaultReset() { LIB_DB_SetSelectFaultForTests({}); }
+    } const reset;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        QString statement;
         QString written;
         seek([&](frmMarcNoSeek& dialog) {
             for (const RowInput& row : c.rows)
                 setRow(dialog, row);
+            sent.clear();
             dialog.cmdSearch_Click();
-            statement = gstrSQL;
             written = dialog.txtValue[2]->TextMatrix(1, 1);
             EXPECT_FALSE(dialog.isVisible());
         });
         EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_EQ(Str(sent.front()), Str(c.statement));
         if (c.hits.empty()) {
-            EXPECT_EQ(Str(statement), Str(c.statement));
+            EXPECT_EQ(sent.size(), 1);
             // The list stays as it was.
             EXPECT_EQ(listed(), before);
             EXPECT_EQ(window->yesSel, 0);
             continue;
         }
-        EXPECT_TRUE(statement.endsWith(QStringLiteral("marc WHERE marc_rec_no in (") + c.statement + u')'))
-            << Str(statement);
+        // The brief records are read by the hits' numbers, not by the search
+        // run again.
+        ASSERT_GE(sent.size(), 2);
+        const QString marker = QStringLiteral("marc WHERE marc_rec_no in (");
+        ASSERT_TRUE(sent[1].contains(marker)) << Str(sent[1]);
+        std::set<QString> read;
+        for (const QString& quoted : sent[1].section(marker, 1).chopped(1).split(u','))
+            read.insert(quoted.mid(1).chopped(1));
+        EXPECT_EQ(read == c.hits, true) << Str(sent[1]);
         const QStringList numbers = listed();
         EXPECT_EQ(std::set<QString>(numbers.begin(), numbers.end()) == c.hits, true) << Str(numbers.join(u','));
         EXPECT_EQ(window->yesSel, -1);
@@ -417,6 +432,166 @@ TEST_F(MarcNoSeekDialog, the_hit_list_below_is_filled_by_scrolling_and_ok_hands_
         dialog.cmdOK->click();
         EXPECT_EQ(Str(window->m_strMarcNo), Str(dialog.varBookLst(3, 0).toText()));
     });
+}
+
+}  // namespace
+
+namespace {
+
+// A search of several index rows against the same rows joined row by row,
+// each index row an alias of marc_idx chained to the next on the record
+// number, the copy and call number tables joined to idx0 (or to the last
+// index alias when row 0 holds none): the titles found must be the same.
+struct JoinedRow {
+    int row;
+    const char* code;
+    // The pattern as searched (upper-cased, with its "%"), and the
+    // comparison.
+    QString pattern;
+    bool equals = false;
+};
+
+QString JoinedSearch(const std::vector<JoinedRow>& rows)
+{
+    QString from;
+    QString where;
+    std::vector<int> index;
+    bool copy = false;
+    bool callNo = false;
+    for (const JoinedRow& r : rows) {
+        const QString op = r.equals ? QStringLiteral(" = ") : QStringLiteral(" Like ");
+        const QString code = QString::fromLatin1(r.code);
+        if (code == u"91") {
+            where += QStringLiteral("call_no_lst.call_no") + op + LIB_SqlQuoteLookup(r.pattern) + QStringLiteral(" AND ");
+            callNo = true;
+        } else if (code == u"92" || code == u"93") {
+            where += QStringLiteral("indi_acct.") + (code == u"92" ? QStringLiteral("prop_no") : QStringLiteral("bar_code")) + op +
+                     LIB_SqlQuoteLookup(r.pattern) + QStringLiteral(" AND ");
+            copy = true;
+        } else {
+            const QString alias = QStringLiteral("idx") + QString::number(r.row);
+            from += QStringLiteral("marc_idx ") + alias + QStringLiteral(", ");
+            where += u'(' + alias + QStringLiteral(".marc_idx_grp = ") + LIB_SqlQuote(code) + QStringLiteral(" AND ") + alias +
+                     QStringLiteral(".marc_idx_cont") + op + BM_SqlTextLiteral(r.pattern) + QStringLiteral(") AND ");
+            index.push_back(r.row);
+        }
+    }
+    const QString last = QStringLiteral("idx") + QString::number(index.back());
+    const QString joined = index.front() == 0 ? QStringLiteral("idx0") : last;
+    if (copy) {
+        from += QStringLiteral("indi_acct, ");
+        where += QStringLiteral("indi_acct.marc_rec_no = ") + joined + QStringLiteral(".marc_rec_no AND ");
+    }
+    if (callNo) {
+        from += QStringLiteral("call_no_lst, ");
+        where += QStringLiteral("call_no_lst.marc_rec_no = ") + joined + QStringLiteral(".marc_rec_no AND ");
+    }
+    for (size_t k = 0; k + 1 < index.size(); ++k) {
+        where += QStringLiteral("idx%1.marc_rec_no = idx%2.marc_rec_no AND ").arg(index[k]).arg(index[k + 1]);
+    }
+    return QStringLiteral("SELECT DISTINCT ") + last + QStringLiteral(".marc_rec_no FROM ") + from.chopped(2) +
+           QStringLiteral(" WHERE ") + where.chopped(5);
+}
+
+std::vector<QString> SortedNumbers(const SelectResult& rows)
+{
+    std::vector<QString> numbers;
+    for (qsizetype r = 0; r < rows.RowCount(); ++r)
+        numbers.push_back(rows(r + 2, 0).toText());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+class MarcNoSeekIntersection : public MarcNoSeekDialog {
+public:
+    void SetUp() override
+    {
+        MarcNoSeekDialog::SetUp();
+        // Terms many titles share, an author found without the title, a
+        // title that holds a term twice and two terms of one group, terms
+        // stored in lower case, and copies without a barcode or a title.
+        library.AddTitle({.marcNo = "M101", .title = "红楼梦新证", .author = "周汝昌", .callNo = "I242/3"});
+        library.AddTitle({.marcNo = "M102", .title = "红楼梦人物", .author = "曹雪芹传", .callNo = "I242/4"});
+        library.AddTitle({.marcNo = "M103", .title = "水浒传", .author = "曹雪芹", .callNo = "I242/5"});
+        library.AddTitle({.marcNo = "M104", .title = "ART OF PEACE", .author = "SUN", .callNo = "K 1/3"});
+        library.AddCopy({.title = {"M101", "I242/3"}, .propNo = "P0101", .barcode = "B0101"});
+        library.AddCopy({.title = {"M102", "I242/4"}, .propNo = "P0102", .barcode = "B0102"});
+        library.AddCopy({.title = {"M103", "I242/5"}, .propNo = "P0103", .barcode = "B0103"});
+        database.run({"INSERT INTO marc_idx (marc_rec_no, marc_idx_grp, marc_idx_cont) VALUES ('M001', '02', '红楼梦')",
+                      "INSERT INTO marc_idx (marc_rec_no, marc_idx_grp, marc_idx_cont) VALUES ('M001', '03', '曹雪芹')",
+                      "INSERT INTO marc_idx (marc_rec_no, marc_idx_grp, marc_idx_cont) VALUES ('M002', '03', '曹雪芹评')",
+                      "INSERT INTO marc_idx (marc_rec_no, marc_idx_grp, marc_idx_cont) VALUES ('M104', '02', 'art of war')",
+                      "INSERT INTO marc_idx (marc_rec_no, marc_idx_grp, marc_idx_cont) VALUES ('M003', '03', 'sun tzu')",
+                      "INSERT INTO indi_acct (prop_no, bar_code, call_no, marc_rec_no) VALUES ('P0201', NULL, 'I242/1', 'M001')",
+                      "INSERT INTO indi_acct (prop_no, bar_code, call_no, marc_rec_no) VALUES ('P0202', 'B0202', NULL, NULL)",
+                      "INSERT INTO indi_acct (prop_no, bar_code, call_no, marc_rec_no) VALUES ('P0203', 'B0203', 'I242/2', 'M002')"});
+    }
+};
+
+TEST_F(MarcNoSeekIntersection, several_index_rows_find_the_titles_the_rows_joined_one_by_one_find)
+{
+    const QString nul = testsupport::UnstorableTexts().front().text;
+    struct Case {
+        const char* label;
+        std::vector<RowInput> rows;
+        std::vector<JoinedRow> joined;
+        std::vector<QString> hits;
+    } const cases[] = {
+        {"title and author, the author shared and held twice",
+         {{0, "02", 0, "红楼梦"}, {1, "03", 0, "曹雪芹"}},
+         {{0, "02", "红楼梦%"}, {1, "03", "曹雪芹%"}},
+         {"M001", "M002", "M102"}},
+        {"any part of the author, an author's title missed",
+         {{0, "02", 0, "红楼梦"}, {1, "03", 1, "雪芹"}},
+         {{0, "02", "红楼梦%"}, {1, "03", "%雪芹%"}},
+         {"M001", "M002", "M102"}},
+        {"whole terms",
+         {{0, "02", 2, "红楼梦"}, {1, "03", 2, "曹雪芹"}},
+         {{0, "02", "红楼梦", true}, {1, "03", "曹雪芹", true}},
+         {"M001"}},
+        {"three rows, one group twice",
+         {{0, "02", 0, "红"}, {2, "03", 0, "曹"}, {4, "02", 0, "红楼梦研"}},
+         {{0, "02", "红%"}, {2, "03", "曹%"}, {4, "02", "红楼梦研%"}},
+         {"M002"}},
+        {"lower case typed, lower case stored",
+         {{1, "02", 0, "art of"}, {3, "03", 0, "sun"}},
+         {{1, "02", "ART OF%"}, {3, "03", "SUN%"}},
+         {"M003", "M104"}},
+        {"rows 1 and 3 with barcodes, one copy without",
+         {{1, "02", 0, "红楼梦"}, {3, "03", 0, "曹"}, {4, "93", 0, "B0"}},
+         {{1, "02", "红楼梦%"}, {3, "03", "曹%"}, {4, "93", "B0%"}},
+         {"M001", "M002", "M102"}},
+        {"row 0 and 2 with a property number and a call number",
+         {{0, "02", 0, "红楼梦"}, {2, "03", 0, "曹雪芹"}, {3, "91", 0, "I242"}, {4, "92", 0, "P02"}},
+         {{0, "02", "红楼梦%"}, {2, "03", "曹雪芹%"}, {3, "91", "I242%"}, {4, "92", "P02%"}},
+         {"M001", "M002"}},
+        {"a value no term can hold", {{0, "02", 0, "红楼梦"}, {1, "03", 0, nul}}, {{0, "02", "红楼梦%"}, {1, "03", nul + u'%'}}, {}},
+        {"a barcode no copy can hold",
+         {{0, "02", 0, "红楼梦"}, {1, "03", 0, "曹"}, {4, "93", 2, nul}},
+         {{0, "02", "红楼梦%"}, {1, "03", "曹%"}, {4, "93", nul, true}},
+         {}},
+        {"no title of both", {{0, "02", 0, "水浒"}, {1, "03", 0, "周"}}, {{0, "02", "水浒%"}, {1, "03", "周%"}}, {}},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<QString> found;
+        seek([&](frmMarcNoSeek& dialog) {
+            for (int i = 0; i < frmMarcNoSeek::kRows; ++i)
+                setRow(dialog, {i, nullptr, 0, QString()});
+            for (const RowInput& row : c.rows)
+                setRow(dialog, row);
+            ASSERT_EQ(dialog.intBookSeek(), 0);
+            found = SortedNumbers(dialog.varBookLst);
+            dialog.cmdCancel->click();
+        });
+        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+        const QString joined = JoinedSearch(c.joined);
+        SelectResult rows;
+        ASSERT_EQ(LIB_DB_Select(joined, rows, 0), 0) << Str(joined);
+        EXPECT_EQ(found, SortedNumbers(rows)) << Str(joined);
+        EXPECT_EQ(found, c.hits);
+    }
 }
 
 }  // namespace

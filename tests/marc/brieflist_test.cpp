@@ -133,6 +133,24 @@ TEST_P(BriefListTest, the_statement_is_left_in_gstrSQL)
     EXPECT_EQ(gBriefList.size(), 4u);
 }
 
+TEST_P(BriefListTest, a_released_list_is_empty_as_before_the_first_load_and_each_load_is_numbered)
+{
+    const quint64 before = BM_BriefListLoad();
+    load(QStringLiteral("SELECT marc_rec_no FROM marc"));
+    EXPECT_EQ(BM_BriefListLoad(), before + 1);
+    BM_ReleaseBriefList();
+    EXPECT_TRUE(gBriefList.empty());
+    EXPECT_EQ(gBriefList.capacity(), 0u);
+    EXPECT_EQ(testsupport::RaisedErrorNumber([] { BM_FindBrief(QStringLiteral("0001")); }), vbErr::SubscriptOutOfRange);
+    EXPECT_EQ(BM_BriefListLoad(), before + 1);
+    // The next load finds its records by the index it builds anew.
+    load(QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no = '0002'"));
+    EXPECT_EQ(BM_BriefListLoad(), before + 2);
+    ASSERT_EQ(gBriefList.size(), 2u);
+    EXPECT_EQ(BM_FindBrief(QStringLiteral("0002")), 0);
+    EXPECT_EQ(BM_FindBrief(QStringLiteral("0001")), 1);
+}
+
 TEST_P(BriefListTest, a_record_missing_from_the_list_reads_as_the_empty_entry_not_as_the_first_record)
 {
     load(QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no IN ('0001', '0002')"));
