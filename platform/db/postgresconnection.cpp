@@ -194,6 +194,7 @@ void PostgresConnection::configureSession()
     // 40 to 23 ms); only the queue manager's title list varied either way
     // (54 to 49 ms, 36 to 40 ms).
     runNative(QStringLiteral("SET random_page_cost = 1.1"));
+    keepPlansSerial();
     // The server's global temporary work table of the batch reader look-up
     // (LT_COMMON.GetReaderData): each session has its own rows, which end
     // with the transaction. It stands in front of the library's own table of
@@ -217,6 +218,17 @@ void PostgresConnection::configureSession()
         m_serverVersion = PQserverVersion(connection);
     if (m_serverVersion >= 120000)
         runNative(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
+}
+
+void PostgresConnection::keepPlansSerial()
+{
+    // A desk's lists read thousands of rows at most, in tens of
+    // milliseconds: starting parallel workers costs more than they save.
+    // Under the load of other desks a title list of the queue manager took
+    // 237-330 ms with two workers and 74-103 ms with none, its workers'
+    // start alone about 120 ms (bench_desk's study of parallel plans times
+    // each list both ways, idle and busy).
+    runNative(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
 }
 
 void PostgresConnection::keepCommitMarks()
