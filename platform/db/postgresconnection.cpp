@@ -223,12 +223,22 @@ void PostgresConnection::configureSession()
 void PostgresConnection::keepPlansSerial()
 {
     // A desk's lists read thousands of rows at most, in tens of
-    // milliseconds: starting parallel workers costs more than they save.
-    // Under the load of other desks a title list of the queue manager took
-    // 237-330 ms with two workers and 74-103 ms with none, its workers'
-    // start alone about 120 ms (bench_desk's study of parallel plans times
-    // each list both ways, idle and busy).
+    // milliseconds: starting parallel workers costs them more than the
+    // workers save. On the million-copy library the queue manager's title
+    // list took 39 ms without workers and 66 ms with two while other desks
+    // were busy (35 and 41 ms idle); no other list of the desks gained from
+    // them (bench_desk --only parallel times each both ways, idle and
+    // busy). A long read that does gain asks for them (ParallelPlans).
     runNative(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
+}
+
+void PostgresConnection::allowParallelPlans(bool allowed)
+{
+    // The server's own number of workers, not one of the client's.
+    if (allowed)
+        runNative(QStringLiteral("SET max_parallel_workers_per_gather TO DEFAULT"));
+    else
+        keepPlansSerial();
 }
 
 void PostgresConnection::keepCommitMarks()

@@ -35,6 +35,7 @@ public:
 protected:
     void prepareOpen() override;
     void configureSession() override;
+    void allowParallelPlans(bool allowed) override;
     QString beginStatement() const override { return QStringLiteral("BEGIN"); }
     bool defersBegin() const override { return true; }
     bool needsStatementSavepoints() const override { return true; }

@@ -143,6 +143,22 @@ TEST_F(SessionOnSqlite, statistics_emptied_or_lacking_a_table_with_rows_are_gath
               QStringLiteral("999 1"));
 }
 
+TEST_F(SessionOnSqlite, parallel_plans_allowed_for_a_read_change_nothing)
+{
+    auto session = database.connect();
+    {
+        const db::ParallelPlans parallel(*session);
+        EXPECT_EQ(count(*session, QStringLiteral("SELECT count(*) FROM item")), 3);
+    }
+    session->Begin();
+    {
+        const db::ParallelPlans parallel(*session);
+        session->Execute(QStringLiteral("UPDATE item SET location = 'A02' WHERE prop_no = 'P1'"));
+    }
+    session->Rollback();
+    EXPECT_EQ(count(*session, QStringLiteral("SELECT count(*) FROM item WHERE location = 'A01'")), 2);
+}
+
 TEST_F(SessionOnSqlite, a_login_while_another_desk_writes_neither_waits_nor_fails_and_a_later_one_analyses)
 {
     auto writer = database.connect();
@@ -237,6 +253,50 @@ TEST_F(SessionOnPostgres, no_plan_of_the_session_starts_parallel_workers_after_w
         text += plan.value(r, 0).toText() + u'\n';
     EXPECT_FALSE(text.contains(QLatin1String("Gather"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("item"))) << text.toStdString();
+}
+
+// A long read lets the server's parallel workers in for its own time only:
+// the session plans without them after it, whether the read succeeded or
+// failed, in a transaction or out of one.
+TEST_F(SessionOnPostgres, parallel_plans_allowed_for_a_read_end_with_it)
+{
+    database.run(kLibrary);
+    auto session = database.connect();
+    const auto workers = [&] {
+        return session->Query(QStringLiteral("SELECT current_setting('max_parallel_workers_per_gather')")).value(0, 0).toText();
+    };
+    const QString serverDefault =
+        session->Query(QStringLiteral("SELECT reset_val FROM pg_settings WHERE name = 'max_parallel_workers_per_gather'"))
+            .value(0, 0)
+            .toText();
+    ASSERT_NE(serverDefault, QStringLiteral("0")) << "the test server must allow parallel workers";
+    const struct {
+        const char* read;
+        bool inTransaction;
+        bool fails;
+    } cases[] = {
+        {"a read", false, false},
+        {"a failed read", false, true},
+        {"a read in a transaction", true, false},
+        {"a failed read in a transaction", true, true},
+    };
+    for (const auto& c : cases) {
+        if (c.inTransaction)
+            session->Begin();
+        {
+            const db::ParallelPlans parallel(*session);
+            EXPECT_EQ(workers(), serverDefault) << c.read;
+            if (c.fails)
+                EXPECT_THROW(session->Query(QStringLiteral("SELECT no_such_column FROM item")), db::DbError) << c.read;
+            else
+                EXPECT_EQ(count(*session, QStringLiteral("SELECT count(*) FROM item")), 3) << c.read;
+        }
+        EXPECT_EQ(workers(), QStringLiteral("0")) << "after " << c.read;
+        if (c.inTransaction) {
+            session->Commit();
+            EXPECT_EQ(workers(), QStringLiteral("0")) << "after " << c.read << ", committed";
+        }
+    }
 }
 
 // A go-between on the way to the test server, as a connection pooler stands
