@@ -131,6 +131,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <functional>
 
 namespace {
@@ -479,7 +480,7 @@ QString sessionSetup(const Target& target)
 {
     if (!target.sqlitePath.isEmpty())
         return QStringLiteral("PRAGMA cache_size = %1;PRAGMA mmap_size = %2").arg(db::SqliteCacheSize).arg(db::SqliteMemoryMapBytes);
-    return QStringLiteral("SET random_page_cost = 1.1");
+    return QStringLiteral("SET random_page_cost = 1.1;SET max_parallel_workers_per_gather = 0");
 }
 
 double fresh(const Options& options, const Target& target, const QString& mode, const QString& sql)
@@ -1441,10 +1442,21 @@ void measureScans(const Options& options, const Target& target, QSqlDatabase& da
         database.transaction();
         const auto [layerTxn, bareTxn] =
             pairedTimings(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
+        // On PostgreSQL the bare statement also after the savepoint's
+        // commands the layer sends in its message: what the server's
+        // subtransaction costs, apart from what the layer adds.
+        std::optional<std::pair<bench::Timing, bench::Timing>> savepointed;
+        if (!sqlite) {
+            const QString withSavepoint = QStringLiteral("RELEASE SAVEPOINT ora_bench; SAVEPOINT ora_bench; ") + s.sql;
+            bareRun(query, QStringLiteral("SAVEPOINT ora_bench"), false);
+            savepointed = pairedTimings(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, withSavepoint, false); });
+        }
         LIB_DB_Rollback();
         database.rollback();
         line(s.name, "", layer, bare);
         line(QString(), "in txn", layerTxn, bareTxn);
+        if (savepointed)
+            line(QString(), "txn+sp", savepointed->first, savepointed->second);
         sums[0] += layer.median;
         sums[1] += bare.median;
         sums[2] += layerTxn.median;

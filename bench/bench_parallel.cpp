@@ -125,8 +125,8 @@ std::vector<List> ReaderAndItemLists(QSqlDatabase& database)
         lists.push_back({QStringLiteral("item quick search: %1 titles").arg(term.value(1)), [sql] { layerSelect(sql); }, sql});
     }
 
-    // The reader search window: a name prefix and no condition (the whole
-    // library), from the click to the filled list.
+    // The reader search window: the commonest first character of a name and
+    // no condition (the whole library), from the click to the filled list.
     struct Window {
         bench::QuietSeam seam;
         frmRedrSearch* window = nullptr;
@@ -146,8 +146,7 @@ std::vector<List> ReaderAndItemLists(QSqlDatabase& database)
     auto search = std::make_shared<Window>();
     search->window = new frmRedrSearch;
     const QString prefix = bench::BareRow(database, QStringLiteral(
-        "SELECT substr(name, 1, 2), count(*) FROM reader GROUP BY substr(name, 1, 2) "
-        "HAVING count(*) BETWEEN 500 AND 2000 ORDER BY 2 DESC, 1")).value(0);
+        "SELECT substr(name, 1, 1), count(*) FROM reader GROUP BY substr(name, 1, 1) ORDER BY 2 DESC, 1")).value(0);
     QStringList names = {QString()};
     if (!prefix.isEmpty())
         names.prepend(prefix);

@@ -32,8 +32,8 @@ struct List {
 std::vector<List> LogLists(QSqlDatabase& database);
 
 // The item window's quick search of a prefix of about 1,000 titles and of the
-// widest two characters; the reader search window's name prefix of about
-// 1,000 readers and its search with no condition.
+// widest two characters; the reader search window's commonest first
+// character of a name and its search with no condition.
 std::vector<List> ReaderAndItemLists(QSqlDatabase& database);
 
 // The layer must be connected to the target's PostgreSQL server.
