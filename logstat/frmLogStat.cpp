@@ -167,10 +167,11 @@ qint16 frmLogStat::StatLog()
         filter.computer = fraCondition->ChosenComputer();
         gstrSQL = logstat::LogStatStatement(filter);
         {
-            // The count of a long period reads the whole log's date range:
-            // the server's parallel workers halve a year's (233 to 111 ms on
-            // a million rows, 259 to 152 ms under load), where a desk's
-            // short lists are planned without them.
+            // A count over a long period reads much of the log: the
+            // server's parallel workers halve a year's (on a million log
+            // rows 233 to 111 ms idle, 259 to 152 ms while other desks were
+            // busy), where the session plans a desk's short lists without
+            // them.
             const std::shared_ptr<OraDatabase> database = gOraDatabase;
             std::optional<db::ParallelPlans> parallel;
             if (database)
