@@ -1,7 +1,8 @@
 #pragma once
 
 // The study behind the PostgreSQL session's max_parallel_workers_per_gather
-// of 0: each of the desk's lists through the layer with the setting at 0 and
+// of 0, and behind the log statistics' count with the server's workers
+// (db::ParallelPlans): each of the desk's lists through the layer with the setting at 0 and
 // at the server's default, in turn run by run, idle and under the load of
 // other workstations (bench/backgroundload.h); the median of each, and
 // whether the statement's plan at the server's default gathers parallel
