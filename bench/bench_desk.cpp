@@ -59,6 +59,11 @@
 // On PostgreSQL, the study behind the session's random_page_cost: each list
 // through the window under the server's default and under 1.1, in turn.
 //
+// On PostgreSQL, the study behind the session's max_parallel_workers_per_gather
+// of 0 (bench/bench_parallel.h): every list above, the log's and the reader
+// and item windows' lists, with the setting at 0 and at the server's
+// default in turn, idle and busy.
+//
 // Last, the operation-log search on the library's large log (bench/benchlogs.h).
 //
 // bench_desk --sqlite FILE [--schema NAME] [--backend sqlite|postgresql|both] [--runs N] [--only titles|scans|lists|feed|logs]
@@ -70,11 +75,13 @@
 // --only readers: the reader information window's look-ups and tabs and the
 // reader search window alone; --only loans: the reader information window's
 // loan tabs alone; --only info: the item information window's quick search
-// and its tabs alone)
+// and its tabs alone; --only parallel: on PostgreSQL, the study of parallel
+// plans alone)
 // The library is the one vorlex-demo builds (scripts/bench desk builds it at
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
 
+#include "bench/bench_parallel.h"
 #include "bench/benchlogs.h"
 #include "bench/benchsupport.h"
 #include "bench/bench_items.h"
@@ -124,6 +131,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <functional>
 
 namespace {
@@ -472,7 +480,7 @@ QString sessionSetup(const Target& target)
 {
     if (!target.sqlitePath.isEmpty())
         return QStringLiteral("PRAGMA cache_size = %1;PRAGMA mmap_size = %2").arg(db::SqliteCacheSize).arg(db::SqliteMemoryMapBytes);
-    return QStringLiteral("SET random_page_cost = 1.1");
+    return QStringLiteral("SET random_page_cost = 1.1;SET max_parallel_workers_per_gather = 0");
 }
 
 double fresh(const Options& options, const Target& target, const QString& mode, const QString& sql)
@@ -1361,6 +1369,53 @@ void measureDeskListCosts(const Options& options, QSqlDatabase& database)
     session.Execute(QStringLiteral("SET random_page_cost = %1").arg(initial));
 }
 
+// The study behind the session's max_parallel_workers_per_gather of 0
+// (bench/bench_parallel.h): the lists this program times, each with the
+// setting at 0 and at the server's default in turn, idle and busy.
+void measureParallelPlans(const Options& options, const Target& target, QSqlDatabase& database,
+                          const std::vector<Statement>& list)
+{
+    std::vector<benchparallel::List> lists;
+    for (const Statement& s : list) {
+        if (s.kind == Kind::List)
+            lists.push_back({s.name, [sql = s.sql] { layerRun(sql); }, s.sql});
+    }
+    // The desk's title search: a prefix of 1,000 hits listed in the title
+    // grid, and the hits of its first two characters.
+    qsizetype hits = 0;
+    const QString text = titlePrefix(database, false, 1000, hits);
+    auto grid = std::make_shared<ui::Grid>(ui::GridKind::Spread);
+    layOutTitleGrid(*grid);
+    const QString search = consign::TitleSearchStatement(0, text);
+    lists.push_back({QStringLiteral("title search: \"%1\" listed").arg(text),
+                     [grid, search, text] { consign::ListTitleHits(*grid, searchHits(search), text, true); }, QString()});
+    const QString wide = consign::TitleSearchStatement(0, text.left(2));
+    lists.push_back({QStringLiteral("title search: \"%1\", the hits").arg(text.left(2)), [wide] { searchHits(wide); }, wide});
+    // The allocation desk's two lists through the window's buttons.
+    const DeskGroups groups = pickDeskGroups(database);
+    if (!groups.requestGroup.isEmpty() && !groups.findGroup.isEmpty() && !groups.workstation.isEmpty()) {
+        auto desk = std::make_shared<OpenedDesk>(groups);
+        const QDate today = QDate::currentDate();
+        const struct {
+            const char* name;
+            bool requests;
+            QDate from, to;
+        } deskLists[] = {
+            {"allocation desk: request list, today", true, today, today},
+            {"allocation desk: request list, every date", true, groups.requestBegin, groups.requestEnd},
+            {"allocation desk: allocation list, today", false, today, today},
+            {"allocation desk: allocation list, every date", false, groups.findBegin, groups.findEnd},
+        };
+        for (const auto& d : deskLists)
+            lists.push_back({QString::fromLatin1(d.name), [desk, d] { desk->search(d.requests, d.from, d.to); }, QString()});
+    }
+    for (benchparallel::List& l : benchparallel::LogLists(database))
+        lists.push_back(std::move(l));
+    for (benchparallel::List& l : benchparallel::ReaderAndItemLists(database))
+        lists.push_back(std::move(l));
+    benchparallel::MeasureParallelPlans(options.runs, target, database, lists);
+}
+
 // Each scan's look-up alone, warm, outside and inside a transaction: the
 // layer's cost per statement, quick to repeat and to profile (--runs sets the
 // repetitions; the layer and the bare driver run in turn, as many times each).
@@ -1387,10 +1442,21 @@ void measureScans(const Options& options, const Target& target, QSqlDatabase& da
         database.transaction();
         const auto [layerTxn, bareTxn] =
             pairedTimings(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, s.sql, sqlite); });
+        // On PostgreSQL the bare statement also after the savepoint's
+        // commands the layer sends in its message: what the server's
+        // subtransaction costs, apart from what the layer adds.
+        std::optional<std::pair<bench::Timing, bench::Timing>> savepointed;
+        if (!sqlite) {
+            const QString withSavepoint = QStringLiteral("RELEASE SAVEPOINT ora_bench; SAVEPOINT ora_bench; ") + s.sql;
+            bareRun(query, QStringLiteral("SAVEPOINT ora_bench"), false);
+            savepointed = pairedTimings(options.runs, [&] { layerRun(s.sql); }, [&] { bareRun(query, withSavepoint, false); });
+        }
         LIB_DB_Rollback();
         database.rollback();
         line(s.name, "", layer, bare);
         line(QString(), "in txn", layerTxn, bareTxn);
+        if (savepointed)
+            line(QString(), "txn+sp", savepointed->first, savepointed->second);
         sums[0] += layer.median;
         sums[1] += bare.median;
         sums[2] += layerTxn.median;
@@ -1478,6 +1544,14 @@ void measure(const Options& options, const Target& target)
         std::printf("\n== %s\n", qPrintable(target.label));
         MeasureItemWindow(options.runs, !target.sqlitePath.isEmpty(), database);
         MeasureItemTabs(options.runs, database, QFileInfo(options.sqliteFile).absolutePath());
+        disconnectLayer();
+        bench::CloseBareDatabase(database);
+        return;
+    }
+    if (options.only == QLatin1String("parallel")) {
+        std::printf("\n== %s\n", qPrintable(target.label));
+        if (!sqlite)
+            measureParallelPlans(options, target, database, list);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;
@@ -1601,6 +1675,8 @@ void measure(const Options& options, const Target& target)
     measureFirstOpenings(options, target, database);
     if (!sqlite)
         measureDeskListCosts(options, database);
+    if (!sqlite)
+        measureParallelPlans(options, target, database, list);
     benchlogs::MeasureLogSearch(options.runs, target, database);
     benchlogs::MeasureLogStat(options.runs, target, database);
     disconnectLayer();

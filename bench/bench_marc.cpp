@@ -14,6 +14,7 @@
 // bench_marc [--records N] [--passes N] [--backend sqlite|postgresql|both] [--form bytes|unicode|both] [--busy THREADS]
 // PostgreSQL is measured when VORLEX_TEST_PG_* name a server (scripts/bench).
 
+#include "bench/backgroundload.h"
 #include "bench/benchsupport.h"
 #include "core/application.h"
 #include "core/config.h"
@@ -41,6 +42,7 @@
 
 namespace {
 
+using bench::BackgroundLoad;
 using bench::Target;
 
 QStringList buildLibrary(const Target& target, int records, bool unicode)
@@ -69,55 +71,6 @@ QStringList buildLibrary(const Target& target, int records, bool unicode)
         numbers.append(rows.value(r, 0).toText());
     return numbers;
 }
-
-// The selects of another workstation: a scan of the record table, the
-// server's work for each, without a pause, until stopped.
-class BackgroundLoad {
-public:
-    BackgroundLoad(const Target& target, int threads)
-    {
-        for (int i = 0; i < threads; ++i)
-            m_threads.emplace_back([this, target, i] { run(target, i); });
-        // Until every connection is open and loading: the timings start busy.
-        while (m_running.load() < threads)
-            std::this_thread::yield();
-    }
-    ~BackgroundLoad()
-    {
-        m_stop = true;
-        for (std::thread& thread : m_threads)
-            thread.join();
-    }
-    BackgroundLoad(const BackgroundLoad&) = delete;
-    BackgroundLoad& operator=(const BackgroundLoad&) = delete;
-    qint64 Selects() const { return m_selects.load(); }
-
-private:
-    void run(const Target& target, int index)
-    {
-        const QString name = QStringLiteral("load%1").arg(index);
-        {
-            QSqlDatabase database = bench::OpenBareDatabase(target, name);
-            QSqlQuery query(database);
-            query.setForwardOnly(true);
-            ++m_running;
-            for (int i = 0; !m_stop.load(); ++i) {
-                if (!query.exec(QStringLiteral("SELECT count(*), max(marc_rec_no) FROM marc_data WHERE marc01 LIKE '%%1%'")
-                                    .arg(i % 97)))
-                    qFatal("background load: %s", qPrintable(query.lastError().text()));
-                while (query.next()) {
-                }
-                ++m_selects;
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    std::vector<std::thread> m_threads;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_running{0};
-    std::atomic<qint64> m_selects{0};
-};
 
 struct Reads {
     bench::Timing layer;

@@ -974,4 +974,20 @@ void Connection::runDeferredCall(const std::function<void()>& work)
         m_deferredCommands << QStringLiteral("RELEASE SAVEPOINT ") + name;
 }
 
+ParallelPlans::ParallelPlans(Connection& connection) : m_connection(connection)
+{
+    try {
+        m_connection.allowParallelPlans(true);
+    } catch (const DbError&) {
+    }
+}
+
+ParallelPlans::~ParallelPlans()
+{
+    try {
+        m_connection.allowParallelPlans(false);
+    } catch (const DbError&) {
+    }
+}
+
 }  // namespace db

@@ -224,6 +224,10 @@ protected:
                                    const RewrittenStatement& statement) = 0;
     virtual std::vector<Column> describeColumns(const QSqlQuery& query, const RewrittenStatement& statement,
                                                 const Rowset& rows) = 0;
+    // Lets the session's plans gather the server's parallel workers, or
+    // plans them without again (ParallelPlans); nothing where the backend
+    // has none.
+    virtual void allowParallelPlans(bool /*allowed*/) {}
     // Sets up what the session needs for a statement and lacks, as part of
     // the statement: a failure here is the statement's failure.
     virtual void prepareStatement(const RewrittenStatement&) {}
@@ -466,6 +470,24 @@ private:
 
     friend class SqliteConnection;
     friend class PostgresConnection;
+    friend class ParallelPlans;
+};
+
+// For a long read that gains from the server's parallel workers (a year of
+// the operation log counted): while it lives the session's plans may gather
+// them, as many as the server's own setting allows; after it the session
+// plans without them again. A session it cannot change (a lost connection;
+// an aborted transaction, whose rollback undoes the change with it) is left
+// as it is: the read meets the failure itself.
+class ParallelPlans {
+public:
+    explicit ParallelPlans(Connection& connection);
+    ~ParallelPlans();
+    ParallelPlans(const ParallelPlans&) = delete;
+    ParallelPlans& operator=(const ParallelPlans&) = delete;
+
+private:
+    Connection& m_connection;
 };
 
 }  // namespace db

@@ -194,6 +194,7 @@ void PostgresConnection::configureSession()
     // 40 to 23 ms); only the queue manager's title list varied either way
     // (54 to 49 ms, 36 to 40 ms).
     runNative(QStringLiteral("SET random_page_cost = 1.1"));
+    keepPlansSerial();
     // The server's global temporary work table of the batch reader look-up
     // (LT_COMMON.GetReaderData): each session has its own rows, which end
     // with the transaction. It stands in front of the library's own table of
@@ -217,6 +218,27 @@ void PostgresConnection::configureSession()
         m_serverVersion = PQserverVersion(connection);
     if (m_serverVersion >= 120000)
         runNative(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
+}
+
+void PostgresConnection::keepPlansSerial()
+{
+    // A desk's lists read thousands of rows at most, in tens of
+    // milliseconds: starting parallel workers costs them more than the
+    // workers save. On the million-copy library the queue manager's title
+    // list took 39 ms without workers and 66 ms with two while other desks
+    // were busy (35 and 41 ms idle); no other list of the desks gained from
+    // them (bench_desk --only parallel times each both ways, idle and
+    // busy). A long read that does gain asks for them (ParallelPlans).
+    runNative(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
+}
+
+void PostgresConnection::allowParallelPlans(bool allowed)
+{
+    // The server's own number of workers, not one of the client's.
+    if (allowed)
+        runNative(QStringLiteral("SET max_parallel_workers_per_gather TO DEFAULT"));
+    else
+        keepPlansSerial();
 }
 
 void PostgresConnection::keepCommitMarks()

@@ -35,6 +35,7 @@ public:
 protected:
     void prepareOpen() override;
     void configureSession() override;
+    void allowParallelPlans(bool allowed) override;
     QString beginStatement() const override { return QStringLiteral("BEGIN"); }
     bool defersBegin() const override { return true; }
     bool needsStatementSavepoints() const override { return true; }
@@ -75,6 +76,7 @@ private:
     // Refuses a session whose quoting, encoding or date settings are not the
     // ones the layer's text depends on: ORA-12705, a failed connect.
     void requireHeldSettings();
+    void keepPlansSerial();
     // The lost connection, saying why when the wait for the server was given up.
     DbError lostConnection(const QString& detail);
     // The wait for the server's answer, bounded by the statement timeout and

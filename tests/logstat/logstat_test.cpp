@@ -169,6 +169,44 @@ TEST_F(LogStat, a_failed_count_is_reported_and_leaves_the_grid_as_it_was)
     EXPECT_TRUE(folder.logLines().join(u'\n').contains(QStringLiteral("GROUP BY a.LOG_TYPE,b.LOG_NAME,a.WKR_NO")));
 }
 
+// A count reads the log with the server's parallel workers (as many as its
+// own setting gives), and the session plans without them again after it, a
+// failed count too. The log types' names show the setting they were read
+// under.
+TEST_F(LogStat, a_count_reads_with_the_servers_parallel_workers_and_the_session_plans_without_them_after)
+{
+    if (testsupport::CurrentBackend() != db::Backend::Postgres)
+        GTEST_SKIP() << "parallel workers are PostgreSQL's";
+    addLog();
+    database.run({"ALTER TABLE log_type RENAME TO log_type_kept",
+                  "CREATE VIEW log_type AS SELECT log_type, log_name || '/' || "
+                  "current_setting('max_parallel_workers_per_gather') AS log_name, data_name1, data_name2, data_name3 "
+                  "FROM log_type_kept"});
+    const QString serverDefault =
+        database.connect()
+            ->Query(QStringLiteral("SELECT reset_val FROM pg_settings WHERE name = 'max_parallel_workers_per_gather'"))
+            .value(0, 0)
+            .toText();
+    ASSERT_NE(serverDefault, QStringLiteral("0")) << "the test server must allow parallel workers";
+    const auto workers = [] {
+        return Str(gOraDatabase->connection()
+                       .Query(QStringLiteral("SELECT current_setting('max_parallel_workers_per_gather')"))
+                       .value(0, 0)
+                       .toText());
+    };
+    openStat("");
+    ASSERT_EQ(workers(), "0");
+    ASSERT_EQ(count(2, 0), 0);
+    EXPECT_EQ(Str(stat->spdShow->TextMatrix(1, 2)), Str(QStringLiteral("借书/") + serverDefault));
+    EXPECT_EQ(workers(), "0");
+
+    database.run({"ALTER TABLE log_detl RENAME TO log_detl_gone"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ECM012"});
+    EXPECT_EQ(count(1, 0), -1);
+    EXPECT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(workers(), "0");
+}
+
 TEST_F(LogStat, the_print_hands_over_the_counts_under_the_lists_as_they_stand_when_printing)
 {
     addLog();

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using testsupport::TestDatabase;
@@ -142,6 +143,22 @@ TEST_F(SessionOnSqlite, statistics_emptied_or_lacking_a_table_with_rows_are_gath
               QStringLiteral("999 1"));
 }
 
+TEST_F(SessionOnSqlite, parallel_plans_allowed_for_a_read_change_nothing)
+{
+    auto session = database.connect();
+    {
+        const db::ParallelPlans parallel(*session);
+        EXPECT_EQ(count(*session, QStringLiteral("SELECT count(*) FROM item")), 3);
+    }
+    session->Begin();
+    {
+        const db::ParallelPlans parallel(*session);
+        session->Execute(QStringLiteral("UPDATE item SET location = 'A02' WHERE prop_no = 'P1'"));
+    }
+    session->Rollback();
+    EXPECT_EQ(count(*session, QStringLiteral("SELECT count(*) FROM item WHERE location = 'A01'")), 2);
+}
+
 TEST_F(SessionOnSqlite, a_login_while_another_desk_writes_neither_waits_nor_fails_and_a_later_one_analyses)
 {
     auto writer = database.connect();
@@ -171,6 +188,115 @@ TEST_F(SessionOnPostgres, the_planner_counts_random_reads_at_a_solid_state_disks
     auto session = database.connect();
     EXPECT_EQ(session->Query(QStringLiteral("SELECT current_setting('random_page_cost')")).value(0, 0).toText(),
               QStringLiteral("1.1"));
+}
+
+// A desk's lists are short: parallel workers cost them more to start than
+// they save. No plan of the session starts any, whatever the layer did to
+// the session before: a transaction, a failed statement rolled back, a kept
+// read (which changes the plan mode around it), a reconnect.
+TEST_F(SessionOnPostgres, no_plan_of_the_session_starts_parallel_workers_after_what_the_layer_does)
+{
+    database.run(kLibrary);
+    auto session = database.connect();
+    auto other = database.connect();
+    const auto workers = [&] {
+        return session->Query(QStringLiteral("SELECT current_setting('max_parallel_workers_per_gather')")).value(0, 0).toText();
+    };
+    const struct {
+        const char* done;
+        std::function<void()> step;
+    } steps[] = {
+        {"the connect", [] {}},
+        {"a transaction committed",
+         [&] {
+             session->Begin();
+             session->Query(QStringLiteral("SELECT count(*) FROM item"));
+             session->Execute(QStringLiteral("UPDATE item SET location = 'A02' WHERE prop_no = 'P1'"));
+             session->Commit();
+         }},
+        {"a failed statement in a transaction, rolled back",
+         [&] {
+             session->Begin();
+             session->Query(QStringLiteral("SELECT count(*) FROM item"));
+             EXPECT_THROW(session->Query(QStringLiteral("SELECT no_such_column FROM item")), db::DbError);
+             session->Rollback();
+         }},
+        {"reads by a key, in a transaction and out of one",
+         [&] {
+             session->Begin();
+             for (int run = 0; run < 3; ++run)
+                 session->QueryByKey(QStringLiteral("SELECT location FROM item WHERE prop_no = 'P%1'").arg(run + 1));
+             session->Rollback();
+             for (int run = 0; run < 3; ++run)
+                 session->QueryByKey(QStringLiteral("SELECT location FROM item WHERE prop_no = 'P%1'").arg(run + 1));
+         }},
+        {"a reconnect after the server process ended",
+         [&] {
+             const qint64 pid = session->Query(QStringLiteral("SELECT pg_backend_pid() FROM dual")).value(0, 0).toLong();
+             other->Query(QStringLiteral("SELECT pg_terminate_backend(%1, 30000) FROM dual").arg(pid));
+             EXPECT_THROW(session->Query(QStringLiteral("SELECT count(*) FROM item")), db::DbError);
+             ASSERT_TRUE(session->IsLost());
+             session = database.connect();
+         }},
+    };
+    for (const auto& s : steps) {
+        s.step();
+        EXPECT_EQ(workers(), QStringLiteral("0")) << "after " << s.done;
+    }
+    // Even where the planner is told workers cost nothing, it plans none.
+    session->Execute(QStringLiteral("SET parallel_setup_cost = 0"));
+    session->Execute(QStringLiteral("SET parallel_tuple_cost = 0"));
+    session->Execute(QStringLiteral("SET min_parallel_table_scan_size = 0"));
+    const db::Rowset plan = session->Query(QStringLiteral("EXPLAIN SELECT count(*) FROM item"));
+    QString text;
+    for (qsizetype r = 0; r < plan.rowCount; ++r)
+        text += plan.value(r, 0).toText() + u'\n';
+    EXPECT_FALSE(text.contains(QLatin1String("Gather"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("item"))) << text.toStdString();
+}
+
+// A long read lets the server's parallel workers in for its own time only:
+// the session plans without them after it, whether the read succeeded or
+// failed, in a transaction or out of one.
+TEST_F(SessionOnPostgres, parallel_plans_allowed_for_a_read_end_with_it)
+{
+    database.run(kLibrary);
+    auto session = database.connect();
+    const auto workers = [&] {
+        return session->Query(QStringLiteral("SELECT current_setting('max_parallel_workers_per_gather')")).value(0, 0).toText();
+    };
+    const QString serverDefault =
+        session->Query(QStringLiteral("SELECT reset_val FROM pg_settings WHERE name = 'max_parallel_workers_per_gather'"))
+            .value(0, 0)
+            .toText();
+    ASSERT_NE(serverDefault, QStringLiteral("0")) << "the test server must allow parallel workers";
+    const struct {
+        const char* read;
+        bool inTransaction;
+        bool fails;
+    } cases[] = {
+        {"a read", false, false},
+        {"a failed read", false, true},
+        {"a read in a transaction", true, false},
+        {"a failed read in a transaction", true, true},
+    };
+    for (const auto& c : cases) {
+        if (c.inTransaction)
+            session->Begin();
+        {
+            const db::ParallelPlans parallel(*session);
+            EXPECT_EQ(workers(), serverDefault) << c.read;
+            if (c.fails)
+                EXPECT_THROW(session->Query(QStringLiteral("SELECT no_such_column FROM item")), db::DbError) << c.read;
+            else
+                EXPECT_EQ(count(*session, QStringLiteral("SELECT count(*) FROM item")), 3) << c.read;
+        }
+        EXPECT_EQ(workers(), QStringLiteral("0")) << "after " << c.read;
+        if (c.inTransaction) {
+            session->Commit();
+            EXPECT_EQ(workers(), QStringLiteral("0")) << "after " << c.read << ", committed";
+        }
+    }
 }
 
 // A go-between on the way to the test server, as a connection pooler stands
