@@ -227,7 +227,7 @@ void freeAwaiting(std::size_t most)
     AwaitingDrop& drop = awaiting();
     while (most > 0 && !drop.lists.empty()) {
         std::vector<void*>& list = drop.lists.front();
-        const std::size_t end = std::min(list.size(), drop.next + most);
+        const std::size_t end = drop.next + std::min(most, list.size() - drop.next);
         for (std::size_t i = drop.next; i < end; ++i)
             std::free(list[i]);
         most -= end - drop.next;

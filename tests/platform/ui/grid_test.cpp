@@ -831,6 +831,31 @@ TEST(GridCompactTexts, a_long_list_dropped_is_freed_once_events_run_also_after_i
     }
 }
 
+// A list longer than a piece is freed a piece each time events run; freed
+// at once half-way, every row is freed once.
+TEST(GridCompactTexts, a_list_freed_piece_by_piece_and_then_at_once_frees_each_row_once)
+{
+    constexpr int kRows = 150000;
+    ui::GridRowTexts::dropAwaitingNow();
+    auto grid = makeGrid(GridKind::Spread, 0, 1);
+    {
+        const Grid::ListFill fill(grid.get());
+        grid->SetMaxRows(kRows);
+        for (int r = 1; r <= kRows; ++r)
+            grid->SetTextMatrix(r, 1, QStringLiteral("R%1").arg(r));
+    }
+    grid->SetMaxRows(0);
+    ASSERT_EQ(ui::GridRowTexts::rowsAwaitingDrop(), kRows);
+    QCoreApplication::processEvents();
+    const qint64 left = ui::GridRowTexts::rowsAwaitingDrop();
+    EXPECT_GT(left, 0) << "a piece at a time";
+    EXPECT_LT(left, kRows);
+    ui::GridRowTexts::dropAwaitingNow();
+    EXPECT_EQ(ui::GridRowTexts::rowsAwaitingDrop(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui::GridRowTexts::rowsAwaitingDrop(), 0);
+}
+
 // ---- Colours --------------------------------------------------------------------
 
 TEST(Colors, windows_numbers_convert_both_ways)
