@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kDefaultColumnPixels = 64;
 constexpr int kTextPadding = 3;
+// A list this large, dropped whole, gives back the room the table kept for it.
+constexpr qint64 kReleasedTableBytes = qint64{1} << 20;
 
 // The spreadsheet's widths in characters count characters of the Windows
 // system fixed font, 8 pixels wide, whatever the grid's own font; the widths
@@ -634,10 +636,16 @@ void Grid::setModelRowCount(int rows)
     if (rows == rowCount())
         return;
     FinishEditing(true);
-    if (rows < rowCount())
-        GridRowTexts::noteDropped(droppedCellBytes(rowCount() - rows));
+    const qint64 dropped = rows < rowCount() ? droppedCellBytes(rowCount() - rows) : 0;
     m_texts->setRowCount(rows);
     setRowCount(rows);
+    if (rows == 0 && dropped >= kReleasedTableBytes && columnCount() > 0) {
+        // The table keeps the room of its cell list when its rows go (8
+        // bytes a cell: 27 MB after a month of the log); sorting no rows
+        // gives it a list of its own size, that is none.
+        model()->sort(0);
+    }
+    GridRowTexts::noteDropped(dropped);
     markChanged();
 }
 
