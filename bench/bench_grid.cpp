@@ -311,6 +311,10 @@ int main(int argc, char** argv)
     const SelectResult result = makeResult(rows, texts);
     for (ui::GridKind kind : {ui::GridKind::Spread, ui::GridKind::Flex})
         line(kind, "from a result", fillGridFromResult(kind, result, runs, texts), 2.0);
+    // The heap as the client sets it up at start (its thresholds, its warm
+    // memory), so that what is given back is what the client gives back.
+    rt::StartHeapWarmUp();
+    rt::WaitForHeapWarmUp();
     listMemory(memoryRows);
     return 0;
 }
