@@ -75,6 +75,7 @@
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
 
+#include "bench/bench_listmemory.h"
 #include "bench/benchlogs.h"
 #include "bench/benchsupport.h"
 #include "bench/bench_items.h"
@@ -1450,6 +1451,7 @@ void measure(const Options& options, const Target& target)
         std::printf("\n== %s\n", qPrintable(target.label));
         benchlogs::MeasureLogSearch(options.runs, target, database);
         benchlogs::MeasureLogStat(options.runs, target, database);
+        benchlistmemory::MeasureLogListMemory(database);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;
@@ -1601,6 +1603,7 @@ void measure(const Options& options, const Target& target)
         measureDeskListCosts(options, database);
     benchlogs::MeasureLogSearch(options.runs, target, database);
     benchlogs::MeasureLogStat(options.runs, target, database);
+    benchlistmemory::MeasureLogListMemory(database);
     disconnectLayer();
     bench::CloseBareDatabase(database);
 }

@@ -22,7 +22,7 @@ void StartHeapWarmUp(std::size_t bytes = kHeapWarmUpBytes);
 
 // A list of this many bytes or more, dropped, gives the heap's free memory
 // back to the system; a smaller one leaves it to the next list.
-inline constexpr std::size_t kLargeDropBytes = std::size_t{32} << 20;
+inline constexpr std::size_t kLargeDropBytes = std::size_t{16} << 20;
 
 // Called where a list's memory has been freed (its rows dropped, its window
 // closed) with what it held: a large one gives the heap's free memory back
