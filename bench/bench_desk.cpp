@@ -81,6 +81,7 @@
 // the size scripts/bench library uses). PostgreSQL is measured when
 // VORLEX_TEST_PG_* name a server.
 
+#include "bench/bench_listmemory.h"
 #include "bench/bench_parallel.h"
 #include "bench/benchlogs.h"
 #include "bench/benchsupport.h"
@@ -1516,6 +1517,7 @@ void measure(const Options& options, const Target& target)
         std::printf("\n== %s\n", qPrintable(target.label));
         benchlogs::MeasureLogSearch(options.runs, target, database);
         benchlogs::MeasureLogStat(options.runs, target, database);
+        benchlistmemory::MeasureLogListMemory(database);
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;
@@ -1679,6 +1681,7 @@ void measure(const Options& options, const Target& target)
         measureParallelPlans(options, target, database, list);
     benchlogs::MeasureLogSearch(options.runs, target, database);
     benchlogs::MeasureLogStat(options.runs, target, database);
+    benchlistmemory::MeasureLogListMemory(database);
     disconnectLayer();
     bench::CloseBareDatabase(database);
 }

@@ -7,23 +7,37 @@
 // medians. The grid's target is one second for 100,000 rows of 12 columns,
 // on the median. A further line per kind times the list windows' own fill
 // from a query's result (LIB_FillGrid with a column map), against the same
-// floor and with the same target.
+// floor and with the same target, and the fill as a batched feed makes it (a
+// list's fill, the texts kept compactly): within 2x of the floor.
 //
-// bench_grid [--rows N] [--runs N]
+// Then the memory of a list as long as a month of the log (--memory-rows,
+// 245,000 by default) of 14 short columns, as the log search lists them:
+// the heap and resident memory the list holds a row, against what a row's
+// texts need; and after the list is dropped and events have run, what the
+// process still holds, in use and resident, against what it held before.
+//
+// bench_grid [--rows N] [--runs N] [--memory-rows N]
 
 #include "bench/timing.h"
 #include "core/gridfill.h"
 #include "core/selectresult.h"
 #include "platform/db/rowset.h"
+#include "platform/runtime/heapwarmup.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/grid_p.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableWidget>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -81,7 +95,7 @@ std::unique_ptr<ui::Grid> shownGrid(ui::GridKind kind)
 
 // The fill, and within it the drop of the last fill's rows (what a window's
 // next search pays before its first screen).
-Timing fillGrid(ui::GridKind kind, int rows, int runs, const std::vector<QString>& texts, Timing& drop)
+Timing fillGrid(ui::GridKind kind, int rows, int runs, const std::vector<QString>& texts, Timing& drop, bool listFill)
 {
     const std::unique_ptr<ui::Grid> shown = shownGrid(kind);
     ui::Grid& grid = *shown;
@@ -99,9 +113,13 @@ Timing fillGrid(ui::GridKind kind, int rows, int runs, const std::vector<QString
             grid.SetMaxRows(rows);
         else
             grid.SetRows(rows + 1);
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= kColumns; ++c)
-                grid.SetTextMatrix(r, c, textOf(texts, r, c));
+        {
+            const std::optional<ui::Grid::ListFill> listFilling =
+                listFill ? std::optional<ui::Grid::ListFill>(std::in_place, &grid) : std::nullopt;
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= kColumns; ++c)
+                    grid.SetTextMatrix(r, c, textOf(texts, r, c));
+        }
         grid.SetRedraw(true);
         QApplication::processEvents();
         if (grid.TextMatrix(rows, kColumns) != textOf(texts, rows, kColumns))
@@ -166,6 +184,89 @@ Timing fillTable(int rows, int runs, const std::vector<QString>& texts)
     });
 }
 
+// What the process holds: the heap in use (mallinfo2) and resident memory.
+struct Held {
+    qint64 heap = 0;
+    qint64 resident = 0;
+};
+
+Held held()
+{
+    const struct mallinfo2 info = mallinfo2();
+    Held now;
+    now.heap = static_cast<qint64>(info.uordblks + info.hblkhd);
+    std::ifstream statm("/proc/self/statm");
+    qint64 size = 0;
+    qint64 pages = 0;
+    statm >> size >> pages;
+    now.resident = pages * sysconf(_SC_PAGESIZE);
+    return now;
+}
+
+double megabytes(qint64 bytes)
+{
+    return static_cast<double>(bytes) / (1 << 20);
+}
+
+// A list of the log's 14 short columns, as the log search lists it.
+void listMemory(int rows)
+{
+    constexpr int kLogColumns = 14;
+    constexpr qint64 kMostBytesARow = 500;
+    // After the drop: the heap back to what it held before but for this
+    // much, and resident memory too (the heap given back to the system).
+    constexpr qint64 kMostKeptBytes = qint64{16} << 20;
+    const QString texts[kLogColumns] = {
+        QStringLiteral("2024-03-05 10:22:31"), QStringLiteral("还书"), QStringLiteral("C0012345"),
+        QStringLiteral("R2024001"), QStringLiteral("张晓明"), QStringLiteral("0000123456"),
+        QStringLiteral("总馆"), QStringLiteral("admin"), QStringLiteral("1"),
+        QStringLiteral("I242.4/12"), QString(), QStringLiteral("计算机程序设计艺术"), QStringLiteral("2.50"), QString()};
+    std::printf("\nmemory of a list of %d rows x %d short columns, as the log search lists it (targets: under %lld "
+                "bytes a row held; after the drop, the heap in use and resident memory within %lld MB of before)\n",
+                rows, kLogColumns, static_cast<long long>(kMostBytesARow), static_cast<long long>(kMostKeptBytes >> 20));
+    for (bool listFill : {false, true}) {
+        auto grid = std::make_unique<ui::Grid>(ui::GridKind::Spread);
+        grid->resize(1000, 700);
+        grid->SetMaxCols(kLogColumns);
+        grid->show();
+        QApplication::processEvents();
+        ui::GridRowTexts::dropAwaitingNow();
+        rt::GiveBackFreeMemory();
+        const Held before = held();
+        grid->SetRedraw(false);
+        {
+            const std::optional<ui::Grid::ListFill> fill =
+                listFill ? std::optional<ui::Grid::ListFill>(std::in_place, grid.get()) : std::nullopt;
+            grid->SetMaxRows(rows);
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= kLogColumns; ++c)
+                    if (!texts[c - 1].isEmpty())
+                        grid->SetTextMatrix(r, c, r % 10 == 0 ? texts[c - 1] + QString::number(r) : texts[c - 1]);
+        }
+        grid->SetRedraw(true);
+        QApplication::processEvents();
+        const Held full = held();
+        const qint64 heapARow = (full.heap - before.heap) / rows;
+        const qint64 residentARow = (full.resident - before.resident) / rows;
+        const char* what = listFill ? "a list's fill" : "items";
+        std::printf("%-14s a row held: heap %5lld bytes, resident %5lld bytes (its texts %lld) | %lld %s\n", what,
+                    static_cast<long long>(heapARow), static_cast<long long>(residentARow),
+                    static_cast<long long>(grid->heldTextBytes() / rows), static_cast<long long>(kMostBytesARow),
+                    heapARow < kMostBytesARow ? "ok" : "OVER");
+        grid->SetMaxRows(0);
+        for (int turn = 0; turn < 1000 && ui::GridRowTexts::rowsAwaitingDrop() > 0; ++turn)
+            QApplication::processEvents();
+        QApplication::processEvents();
+        const Held dropped = held();
+        const bool ok = dropped.heap - before.heap < kMostKeptBytes && dropped.resident - before.resident < kMostKeptBytes;
+        std::printf("%-14s after the drop: heap in use %7.1f MB (before the list %7.1f, with it %7.1f), resident %7.1f MB "
+                    "(before %7.1f, with it %7.1f) | %s\n",
+                    what, megabytes(dropped.heap), megabytes(before.heap), megabytes(full.heap), megabytes(dropped.resident),
+                    megabytes(before.resident), megabytes(full.resident), ok ? "ok" : "OVER");
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -175,8 +276,9 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments();
     const int rows = bench::Option(args, QStringLiteral("--rows"), QStringLiteral("100000")).toInt();
     const int runs = bench::Option(args, QStringLiteral("--runs"), QStringLiteral("9")).toInt();
-    if (rows < 1 || runs < 1) {
-        std::fprintf(stderr, "usage: bench_grid [--rows N] [--runs N]\n");
+    const int memoryRows = bench::Option(args, QStringLiteral("--memory-rows"), QStringLiteral("245000")).toInt();
+    if (rows < 1 || runs < 1 || memoryRows < 1) {
+        std::fprintf(stderr, "usage: bench_grid [--rows N] [--runs N] [--memory-rows N]\n");
         return 2;
     }
     const std::vector<QString> texts = makeTexts();
@@ -187,21 +289,32 @@ int main(int argc, char** argv)
     std::printf("%-31s %s\n", "QTableWidget", qPrintable(bench::TimingText(floor)));
     // The grid's timings, the bare table's median beside them and the
     // ratio of the medians.
-    const auto line = [&](ui::GridKind kind, const char* what, const Timing& timing) {
-        std::printf("%-12s %-18s %s | QTableWidget %10s  ratio %5.2f | 1000ms %s\n",
+    const auto line = [&](ui::GridKind kind, const char* what, const Timing& timing, double mostRatio = 0) {
+        const double ratio = timing.median / floor.median;
+        const bool ok = timing.median < 1000 && (mostRatio == 0 || ratio <= mostRatio);
+        std::printf("%-12s %-18s %s | QTableWidget %10s  ratio %5.2f | 1000ms%s %s\n",
                     kind == ui::GridKind::Spread ? "spreadsheet" : "flexible", what, qPrintable(bench::TimingText(timing)),
-                    qPrintable(bench::TimeText(floor.median)), timing.median / floor.median,
-                    timing.median < 1000 ? "ok" : "SLOW");
+                    qPrintable(bench::TimeText(floor.median)), ratio, mostRatio == 0 ? "" : ", 2x", ok ? "ok" : "SLOW");
         std::fflush(stdout);
     };
     for (ui::GridKind kind : {ui::GridKind::Spread, ui::GridKind::Flex}) {
         Timing drop;
-        line(kind, "cell by cell", fillGrid(kind, rows, runs, texts, drop));
+        line(kind, "cell by cell", fillGrid(kind, rows, runs, texts, drop, false));
         std::printf("%-12s %-18s %s | (no target: within the fill above)\n", kind == ui::GridKind::Spread ? "spreadsheet" : "flexible",
                     "the last fill dropped", qPrintable(bench::TimingText(drop)));
+        Timing listDrop;
+        line(kind, "a list's fill", fillGrid(kind, rows, runs, texts, listDrop, true), 2.0);
+        std::printf("%-12s %-18s %s | 10ms %s (before the next list's first screen)\n",
+                    kind == ui::GridKind::Spread ? "spreadsheet" : "flexible", "the list dropped",
+                    qPrintable(bench::TimingText(listDrop)), listDrop.median < 10 ? "ok" : "SLOW");
     }
     const SelectResult result = makeResult(rows, texts);
     for (ui::GridKind kind : {ui::GridKind::Spread, ui::GridKind::Flex})
-        line(kind, "from a result", fillGridFromResult(kind, result, runs, texts));
+        line(kind, "from a result", fillGridFromResult(kind, result, runs, texts), 2.0);
+    // The heap as the client sets it up at start (its thresholds, its warm
+    // memory), so that what is given back is what the client gives back.
+    rt::StartHeapWarmUp();
+    rt::WaitForHeapWarmUp();
+    listMemory(memoryRows);
     return 0;
 }

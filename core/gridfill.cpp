@@ -64,6 +64,7 @@ qint16 LIB_FillGrid(ui::Grid& grid, const SelectResult& result, const GridColumn
 
     const qsizetype rows = result.RowCount();
     GridRedrawOff suspended(grid);
+    const ui::Grid::ListFill fill(&grid);
     // Drop the old rows first so that nothing they carried (texts, colours,
     // cell types, row data) is left on the new ones.
     if (grid.Kind() == ui::GridKind::Spread) {

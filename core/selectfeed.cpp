@@ -98,11 +98,13 @@ int firstBatchSize(const FeedOptions& options)
 class FeedGridDrawing {
 public:
     // A grid whose drawing the caller suspended is left to the caller.
-    explicit FeedGridDrawing(ui::Grid* grid) : m_grid(grid && grid->Redraw() ? grid : nullptr) {}
+    explicit FeedGridDrawing(ui::Grid* grid) : m_grid(grid && grid->Redraw() ? grid : nullptr), m_filled(grid) {}
 
     template <typename Hand>
     bool hand(Hand&& handBatch)
     {
+        // The batch's texts are a list's: kept compactly by the grid.
+        const ui::Grid::ListFill fill(m_filled);
         if (!m_grid)
             return handBatch();
         m_grid->SetRedraw(false);
@@ -126,6 +128,7 @@ public:
 
 private:
     ui::Grid* m_grid;
+    ui::Grid* m_filled;
     bool m_first = true;
 };
 

@@ -81,6 +81,17 @@ void StartHeapWarmUp(std::size_t bytes)
     gWarmUp.thread = std::thread(TouchAndFree, std::move(blocks));
 }
 
+void GiveBackDroppedMemory(std::size_t bytes)
+{
+    if (bytes >= kLargeDropBytes)
+        GiveBackFreeMemory();
+}
+
+void GiveBackFreeMemory()
+{
+    malloc_trim(0);
+}
+
 void WaitForHeapWarmUp()
 {
     const std::lock_guard lock(gWarmUpMutex);

@@ -20,6 +20,21 @@ inline constexpr std::size_t kHeapWarmUpBytes = std::size_t{96} << 20;
 // while one runs or after it does nothing.
 void StartHeapWarmUp(std::size_t bytes = kHeapWarmUpBytes);
 
+// A list of this many bytes or more, dropped, gives the heap's free memory
+// back to the system; a smaller one leaves it to the next list.
+inline constexpr std::size_t kLargeDropBytes = std::size_t{16} << 20;
+
+// Called where a list's memory has been freed (its rows dropped, its window
+// closed) with what it held: a large one gives the heap's free memory back
+// to the system (GiveBackFreeMemory); the warm heap's reuse from one list to
+// the next is for the lists below that.
+void GiveBackDroppedMemory(std::size_t bytes);
+
+// Gives the allocator's free memory back to the system, in every arena and
+// inside the heap as well as at its top, whatever the thresholds set at
+// start keep for reuse.
+void GiveBackFreeMemory();
+
 // Waits until the warm-up started has finished; returns at once when none
 // was started.
 void WaitForHeapWarmUp();

@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kDefaultColumnPixels = 64;
 constexpr int kTextPadding = 3;
+// A list this large, dropped whole, gives back the room the table kept for it.
+constexpr qint64 kReleasedTableBytes = qint64{1} << 20;
 
 // The spreadsheet's widths in characters count characters of the Windows
 // system fixed font, 8 pixels wide, whatever the grid's own font; the widths
@@ -46,6 +48,7 @@ double columnUnitPixels(const QFont& font)
 Grid::Grid(GridKind kind, QWidget* parent)
     : QTableWidget(parent),
       m_cells(std::make_unique<GridCellStore>()),
+      m_texts(std::make_unique<GridRowTexts>()),
       m_kind(kind),
       m_backColor(vbWindowBackground),
       m_foreColor(vbWindowText),
@@ -116,6 +119,77 @@ Grid::~Grid()
     // the window's handlers, which may be gone already.
     QObject::disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     blockSignals(true);
+    // A window with a long list closing: its memory goes back once the
+    // table's cells are gone too (the compact texts follow on their own).
+    GridRowTexts::noteDropped(droppedCellBytes(rowCount()));
+}
+
+qint64 Grid::droppedCellBytes(qint64 rows) const
+{
+    // What a dropped row's cells took besides compact texts, near enough to
+    // tell a long list from a short one: the table's entry for each cell,
+    // and an item's worth where the cell had one.
+    constexpr qint64 kCellBytes = 16;
+    constexpr qint64 kItemBytes = 160;
+    const qint64 cells = rows * columnCount();
+    const qint64 compact = m_texts ? m_texts->rowsHeld() * columnCount() : 0;
+    return cells * kCellBytes + std::max<qint64>(0, cells - compact) * kItemBytes / 4;
+}
+
+Grid::ListFill::ListFill(Grid* grid) : m_grid(grid)
+{
+    if (m_grid)
+        ++m_grid->m_listFills;
+}
+
+Grid::ListFill::~ListFill()
+{
+    if (m_grid)
+        --m_grid->m_listFills;
+}
+
+qint64 Grid::heldTextBytes() const
+{
+    return m_texts->bytes();
+}
+
+qint64 Grid::heldTextRows() const
+{
+    return m_texts->rowsHeld();
+}
+
+QTableWidgetItem* Grid::cellItemFor(int mr, int mc)
+{
+    QTableWidgetItem* it = item(mr, mc);
+    if (it)
+        return it;
+    const std::optional<QString> text = m_texts->empty() ? std::nullopt : m_texts->take(mr, mc);
+    it = text ? GridCellItem::make(*m_cells, *text) : GridCellItem::make(*m_cells);
+    setItem(mr, mc, it);
+    return it;
+}
+
+bool Grid::heldText(int mr, int mc, QString& text) const
+{
+    return !m_texts->empty() && m_texts->text(mr, mc, text);
+}
+
+void Grid::giveRowItems(int mr)
+{
+    if (m_texts->empty())
+        return;
+    for (int mc = 0; mc < columnCount(); ++mc)
+        if (m_texts->has(mr, mc))
+            cellItemFor(mr, mc);
+}
+
+void Grid::giveColumnItems(int mc)
+{
+    if (m_texts->empty())
+        return;
+    for (int mr = 0; mr < rowCount(); ++mr)
+        if (m_texts->has(mr, mc))
+            cellItemFor(mr, mc);
 }
 
 QString Grid::TypeName() const
@@ -226,14 +300,7 @@ QTableWidgetItem* Grid::itemFor(int row, int col)
 {
     switch (placeOf(row, col)) {
     case Place::Cell: {
-        const int mr = modelRow(row);
-        const int mc = modelCol(col);
-        QTableWidgetItem* it = item(mr, mc);
-        if (!it) {
-            it = GridCellItem::make(*m_cells);
-            setItem(mr, mc, it);
-        }
-        return it;
+        return cellItemFor(modelRow(row), modelCol(col));
     }
     case Place::ColumnHeader: return columnItemFor(modelCol(col));
     case Place::RowHeader: return rowItemFor(modelRow(row));
@@ -399,13 +466,7 @@ bool Grid::setDataCellsRole(int row1, int col1, int row2, int col2, int role, co
     for (int r = row1; r <= row2; ++r) {
         const int mr = modelRow(r);
         for (int c = col1; c <= col2; ++c) {
-            const int mc = modelCol(c);
-            QTableWidgetItem* it = item(mr, mc);
-            if (!it) {
-                it = GridCellItem::make(*m_cells);
-                setItem(mr, mc, it);
-            }
-            it->setData(role, value);
+            cellItemFor(mr, modelCol(c))->setData(role, value);
         }
     }
     return true;
@@ -575,7 +636,16 @@ void Grid::setModelRowCount(int rows)
     if (rows == rowCount())
         return;
     FinishEditing(true);
+    const qint64 dropped = rows < rowCount() ? droppedCellBytes(rowCount() - rows) : 0;
+    m_texts->setRowCount(rows);
     setRowCount(rows);
+    if (rows == 0 && dropped >= kReleasedTableBytes && columnCount() > 0) {
+        // The table keeps the room of its cell list when its rows go (8
+        // bytes a cell: 27 MB after a month of the log); sorting no rows
+        // gives it a list of its own size, that is none.
+        model()->sort(0);
+    }
+    GridRowTexts::noteDropped(dropped);
     markChanged();
 }
 
@@ -584,6 +654,7 @@ void Grid::setModelColumnCount(int cols)
     if (cols == columnCount())
         return;
     FinishEditing(true);
+    m_texts->setColumnCount(cols);
     setColumnCount(cols);
     markChanged();
 }
@@ -596,6 +667,7 @@ void Grid::moveHeaderRowIntoModel(bool toModel)
     const QSignalBlocker quiet(m_redraw ? nullptr : model());
     const int cols = columnCount();
     if (toModel) {
+        m_texts->insertRows(0, 1);
         insertRow(0);
         for (int mc = 0; mc < cols; ++mc) {
             QTableWidgetItem* header = horizontalHeaderItem(mc);
@@ -634,6 +706,7 @@ void Grid::moveHeaderRowIntoModel(bool toModel)
     }
     if (rowCount() == 0)
         return;
+    giveRowItems(0);
     for (int mc = 0; mc < cols; ++mc) {
         QTableWidgetItem* cell = item(0, mc);
         if (!cell)
@@ -661,6 +734,7 @@ void Grid::moveHeaderRowIntoModel(bool toModel)
     }
     m_row0Hidden = isRowHidden(0);
     m_headerRowHeight = m_customRowHeights ? rowHeight(0) : -1;
+    m_texts->removeRows(0, 1);
     removeRow(0);
 }
 
@@ -669,6 +743,7 @@ void Grid::moveHeaderColIntoModel(bool toModel)
     const QSignalBlocker quiet(m_redraw ? nullptr : model());
     const int rows = rowCount();
     if (toModel) {
+        m_texts->insertColumns(0, 1);
         insertColumn(0);
         for (int mr = 0; mr < rows; ++mr) {
             QTableWidgetItem* header = verticalHeaderItem(mr);
@@ -705,6 +780,7 @@ void Grid::moveHeaderColIntoModel(bool toModel)
     }
     if (columnCount() == 0)
         return;
+    giveColumnItems(0);
     for (int mr = 0; mr < rows; ++mr) {
         QTableWidgetItem* cell = item(mr, 0);
         if (!cell)
@@ -729,6 +805,7 @@ void Grid::moveHeaderColIntoModel(bool toModel)
     }
     m_col0Hidden = isColumnHidden(0);
     m_headerColWidth = columnWidth(0);
+    m_texts->removeColumns(0, 1);
     removeColumn(0);
 }
 
@@ -740,6 +817,8 @@ void Grid::InsertRows(int row, int count)
     FinishEditing(true);
     const int mr = modelRow(row);
     const int n = std::min(count, rowCount() - mr);
+    m_texts->removeRows(rowCount() - n, n);
+    m_texts->insertRows(mr, n);
     model()->insertRows(mr, n);
     model()->removeRows(rowCount() - n, n);
     markChanged();
@@ -753,6 +832,7 @@ void Grid::DeleteRows(int row, int count)
     FinishEditing(true);
     const int mr = modelRow(row);
     const int n = std::min(count, rowCount() - mr);
+    m_texts->removeRows(mr, n);
     model()->removeRows(mr, n);
     model()->insertRows(rowCount(), n);
     markChanged();
@@ -766,6 +846,8 @@ void Grid::InsertCols(int col, int count)
     FinishEditing(true);
     const int mc = modelCol(col);
     const int n = std::min(count, columnCount() - mc);
+    m_texts->removeColumns(columnCount() - n, n);
+    m_texts->insertColumns(mc, n);
     model()->insertColumns(mc, n);
     model()->removeColumns(columnCount() - n, n);
     markChanged();
@@ -779,6 +861,8 @@ void Grid::DeleteCols(int col, int count)
     FinishEditing(true);
     const int mc = modelCol(col);
     const int n = std::min(count, columnCount() - mc);
+    m_texts->removeColumns(mc, n);
+    m_texts->insertColumns(columnCount() - n, n);
     model()->removeColumns(mc, n);
     model()->insertColumns(columnCount(), n);
     markChanged();
@@ -793,6 +877,7 @@ void Grid::AddItem(const QString& tabText, int row)
         raise(vbErr::InvalidPropertyArrayIndex);
     FinishEditing(true);
     const int mr = modelRow(row);
+    m_texts->insertRows(mr, 1);
     model()->insertRows(mr, 1);
     const QStringList fields = tabText.split(QLatin1Char('\t'));
     for (int c = 0; c < fields.size() && c < Cols(); ++c)
@@ -806,6 +891,7 @@ void Grid::RemoveItem(int row)
     if (!validRow(row) || row < rowOffset())
         raise(vbErr::InvalidPropertyArrayIndex);
     FinishEditing(true);
+    m_texts->removeRows(modelRow(row), 1);
     model()->removeRows(modelRow(row), 1);
     markChanged();
 }
@@ -847,6 +933,7 @@ void Grid::moveModelRow(int from, int to)
             items[static_cast<size_t>(c)] = takeItem(from, c);
         header = takeVerticalHeaderItem(from);
     }
+    m_texts->moveRow(from, to);
     removeRow(from);
     insertRow(to);
     {
@@ -877,6 +964,7 @@ void Grid::moveModelColumn(int from, int to)
     }
     const bool wasProgrammatic = m_programmaticResize;
     m_programmaticResize = true;
+    m_texts->moveColumn(from, to);
     removeColumn(from);
     insertColumn(to);
     {
@@ -909,6 +997,7 @@ void Grid::Clear(int where, int what)
         {
             const QSignalBlocker quiet(m_redraw ? nullptr : model());
             clearContents();
+            m_texts->clear();
         }
         if (hasHeaderRow())
             ClearRange(0, 0, 0, Cols() - 1, what);
@@ -931,8 +1020,12 @@ void Grid::ClearRange(int row1, int col1, int row2, int col2, int what)
     const QSignalBlocker quiet(m_redraw ? nullptr : model());
     forCells(row1, col1, row2, col2, [&](int r, int c) {
         QTableWidgetItem* it = itemAt(r, c);
-        if (!it)
+        if (!it) {
+            // A compact text is the cell's data and nothing of its look.
+            if (placeOf(r, c) == Place::Cell && what != flexClearFormatting)
+                m_texts->erase(modelRow(r), modelCol(c));
             return;
+        }
         if (placeOf(r, c) == Place::Cell && what == flexClearEverything) {
             delete takeItem(modelRow(r), modelCol(c));
             return;
@@ -962,11 +1055,13 @@ QString Grid::TextMatrix(int row, int col) const
         const GridCellType type = effectiveType(mr, mc);
         if (m_kind == GridKind::Spread && type == GridCellType::CheckBox)
             return it && it->data(gridrole::Checked).toBool() ? QStringLiteral("1") : QStringLiteral("0");
-        if (type == GridCellType::Button && !(it && it->data(Qt::DisplayRole).isValid())) {
+        QString held;
+        const bool hasHeld = !it && heldText(mr, mc, held);
+        if (type == GridCellType::Button && !(it ? it->data(Qt::DisplayRole).isValid() : hasHeld)) {
             const QTableWidgetItem* column = columnItem(mc);
             return column ? column->data(gridrole::ColComboItems).toStringList().value(0) : QString();
         }
-        return it ? it->data(Qt::DisplayRole).toString() : QString();
+        return it ? it->data(Qt::DisplayRole).toString() : held;
     }
     const QTableWidgetItem* it = itemAt(row, col);
     return it ? it->data(Qt::DisplayRole).toString() : QString();
@@ -986,14 +1081,19 @@ void Grid::SetTextMatrix(int row, int col, const QString& text)
         const int mc = modelCol(col);
         QTableWidgetItem* it = item(mr, mc);
         if (!it) {
-            // The fill's path: a plain cell gets its item with the text.
+            // The fill's path: a plain cell gets its text, compactly in a
+            // list's fill, else with an item made to hold it.
             if (effectiveType(mr, mc) == GridCellType::Text) {
+                if (m_listFills > 0 && m_texts->set(mr, mc, text)) {
+                    markChanged();
+                    return;
+                }
+                m_texts->erase(mr, mc);
                 setItem(mr, mc, GridCellItem::make(*m_cells, text));
                 markChanged();
                 return;
             }
-            it = GridCellItem::make(*m_cells);
-            setItem(mr, mc, it);
+            it = cellItemFor(mr, mc);
         }
         const GridCellType type = effectiveType(mr, mc);
         if (m_kind == GridKind::Spread && type == GridCellType::CheckBox) {
@@ -2616,6 +2716,7 @@ void Grid::permuteRows(int first, const std::vector<int>& order)
     std::vector<char> hidden(static_cast<size_t>(count));
     std::vector<int> heights(m_customRowHeights ? static_cast<size_t>(count) : 0);
     const QModelIndex current = currentIndex();
+    m_texts->permute(first, order);
     {
         const QSignalBlocker quiet(model());
         for (int i = 0; i < count; ++i) {

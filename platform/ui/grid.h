@@ -30,6 +30,15 @@
 // repaints once and emits ContentsChanged once when anything changed. Writing
 // cells from code never raises the worker's events (Change, AfterEdit, ...).
 //
+// A long list's fill also holds a Grid::ListFill while it writes: the texts
+// it writes into plain cells are then kept compactly, a row's texts in one
+// allocation, with no table item behind them until the cell needs one (a
+// colour, a type, an edit, data). Every member reads, moves, sorts, clears,
+// saves and prints such a cell as any other; only the memory differs (a
+// list's row of short texts costs a few hundred bytes instead of kilobytes).
+// A list dropped (SetMaxRows(0), a new fill) frees those rows after events
+// have next run, so that the next list's first screen comes first.
+//
 // Only members of this class keep it consistent: windows must not call the
 // inherited QTableWidget members that change rows, columns, items or spans.
 
@@ -183,6 +192,7 @@ struct GridRange {
 };
 
 class GridCellStore;
+class GridRowTexts;
 class GridDelegate;
 class GridHeader;
 
@@ -507,6 +517,24 @@ public:
     bool Redraw() const { return m_redraw; }
     void SetRedraw(bool redraw);
 
+    // ---- A list's fill ------------------------------------------------------
+    // Held while a list is written cell by cell (LIB_FillGrid and the batched
+    // feeds hold one for their grid): see the note at the top. Nests; a grid
+    // gone meanwhile is left alone.
+    class ListFill {
+    public:
+        explicit ListFill(Grid* grid);
+        ~ListFill();
+        ListFill(const ListFill&) = delete;
+        ListFill& operator=(const ListFill&) = delete;
+
+    private:
+        QPointer<Grid> m_grid;
+    };
+    // The bytes the compactly kept texts take, and the rows holding any.
+    qint64 heldTextBytes() const;
+    qint64 heldTextRows() const;
+
     // ---- Files --------------------------------------------------------------
     // The grid in its own file (JSON). Failures raise run-time errors: 75 a
     // file that cannot be written or read, 53 a missing file, 13 a file that
@@ -614,6 +642,15 @@ private:
 
     QTableWidgetItem* itemAt(int row, int col) const;
     QTableWidgetItem* itemFor(int row, int col);
+    // A model cell's item, made when it has none (taking along the text
+    // kept compactly for it, if any).
+    QTableWidgetItem* cellItemFor(int modelRow, int modelCol);
+    // The text a model cell without an item keeps compactly.
+    bool heldText(int modelRow, int modelCol, QString& text) const;
+    // Every compact text of model row (column) gets its item.
+    void giveRowItems(int modelRow);
+    void giveColumnItems(int modelCol);
+    qint64 droppedCellBytes(qint64 rows) const;
     QTableWidgetItem* columnItem(int modelColumn) const;
     QTableWidgetItem* columnItemFor(int modelColumn);
     QTableWidgetItem* rowItem(int modelRow) const;
@@ -684,6 +721,9 @@ private:
     // and freed last of the grid's own (the cells themselves go with the
     // table after it, each giving its room back).
     std::unique_ptr<GridCellStore> m_cells;
+    // The texts a list's fill wrote, kept without items, by model row.
+    std::unique_ptr<GridRowTexts> m_texts;
+    int m_listFills = 0;
     GridKind m_kind;
     int m_fixedRows = 1;  // flexible grid
     int m_fixedCols = 1;

@@ -16,6 +16,8 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace ui {
 
@@ -158,6 +160,71 @@ private:
     // value is set (-1 then): that one goes to Qt's values, which tell the
     // table of the change.
     qsizetype m_textLength = -1;
+};
+
+// The texts a list's fill writes (Grid::ListFill), held without an item:
+// an item is some 150 bytes a cell before its text, and a long list is
+// millions of cells. A row's texts share one allocation (Latin-1 while they
+// fit it, else UTF-16), cell by cell in column order. A cell held here is
+// what an item with its text alone would be; it gets an item, taking its
+// text along, as soon as anything else is set on it, and a cell with an item
+// is never held here. Kept in step with the model's rows and columns by the
+// grid, which moves them in both.
+class GridRowTexts {
+public:
+    GridRowTexts() = default;
+    ~GridRowTexts();
+    GridRowTexts(const GridRowTexts&) = delete;
+    GridRowTexts& operator=(const GridRowTexts&) = delete;
+
+    bool empty() const { return m_held == 0; }
+    bool has(int row, int col) const;
+    // The cell's text into out; false for a cell not held here.
+    bool text(int row, int col, QString& out) const;
+    // False, with nothing held, for a text too long for a row's room: the
+    // cell then takes an item.
+    bool set(int row, int col, QStringView text);
+    // The cell's text, no longer held here (the cell is getting an item).
+    std::optional<QString> take(int row, int col);
+    void erase(int row, int col);
+
+    void setRowCount(int rows);
+    void insertRows(int at, int count);
+    void removeRows(int at, int count);
+    void moveRow(int from, int to);
+    // Row first + i takes what row order[i] held.
+    void permute(int first, const std::vector<int>& order);
+    void setColumnCount(int cols);
+    void insertColumns(int at, int count);
+    void removeColumns(int at, int count);
+    void moveColumn(int from, int to);
+    void clear();
+
+    // Bytes the rows' texts take from the allocator, and rows holding any.
+    qint64 bytes() const { return m_bytes; }
+    qint64 rowsHeld() const { return m_held; }
+    // Rows dropped and not yet freed: a long list dropped is freed after
+    // events have run (the next list's first screen drawn), a piece at a
+    // time, and the heap trimmed after a large one.
+    static qint64 rowsAwaitingDrop();
+    static void dropAwaitingNow();
+    // Other memory of a list, freed by now or at once: counted with the rows
+    // awaiting their free towards giving the heap back (rt::GiveBackDroppedMemory).
+    static void noteDropped(qint64 bytes);
+
+private:
+    struct Row;
+    void remapColumns(int cols, const std::vector<int>& sourceOf);
+    void freeRow(Row*& row) noexcept;
+    void dropRange(int first, int count);
+    void tighten(int row);
+
+    std::vector<Row*> m_rows;
+    int m_cols = 0;
+    qint64 m_bytes = 0;
+    qint64 m_held = 0;
+    int m_lastRow = -1;  // the row last written, tightened once the fill moves on
+    int m_hint = 0;      // room for a new row, in characters: the last row's
 };
 
 // Qt's alignment for a classic alignment code; General needs the text.

@@ -173,8 +173,13 @@ void Grid::SaveGrid(const QString& path, int content) const
         for (int row = 0; row < Rows(); ++row) {
             for (int col = 0; col < Cols(); ++col) {
                 const QTableWidgetItem* it = itemAt(row, col);
-                if (!it)
+                if (!it) {
+                    // A list's compact text: saved as the item holding it alone would be.
+                    QString held;
+                    if (placeOf(row, col) == Place::Cell && heldText(modelRow(row), modelCol(col), held))
+                        cells.append(QJsonObject{{"text", held}, {"r", row}, {"c", col}});
                     continue;
+                }
                 QJsonObject cell;
                 auto put = [&](const char* key, int role) {
                     const QVariant value = it->data(role);

@@ -9,6 +9,7 @@
 #include "platform/runtime/beep.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/grid_p.h"
 #include "tests/support/paintwatch.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
@@ -646,6 +647,57 @@ TEST_F(SelectFeed, a_grid_fed_in_batches_is_drawn_after_its_first_batch_and_susp
         ASSERT_GE(paintedBefore.size(), 2u);
         EXPECT_EQ(paintedBefore[0], std::vector<int>{});
         EXPECT_EQ(paintedBefore[1], std::vector<int>{c.sizes.front()}) << "the first batch drawn at once";
+    }
+}
+
+// A search repeated over a long list, cancelled at its third batch: the rows
+// listed stay in the grid (kept compactly, as a list's fill keeps them) and
+// read back whole after events have run; the last list was dropped only
+// after the first screen of the new one.
+TEST_F(SelectFeed, a_cancel_keeps_the_rows_listed_in_the_grid_and_the_last_list_goes_after_the_first_screen)
+{
+    addNumbers(40);
+    ui::GridRowTexts::dropAwaitingNow();
+    ui::Grid grid(ui::GridKind::Spread);
+    grid.SetMaxCols(2);
+    {
+        const ui::Grid::ListFill lastList(&grid);
+        grid.SetMaxRows(6000);
+        for (int r = 1; r <= 6000; ++r)
+            grid.SetTextMatrix(r, 2, QStringLiteral("上次的第%1行").arg(r));
+    }
+    grid.show();
+    QCoreApplication::processEvents();
+    grid.SetMaxRows(0);
+    FeedOptions feed = quietFeed(5);
+    feed.progress.aboveBatches = 0;
+    feed.grid = &grid;
+    ProgressWindowWatch watch;
+    std::vector<qint64> awaitingAtBatch;
+    const qint16 fed = LIB_DB_SelectFeed(QStringLiteral("SELECT n, name FROM nums ORDER BY n"), [&](const SelectResult& batch) {
+        awaitingAtBatch.push_back(ui::GridRowTexts::rowsAwaitingDrop());
+        int row = grid.MaxRows();
+        grid.SetMaxRows(row + static_cast<int>(batch.RowCount()));
+        for (qsizetype r = 2; r <= batch.RowCount() + 1; ++r) {
+            ++row;
+            grid.SetTextMatrix(row, 1, batch(r, 0).toText());
+            grid.SetTextMatrix(row, 2, QStringLiteral("第") + batch(r, 1).toText().trimmed());
+        }
+        if (awaitingAtBatch.size() == 3)
+            watch.pressCancel();
+        return true;
+    }, feed);
+    ASSERT_EQ(fed, 1) << Str(LastError.gstrErrDesc);
+    ASSERT_EQ(awaitingAtBatch.size(), 3u);
+    EXPECT_EQ(awaitingAtBatch[0], 6000) << "the last list waits for the first screen";
+    for (int turn = 0; turn < 10 && ui::GridRowTexts::rowsAwaitingDrop() > 0; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ui::GridRowTexts::rowsAwaitingDrop(), 0);
+    ASSERT_EQ(grid.MaxRows(), 15);
+    EXPECT_EQ(grid.heldTextRows(), 15) << "kept compactly";
+    for (int row = 1; row <= 15; ++row) {
+        EXPECT_EQ(Str(grid.TextMatrix(row, 1)), std::to_string(row));
+        EXPECT_EQ(grid.TextMatrix(row, 2), QStringLiteral("第n%1").arg(row));
     }
 }
 

@@ -26,7 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <malloc.h>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -567,6 +570,290 @@ TEST(Grid, ellipsis_list_gives_the_editor_a_button_that_raises_button_clicked)
     button->click();
     ASSERT_EQ(pressed.count(), 1);
     EXPECT_EQ(pressed.at(0).at(0).toInt(), 1);
+}
+
+// ---- A list's fill kept compactly ------------------------------------------------
+
+// The texts of a list: empty ones, Latin-1, Chinese, a row that turns from
+// Latin-1 to Chinese half-way, numbers, and one too long for a row's room.
+QString listText(int row, int col)
+{
+    if ((row + col) % 7 == 0)
+        return {};
+    if (row == 5 && col == 2)
+        return QString(40000, QChar(u'书'));
+    switch (col % 4) {
+    case 0: return QStringLiteral("TP%1.%2").arg(row * 37 % 11).arg(col);
+    case 1: return row % 3 ? QStringLiteral("计算机程序设计艺术第%1卷").arg(row % 5) : QStringLiteral("C%1").arg(row % 4);
+    case 2: return QString::number((row * 13) % 9) + QStringLiteral(".5");
+    default: return row % 2 ? QStringLiteral("张晓明") : QStringLiteral("2024-03-%1").arg(row % 4 + 10);
+    }
+}
+
+// Every text, value and colour a window can read of the grid.
+std::vector<QString> everything(const Grid& grid)
+{
+    std::vector<QString> seen;
+    seen.push_back(QStringLiteral("%1x%2").arg(grid.Rows()).arg(grid.Cols()));
+    for (int r = 0; r < grid.Rows(); ++r)
+        for (int c = 0; c < grid.Cols(); ++c)
+            seen.push_back(QStringLiteral("%1,%2 %3 %4 %5 %6")
+                               .arg(r)
+                               .arg(c)
+                               .arg(grid.TextMatrix(r, c), grid.Value(r, c).toString())
+                               .arg(grid.CellBackColor(r, c))
+                               .arg(grid.CellAlignment(r, c)));
+    return seen;
+}
+
+// A list written through a list's fill, against the same list written cell
+// by cell with items: whatever is done to them next, both read the same.
+TEST(GridCompactTexts, a_list_filled_compactly_reads_moves_sorts_clears_and_saves_as_one_filled_with_items)
+{
+    constexpr int kRows = 9;
+    constexpr int kCols = 5;
+    using Action = std::function<void(Grid&)>;
+    struct Case {
+        const char* what;
+        GridKind kind;
+        Action action;
+    } const cases[] = {
+        {"nothing", GridKind::Spread, [](Grid&) {}},
+        {"nothing", GridKind::Flex, [](Grid&) {}},
+        {"sorted up by column 1", GridKind::Spread, [](Grid& g) { g.SortRows(1, ui::flexSortGenericAscending); }},
+        {"sorted down by column 3", GridKind::Flex, [](Grid& g) { g.SortRows(3, ui::flexSortGenericDescending); }},
+        {"rows inserted", GridKind::Spread, [](Grid& g) { g.InsertRows(3, 2); }},
+        {"grown, then a row inserted on top", GridKind::Spread,
+         [](Grid& g) {
+             g.SetMaxRows(g.MaxRows() + 1);
+             g.InsertRows(1, 1);
+             g.SetTextMatrix(1, 2, QStringLiteral("新"));
+         }},
+        {"rows deleted", GridKind::Spread, [](Grid& g) { g.DeleteRows(2, 3); }},
+        {"rows dropped and added", GridKind::Spread,
+         [](Grid& g) {
+             g.SetMaxRows(4);
+             g.SetMaxRows(7);
+         }},
+        {"columns inserted", GridKind::Spread, [](Grid& g) { g.InsertCols(2, 2); }},
+        {"columns deleted", GridKind::Spread, [](Grid& g) { g.DeleteCols(1, 2); }},
+        {"columns dropped and added", GridKind::Spread,
+         [](Grid& g) {
+             g.SetMaxCols(3);
+             g.SetMaxCols(6);
+         }},
+        {"a row added and one removed", GridKind::Flex,
+         [](Grid& g) {
+             g.AddItem(QStringLiteral("a\tb\tc"), 2);
+             g.RemoveItem(5);
+         }},
+        {"a row and a column moved", GridKind::Flex,
+         [](Grid& g) {
+             g.SetRowPosition(2, 7);
+             g.SetColPosition(4, 1);
+         }},
+        {"fixed row and column given up and taken again", GridKind::Flex,
+         [](Grid& g) {
+             g.SetFixedRows(0);
+             g.SetFixedCols(0);
+             g.SetFixedRows(2);
+             g.SetFixedCols(1);
+         }},
+        {"columns dropped", GridKind::Flex, [](Grid& g) { g.SetCols(3); }},
+        {"a block's data cleared", GridKind::Flex, [](Grid& g) { g.ClearRange(2, 1, 4, 3, ui::flexClearData); }},
+        {"a block's formatting cleared", GridKind::Spread,
+         [](Grid& g) { g.ClearRange(2, 1, 4, 3, ui::flexClearFormatting); }},
+        {"everything cleared", GridKind::Flex, [](Grid& g) { g.Clear(ui::flexClearEverywhere, ui::flexClearEverything); }},
+        {"cells coloured, aligned, typed", GridKind::Spread,
+         [](Grid& g) {
+             g.SetCellBackColor(2, 1, 4, 3, 0xFFFFC0);
+             g.SetCellAlignment(3, 4, ui::flexAlignRightCenter);
+             g.SetCellTypeButton(6, 2, QStringLiteral("删除"));
+             g.SetCellData(7, 3, 42);
+             g.SetCellTypeCheckBox(-1, 5);
+         }},
+        {"cells written again", GridKind::Flex,
+         [](Grid& g) {
+             g.SetTextMatrix(3, 2, QStringLiteral("改"));
+             g.SetTextMatrix(4, 4, QString());
+             g.SetValue(5, 3, 7.25);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << kindName(c.kind) << ", " << c.what);
+        auto plain = makeGrid(c.kind, kRows, kCols);
+        auto compact = makeGrid(c.kind, kRows, kCols);
+        for (Grid* grid : {plain.get(), compact.get()}) {
+            const std::optional<Grid::ListFill> fill =
+                grid == compact.get() ? std::optional<Grid::ListFill>(std::in_place, grid) : std::nullopt;
+            for (int r = 1; r <= kRows; ++r)
+                for (int col = 1; col <= kCols; ++col)
+                    grid->SetTextMatrix(r, col, listText(r, col));
+        }
+        ASSERT_EQ(plain->heldTextRows(), 0);
+        ASSERT_GT(compact->heldTextRows(), kRows - 2) << "the list's texts are kept without items";
+        c.action(*plain);
+        c.action(*compact);
+        EXPECT_EQ(everything(*compact), everything(*plain));
+    }
+}
+
+// What a window hands on of a list: its file, its export, the widths fitted
+// to it and an edit started in it.
+TEST(GridCompactTexts, a_list_filled_compactly_is_saved_exported_fitted_and_edited_as_one_filled_with_items)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+    };
+    for (GridKind kind : {GridKind::Spread, GridKind::Flex}) {
+        SCOPED_TRACE(kindName(kind));
+        std::vector<std::unique_ptr<Grid>> grids;
+        for (bool compact : {false, true}) {
+            auto grid = makeGrid(kind, 6, 4);
+            const std::optional<Grid::ListFill> fill =
+                compact ? std::optional<Grid::ListFill>(std::in_place, grid.get()) : std::nullopt;
+            for (int r = 1; r <= 6; ++r)
+                for (int col = 1; col <= 4; ++col)
+                    grid->SetTextMatrix(r, col, r == 5 && col == 2 ? QStringLiteral("很长的一段书名文字") : listText(r, col));
+            grids.push_back(std::move(grid));
+        }
+        ASSERT_GT(grids[1]->heldTextRows(), 0);
+        QByteArray files[2];
+        QByteArray exports[2];
+        QString edits[2];
+        std::vector<int> widths[2];
+        for (int i = 0; i < 2; ++i) {
+            Grid& grid = *grids[static_cast<size_t>(i)];
+            const QString file = folder.filePath(QStringLiteral("grid%1").arg(i));
+            grid.SaveGrid(file, ui::flexFileAll);
+            files[i] = read(file);
+            const QString xml = folder.filePath(QStringLiteral("grid%1.xml").arg(i));
+            grid.ExportToXML(xml, QStringLiteral("list"), QStringLiteral("row"));
+            exports[i] = read(xml);
+            grid.AutoSize(1, 4);
+            for (int col = 1; col <= 4; ++col)
+                widths[i].push_back(grid.ColWidth(col));
+            showActive(grid);
+            grid.SetActiveCell(5, 2);
+            grid.EditCell();
+            edits[i] = grid.EditText();
+            grid.FinishEditing(true);
+        }
+        EXPECT_EQ(files[1], files[0]);
+        EXPECT_EQ(exports[1], exports[0]);
+        EXPECT_EQ(widths[1], widths[0]);
+        EXPECT_EQ(edits[0], QStringLiteral("很长的一段书名文字"));
+        EXPECT_EQ(edits[1], edits[0]);
+        EXPECT_EQ(everything(*grids[1]), everything(*grids[0]));
+        // A file of a compact list loads back to the same list.
+        auto loaded = makeGrid(kind, 1, 1);
+        loaded->LoadGrid(folder.filePath(QStringLiteral("grid1")), ui::flexFileAll);
+        EXPECT_EQ(everything(*loaded), everything(*grids[0]));
+    }
+}
+
+// The heap a list of 100,000 rows of 14 short columns takes, as the log
+// search lists them: a few hundred bytes a row, where an item a cell took
+// nearly two kilobytes.
+TEST(GridCompactTexts, a_long_list_takes_a_few_hundred_bytes_a_row)
+{
+    constexpr int kRows = 100000;
+    constexpr int kCols = 14;
+    constexpr qint64 kMostBytesARow = 600;
+    const QString texts[kCols] = {
+        QStringLiteral("2024-03-05 10:22:31"), QStringLiteral("还书"), QStringLiteral("C0012345"),
+        QStringLiteral("R2024001"), QStringLiteral("张晓明"), QStringLiteral("0000123456"),
+        QStringLiteral("总馆"), QStringLiteral("admin"), QStringLiteral("1"),
+        QStringLiteral("I242.4/12"), QString(), QStringLiteral("计算机程序设计艺术"), QStringLiteral("2.50"), QString()};
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<qint64>(info.uordblks + info.hblkhd);
+    };
+    auto grid = makeGrid(GridKind::Spread, 0, kCols);
+    grid->SetRedraw(false);
+    ui::GridRowTexts::dropAwaitingNow();
+    const qint64 before = heapInUse();
+    {
+        const Grid::ListFill fill(grid.get());
+        grid->SetMaxRows(kRows);
+        for (int r = 1; r <= kRows; ++r)
+            for (int c = 1; c <= kCols; ++c)
+                if (!texts[c - 1].isEmpty())
+                    grid->SetTextMatrix(r, c, r % 10 == 0 ? texts[c - 1] + QString::number(r) : texts[c - 1]);
+    }
+    grid->SetRedraw(true);
+    const qint64 perRow = (heapInUse() - before) / kRows;
+    EXPECT_LE(perRow, kMostBytesARow);
+    EXPECT_LE(grid->heldTextBytes() / kRows, perRow);
+    EXPECT_EQ(grid->TextMatrix(kRows, 12), QStringLiteral("计算机程序设计艺术100000"));
+    EXPECT_EQ(grid->TextMatrix(kRows - 1, 1), QStringLiteral("2024-03-05 10:22:31"));
+    std::cout << "a row of " << kCols << " short columns: " << perRow << " bytes of heap, "
+              << grid->heldTextBytes() / kRows << " of them its texts\n";
+}
+
+// A list dropped for the next one is freed after the next one's first
+// screen: held until events run, then freed, also when the grid is gone by
+// then (its window closed).
+TEST(GridCompactTexts, a_long_list_dropped_is_freed_once_events_run_also_after_its_grid_is_gone)
+{
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "the grid closed meanwhile" : "the grid filled anew");
+        ui::GridRowTexts::dropAwaitingNow();
+        auto grid = makeGrid(GridKind::Spread, 0, 3);
+        {
+            const Grid::ListFill fill(grid.get());
+            grid->SetMaxRows(20000);
+            for (int r = 1; r <= 20000; ++r)
+                grid->SetTextMatrix(r, 2, QStringLiteral("第%1行").arg(r));
+        }
+        const qint64 bytes = grid->heldTextBytes();
+        ASSERT_GT(bytes, 0);
+        {
+            const Grid::ListFill fill(grid.get());
+            grid->SetMaxRows(0);
+            grid->SetMaxRows(2);
+            grid->SetTextMatrix(1, 2, QStringLiteral("新的一行"));
+        }
+        EXPECT_EQ(ui::GridRowTexts::rowsAwaitingDrop(), 20000) << "the old rows wait";
+        EXPECT_EQ(grid->TextMatrix(1, 2), QStringLiteral("新的一行"));
+        EXPECT_EQ(grid->TextMatrix(2, 2), QString());
+        if (closed)
+            grid.reset();
+        for (int turn = 0; turn < 10 && ui::GridRowTexts::rowsAwaitingDrop() > 0; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(ui::GridRowTexts::rowsAwaitingDrop(), 0);
+        if (grid) {
+            EXPECT_EQ(grid->TextMatrix(1, 2), QStringLiteral("新的一行"));
+        }
+    }
+}
+
+// A list longer than a piece is freed a piece each time events run; freed
+// at once half-way, every row is freed once.
+TEST(GridCompactTexts, a_list_freed_piece_by_piece_and_then_at_once_frees_each_row_once)
+{
+    constexpr int kRows = 150000;
+    ui::GridRowTexts::dropAwaitingNow();
+    auto grid = makeGrid(GridKind::Spread, 0, 1);
+    {
+        const Grid::ListFill fill(grid.get());
+        grid->SetMaxRows(kRows);
+        for (int r = 1; r <= kRows; ++r)
+            grid->SetTextMatrix(r, 1, QStringLiteral("R%1").arg(r));
+    }
+    grid->SetMaxRows(0);
+    ASSERT_EQ(ui::GridRowTexts::rowsAwaitingDrop(), kRows);
+    QCoreApplication::processEvents();
+    const qint64 left = ui::GridRowTexts::rowsAwaitingDrop();
+    EXPECT_GT(left, 0) << "a piece at a time";
+    EXPECT_LT(left, kRows);
+    ui::GridRowTexts::dropAwaitingNow();
+    EXPECT_EQ(ui::GridRowTexts::rowsAwaitingDrop(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui::GridRowTexts::rowsAwaitingDrop(), 0);
 }
 
 // ---- Colours --------------------------------------------------------------------

@@ -1,0 +1,124 @@
+#include "bench/bench_listmemory.h"
+
+#include "bench/benchlogs.h"
+#include "bench/quietseam.h"
+
+#include "core/codetables.h"
+#include "core/config.h"
+#include "core/lasterror.h"
+#include "logstat/frmLogSearch.h"
+#include "logstat/logfilterpanel.h"
+#include "platform/runtime/heapwarmup.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/grid_p.h"
+#include "platform/ui/messageseam.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateEdit>
+#include <QEvent>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace benchlistmemory {
+
+namespace {
+
+constexpr qint64 kMostBytesARow = 500;
+constexpr qint64 kMostKeptBytes = qint64{16} << 20;
+
+struct Held {
+    qint64 heap = 0;
+    qint64 resident = 0;
+};
+
+Held held()
+{
+    const struct mallinfo2 info = mallinfo2();
+    Held now;
+    now.heap = static_cast<qint64>(info.uordblks + info.hblkhd);
+    std::ifstream statm("/proc/self/statm");
+    qint64 size = 0;
+    qint64 pages = 0;
+    statm >> size >> pages;
+    now.resident = pages * sysconf(_SC_PAGESIZE);
+    return now;
+}
+
+double megabytes(qint64 bytes)
+{
+    return static_cast<double>(bytes) / (1 << 20);
+}
+
+// Events run until the lists dropped are freed and the windows closed gone.
+void settle()
+{
+    for (int turn = 0; turn < 1000 && ui::GridRowTexts::rowsAwaitingDrop() > 0; ++turn)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+void MeasureLogListMemory(QSqlDatabase& database)
+{
+    const QString lastDay = benchlogs::BareValue(database, QStringLiteral("SELECT max(log_date) FROM log_detl"));
+    std::printf("\n-- the log search's memory: a month of every worker listed, a row held (heap in use, target %lld bytes); "
+                "after the window closed, the heap in use and resident memory against before it opened (each within %lld MB)\n",
+                static_cast<long long>(kMostBytesARow), static_cast<long long>(kMostKeptBytes >> 20));
+    if (lastDay.isEmpty()) {
+        std::printf("   the library has no operation log (build it with --log-rows)\n");
+        return;
+    }
+    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0)
+        qFatal("the login's tables: %s", qPrintable(LastError.gstrErrDesc));
+    bench::QuietSeam seam;
+    const ui::ScopedMessageSeam installed(seam);
+    rt::StartHeapWarmUp();
+    rt::WaitForHeapWarmUp();
+    settle();
+    rt::GiveBackFreeMemory();
+    const Held before = held();
+
+    auto* window = new frmLogSearch;
+    window->SetStatisticsHead(QString());
+    window->show();
+    QCoreApplication::processEvents();
+    const QDate last = QDate::fromString(lastDay, Qt::ISODate);
+    logstat::LogFilterPanel& panel = *window->fraCondition;
+    panel.DTPicker1[0]->setDate(last.addDays(-30));
+    panel.DTPicker1[1]->setDate(last);
+    window->SearchLog();
+    if (seam.boxes != 0)
+        qFatal("the log search failed: %s", qPrintable(seam.last));
+    // Searched again, as a worker does: the first list is dropped behind the
+    // second one's first screen.
+    window->SearchLog();
+    settle();
+    const int rows = window->spdLog->MaxRows();
+    const Held listed = held();
+    LIB_UnloadForm(window);
+    settle();
+    const Held closed = held();
+
+    const qint64 aRow = rows > 0 ? (listed.heap - before.heap) / rows : 0;
+    const bool kept = closed.heap - before.heap < kMostKeptBytes && closed.resident - before.resident < kMostKeptBytes;
+    std::printf("%-36s %8d | a row held: heap %lld bytes, resident %lld bytes | %lld %s\n", "a month, every worker", rows,
+                static_cast<long long>(aRow),
+                static_cast<long long>(rows > 0 ? (listed.resident - before.resident) / rows : 0),
+                static_cast<long long>(kMostBytesARow), aRow < kMostBytesARow ? "ok" : "OVER");
+    std::printf("%-36s %8s | heap in use %.1f MB (before %.1f, listed %.1f), resident %.1f MB (before %.1f, listed %.1f) "
+                "| %lld MB %s\n",
+                "its window closed", "", megabytes(closed.heap), megabytes(before.heap), megabytes(listed.heap),
+                megabytes(closed.resident), megabytes(before.resident), megabytes(listed.resident),
+                static_cast<long long>(kMostKeptBytes >> 20), kept ? "ok" : "OVER");
+    std::fflush(stdout);
+}
+
+}  // namespace benchlistmemory
