@@ -1389,7 +1389,9 @@ int sessionFirstChild(const Options& options, const QStringList& arguments)
         gstrRedrCertId.clear();
         LIB_UnloadForm(window);
     }
-    std::printf("%.3f %.3f %d %.3f\n", first, bench::Summarise(next).median, rows, warmUpMs);
+    const LoginWarmUpFigures read = LastLoginWarmUp();
+    std::printf("%.3f %.3f %d %.3f %lld %d\n", first, bench::Summarise(next).median, rows, warmUpMs,
+                static_cast<long long>(read.fileBytes >> 20), read.statements);
     disconnectLayer();
     return 0;
 }
@@ -1490,6 +1492,7 @@ void measureSessionFirsts(const Options& options, const Target& target, QSqlData
     for (const Opening& opening : openings) {
         std::vector<double> firsts[2], nexts[2], warmUps;
         QString rows;
+        QString warmUpRead;
         for (int i = 0; i < processes; ++i) {
             for (int warmUp : {0, 1}) {
                 if (cold)
@@ -1500,16 +1503,19 @@ void measureSessionFirsts(const Options& options, const Target& target, QSqlData
                 firsts[warmUp].push_back(answer.value(0).toDouble());
                 nexts[warmUp].push_back(answer.value(1).toDouble());
                 rows = answer.value(2);
-                if (warmUp)
+                if (warmUp) {
                     warmUps.push_back(answer.value(3).toDouble());
+                    warmUpRead = sqlite ? QStringLiteral("%1 MB").arg(answer.value(4)) : QStringLiteral("%1 statements").arg(answer.value(5));
+                }
             }
         }
         const bench::Timing before = bench::Summarise(firsts[0]);
         const bench::Timing after = bench::Summarise(firsts[1]);
         const bench::Timing next = bench::Summarise(nexts[1]);
-        std::printf("%-30s rows %5s | first, no warm-up %s | first %s | next %s | warm-up %s | 150ms %s\n", opening.name,
-                    qPrintable(rows), qPrintable(bench::TimingText(before)), qPrintable(bench::TimingText(after)),
+        std::printf("%-30s rows %5s | first, no warm-up %s | first %s | next %s | warm-up %s (%s) | 150ms %s\n",
+                    opening.name, qPrintable(rows), qPrintable(bench::TimingText(before)), qPrintable(bench::TimingText(after)),
                     qPrintable(bench::TimingText(next)), qPrintable(bench::TimingText(bench::Summarise(warmUps))),
+                    qPrintable(warmUpRead),
                     after.median < 150 && next.median < 150 ? "ok" : "SLOW");
         std::fflush(stdout);
     }

@@ -140,24 +140,31 @@ QStringList LoginWarmUpStatements()
 {
     // The title search (call numbers, their records and record data), the
     // allocation desk's request list (requests, copies and their register,
-    // loans) and a reader's loan history (the history, copies, readers and
-    // the titles' records). A table is read whole by a count; its index by
-    // a count of the rows its leading column orders, which the planner
-    // answers from the index alone once the table scans are ruled out.
-    const char* const tables[] = {"call_no_lst", "marc",    "marc_data", "item",  "indi_acct",
+    // loans, readers) and a reader's loan history (the history, copies and
+    // the titles' records). A table is read whole by a count that the
+    // planner may answer only by reading the table (a count left to it is
+    // answered from its smallest index); each index the searches walk by a
+    // count of the rows its columns give, which it answers from that index
+    // alone once table scans are ruled out.
+    const char* const tables[] = {"call_no_lst", "marc",     "marc_data", "item",  "indi_acct",
                                   "relegate_lst", "lend_lst", "lend_hist", "reader"};
-    const char* const indexed[][2] = {
-        {"call_no_lst", "call_no"}, {"call_no_lst", "marc_rec_no"}, {"marc", "marc_rec_no"},
-        {"marc_data", "marc_rec_no"}, {"item", "prop_no"}, {"item", "call_no"},
-        {"indi_acct", "call_no"}, {"relegate_lst", "call_no"}, {"lend_lst", "cert_id"},
-        {"lend_hist", "cert_id_f"}, {"reader", "cert_id"},
+    const char* const indexes[][3] = {
+        {"call_no_lst", "marc_rec_no", "call_no"},  {"call_no_lst", "*", "marc_rec_no"},
+        {"marc", "*", "marc_rec_no"},               {"marc_data", "*", "marc_rec_no"},
+        {"item", "*", "prop_no"},                   {"item", "location", "call_no"},
+        {"indi_acct", "dis_location", "call_no"},   {"relegate_lst", "location", "call_no"},
+        {"lend_lst", "*", "cert_id"},               {"lend_hist", "*", "cert_id_f"},
+        {"reader", "*", "cert_id"},
     };
-    QStringList statements;
+    QStringList statements = {QStringLiteral("SET enable_indexscan = off"), QStringLiteral("SET enable_indexonlyscan = off"),
+                              QStringLiteral("SET enable_bitmapscan = off")};
     for (const char* table : tables)
         statements << QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table));
-    statements << QStringLiteral("SET enable_seqscan = off") << QStringLiteral("SET enable_bitmapscan = off");
-    for (const auto& [table, column] : indexed)
-        statements << QStringLiteral("SELECT count(*) FROM %1 WHERE %2 >= ''").arg(QLatin1String(table), QLatin1String(column));
+    statements << QStringLiteral("SET enable_seqscan = off") << QStringLiteral("SET enable_indexscan = on")
+               << QStringLiteral("SET enable_indexonlyscan = on");
+    for (const auto& [table, counted, leading] : indexes)
+        statements << QStringLiteral("SELECT count(%2) FROM %1 WHERE %3 IS NOT NULL")
+                          .arg(QLatin1String(table), QLatin1String(counted), QLatin1String(leading));
     return statements;
 }
 
