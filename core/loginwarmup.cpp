@@ -51,6 +51,8 @@ void record(std::int64_t fileBytes, int statements)
 
 bool beforeStep(int step)
 {
+    if (gWarmUp.stop)
+        return false;
     if (gStepHook)
         gStepHook(step);
     return !gWarmUp.stop;
@@ -204,6 +206,9 @@ void WaitForLoginWarmUp()
 void StopLoginWarmUp()
 {
     gWarmUp.stop = true;
+    // From the warm-up's own thread (a step's hook) it can only be asked.
+    if (gWarmUp.thread.get_id() == std::this_thread::get_id())
+        return;
     WaitForLoginWarmUp();
 }
 

@@ -32,8 +32,9 @@ void StartLoginWarmUp();
 void WaitForLoginWarmUp();
 
 // Ends the warm-up at its next step (the statement or piece of the file
-// being read is finished first) and waits for it: the program's end and a
-// cancelled login call it.
+// being read is finished first) and waits for it; the program's end calls
+// it (a login cancelled ends the program at once, the thread with it).
+// Called in the warm-up's own thread, it only asks.
 void StopLoginWarmUp();
 
 // What the last warm-up read: the bytes of the file read ahead (SQLite) and
