@@ -1519,6 +1519,16 @@ void measureSessionFirsts(const Options& options, const Target& target, QSqlData
                     after.median < 150 && next.median < 150 ? "ok" : "SLOW");
         std::fflush(stdout);
     }
+    if (cold) {
+        // The command may have restarted the server under this process's
+        // own sessions.
+        bench::CloseBareDatabase(database);
+        database = bench::OpenBareDatabase(target);
+        disconnectLayer();
+        connectLayer(target);
+        if (BM_InitMarcPara() != 0)
+            qFatal("MARC parameters: %s", qPrintable(LastError.gstrErrDesc));
+    }
     if (built)
         dropHistoryReader(database);
 }
