@@ -31,8 +31,8 @@ protected:
 
     void TearDown() override
     {
-        SetLoginWarmUpStepHook({});
         ResetLoginWarmUp();
+        SetLoginWarmUpStepHook({});
         testsupport::ResetClientState();
         database.reset();
     }
