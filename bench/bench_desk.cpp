@@ -101,6 +101,9 @@
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/libdb.h"
+#include "core/loginwarmup.h"
+#include "readers/frmRedrInfo.h"
+#include "shell/currentreader.h"
 #include "core/selectfeed.h"
 #include "platform/ui/messageseam.h"
 #include "shell/mainsettings.h"
@@ -108,6 +111,7 @@
 #include "platform/db/sqliteconnection.h"
 #include "platform/runtime/heapwarmup.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/tabstrip.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -1320,6 +1324,224 @@ void measureFirstOpenings(const Options& options, const Target& target, QSqlData
     }
 }
 
+// ---------------------------------------------------------------------------
+// A session's first opening of the three a worker meets slowest
+
+// What a new process does up to its first opening: logs in as the client
+// does (the connect, the tables the login loads), with or without the login's
+// warm-up of the database (which the client starts while its login window
+// waits and a worker's typing outlasts), opens the opening's window, then
+// times the opening once, and three times more in the same session. Prints
+// the first, the median of the next three, the rows listed and the warm-up's
+// own time (0 without it).
+int sessionFirstChild(const Options& options, const QStringList& arguments)
+{
+    const std::vector<Target> targets =
+        bench::Targets(options.backend, QFileInfo(options.sqliteFile).absolutePath(), QFileInfo(options.sqliteFile).fileName(),
+                       options.schema);
+    connectLayer(targets.front());
+    double warmUpMs = 0;
+    if (bench::Option(arguments, QStringLiteral("--warm-up")) == QLatin1String("1"))
+        warmUpMs = timed([] {
+            StartLoginWarmUp();
+            WaitForLoginWarmUp();
+        });
+    if (BM_InitMarcPara() != 0)
+        qFatal("MARC parameters: %s", qPrintable(LastError.gstrErrDesc));
+    if (LIB_LoadBaseData() != 0 || LoadBaseCodeTables() != 0 || LoadLocationProperty() != 0)
+        qFatal("the login's tables: %s", qPrintable(LastError.gstrErrDesc));
+    const QString opening = bench::Option(arguments, QStringLiteral("--opening"));
+    const QString text = bench::Option(arguments, QStringLiteral("--text"));
+    double first = 0;
+    std::vector<double> next;
+    int rows = 0;
+    if (opening == QLatin1String("titles")) {
+        ShownTitleGrid shown;
+        double firstScreen = 0;
+        const auto list = [&] { rows = shown.list(text, firstScreen, first).rows; };
+        list();
+        for (int i = 0; i < 3; ++i) {
+            double whole = 0;
+            rows = shown.list(text, firstScreen, whole).rows;
+            next.push_back(whole);
+        }
+    } else if (opening == QLatin1String("requests")) {
+        DeskGroups groups;
+        groups.requestGroup = bench::Option(arguments, QStringLiteral("--request-group"));
+        groups.findGroup = bench::Option(arguments, QStringLiteral("--find-group"));
+        groups.workstation = bench::Option(arguments, QStringLiteral("--workstation"));
+        const QDate today = QDate::currentDate();
+        OpenedDesk desk(groups);
+        first = timed([&] { rows = desk.search(true, today, today); });
+        for (int i = 0; i < 3; ++i)
+            next.push_back(timed([&] { desk.search(true, today, today); }));
+    } else {
+        QuietSeam seam;
+        const ui::ScopedMessageSeam installed(seam);
+        gstrCurCertId.clear();
+        gstrRedrCertId.clear();
+        auto* window = new frmRedrInfo;
+        window->pInitialize();
+        window->resize(1000, 700);
+        window->show();
+        QCoreApplication::processEvents();
+        gstrRedrCertId = bench::Option(arguments, QStringLiteral("--reader"));
+        const QString history = QStringLiteral("LendHistoryInfo");
+        first = timed([&] { window->tbsRedrInfo->Select(history); });
+        rows = window->vsInfo->Rows() - 1;
+        for (int i = 0; i < 3; ++i) {
+            window->tbsRedrInfo->Select(QStringLiteral("LostInfo"));
+            next.push_back(timed([&] { window->tbsRedrInfo->Select(history); }));
+        }
+        if (seam.boxes != 0)
+            qFatal("the loan history showed a box: %s", qPrintable(seam.last));
+        gstrRedrCertId.clear();
+        LIB_UnloadForm(window);
+    }
+    const LoginWarmUpFigures read = LastLoginWarmUp();
+    std::printf("%.3f %.3f %d %.3f %lld %d\n", first, bench::Summarise(next).median, rows, warmUpMs,
+                static_cast<long long>(read.fileBytes >> 20), read.statements);
+    disconnectLayer();
+    return 0;
+}
+
+// The reader whose loan history the study opens: the library's reader with
+// the most returned loans when one has 1,000, else one given 1,000 returned
+// loans copied from other readers' (spread over the library's copies), kept
+// for the run and taken away after it. Empty when the library has no reader.
+const QString kHistoryReader = QStringLiteral("BENCHF1");
+
+QString historyReader(QSqlDatabase& database, bool& built)
+{
+    built = false;
+    const QStringList most = bareRow(database, QStringLiteral("SELECT cert_id_f, count(*) FROM lend_hist WHERE ret_date IS NOT NULL "
+                                                              "GROUP BY cert_id_f ORDER BY 2 DESC, 1"));
+    if (most.value(1).toInt() >= 1000)
+        return most.value(0);
+    const QStringList model = bench::ModelReader(database);
+    if (model.isEmpty())
+        return {};
+    const QString columns = QStringLiteral(
+        "prop_no_f, marc_rec_no_f, lend_date, ret_date, excd_days, renew_date, renew_times, asback_date, asback_times, resp_wkr, "
+        "ret_wkr, code1, code2, cls_id, attachment, preg_flag, rele_flag, copy_flag, rule_no_f, pda_flag");
+    bench::BareRun(database, QStringLiteral("DELETE FROM lend_hist WHERE cert_id_f = '%1'").arg(kHistoryReader));
+    bench::BareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id = '%1'").arg(kHistoryReader));
+    bench::BareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd, r_dep_id) "
+                                            "SELECT '%1', 'bench first', redr_type_code, lend_grd, r_dep_id FROM reader "
+                                            "WHERE cert_id = '%2'")
+                                 .arg(kHistoryReader, model[0]));
+    // The loans of every hundredth copy: copies and titles from all over the
+    // library, as a reader's years of loans are.
+    bench::BareRun(database, QStringLiteral("INSERT INTO lend_hist (cert_id_f, %1) SELECT '%2', %1 FROM lend_hist "
+                                            "WHERE ret_date IS NOT NULL AND cert_id_f <> '%2' "
+                                            "AND prop_no_f LIKE '%37' LIMIT 1000")
+                                 .arg(columns, kHistoryReader));
+    if (database.driverName() == QLatin1String("QPSQL")) {
+        bench::BareRun(database, QStringLiteral("VACUUM ANALYZE lend_hist"));
+        bench::BareRun(database, QStringLiteral("VACUUM reader"));
+    }
+    built = true;
+    return kHistoryReader;
+}
+
+void dropHistoryReader(QSqlDatabase& database)
+{
+    bench::BareRun(database, QStringLiteral("DELETE FROM lend_hist WHERE cert_id_f = '%1'").arg(kHistoryReader));
+    bench::BareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id = '%1'").arg(kHistoryReader));
+}
+
+// Runs the study's command before a new process (BENCH_COLD_COMMAND, as
+// root: see measureSessionFirsts).
+void runColdCommand(const QString& command)
+{
+    if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command}) != 0)
+        qFatal("BENCH_COLD_COMMAND failed: %s", qPrintable(command));
+}
+
+// The title search listed in the desk's title grid, the allocation desk's
+// request list of today and the reader information window's loan history,
+// each the first opening of a new session: new processes, each logging in
+// and opening the window before it times the opening; without the login's
+// warm-up and with it, in turn, and the next openings of the same sessions.
+// Judged on the median of the sessions' first openings with the warm-up
+// against 150 ms. BENCH_COLD_COMMAND, a shell command, runs before each
+// process: a study of the first search of the day, with the system's page
+// cache emptied ("sync; echo 3 > /proc/sys/vm/drop_caches") and the
+// PostgreSQL server restarted (its buffers empty); it slows every other
+// program on the machine for a while.
+void measureSessionFirsts(const Options& options, const Target& target, QSqlDatabase& database)
+{
+    const bool sqlite = !target.sqlitePath.isEmpty();
+    const QString coldCommand = qEnvironmentVariable("BENCH_COLD_COMMAND");
+    const bool cold = !coldCommand.isEmpty();
+    qsizetype hits = 0;
+    const QString text = titlePrefix(database, sqlite, 1000, hits);
+    const DeskGroups groups = pickDeskGroups(database);
+    bool built = false;
+    const QString reader = historyReader(database, built);
+    // Emptying the caches slows the machine's other work: three processes.
+    const int processes = cold ? 3 : std::max(options.fresh, 7);
+    std::printf("\n-- a session's first opening (%d new processes each, logged in with the window open, without and with the "
+                "login's warm-up in turn%s; next = the median of the three after it in the same session; ms)\n",
+                processes, cold ? "; BENCH_COLD_COMMAND before each" : "");
+    struct Opening {
+        const char* name;
+        QString kind;
+        QStringList own;
+    };
+    std::vector<Opening> openings;
+    openings.push_back({"title search in the title grid", QStringLiteral("titles"), {QStringLiteral("--text"), text}});
+    if (!groups.requestGroup.isEmpty() && !groups.workstation.isEmpty())
+        openings.push_back({"request list of today",
+                            QStringLiteral("requests"),
+                            {QStringLiteral("--request-group"), groups.requestGroup, QStringLiteral("--find-group"), groups.findGroup,
+                             QStringLiteral("--workstation"), groups.workstation}});
+    if (!reader.isEmpty())
+        openings.push_back({"reader window's loan history", QStringLiteral("history"), {QStringLiteral("--reader"), reader}});
+    for (const Opening& opening : openings) {
+        std::vector<double> firsts[2], nexts[2], warmUps;
+        QString rows;
+        QString warmUpRead;
+        for (int i = 0; i < processes; ++i) {
+            for (int warmUp : {0, 1}) {
+                if (cold)
+                    runColdCommand(coldCommand);
+                QStringList own = opening.own;
+                own << QStringLiteral("--opening") << opening.kind << QStringLiteral("--warm-up") << QString::number(warmUp);
+                const QStringList answer = runChild(options, target, QStringLiteral("session-first"), own);
+                firsts[warmUp].push_back(answer.value(0).toDouble());
+                nexts[warmUp].push_back(answer.value(1).toDouble());
+                rows = answer.value(2);
+                if (warmUp) {
+                    warmUps.push_back(answer.value(3).toDouble());
+                    warmUpRead = sqlite ? QStringLiteral("%1 MB").arg(answer.value(4)) : QStringLiteral("%1 statements").arg(answer.value(5));
+                }
+            }
+        }
+        const bench::Timing before = bench::Summarise(firsts[0]);
+        const bench::Timing after = bench::Summarise(firsts[1]);
+        const bench::Timing next = bench::Summarise(nexts[1]);
+        std::printf("%-30s rows %5s | first, no warm-up %s | first %s | next %s | warm-up %s (%s) | 150ms %s\n",
+                    opening.name, qPrintable(rows), qPrintable(bench::TimingText(before)), qPrintable(bench::TimingText(after)),
+                    qPrintable(bench::TimingText(next)), qPrintable(bench::TimingText(bench::Summarise(warmUps))),
+                    qPrintable(warmUpRead),
+                    after.median < 150 && next.median < 150 ? "ok" : "SLOW");
+        std::fflush(stdout);
+    }
+    if (cold) {
+        // The command may have restarted the server under this process's
+        // own sessions.
+        bench::CloseBareDatabase(database);
+        database = bench::OpenBareDatabase(target);
+        disconnectLayer();
+        connectLayer(target);
+        if (BM_InitMarcPara() != 0)
+            qFatal("MARC parameters: %s", qPrintable(LastError.gstrErrDesc));
+    }
+    if (built)
+        dropHistoryReader(database);
+}
+
 // The study behind the session's random_page_cost: each of the allocation
 // desk's lists through the window, warm, under the server's default and
 // under the session's 1.1 (the median of the runs; ms).
@@ -1558,6 +1780,13 @@ void measure(const Options& options, const Target& target)
         bench::CloseBareDatabase(database);
         return;
     }
+    if (options.only == QLatin1String("first")) {
+        std::printf("\n== %s\n", qPrintable(target.label));
+        measureSessionFirsts(options, target, database);
+        disconnectLayer();
+        bench::CloseBareDatabase(database);
+        return;
+    }
     if (options.only == QLatin1String("lists")) {
         std::printf("\n== %s\n", qPrintable(target.label));
         measureDeskLists(options, database);
@@ -1675,6 +1904,7 @@ void measure(const Options& options, const Target& target)
     MeasureReaderSearch(options.runs, sqlite, database);
     measureDeskLists(options, database);
     measureFirstOpenings(options, target, database);
+    measureSessionFirsts(options, target, database);
     if (!sqlite)
         measureDeskListCosts(options, database);
     if (!sqlite)
@@ -1699,7 +1929,8 @@ int main(int argc, char** argv)
     // title grid.
     for (int i = 1; i + 1 < argc; ++i)
         isChild = isChild && !(std::strcmp(argv[i], "--child") == 0 && (std::strcmp(argv[i + 1], "first-opening") == 0 ||
-                                                                         std::strcmp(argv[i + 1], "first-listing") == 0));
+                                                                         std::strcmp(argv[i + 1], "first-listing") == 0 ||
+                                                                         std::strcmp(argv[i + 1], "session-first") == 0));
     if (!isChild)
         bench::OffscreenWithoutDisplay();
     std::unique_ptr<QCoreApplication> application =
@@ -1744,6 +1975,8 @@ int main(int argc, char** argv)
         return firstOpeningChild(options, arguments);
     if (childMode == QLatin1String("first-listing"))
         return firstListingChild(options, arguments);
+    if (childMode == QLatin1String("session-first"))
+        return sessionFirstChild(options, arguments);
     if (!childMode.isEmpty())
         return child(options, childMode, sql, setup);
 

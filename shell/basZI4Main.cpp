@@ -5,6 +5,7 @@
 #include "core/exitservice.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
+#include "core/loginwarmup.h"
 #include "core/messages.h"
 #include "core/oplog.h"
 #include "core/startupreaders.h"
@@ -101,6 +102,9 @@ void Main(const QString& commandLine)
 
         if (!prepare(*splash))
             return;
+        // While the worker types: the pages the session's first searches
+        // read, so that the first is as quick as the next.
+        StartLoginWarmUp();
 
         splash->subShowStatus(QStringLiteral("用户登录"));
         splash->subSetMode(QStringLiteral("登录"));

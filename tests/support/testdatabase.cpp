@@ -4,6 +4,7 @@
 #include "core/config.h"
 #include "core/exitservice.h"
 #include "core/libdb.h"
+#include "core/loginwarmup.h"
 #include "core/oplog.h"
 #include "platform/db/procedures/holdloankey.h"
 #include "platform/db/procedures/serverclock.h"
@@ -230,6 +231,9 @@ std::string QueryText(db::Connection& session, const QString& sql)
 
 void ResetClientState()
 {
+    // A login's warm-up of the last test's library ends with it, and the
+    // next login starts its own.
+    ResetLoginWarmUp();
     gOraDatabase.reset();
     gOraSession.reset();
     gstrDbName.clear();
