@@ -451,6 +451,8 @@ qint16 frmLogSearch::SearchLog()
         const qint16 fed = LIB_DB_SelectFeed(
             search,
             [&](const SelectResult& batch) {
+                // The batch's texts are a list's: kept compactly by the grid.
+                const ui::Grid::ListFill compact(spdLog);
                 drawing->batchBegins();
                 const int first = spdLog->MaxRows() + 1;
                 const int rows = static_cast<int>(batch.RowCount());
