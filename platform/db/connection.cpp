@@ -7,6 +7,7 @@
 #include "platform/db/textgate.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -97,6 +98,37 @@ const BindValue* findBind(const BindList& binds, const QString& name)
     }
     return nullptr;
 }
+
+// A statement's binds found by name, the first of a name as findBind finds
+// it. A statement of hundreds of binds (the batch reader look-up binds 500
+// values to one) would otherwise compare each of its names with every bind.
+class BindsByName {
+public:
+    explicit BindsByName(const BindList& binds) : m_binds(binds)
+    {
+        if (binds.size() <= kCompared)
+            return;
+        m_index.reserve(static_cast<qsizetype>(binds.size()));
+        for (const BindValue& b : binds) {
+            QString key = b.name.toCaseFolded();
+            if (!m_index.contains(key))
+                m_index.insert(std::move(key), &b);
+        }
+    }
+
+    const BindValue* find(const QString& name) const
+    {
+        if (m_index.isEmpty())
+            return findBind(m_binds, name);
+        return m_index.value(name.toCaseFolded(), nullptr);
+    }
+
+private:
+    // So few that comparing them one by one costs less than an index.
+    static constexpr size_t kCompared = 16;
+    const BindList& m_binds;
+    QHash<QString, const BindValue*> m_index;
+};
 
 // Sets a flag for a scope and clears it on every way out.
 class ScopedFlag {
@@ -311,8 +343,9 @@ RewrittenStatement Connection::checkedStatement(const QString& sql, const BindLi
     RequireSendableStatement(sql, binds);
     RewrittenStatement statement = RewriteStatement(sql, backend());
     RequireSessionSettingsKept(*statement.originalTokens, binds);
+    const BindsByName byName(binds);
     for (const QString& name : statement.bindNames) {
-        if (!findBind(binds, name))
+        if (!byName.find(name))
             throw DbError(ora::NotAllVariablesBound, QStringLiteral("not all variables bound"));
     }
     return statement;
@@ -322,8 +355,9 @@ std::vector<const Variant*> Connection::boundValues(const RewrittenStatement& st
 {
     std::vector<const Variant*> values;
     values.reserve(static_cast<size_t>(statement.bindNames.size()));
+    const BindsByName byName(binds);
     for (const QString& name : statement.bindNames)
-        values.push_back(&findBind(binds, name)->value);
+        values.push_back(&byName.find(name)->value);
     return values;
 }
 
