@@ -7,10 +7,11 @@
 #include "platform/db/textgate.h"
 
 #include <QAtomicInt>
-#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <unordered_map>
 
 namespace db {
 
@@ -102,32 +103,63 @@ const BindValue* findBind(const BindList& binds, const QString& name)
 // A statement's binds found by name, the first of a name as findBind finds
 // it. A statement of hundreds of binds (the batch reader look-up binds 500
 // values to one) would otherwise compare each of its names with every bind.
+// The index hashes each name's case-folded characters as they stand, without
+// a folded copy; a name with a character beyond the BMP, whose folding
+// compare() takes whole, is left to findBind.
 class BindsByName {
 public:
     explicit BindsByName(const BindList& binds) : m_binds(binds)
     {
         if (binds.size() <= kCompared)
             return;
-        m_index.reserve(static_cast<qsizetype>(binds.size()));
         for (const BindValue& b : binds) {
-            QString key = b.name.toCaseFolded();
-            if (!m_index.contains(key))
-                m_index.insert(std::move(key), &b);
+            if (hasSurrogate(b.name))
+                return;
         }
+        m_index.reserve(binds.size());
+        for (const BindValue& b : binds)
+            m_index.emplace(QStringView(b.name), &b);
+        m_indexed = true;
     }
 
     const BindValue* find(const QString& name) const
     {
-        if (m_index.isEmpty())
+        if (!m_indexed || hasSurrogate(name))
             return findBind(m_binds, name);
-        return m_index.value(name.toCaseFolded(), nullptr);
+        const auto found = m_index.find(QStringView(name));
+        return found == m_index.end() ? nullptr : found->second;
     }
 
 private:
+    struct FoldedHash {
+        size_t operator()(QStringView name) const noexcept
+        {
+            size_t hash = 1469598103934665603ULL;
+            for (const QChar c : name) {
+                hash ^= c.toCaseFolded().unicode();
+                hash *= 1099511628211ULL;
+            }
+            return hash;
+        }
+    };
+    struct FoldedEqual {
+        bool operator()(QStringView a, QStringView b) const noexcept { return a.compare(b, Qt::CaseInsensitive) == 0; }
+    };
+
+    static bool hasSurrogate(const QString& name)
+    {
+        for (const QChar c : name) {
+            if (c.isSurrogate())
+                return true;
+        }
+        return false;
+    }
+
     // So few that comparing them one by one costs less than an index.
     static constexpr size_t kCompared = 16;
     const BindList& m_binds;
-    QHash<QString, const BindValue*> m_index;
+    std::unordered_map<QStringView, const BindValue*, FoldedHash, FoldedEqual> m_index;
+    bool m_indexed = false;
 };
 
 // Sets a flag for a scope and clears it on every way out.
