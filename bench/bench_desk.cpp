@@ -13,11 +13,9 @@
 // succeeds); every list under 100 ms.
 //
 // The arrival manager's expiry batch changes rows, so its choices are timed as
-// counts, each also in the forms it can send instead: the pair of copy and
-// reader as a row value rather than a concatenation (the same rows wherever a
-// copy number and a reader id cannot run together into another pair and
-// neither is NULL), and a location's copies as a correlated EXISTS (the same
-// rows: the copy numbers compared are never NULL).
+// counts of the rows its three statements would change, as the window builds
+// them (ExpiredHolds): each hold's copy found by its key, the pair of copy and
+// reader as a row value.
 //
 // After the table, two studies that chose the session's settings:
 //  - PostgreSQL: every list with random_page_cost at the server's default and
@@ -73,7 +71,8 @@
 // batched feed and the title search through it; --only screen: the first
 // screen of a long title search alone; --only logs: the log search alone;
 // --only readers: the reader information window's look-ups and tabs and the
-// reader search window alone; --only loans: the reader information window's
+// reader search window alone; --only readersearch: the reader search window
+// alone; --only loans: the reader information window's
 // loan tabs alone; --only info: the item information window's quick search
 // and its tabs alone; --only parallel: on PostgreSQL, the study of parallel
 // plans alone)
@@ -94,6 +93,7 @@
 #include "bench/bench_roadtabs.h"
 #include "bench/quietseam.h"
 #include "consign/allocation/frmFind.h"
+#include "consign/allocation/frmFindManage.h"
 #include "consign/allocation/locationgroups.h"
 #include "consign/desk/frmConsign.h"
 #include "consign/desk/titlesearch.h"
@@ -222,18 +222,9 @@ Values pickValues(QSqlDatabase& database)
 // The statements as the windows assemble them, with the library's values.
 std::vector<Statement> statements(const Values& v)
 {
-    // The expiry batch's choice of a location's expired arrivals.
-    const QString expired = QStringLiteral(" WHERE relegate_keep_end_date<") + q(v.today) + QStringLiteral(" AND relegate_end_flag<") +
-                            q(QStringLiteral("3")) + QStringLiteral(" AND prop_no IN ") +
-                            QStringLiteral(" (SELECT prop_no FROM item WHERE location=") + q(v.location) + QStringLiteral(")");
-    // The same choice with the location's copies as a correlated test: on
-    // SQLite the list of a large location's copies is built first otherwise
-    // (some 150 ms for 200,000 copies, under the write lock of the batch).
-    const QString existsExpired =
-        QStringLiteral(" WHERE relegate_keep_end_date<") + q(v.today) + QStringLiteral(" AND relegate_end_flag<") +
-        q(QStringLiteral("3")) +
-        QStringLiteral(" AND EXISTS (SELECT 1 FROM item WHERE item.prop_no=relegate_arri_lst.prop_no AND item.location=") +
-        q(v.location) + QStringLiteral(")");
+    // The expiry batch's choices of a location's expired holds, as the
+    // arrival manager sends them.
+    const ExpiredHoldChoices expired = ExpiredHolds(v.today, v.location);
     const QString checkBase = QStringLiteral(" SELECT item.call_no,item.prop_no,item.marc_rec_no,item.location ") +
                               QStringLiteral(" FROM relegate_arri_lst,item ") +
                               QStringLiteral(" WHERE substr(relegate_arri_lst.relegate_ret_date,1,10)>=") + q(v.returnBegin) +
@@ -301,32 +292,10 @@ std::vector<Statement> statements(const Values& v)
              q(QStringLiteral("3")) + QStringLiteral(" ORDER BY relegate_arri_lst.relegate_keep_end_date ")},
         // The expiry batch changes rows; its choices are timed as the counts
         // of the rows each of its three statements would change.
-        {QStringLiteral("expiry batch: loans"), Kind::List,
-         QStringLiteral(" SELECT count(*) FROM lend_lst WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") + expired +
-             QStringLiteral(")")},
-        {QStringLiteral("expiry batch: loan history (concatenation)"), Kind::List,
-         QStringLiteral(" SELECT count(*) FROM lend_hist WHERE prop_no_f || cert_id_f IN  (SELECT prop_no || cert_id FROM relegate_arri_lst ") +
-             expired + QStringLiteral(") AND ret_date IS NULL ")},
-        {QStringLiteral("expiry batch: loan history (row value)"), Kind::List,
-         QStringLiteral(" SELECT count(*) FROM lend_hist WHERE (prop_no_f, cert_id_f) IN  (SELECT prop_no, cert_id FROM relegate_arri_lst ") +
-             expired + QStringLiteral(") AND ret_date IS NULL ")},
-        // The same choice with the location's copies as a correlated test: the
-        // form the arrival manager can send where SQLite builds the list of a
-        // large location's copies first.
-        {QStringLiteral("expiry batch: loans (EXISTS)"), Kind::List,
-         QStringLiteral(" SELECT count(*) FROM lend_lst WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") + existsExpired +
-             QStringLiteral(")")},
-        {QStringLiteral("expiry batch: copies"), Kind::List,
-         QStringLiteral(" SELECT count(*) FROM item WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") + expired +
-             QStringLiteral(")")},
-        // The two other choices in the forms that read indexes on SQLite too:
-        // the location's copies as the correlated test, the pair as a row value.
-        {QStringLiteral("expiry batch: loan history (row value, EXISTS)"), Kind::List,
-         QStringLiteral(" SELECT count(*) FROM lend_hist WHERE (prop_no_f, cert_id_f) IN  (SELECT prop_no, cert_id FROM relegate_arri_lst ") +
-             existsExpired + QStringLiteral(") AND ret_date IS NULL ")},
-        {QStringLiteral("expiry batch: copies (EXISTS)"), Kind::List,
-         QStringLiteral(" SELECT count(*) FROM item WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst ") + existsExpired +
-             QStringLiteral(")")},
+        {QStringLiteral("expiry batch: loans"), Kind::List, QStringLiteral(" SELECT count(*) FROM lend_lst") + expired.loans},
+        {QStringLiteral("expiry batch: loan history"), Kind::List,
+         QStringLiteral(" SELECT count(*) FROM lend_hist") + expired.history},
+        {QStringLiteral("expiry batch: copies"), Kind::List, QStringLiteral(" SELECT count(*) FROM item") + expired.copies},
         {QStringLiteral("e-mail notices: the search"), Kind::List,
          QStringLiteral(" SELECT reader.email,item.marc_rec_no  FROM reader,relegate_arri_lst,item "
                         " WHERE relegate_arri_lst.relegate_noti_date>= ") +
@@ -456,6 +425,15 @@ QStringList runChild(const Options& options, const Target& target, const QString
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
         qFatal("the %s process failed", qPrintable(mode));
     return QString::fromLatin1(process.readAllStandardOutput()).trimmed().split(u' ');
+}
+
+// A new process that logs in and searches the reader search window's text
+// file (FirstReaderFileSearch).
+std::function<QStringList(const QStringList&)> fileSearchProcess(const Options& options, const Target& target)
+{
+    return [&options, &target](const QStringList& own) {
+        return runChild(options, target, QStringLiteral("first-file-search"), own);
+    };
 }
 
 // The median of several fresh processes: the first statement's time, and
@@ -1751,8 +1729,15 @@ void measure(const Options& options, const Target& target)
         MeasureReaderLoanTabs(options.runs, database);
         MeasureReaderRoadTabs(options.runs, database);
         MeasureReaderSearchFirstScreen(options.runs, !target.sqlitePath.isEmpty(), database);
-        MeasureReaderSearch(options.runs, !target.sqlitePath.isEmpty(), database);
+        MeasureReaderSearch(options.runs, !target.sqlitePath.isEmpty(), database, fileSearchProcess(options, target));
         MeasureVirtualCard(options.runs, database);
+        disconnectLayer();
+        bench::CloseBareDatabase(database);
+        return;
+    }
+    if (options.only == QLatin1String("readersearch")) {
+        std::printf("\n== %s\n", qPrintable(target.label));
+        MeasureReaderSearch(options.runs, !target.sqlitePath.isEmpty(), database, fileSearchProcess(options, target));
         disconnectLayer();
         bench::CloseBareDatabase(database);
         return;
@@ -1901,7 +1886,7 @@ void measure(const Options& options, const Target& target)
     measureReaderLoading(options, target, database, values.location);
     MeasureReaderWindow(options.runs, sqlite, database);
     MeasureReaderSearchFirstScreen(options.runs, sqlite, database);
-    MeasureReaderSearch(options.runs, sqlite, database);
+    MeasureReaderSearch(options.runs, sqlite, database, fileSearchProcess(options, target));
     measureDeskLists(options, database);
     measureFirstOpenings(options, target, database);
     measureSessionFirsts(options, target, database);
@@ -1930,7 +1915,8 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         isChild = isChild && !(std::strcmp(argv[i], "--child") == 0 && (std::strcmp(argv[i + 1], "first-opening") == 0 ||
                                                                          std::strcmp(argv[i + 1], "first-listing") == 0 ||
-                                                                         std::strcmp(argv[i + 1], "session-first") == 0));
+                                                                         std::strcmp(argv[i + 1], "session-first") == 0 ||
+                                                                         std::strcmp(argv[i + 1], "first-file-search") == 0));
     if (!isChild)
         bench::OffscreenWithoutDisplay();
     std::unique_ptr<QCoreApplication> application =
@@ -1973,6 +1959,12 @@ int main(int argc, char** argv)
     rt::WaitForHeapWarmUp();
     if (childMode == QLatin1String("first-opening"))
         return firstOpeningChild(options, arguments);
+    if (childMode == QLatin1String("first-file-search")) {
+        loginChild(options);
+        const int code = FirstReaderFileSearch(arguments);
+        disconnectLayer();
+        return code;
+    }
     if (childMode == QLatin1String("first-listing"))
         return firstListingChild(options, arguments);
     if (childMode == QLatin1String("session-first"))

@@ -1,9 +1,16 @@
 // The reader search window on the million-copy library, for bench_desk
-// (--only readers): a condition search listing about 1,000 readers (a name
-// prefix) from the click to the filled spread, a text file of 1,000 and of
-// 10,000 card barcodes from the confirmed file to the filled spread, and the
-// unconditioned search of the whole library for scale, each against its
-// statements through the bare driver.
+// (--only readers, or --only readersearch for it alone): a condition search
+// listing about 1,000 readers (a name prefix) from the click to the filled
+// spread, and the unconditioned search of the whole library for scale, each
+// against its statement through the bare driver; then a text file of 1,000
+// and of 10,000 card barcodes from the confirmed file to the filled spread,
+// against the look-up's and the search's statements through the bare driver
+// run in turn with it (target: the 1,000 within 1.5 times those, warm under
+// 100 ms), with the opening of the format and file dialogs before it for
+// scale; and the 1,000 as the first file search of a new session (new
+// processes, each logged in with the window open; target: the median under
+// 150 ms). The first file search in the benchmark's own session follows the
+// whole library's listing, whose 201,000 rows it drops first.
 
 #include "bench/bench_readers.h"
 
@@ -20,6 +27,9 @@
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -45,6 +55,7 @@ public:
         }
         if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
             files->selectFile(file);
+            confirmedAt = click ? click->nsecsElapsed() : -1;
             static_cast<QDialog*>(files)->accept();
             return files->result();
         }
@@ -53,6 +64,9 @@ public:
     int boxes = 0;
     QString last;
     QString file;
+    // The clock of the click, and where it stood when the file was confirmed.
+    const QElapsedTimer* click = nullptr;
+    qint64 confirmedAt = -1;
 };
 
 QStringList bareColumn(QSqlDatabase& database, const QString& sql)
@@ -67,6 +81,96 @@ QStringList bareColumn(QSqlDatabase& database, const QString& sql)
     return values;
 }
 
+// The file search's targets: the search within 1.5 times its statements
+// run bare, and a session's first under 150 ms.
+constexpr double kFileRatio = 1.5;
+constexpr double kFirstFileTarget = 150;
+
+// The last card barcodes of the library, count of them, written one a line to
+// a file in folder (its path into path).
+QStringList writeBarcodes(QSqlDatabase& database, const QTemporaryDir& folder, int count, QString& path)
+{
+    const QStringList barcodes = bareColumn(
+        database, QStringLiteral("SELECT redr_cert_id FROM reader_cert ORDER BY redr_cert_id DESC LIMIT %1").arg(count));
+    path = folder.filePath(QStringLiteral("barcodes%1.txt").arg(count));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(barcodes.join(QStringLiteral("\r\n")).toUtf8());
+    return barcodes;
+}
+
+struct FileSearchTime {
+    double search = 0;   // from the confirmed file to the filled spread
+    double dialogs = 0;  // the format and file dialogs, up to the confirmed file
+};
+
+FileSearchTime runFileSearch(frmRedrSearch& window, FileSeam& seam)
+{
+    seam.boxes = 0;
+    QElapsedTimer click;
+    seam.click = &click;
+    seam.confirmedAt = -1;
+    click.start();
+    window.cmdFile->click();
+    const qint64 end = click.nsecsElapsed();
+    seam.click = nullptr;
+    // The closed file dialog goes as the event loop would take it, when the
+    // window waits for the worker again (its settings written then).
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (seam.boxes != 0)
+        qFatal("the reader search window showed a box: %s", qPrintable(seam.last));
+    if (seam.confirmedAt < 0)
+        qFatal("the reader search window opened no file dialog");
+    return {(end - seam.confirmedAt) / 1e6, seam.confirmedAt / 1e6};
+}
+
+// The statements of the look-up and of the search through the bare driver,
+// as the server procedure and the window send them: the readers of the
+// barcodes put in the connection's own work table 500 at a time, the
+// search's rows read, the work table emptied at the commit.
+class BareFileSearch {
+public:
+    BareFileSearch(QSqlDatabase& database, bool sqlite, const QStringList& barcodes)
+        : m_database(database), m_sqlite(sqlite)
+    {
+        bench::BareRun(database, sqlite ? QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS lt_tmp_table (text varchar(40))")
+                                        : QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS lt_tmp_table (text varchar(40)) "
+                                                         "ON COMMIT DELETE ROWS"));
+        bench::BareRun(database, sqlite ? QStringLiteral("CREATE INDEX IF NOT EXISTS temp.lt_tmp_table_text_idx ON lt_tmp_table (text)")
+                                        : QStringLiteral("CREATE INDEX IF NOT EXISTS lt_tmp_table_text_idx ON lt_tmp_table (text)"));
+        for (qsizetype first = 0; first < barcodes.size(); first += 500) {
+            QStringList quoted;
+            for (const QString& barcode : barcodes.mid(first, 500))
+                quoted << LIB_SqlQuote(barcode);
+            m_inserts << QStringLiteral("INSERT INTO lt_tmp_table (text) SELECT DISTINCT READER.cert_id FROM READER, "
+                                        "READER_CERT WHERE READER.cert_id = READER_CERT.cert_id AND "
+                                        "READER_CERT.redr_cert_id IN (") +
+                             quoted.join(u',') + u')';
+        }
+    }
+    ~BareFileSearch()
+    {
+        bench::BareRun(m_database, QStringLiteral("DROP TABLE IF EXISTS %1lt_tmp_table").arg(m_sqlite ? "temp." : "pg_temp."));
+    }
+
+    void run(const QString& search)
+    {
+        m_database.transaction();
+        for (const QString& insert : std::as_const(m_inserts))
+            bench::BareRun(m_database, insert);
+        bench::BareRun(m_database, search);
+        if (m_sqlite)
+            bench::BareRun(m_database, QStringLiteral("DELETE FROM temp.lt_tmp_table"));
+        m_database.commit();
+    }
+
+private:
+    QSqlDatabase& m_database;
+    const bool m_sqlite;
+    QStringList m_inserts;
+};
+
 const char* verdict(double first, double warm, double target)
 {
     if (target <= 0)
@@ -76,7 +180,25 @@ const char* verdict(double first, double warm, double target)
 
 }  // namespace
 
-void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database)
+int FirstReaderFileSearch(const QStringList& arguments)
+{
+    FileSeam seam;
+    const ui::ScopedMessageSeam installed(seam);
+    seam.file = bench::Option(arguments, QStringLiteral("--file"));
+    auto* window = new frmRedrSearch;
+    window->show();
+    window->optSel[5]->click();
+    window->optOut[1]->click();
+    const FileSearchTime first = runFileSearch(*window, seam);
+    const int rows = window->spdQueryResult->MaxRows();
+    const FileSearchTime next = runFileSearch(*window, seam);
+    std::printf("%.3f %.3f %d %.3f\n", first.search, next.search, rows, first.dialogs);
+    LIB_UnloadForm(window);
+    return 0;
+}
+
+void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database,
+                         const std::function<QStringList(const QStringList&)>& newProcess)
 {
     FileSeam seam;
     const ui::ScopedMessageSeam installed(seam);
@@ -137,43 +259,66 @@ void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database)
     // Text files of card barcodes: the file search from the confirmed file.
     QTemporaryDir folder;
     const auto fileSearch = [&](int count, double target) {
-        const QStringList barcodes = bareColumn(
-            database, QStringLiteral("SELECT redr_cert_id FROM reader_cert ORDER BY redr_cert_id DESC LIMIT %1").arg(count));
-        seam.file = folder.filePath(QStringLiteral("barcodes%1.txt").arg(count));
-        QFile file(seam.file);
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(seam.file));
-        file.write(barcodes.join(QStringLiteral("\r\n")).toUtf8());
-        file.close();
+        const QStringList barcodes = writeBarcodes(database, folder, count, seam.file);
         window->optSel[5]->click();
         window->optOut[1]->click();
-        auto run = [&] {
-            seam.boxes = 0;
-            window->cmdFile->click();
-            if (seam.boxes != 0)
-                qFatal("the reader search window showed a box: %s", qPrintable(seam.last));
-        };
-        const double first = bench::TimeOf(run);
+        BareFileSearch bare(database, sqlite, barcodes);
+        const auto run = [&] { return runFileSearch(*window, seam); };
+        const FileSearchTime first = run();
         const int listed = window->spdQueryResult->MaxRows();
-        const bench::Timing warm = bench::Measure(target > 0 ? runs : std::max(1, runs / 10), run);
-        QStringList quoted;
-        for (const QString& barcode : barcodes)
-            quoted << LIB_SqlQuote(barcode);
         const QString search = gstrSQL;
-        const double bare = bench::MedianOf(target > 0 ? runs : 1, [&] {
-            bench::BareRun(database, QStringLiteral("SELECT DISTINCT READER.cert_id FROM READER, READER_CERT WHERE "
-                                             "READER.cert_id = READER_CERT.cert_id AND READER_CERT.redr_cert_id IN (") +
-                                  quoted.join(u',') + u')');
-            bench::BareRun(database, search);
-        });
+        std::vector<double> searches;
+        std::vector<double> dialogs;
+        std::vector<double> bares;
+        for (int i = 0; i < (target > 0 ? runs : std::max(1, runs / 10)); ++i) {
+            const FileSearchTime warm = run();
+            searches.push_back(warm.search);
+            dialogs.push_back(warm.dialogs);
+            bares.push_back(bench::TimeOf([&] { bare.run(search); }));
+        }
+        const bench::Timing warm = bench::Summarise(searches);
+        const double bareMedian = bench::Median(bares);
+        const double ratio = warm.median / bareMedian;
+        const bool judged = target > 0;
         std::printf("%-48s first %8.2f  warm %s  | bare %8.2f  ratio %5.2f | %s\n",
                     qPrintable(QStringLiteral("a text file of %1 card barcodes, %2 readers").arg(count).arg(listed)),
-                    first, qPrintable(bench::TimingText(warm)), bare, warm.median / bare,
-                    verdict(first, warm.median, target));
+                    first.search, qPrintable(bench::TimingText(warm)), bareMedian, ratio,
+                    !judged ? "for scale"
+                            : (warm.median < target && ratio <= kFileRatio ? "warm 100ms, 1.5x ok" : "warm 100ms, 1.5x SLOW"));
+        std::printf("%-48s first %8.2f  warm median %8.2f ms | for scale\n", "  its format and file dialogs opened",
+                    first.dialogs, bench::Median(dialogs));
         std::fflush(stdout);
     };
+    std::printf("-- the file search: from the confirmed file to the filled spread (first = the first in this session, "
+                "after the whole library's listing; bare = the look-up's and the search's statements through the driver, "
+                "in turn with it) (ms)\n");
     fileSearch(1000, 100);
     fileSearch(10000, 0);
+
+    // A session's first file search: new processes, each logged in with the
+    // window open in its file mode.
+    const QString file = folder.filePath(QStringLiteral("barcodes1000.txt"));
+    std::vector<double> firsts;
+    std::vector<double> nexts;
+    std::vector<double> firstDialogs;
+    QString rows;
+    const int processes = 11;
+    for (int i = 0; i < processes; ++i) {
+        const QStringList answer = newProcess({QStringLiteral("--file"), file});
+        firsts.push_back(answer.value(0).toDouble());
+        nexts.push_back(answer.value(1).toDouble());
+        rows = answer.value(2);
+        firstDialogs.push_back(answer.value(3).toDouble());
+    }
+    const bench::Timing first = bench::Summarise(firsts);
+    const bench::Timing next = bench::Summarise(nexts);
+    std::printf("%-48s first %s | next %s | %s readers | 150ms %s\n",
+                qPrintable(QStringLiteral("a file of 1000 barcodes, a session's first (%1 processes)").arg(processes)),
+                qPrintable(bench::TimingText(first)), qPrintable(bench::TimingText(next)), qPrintable(rows),
+                first.median < kFirstFileTarget ? "ok" : "SLOW");
+    std::printf("%-48s first median %8.2f ms | for scale\n", "  its format and file dialogs opened",
+                bench::Median(firstDialogs));
+    std::fflush(stdout);
 
     LIB_UnloadForm(window);
     bench::BareRun(database, QStringLiteral("DELETE FROM reader_cert WHERE cert_id LIKE 'BENCHS%'"));

@@ -535,8 +535,7 @@ QString frmRedrSearch::buildQuery()
         sql += QStringLiteral(" AND ") + column + QStringLiteral(">=") + LIB_SqlQuote(fromText);
         sql += QStringLiteral(" AND ") + column + QStringLiteral("<=") + LIB_SqlQuote(toText);
     } else if (mode == 5) {
-        sql += QStringLiteral(" AND (exists (");
-        sql += QStringLiteral("     select text from lt_tmp_table t where READER.cert_id = t.text) )");
+        sql += ReaderFileSearchCondition();
     }
     if (mode != 5) {
         for (int row = 1; row <= 12; ++row) {
@@ -915,6 +914,15 @@ QString ReaderFileSelectText()
 {
     return QStringLiteral(" SELECT READER.cert_id ") + QStringLiteral(" FROM READER, READER_CERT ") +
            QStringLiteral(" WHERE READER.cert_id = READER_CERT.cert_id ");
+}
+
+QString ReaderFileSearchCondition()
+{
+    // The readers the file named, read by their key: as a correlated test on
+    // each reader ("exists (select text from lt_tmp_table t where
+    // READER.cert_id = t.text)", the same rows) SQLite walks every reader of
+    // the library and looks each one up in the work table.
+    return QStringLiteral(" AND READER.cert_id IN (SELECT text FROM lt_tmp_table)");
 }
 
 QString ReaderFileCondition(const QString& prefix, const QString& value)

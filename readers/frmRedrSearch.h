@@ -213,5 +213,7 @@ qint16 CallGetReaderData(const QString& selectText, const QStringList& values, c
 // The reader select text and the two condition prefixes the look-up sends.
 QString ReaderFileSelectText();
 QString ReaderFileCondition(const QString& prefix, const QString& value);
+// The search's condition on the readers the look-up put in the work table.
+QString ReaderFileSearchCondition();
 inline constexpr char16_t kBarcodePrefix[] = u" READER_CERT.redr_cert_id = ";
 inline constexpr char16_t kCertIdPrefix[] = u" READER.cert_id = ";

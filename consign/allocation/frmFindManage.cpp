@@ -140,6 +140,21 @@ QString expiredArrivals(const QString& today, const QString& location)
 
 }  // namespace
 
+ExpiredHoldChoices ExpiredHolds(const QString& today, const QString& location)
+{
+    const QString condition = expiredArrivals(today, location);
+    const QString pairs =
+        QStringLiteral(" (SELECT relegate_arri_lst.prop_no,relegate_arri_lst.cert_id FROM relegate_arri_lst ") + condition +
+        QStringLiteral(")");
+    return {
+        condition,
+        QStringLiteral(" WHERE (prop_no,cert_id) IN ") + pairs,
+        QStringLiteral(" WHERE (prop_no_f,cert_id_f) IN ") + pairs + QStringLiteral(" AND ret_date IS NULL "),
+        QStringLiteral(" WHERE prop_no IN ") + QStringLiteral(" (SELECT relegate_arri_lst.prop_no FROM relegate_arri_lst ") +
+            condition + QStringLiteral(")"),
+    };
+}
+
 void RegisterArrivalManagerWindows()
 {
     ui::RegisterFormFactory(QStringLiteral("frmFindManage"),
@@ -507,7 +522,8 @@ qint16 frmFindManage::ReleaseExpiredArrivals()
         const QString location = chosenLocation();
         const QString locationName = chosenLocationName();
         const QString today = LIB_GetEnv(1).toText();
-        const QString condition = expiredArrivals(today, location);
+        const ExpiredHoldChoices choices = ExpiredHolds(today, location);
+        const QString& condition = choices.arrivals;
 
         DbTransaction transaction;
         const auto fail = [&] {
@@ -542,24 +558,15 @@ qint16 frmFindManage::ReleaseExpiredArrivals()
             return fail();
 
         if (expired.RowCount() > 0) {
-            // Copy and reader as a pair: a loan or history row of another
-            // reader of the same copy stays.
-            const QString pairs =
-                QStringLiteral(" (SELECT relegate_arri_lst.prop_no,relegate_arri_lst.cert_id FROM relegate_arri_lst ") +
-                condition + QStringLiteral(")");
-            gstrSQL = QStringLiteral(" DELETE FROM lend_lst") + QStringLiteral(" WHERE (prop_no,cert_id) IN ") + pairs;
+            gstrSQL = QStringLiteral(" DELETE FROM lend_lst") + choices.loans;
             gintRet = LIB_DB_Execute(gstrSQL, 0);
             if (gintRet < 0)
                 return fail();
-            gstrSQL = QStringLiteral(" DELETE FROM lend_hist") + QStringLiteral(" WHERE (prop_no_f,cert_id_f) IN ") +
-                      pairs + QStringLiteral(" AND ret_date IS NULL ");
+            gstrSQL = QStringLiteral(" DELETE FROM lend_hist") + choices.history;
             gintRet = LIB_DB_Execute(gstrSQL, 0);
             if (gintRet < 0)
                 return fail();
-            gstrSQL = QStringLiteral(" UPDATE item SET book_lend_flag=") + quoted("0") +
-                      QStringLiteral(" WHERE prop_no IN ") +
-                      QStringLiteral(" (SELECT relegate_arri_lst.prop_no FROM relegate_arri_lst ") + condition +
-                      QStringLiteral(")");
+            gstrSQL = QStringLiteral(" UPDATE item SET book_lend_flag=") + quoted("0") + choices.copies;
             gintRet = LIB_DB_Execute(gstrSQL, 0);
             if (gintRet < 0)
                 return fail();

@@ -36,6 +36,21 @@ class Grid;
 // once, before the main window loads.
 void RegisterArrivalManagerWindows();
 
+// The rows the release of every expired hold changes (清空), as the WHERE of
+// each of its statements: the open loans, the open history rows and the
+// copies of the expired holds of a location that wait for their reader on
+// the day today. A hold's loan and history rows are those of its copy and its
+// reader as a pair: another reader's row of the same copy stays. Each reads
+// the waiting arrivals and each one's copy by its key, not the location's
+// copies.
+struct ExpiredHoldChoices {
+    QString arrivals;  // relegate_arri_lst
+    QString loans;     // lend_lst
+    QString history;   // lend_hist
+    QString copies;    // item
+};
+ExpiredHoldChoices ExpiredHolds(const QString& today, const QString& location);
+
 class frmFindManage : public PagedWindow, public KeepDayHandover {
     Q_OBJECT
 

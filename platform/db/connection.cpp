@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <unordered_map>
+
 namespace db {
 
 namespace {
@@ -97,6 +99,68 @@ const BindValue* findBind(const BindList& binds, const QString& name)
     }
     return nullptr;
 }
+
+// A statement's binds found by name, the first of a name as findBind finds
+// it. A statement of hundreds of binds (the batch reader look-up binds 500
+// values to one) would otherwise compare each of its names with every bind.
+// The index hashes each name's case-folded characters as they stand, without
+// a folded copy; a name with a character beyond the BMP, whose folding
+// compare() takes whole, is left to findBind.
+class BindsByName {
+public:
+    explicit BindsByName(const BindList& binds) : m_binds(binds)
+    {
+        if (binds.size() <= kCompared)
+            return;
+        for (const BindValue& b : binds) {
+            if (hasSurrogate(b.name))
+                return;
+        }
+        m_index.reserve(binds.size());
+        for (const BindValue& b : binds)
+            m_index.emplace(QStringView(b.name), &b);
+        m_indexed = true;
+    }
+
+    const BindValue* find(const QString& name) const
+    {
+        if (!m_indexed || hasSurrogate(name))
+            return findBind(m_binds, name);
+        const auto found = m_index.find(QStringView(name));
+        return found == m_index.end() ? nullptr : found->second;
+    }
+
+private:
+    struct FoldedHash {
+        size_t operator()(QStringView name) const noexcept
+        {
+            size_t hash = 1469598103934665603ULL;
+            for (const QChar c : name) {
+                hash ^= c.toCaseFolded().unicode();
+                hash *= 1099511628211ULL;
+            }
+            return hash;
+        }
+    };
+    struct FoldedEqual {
+        bool operator()(QStringView a, QStringView b) const noexcept { return a.compare(b, Qt::CaseInsensitive) == 0; }
+    };
+
+    static bool hasSurrogate(const QString& name)
+    {
+        for (const QChar c : name) {
+            if (c.isSurrogate())
+                return true;
+        }
+        return false;
+    }
+
+    // So few that comparing them one by one costs less than an index.
+    static constexpr size_t kCompared = 16;
+    const BindList& m_binds;
+    std::unordered_map<QStringView, const BindValue*, FoldedHash, FoldedEqual> m_index;
+    bool m_indexed = false;
+};
 
 // Sets a flag for a scope and clears it on every way out.
 class ScopedFlag {
@@ -311,8 +375,9 @@ RewrittenStatement Connection::checkedStatement(const QString& sql, const BindLi
     RequireSendableStatement(sql, binds);
     RewrittenStatement statement = RewriteStatement(sql, backend());
     RequireSessionSettingsKept(*statement.originalTokens, binds);
+    const BindsByName byName(binds);
     for (const QString& name : statement.bindNames) {
-        if (!findBind(binds, name))
+        if (!byName.find(name))
             throw DbError(ora::NotAllVariablesBound, QStringLiteral("not all variables bound"));
     }
     return statement;
@@ -322,8 +387,9 @@ std::vector<const Variant*> Connection::boundValues(const RewrittenStatement& st
 {
     std::vector<const Variant*> values;
     values.reserve(static_cast<size_t>(statement.bindNames.size()));
+    const BindsByName byName(binds);
     for (const QString& name : statement.bindNames)
-        values.push_back(&findBind(binds, name)->value);
+        values.push_back(&byName.find(name)->value);
     return values;
 }
 

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 
+#include <memory>
+
 namespace ui {
 
 namespace {
@@ -96,7 +98,13 @@ void PrepareFileDialog(QFileDialog& dialog, const QString& title)
 
 void OpenFileDialog::ShowOpen()
 {
-    QFileDialog dialog(Owner);
+    // Qt's dialog writes what it keeps for the next one (the folders visited)
+    // to its settings file as it goes, and waits for the disk to hold it:
+    // 20 to 30 ms that the worker would wait before whatever the chosen file
+    // starts. It goes once the program waits for the worker again.
+    const std::unique_ptr<QFileDialog, void (*)(QFileDialog*)> owned(new QFileDialog(Owner),
+                                                                     [](QFileDialog* closed) { closed->deleteLater(); });
+    QFileDialog& dialog = *owned;
     dialog.setObjectName(QLatin1String(kObjectName));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

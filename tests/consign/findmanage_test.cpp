@@ -309,6 +309,91 @@ TEST_F(ArrivalManager, the_batch_releases_the_expired_holds_the_database_holds_n
     EXPECT_EQ(manager->spdBook->MaxRows(), 1);
 }
 
+// The batch's statements choose the rows the statements it was first written
+// with chose (a location's copies as a list, each pair of copy and reader as
+// one text), on both backends, among arrivals without a keep end date, ending
+// today, collected, at another location, and a finished arrival of a waiting
+// copy: the same arrivals and copies, the same loans and open history rows
+// but for two, which stay: another reader's loan of a held copy, and an open
+// history row whose copy and reader only run together into a hold's text.
+TEST_F(ArrivalManager, the_batch_chooses_the_rows_its_first_statements_chose_but_another_reader_s)
+{
+    const Waiting first = addArrival(20, 10);
+    const Waiting second = addArrival(15, 10, QStringLiteral("B01"), FixtureBuilder::ArrivalStage::Allocated);
+    const Waiting today = addArrival(10, 10);
+    const Waiting undated = addArrival(20, 10);
+    const Waiting collected = addArrival(25, 10);
+    const Waiting elsewhere = addArrival(20, 10, QStringLiteral("C01"));
+    const QString other = addReader({}).certId;
+    const QString runTogetherCopy = first.propNo + first.certId.left(1);
+    const QString runTogetherReader = first.certId.mid(1);
+    database.run({"UPDATE relegate_arri_lst SET relegate_keep_end_date = NULL WHERE prop_no = '" + undated.propNo + "'",
+                  "UPDATE relegate_arri_lst SET relegate_end_flag = '3' WHERE prop_no = '" + collected.propNo + "'",
+                  // An earlier arrival of a held copy, finished, for another reader.
+                  "INSERT INTO relegate_arri_lst (cert_id, prop_no, relegate_keep_end_date, relegate_end_flag) VALUES ('" +
+                      other + "', '" + first.propNo + "', '2026-10-01', '4')",
+                  "UPDATE lend_lst SET cert_id = '" + other + "' WHERE prop_no = '" + second.propNo + "'",
+                  "INSERT INTO lend_hist (cert_id_f, prop_no_f, lend_date, ret_date) VALUES ('" + other + "', '" +
+                      second.propNo + "', '2026-09-01', '2026-09-10')",
+                  "INSERT INTO lend_hist (cert_id_f, prop_no_f, lend_date) VALUES ('" + runTogetherReader + "', '" +
+                      runTogetherCopy + "', '2026-11-01')"});
+
+    const QString condition = QStringLiteral(
+        " WHERE relegate_keep_end_date<'2026-12-01' AND relegate_end_flag<'3' AND prop_no IN "
+        " (SELECT prop_no FROM item WHERE location='B01')");
+    const ExpiredHoldChoices choices = ExpiredHolds(QStringLiteral("2026-12-01"), QStringLiteral("B01"));
+    struct Case {
+        const char* label;
+        QString select;
+        QString first;  // the choice as first written
+        QString now;
+        std::string rows;  // what the batch chooses now
+        std::string more;  // what the first statements chose besides
+    };
+    const std::string firstCopy = Str(first.propNo);
+    const std::string secondCopy = Str(second.propNo);
+    const Case cases[] = {
+        {"arrivals", "SELECT prop_no, cert_id, relegate_end_flag FROM relegate_arri_lst", condition, choices.arrivals,
+         firstCopy + "|" + Str(first.certId) + "|2\n" + secondCopy + "|" + Str(second.certId) + "|1\n", ""},
+        {"copies", "SELECT prop_no, book_lend_flag FROM item",
+         " WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst " + condition + ")", choices.copies,
+         firstCopy + "|3\n" + secondCopy + "|3\n", ""},
+        {"loans", "SELECT prop_no, cert_id FROM lend_lst",
+         " WHERE prop_no IN  (SELECT prop_no FROM relegate_arri_lst " + condition + ")", choices.loans,
+         firstCopy + "|" + Str(first.certId) + "\n", secondCopy + "|" + Str(other) + "\n"},
+        {"history", "SELECT prop_no_f, cert_id_f FROM lend_hist",
+         " WHERE prop_no_f || cert_id_f IN  (SELECT prop_no || cert_id FROM relegate_arri_lst " + condition +
+             ") AND ret_date IS NULL ",
+         choices.history,
+         firstCopy + "|" + Str(first.certId) + "\n" + secondCopy + "|" + Str(second.certId) + "\n",
+         Str(runTogetherCopy) + "|" + Str(runTogetherReader) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString order = QStringLiteral(" ORDER BY 1, 2");
+        const std::string now = rows(c.select + c.now + order);
+        EXPECT_EQ(now, c.rows);
+        // The first statements' rows, those of now in their order.
+        std::vector<std::string> firstRows;
+        std::vector<std::string> expected;
+        for (const std::string* text : {&now, &c.more}) {
+            for (size_t from = 0, end; (end = text->find('\n', from)) != std::string::npos; from = end + 1)
+                expected.push_back(text->substr(from, end - from + 1));
+        }
+        const std::string chosen = rows(c.select + c.first + order);
+        for (size_t from = 0, end; (end = chosen.find('\n', from)) != std::string::npos; from = end + 1)
+            firstRows.push_back(chosen.substr(from, end - from + 1));
+        std::sort(expected.begin(), expected.end());
+        std::sort(firstRows.begin(), firstRows.end());
+        EXPECT_EQ(firstRows, expected);
+    }
+    for (const Waiting* kept : {&today, &undated, &collected, &elsewhere}) {
+        const std::string copy = Str(kept->propNo);
+        EXPECT_EQ(rows("SELECT count(*) FROM item" + choices.copies + " AND prop_no = '" + kept->propNo + "'"), "0\n")
+            << copy;
+    }
+}
+
 TEST_F(ArrivalManager, the_batch_without_expired_holds_changes_nothing)
 {
     const Waiting w = addArrival(1, 10);

@@ -45,6 +45,23 @@ void ClickCell(ui::Grid& grid, int row, int col)
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, middle);
 }
 
+// One call of the server procedure on a session of its own, in its open
+// transaction.
+void CallOn(db::Connection& on, const QString& select, const QStringList& conditions)
+{
+    OraParameters parameters;
+    parameters.Add(QStringLiteral("STRSQL"), select, ORAPARM_INPUT);
+    parameters.Add(QStringLiteral("ARRAYSIZE"), Variant(static_cast<qint32>(conditions.size())), ORAPARM_INPUT);
+    OraParameter& table = parameters.AddTable(QStringLiteral("CONDITION"), ORAPARM_INPUT, ORATYPE_VARCHAR2,
+                                              static_cast<int>(conditions.size()), 1800);
+    for (int i = 0; i < conditions.size(); ++i)
+        table.Put_Value(conditions.at(i), i);
+    const db::ParsedCall parsed =
+        db::ParseProcedureBlock(QStringLiteral("Begin LT_COMMON.GetReaderData( :STRSQL, :ARRAYSIZE, :CONDITION); End;"));
+    db::ProcedureContext context(on, parsed, &parameters);
+    on.RunAtomically([&] { (*db::FindProcedure(parsed.name))(context); });
+}
+
 class RedrSearchWindow : public ReaderFixture {
 public:
     void TearDown() override
@@ -892,25 +909,76 @@ TEST_F(RedrSearchWindow, a_file_s_bad_texts_are_passed_over_and_counted_and_its_
     EXPECT_EQ(database.connect()->Query(QStringLiteral("SELECT text FROM lt_tmp_table")).rowCount, 0);
 }
 
+// The file search reads the readers the work table names by their key, not
+// every reader of the library tested against the work table, and lists the
+// rows the correlated test lists: readers of several cards in several states
+// (each card listed), a reader named twice and in two batches, a barcode that
+// is another reader's id, a reader without a card, values no reader has.
+TEST_F(RedrSearchWindow, the_file_search_reads_its_readers_by_key_and_lists_the_rows_of_the_correlated_test)
+{
+    library.AddReader({.certId = "RV01", .name = "吴一", .cards = {{"BV01", "1", -10}, {"BV1B", "0", -5}, {"BV1C", "2", -5}}});
+    library.AddReader({.certId = "RV02", .name = "吴二", .cards = {{"BV02", "3", -1}}});
+    library.AddReader({.certId = "BV02", .name = "吴三", .cards = {{"BV03", "1", -1}}});
+    library.AddReader({.certId = "RV04", .name = "吴四", .cards = {{"BV04", "1", -1}}});
+    library.AddReader({.certId = "RV05", .name = "吴五", .cards = {}});
+    open();
+    answerFormat({});
+    answerFile(writeFile(QStringLiteral("barcodes.txt"), "bv01\r\nBV02\r\nBV1C\r\nRV05\r\nnone\r\nbv01\r\n"));
+    fileSearch();
+    const QString windowSql = gstrSQL;
+    EXPECT_EQ(resultColumn(3), QStringList({"RV01", "RV02"}));
+    ASSERT_TRUE(windowSql.contains(ReaderFileSearchCondition()));
+    QString correlated = windowSql;
+    correlated.replace(ReaderFileSearchCondition(),
+                       QStringLiteral(" AND (exists (     select text from lt_tmp_table t where READER.cert_id = t.text) )"));
+
+    struct Case {
+        const char* label;
+        const char16_t* prefix;
+        QStringList values;
+        QStringList batches;  // a second call's values
+    };
+    const Case cases[] = {
+        {"barcodes", kBarcodePrefix, {"BV01", "BV02", "BV1C", "RV05", "NONE", "BV01"}, {}},
+        {"barcodes in two calls", kBarcodePrefix, {"BV01", "BV03"}, {"BV1B", "BV02"}},
+        {"reader ids", kCertIdPrefix, {"RV01", "BV02", "RV05", "BV03"}, {"RV01"}},
+        {"nothing found", kBarcodePrefix, {"NONE"}, {}},
+    };
+    const auto own = database.connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        own->Begin();
+        for (const QStringList& values : {c.values, c.batches}) {
+            QStringList conditions;
+            for (const QString& value : values)
+                conditions << ReaderFileCondition(QString::fromUtf16(c.prefix), value);
+            if (!conditions.isEmpty())
+                CallOn(*own, ReaderFileSelectText(), conditions);
+        }
+        const std::string rows = testsupport::QueryText(*own, windowSql);
+        EXPECT_EQ(rows, testsupport::QueryText(*own, correlated));
+        if (std::string(c.label) != "nothing found") {
+            EXPECT_NE(rows, "");
+        }
+        own->Rollback();
+    }
+    if (testsupport::CurrentBackend() != db::Backend::Sqlite)
+        return;  // the server's plans on a few rows are no guide to a library's
+    const db::Rowset plan = own->Query(QStringLiteral("EXPLAIN QUERY PLAN ") + windowSql);
+    QStringList steps;
+    for (qsizetype r = 0; r < plan.rowCount; ++r)
+        steps << plan.value(r, 3).toText();
+    const QString shown = steps.join(u'\n');
+    EXPECT_TRUE(shown.contains(QLatin1String("SEARCH READER USING INDEX"), Qt::CaseInsensitive)) << Str(shown);
+    EXPECT_FALSE(shown.contains(QLatin1String("SCAN READER"), Qt::CaseInsensitive)) << Str(shown);
+}
+
 // ---- The server procedure --------------------------------------------------------------
 
 class GetReaderData : public ReaderFixture {
 public:
     // One call on a session of its own, in its open transaction.
-    void call(db::Connection& on, const QString& select, const QStringList& conditions)
-    {
-        OraParameters parameters;
-        parameters.Add(QStringLiteral("STRSQL"), select, ORAPARM_INPUT);
-        parameters.Add(QStringLiteral("ARRAYSIZE"), Variant(static_cast<qint32>(conditions.size())), ORAPARM_INPUT);
-        OraParameter& table = parameters.AddTable(QStringLiteral("CONDITION"), ORAPARM_INPUT, ORATYPE_VARCHAR2,
-                                                  static_cast<int>(conditions.size()), 1800);
-        for (int i = 0; i < conditions.size(); ++i)
-            table.Put_Value(conditions.at(i), i);
-        const db::ParsedCall parsed = db::ParseProcedureBlock(
-            QStringLiteral("Begin LT_COMMON.GetReaderData( :STRSQL, :ARRAYSIZE, :CONDITION); End;"));
-        db::ProcedureContext context(on, parsed, &parameters);
-        on.RunAtomically([&] { (*db::FindProcedure(parsed.name))(context); });
-    }
+    void call(db::Connection& on, const QString& select, const QStringList& conditions) { CallOn(on, select, conditions); }
     static QStringList texts(db::Connection& on)
     {
         const db::Rowset rows = on.Query(QStringLiteral("SELECT text FROM lt_tmp_table ORDER BY text"));

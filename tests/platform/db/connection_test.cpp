@@ -225,6 +225,39 @@ TEST_F(ConnectionTest, the_empty_text_is_null_in_literals_and_bound_values)
     EXPECT_TRUE(session->Query(QStringLiteral("SELECT trim('   ') FROM reader WHERE cert_id = 'R1'")).value(0, 0).isNull());
 }
 
+// A statement of a few binds or of hundreds takes each by its name whatever
+// the case of either, the first bind of a name where two have it, and is
+// refused when a name has no bind.
+TEST_F(ConnectionTest, binds_are_taken_by_name_whatever_their_number_and_case)
+{
+    for (const int count : {3, 40}) {
+        SCOPED_TRACE(count);
+        // Reader R1 by the last id bound, R2 by the name bound first.
+        QStringList names;
+        db::BindList binds = {{QStringLiteral("nAME0"), Variant("Bob")}};
+        for (int i = 1; i < count; ++i) {
+            names << QStringLiteral(":Name%1").arg(i);
+            binds.push_back({QStringLiteral("nAME%1").arg(i), Variant(i + 1 == count ? QStringLiteral("R1") : QStringLiteral("X%1").arg(i))});
+        }
+        // A second bind of the first name is not the one taken.
+        binds.push_back({QStringLiteral("NAME0"), Variant("Ann")});
+        const QString select = QStringLiteral("SELECT cert_id FROM reader WHERE cert_id IN (") + names.join(u',') +
+                               QStringLiteral(") OR name = :name0 ORDER BY cert_id");
+        const db::Rowset rows = session->Query(select, binds);
+        QStringList found;
+        for (qsizetype r = 0; r < rows.rowCount; ++r)
+            found << rows.value(r, 0).toText();
+        EXPECT_EQ(found.join(u','), QStringLiteral("R1,R2"));
+        binds.erase(binds.begin() + 1);
+        try {
+            session->Query(select, binds);
+            ADD_FAILURE() << "a name without its bind ran";
+        } catch (const db::DbError& error) {
+            EXPECT_EQ(error.oraNumber(), db::ora::NotAllVariablesBound);
+        }
+    }
+}
+
 TEST_F(ConnectionTest, concatenation_skips_null_operands_as_the_server_does)
 {
     session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name, debt) VALUES ('R3', 'Cy', 2.5)"));
