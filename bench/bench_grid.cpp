@@ -18,6 +18,7 @@
 //
 // bench_grid [--rows N] [--runs N] [--memory-rows N]
 
+#include "bench/heldmemory.h"
 #include "bench/timing.h"
 #include "core/gridfill.h"
 #include "core/selectresult.h"
@@ -184,30 +185,6 @@ Timing fillTable(int rows, int runs, const std::vector<QString>& texts)
     });
 }
 
-// What the process holds: the heap in use (mallinfo2) and resident memory.
-struct Held {
-    qint64 heap = 0;
-    qint64 resident = 0;
-};
-
-Held held()
-{
-    const struct mallinfo2 info = mallinfo2();
-    Held now;
-    now.heap = static_cast<qint64>(info.uordblks + info.hblkhd);
-    std::ifstream statm("/proc/self/statm");
-    qint64 size = 0;
-    qint64 pages = 0;
-    statm >> size >> pages;
-    now.resident = pages * sysconf(_SC_PAGESIZE);
-    return now;
-}
-
-double megabytes(qint64 bytes)
-{
-    return static_cast<double>(bytes) / (1 << 20);
-}
-
 // A list of the log's 14 short columns, as the log search lists it.
 void listMemory(int rows)
 {
@@ -232,7 +209,7 @@ void listMemory(int rows)
         QApplication::processEvents();
         ui::GridRowTexts::dropAwaitingNow();
         rt::GiveBackFreeMemory();
-        const Held before = held();
+        const bench::Held before = bench::HeldNow();
         grid->SetRedraw(false);
         {
             const std::optional<ui::Grid::ListFill> fill =
@@ -245,7 +222,7 @@ void listMemory(int rows)
         }
         grid->SetRedraw(true);
         QApplication::processEvents();
-        const Held full = held();
+        const bench::Held full = bench::HeldNow();
         const qint64 heapARow = (full.heap - before.heap) / rows;
         const qint64 residentARow = (full.resident - before.resident) / rows;
         const char* what = listFill ? "a list's fill" : "items";
@@ -257,12 +234,12 @@ void listMemory(int rows)
         for (int turn = 0; turn < 1000 && ui::GridRowTexts::rowsAwaitingDrop() > 0; ++turn)
             QApplication::processEvents();
         QApplication::processEvents();
-        const Held dropped = held();
+        const bench::Held dropped = bench::HeldNow();
         const bool ok = dropped.heap - before.heap < kMostKeptBytes && dropped.resident - before.resident < kMostKeptBytes;
         std::printf("%-14s after the drop: heap in use %7.1f MB (before the list %7.1f, with it %7.1f), resident %7.1f MB "
                     "(before %7.1f, with it %7.1f) | %s\n",
-                    what, megabytes(dropped.heap), megabytes(before.heap), megabytes(full.heap), megabytes(dropped.resident),
-                    megabytes(before.resident), megabytes(full.resident), ok ? "ok" : "OVER");
+                    what, bench::Megabytes(dropped.heap), bench::Megabytes(before.heap), bench::Megabytes(full.heap), bench::Megabytes(dropped.resident),
+                    bench::Megabytes(before.resident), bench::Megabytes(full.resident), ok ? "ok" : "OVER");
         std::fflush(stdout);
     }
 }

@@ -1,3 +1,4 @@
+#include "bench/bench_items.h"
 #include "bench/bench_itemrecords.h"
 
 #include "bench/benchsupport.h"
@@ -27,14 +28,7 @@ namespace {
 
 frmBookInfo* openWindow()
 {
-    if (gstrFontSize.isEmpty())
-        gstrFontSize = QStringLiteral("9");
-    gSearchPath = {{QStringLiteral("02"), QStringLiteral("题名"), 0},
-                   {QStringLiteral("03"), QStringLiteral("责任者"), 0},
-                   {QStringLiteral("93"), QStringLiteral("条码号"), 0}};
-    gintSearchPathCount = 3;
-    auto* window = new frmBookInfo;
-    window->pInitialize();
+    frmBookInfo* window = OpenItemWindow();
     window->hitListFeed.progress.after.reset();
     return window;
 }
@@ -122,12 +116,8 @@ void MeasureMarcNoSeek(int runs, QSqlDatabase& database)
     const ui::ScopedMessageSeam installed(seam);
     // A title prefix of about 1,000 titles, the commonest author initial,
     // a barcode of a copy of such a title, and the commonest title initials.
-    const QStringList title = bench::BareRow(database, QStringLiteral(
-        "SELECT substr(marc_idx_cont, 1, 4), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
-        "GROUP BY substr(marc_idx_cont, 1, 4) HAVING count(DISTINCT marc_rec_no) BETWEEN 500 AND 2000 ORDER BY 2 DESC, 1"));
-    const QStringList widest = bench::BareRow(database, QStringLiteral(
-        "SELECT substr(marc_idx_cont, 1, 2), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
-        "GROUP BY substr(marc_idx_cont, 1, 2) ORDER BY 2 DESC, 1"));
+    const QStringList title = TitlePrefixOfAboutAThousand(database);
+    const QStringList widest = WidestTitlePrefix(database);
     // The commonest author initial among those titles.
     const QStringList author = title.isEmpty() ? QStringList() : bench::BareRow(database, QStringLiteral(
         "SELECT substr(a.marc_idx_cont, 1, 1), count(*) FROM marc_idx t, marc_idx a WHERE t.marc_idx_grp = '02' AND "

@@ -25,6 +25,33 @@
 #include <cstdio>
 #include <vector>
 
+QStringList TitlePrefixOfAboutAThousand(QSqlDatabase& database)
+{
+    return bench::BareRow(database, QStringLiteral(
+        "SELECT substr(marc_idx_cont, 1, 4), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
+        "GROUP BY substr(marc_idx_cont, 1, 4) HAVING count(DISTINCT marc_rec_no) BETWEEN 500 AND 2000 ORDER BY 2 DESC, 1"));
+}
+
+QStringList WidestTitlePrefix(QSqlDatabase& database)
+{
+    return bench::BareRow(database, QStringLiteral(
+        "SELECT substr(marc_idx_cont, 1, 2), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
+        "GROUP BY substr(marc_idx_cont, 1, 2) ORDER BY 2 DESC, 1"));
+}
+
+frmBookInfo* OpenItemWindow()
+{
+    if (gstrFontSize.isEmpty())
+        gstrFontSize = QStringLiteral("9");
+    gSearchPath = {{QStringLiteral("02"), QStringLiteral("题名"), 0},
+                   {QStringLiteral("03"), QStringLiteral("责任者"), 0},
+                   {QStringLiteral("93"), QStringLiteral("条码号"), 0}};
+    gintSearchPathCount = 3;
+    auto* window = new frmBookInfo;
+    window->pInitialize();
+    return window;
+}
+
 void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
 {
     bench::QuietSeam seam;
@@ -34,12 +61,8 @@ void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
 
     // A title prefix of about 1,000 titles, and the two-character prefix
     // that most titles begin with.
-    const QStringList thousand = bench::BareRow(database, QStringLiteral(
-        "SELECT substr(marc_idx_cont, 1, 4), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
-        "GROUP BY substr(marc_idx_cont, 1, 4) HAVING count(DISTINCT marc_rec_no) BETWEEN 500 AND 2000 ORDER BY 2 DESC, 1"));
-    const QStringList widest = bench::BareRow(database, QStringLiteral(
-        "SELECT substr(marc_idx_cont, 1, 2), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
-        "GROUP BY substr(marc_idx_cont, 1, 2) ORDER BY 2 DESC, 1"));
+    const QStringList thousand = TitlePrefixOfAboutAThousand(database);
+    const QStringList widest = WidestTitlePrefix(database);
 
     // The grids take the worker's font, which the main window reads at its
     // load; the benchmark has no main window.

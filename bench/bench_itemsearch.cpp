@@ -1,3 +1,4 @@
+#include "bench/bench_items.h"
 #include "bench/bench_itemsearch.h"
 
 #include "bench/benchsupport.h"
@@ -37,21 +38,6 @@ double heapInUseMB()
     return static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
 }
 
-// The window as the main window opens it, with the paths title, author and
-// barcode; its progress settings are its own.
-frmBookInfo* openWindow()
-{
-    if (gstrFontSize.isEmpty())
-        gstrFontSize = QStringLiteral("9");
-    gSearchPath = {{QStringLiteral("02"), QStringLiteral("题名"), 0},
-                   {QStringLiteral("03"), QStringLiteral("责任者"), 0},
-                   {QStringLiteral("93"), QStringLiteral("条码号"), 0}};
-    gintSearchPathCount = 3;
-    auto* window = new frmBookInfo;
-    window->pInitialize();
-    return window;
-}
-
 void closeWindow(frmBookInfo* window)
 {
     LIB_UnloadForm(window);
@@ -69,7 +55,7 @@ void measureWidestPair(int runs, bool sqlite, QSqlDatabase& database, const QStr
         std::printf("%-44s the library has no author terms\n", "the widest pair");
         return;
     }
-    frmBookInfo* window = openWindow();
+    frmBookInfo* window = OpenItemWindow();
     auto* dialog = new frmMarcNoSeek(window);
     dialog->txtValue[0]->SetTextMatrix(1, 1, title);
     dialog->txtValue[1]->SetTextMatrix(1, 1, author.value(0));
@@ -108,7 +94,7 @@ void measureWidestPair(int runs, bool sqlite, QSqlDatabase& database, const QStr
 
 void measureCancelOffered(int runs, bench::QuietSeam& seam, const QString& term)
 {
-    frmBookInfo* window = openWindow();
+    frmBookInfo* window = OpenItemWindow();
     const auto search = [&] {
         seam.boxes = 0;
         window->cboQuickSearch->setCurrentIndex(0);
@@ -151,9 +137,9 @@ void measureHeldAfterClose(bench::QuietSeam& seam, const QString& term)
 {
     // A window opened and closed first: what any window loads once (code
     // tables, the statements' plans) is not the search's.
-    closeWindow(openWindow());
+    closeWindow(OpenItemWindow());
     const double before = heapInUseMB();
-    frmBookInfo* window = openWindow();
+    frmBookInfo* window = OpenItemWindow();
     seam.boxes = 0;
     window->cboQuickSearch->setCurrentIndex(0);
     window->txtQuickSearch->SetTextMatrix(1, 1, term);
@@ -178,9 +164,7 @@ void MeasureItemSearchWidest(int runs, bool sqlite, QSqlDatabase& database)
     const ui::ScopedMessageSeam installed(seam);
     if (sqlite)
         bench::BareRun(database, QStringLiteral("PRAGMA case_sensitive_like = ON"));
-    const QStringList widest = bench::BareRow(database, QStringLiteral(
-        "SELECT substr(marc_idx_cont, 1, 2), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
-        "GROUP BY substr(marc_idx_cont, 1, 2) ORDER BY 2 DESC, 1"));
+    const QStringList widest = WidestTitlePrefix(database);
     if (widest.isEmpty()) {
         std::printf("\n-- the item window's widest searches: the library has no title terms\n");
         return;

@@ -1,5 +1,6 @@
 #include "bench/bench_listmemory.h"
 
+#include "bench/heldmemory.h"
 #include "bench/benchlogs.h"
 #include "bench/quietseam.h"
 
@@ -32,29 +33,6 @@ namespace {
 constexpr qint64 kMostBytesARow = 500;
 constexpr qint64 kMostKeptBytes = qint64{16} << 20;
 
-struct Held {
-    qint64 heap = 0;
-    qint64 resident = 0;
-};
-
-Held held()
-{
-    const struct mallinfo2 info = mallinfo2();
-    Held now;
-    now.heap = static_cast<qint64>(info.uordblks + info.hblkhd);
-    std::ifstream statm("/proc/self/statm");
-    qint64 size = 0;
-    qint64 pages = 0;
-    statm >> size >> pages;
-    now.resident = pages * sysconf(_SC_PAGESIZE);
-    return now;
-}
-
-double megabytes(qint64 bytes)
-{
-    return static_cast<double>(bytes) / (1 << 20);
-}
-
 // Events run until the lists dropped are freed and the windows closed gone.
 void settle()
 {
@@ -84,7 +62,7 @@ void MeasureLogListMemory(QSqlDatabase& database)
     rt::WaitForHeapWarmUp();
     settle();
     rt::GiveBackFreeMemory();
-    const Held before = held();
+    const bench::Held before = bench::HeldNow();
 
     auto* window = new frmLogSearch;
     window->SetStatisticsHead(QString());
@@ -102,10 +80,10 @@ void MeasureLogListMemory(QSqlDatabase& database)
     window->SearchLog();
     settle();
     const int rows = window->spdLog->MaxRows();
-    const Held listed = held();
+    const bench::Held listed = bench::HeldNow();
     LIB_UnloadForm(window);
     settle();
-    const Held closed = held();
+    const bench::Held closed = bench::HeldNow();
 
     const qint64 aRow = rows > 0 ? (listed.heap - before.heap) / rows : 0;
     const bool kept = closed.heap - before.heap < kMostKeptBytes && closed.resident - before.resident < kMostKeptBytes;
@@ -115,8 +93,8 @@ void MeasureLogListMemory(QSqlDatabase& database)
                 static_cast<long long>(kMostBytesARow), aRow < kMostBytesARow ? "ok" : "OVER");
     std::printf("%-36s %8s | heap in use %.1f MB (before %.1f, listed %.1f), resident %.1f MB (before %.1f, listed %.1f) "
                 "| %lld MB %s\n",
-                "its window closed", "", megabytes(closed.heap), megabytes(before.heap), megabytes(listed.heap),
-                megabytes(closed.resident), megabytes(before.resident), megabytes(listed.resident),
+                "its window closed", "", bench::Megabytes(closed.heap), bench::Megabytes(before.heap), bench::Megabytes(listed.heap),
+                bench::Megabytes(closed.resident), bench::Megabytes(before.resident), bench::Megabytes(listed.resident),
                 static_cast<long long>(kMostKeptBytes >> 20), kept ? "ok" : "OVER");
     std::fflush(stdout);
 }

@@ -1,5 +1,6 @@
 // The study of parallel plans on PostgreSQL (bench/bench_parallel.h).
 
+#include "bench/bench_items.h"
 #include "bench/bench_parallel.h"
 
 #include "bench/backgroundload.h"
@@ -112,12 +113,8 @@ std::vector<List> ReaderAndItemLists(QSqlDatabase& database)
     std::vector<List> lists;
     // The item window's quick search on the title path: a prefix of about
     // 1,000 titles, and the two characters most titles begin with.
-    const QStringList thousand = bench::BareRow(database, QStringLiteral(
-        "SELECT substr(marc_idx_cont, 1, 4), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
-        "GROUP BY substr(marc_idx_cont, 1, 4) HAVING count(DISTINCT marc_rec_no) BETWEEN 500 AND 2000 ORDER BY 2 DESC, 1"));
-    const QStringList widest = bench::BareRow(database, QStringLiteral(
-        "SELECT substr(marc_idx_cont, 1, 2), count(DISTINCT marc_rec_no) FROM marc_idx WHERE marc_idx_grp = '02' "
-        "GROUP BY substr(marc_idx_cont, 1, 2) ORDER BY 2 DESC, 1"));
+    const QStringList thousand = TitlePrefixOfAboutAThousand(database);
+    const QStringList widest = WidestTitlePrefix(database);
     for (const QStringList& term : {thousand, widest}) {
         if (term.isEmpty())
             continue;

@@ -4,6 +4,7 @@
 // the session, no list before it) and warm (the search repeated over the
 // list it left), target 100 ms; the whole list filled beside it, for scale.
 
+#include "bench/firstrowsdrawn.h"
 #include "bench/bench_readers.h"
 
 #include "bench/benchsupport.h"
@@ -21,37 +22,6 @@
 #include <cstdio>
 #include <optional>
 
-namespace {
-
-// The first drawing of the spread with rows after start().
-class FirstRowsDrawn : public QObject {
-public:
-    explicit FirstRowsDrawn(ui::Grid& grid) : m_grid(grid) { grid.viewport()->installEventFilter(this); }
-    ~FirstRowsDrawn() override { m_grid.viewport()->removeEventFilter(this); }
-
-    void start()
-    {
-        m_at.reset();
-        m_timer.start();
-    }
-    std::optional<double> at() const { return m_at; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_at && m_grid.MaxRows() > 0)
-            m_at = m_timer.nsecsElapsed() / 1e6;
-        return false;
-    }
-
-private:
-    ui::Grid& m_grid;
-    QElapsedTimer m_timer;
-    std::optional<double> m_at;
-};
-
-}  // namespace
-
 void MeasureReaderSearchFirstScreen(int runs, bool sqlite, QSqlDatabase& database)
 {
     Q_UNUSED(sqlite);
@@ -61,7 +31,7 @@ void MeasureReaderSearchFirstScreen(int runs, bool sqlite, QSqlDatabase& databas
     auto* window = new frmRedrSearch;
     window->show();
     QCoreApplication::processEvents();
-    FirstRowsDrawn drawn(*window->spdQueryResult);
+    bench::FirstRowsDrawn drawn(*window->spdQueryResult);
     // Mode 0 with an empty condition grid: every reader.
     auto query = [&] {
         seam.boxes = 0;

@@ -1,5 +1,6 @@
 #include "bench/benchlogs.h"
 
+#include "bench/firstrowsdrawn.h"
 #include "bench/quietseam.h"
 
 #include "core/codetables.h"
@@ -35,35 +36,6 @@ QString BareValue(QSqlDatabase& database, const QString& sql)
 }
 
 namespace {
-
-
-// The moment the list first draws rows: the feed draws its first batch at
-// once, so the first paint of the grid with rows is the first screen.
-class FirstScreen : public QObject {
-public:
-    explicit FirstScreen(ui::Grid& grid) : m_grid(grid) { grid.viewport()->installEventFilter(this); }
-    ~FirstScreen() override { m_grid.viewport()->removeEventFilter(this); }
-
-    void start()
-    {
-        m_at.reset();
-        m_timer.start();
-    }
-    std::optional<double> at() const { return m_at; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_at && m_grid.MaxRows() > 0)
-            m_at = m_timer.nsecsElapsed() / 1e6;
-        return false;
-    }
-
-private:
-    ui::Grid& m_grid;
-    QElapsedTimer m_timer;
-    std::optional<double> m_at;
-};
 
 // The bare driver's first rows of the statement (its first screen) and all
 // of them: SQLite steps the statement; PostgreSQL reads through a cursor,
@@ -156,7 +128,7 @@ void measureFillAgainstBareGrid(int runs, frmLogSearch& window, double bareReadA
 
     // Searched again over its own list: the first screen as the worker
     // meets it, the previous list still in the grid.
-    FirstScreen screen(list);
+    bench::FirstRowsDrawn screen(list);
     std::vector<double> firsts;
     for (int i = 0; i < std::max(runs, 1); ++i) {
         screen.start();
@@ -226,7 +198,7 @@ void MeasureLogSearch(int runs, const bench::Target& target, QSqlDatabase& datab
         logstat::LogFilterPanel& panel = *s.window->fraCondition;
         panel.DTPicker1[0]->setDate(last.addDays(-s.days));
         panel.DTPicker1[1]->setDate(last);
-        FirstScreen screen(*s.window->spdLog);
+        bench::FirstRowsDrawn screen(*s.window->spdLog);
         std::vector<double> firsts;
         std::vector<double> filled;
         std::vector<double> dropped;
