@@ -92,17 +92,22 @@ void measureWidestPair(int runs, bool sqlite, QSqlDatabase& database, const QStr
     closeWindow(window);
 }
 
+// The quick search on the title path, as the worker types the term and
+// presses Search; a box shown ends the benchmark.
+void quickSearch(frmBookInfo& window, bench::QuietSeam& seam, const QString& term)
+{
+    seam.boxes = 0;
+    window.cboQuickSearch->setCurrentIndex(0);
+    window.txtQuickSearch->SetTextMatrix(1, 1, term);
+    window.tbStandard->Item(QStringLiteral("Search")).Click();
+    if (seam.boxes != 0)
+        qFatal("the item window showed a box: %s", qPrintable(seam.last));
+}
+
 void measureCancelOffered(int runs, bench::QuietSeam& seam, const QString& term)
 {
     frmBookInfo* window = OpenItemWindow();
-    const auto search = [&] {
-        seam.boxes = 0;
-        window->cboQuickSearch->setCurrentIndex(0);
-        window->txtQuickSearch->SetTextMatrix(1, 1, term);
-        window->tbStandard->Item(QStringLiteral("Search")).Click();
-        if (seam.boxes != 0)
-            qFatal("the item window showed a box: %s", qPrintable(seam.last));
-    };
+    const auto search = [&] { quickSearch(*window, seam, term); };
     double first = -1;
     int listed = 0;
     std::vector<double> warm;
@@ -140,12 +145,7 @@ void measureHeldAfterClose(bench::QuietSeam& seam, const QString& term)
     closeWindow(OpenItemWindow());
     const double before = heapInUseMB();
     frmBookInfo* window = OpenItemWindow();
-    seam.boxes = 0;
-    window->cboQuickSearch->setCurrentIndex(0);
-    window->txtQuickSearch->SetTextMatrix(1, 1, term);
-    window->tbStandard->Item(QStringLiteral("Search")).Click();
-    if (seam.boxes != 0)
-        qFatal("the item window showed a box: %s", qPrintable(seam.last));
+    quickSearch(*window, seam, term);
     const int listed = window->vsBookInfo->Rows() - 1;
     const double open = heapInUseMB() - before;
     closeWindow(window);
