@@ -36,6 +36,27 @@
 
 namespace {
 
+// The last paint of a grid with rows, on the clock of a click.
+class FirstRowsDrawn : public QObject {
+public:
+    explicit FirstRowsDrawn(ui::Grid& grid) : m_grid(grid) { grid.viewport()->installEventFilter(this); }
+    ~FirstRowsDrawn() override { m_grid.viewport()->removeEventFilter(this); }
+    const QElapsedTimer* clock = nullptr;
+    bool paintedAfter(qint64 at) const { return m_last >= 0 && m_last >= at; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_grid.MaxRows() > 0 && clock)
+            m_last = clock->nsecsElapsed();
+        return false;
+    }
+
+private:
+    ui::Grid& m_grid;
+    qint64 m_last = -1;
+};
+
 // Confirms the format dialog (one value a line) and chooses the file; every
 // box is counted, and a timed step must show none.
 class FileSeam : public ui::MessageSeam {
@@ -111,13 +132,22 @@ FileSearchTime runFileSearch(frmRedrSearch& window, FileSeam& seam)
     QElapsedTimer click;
     seam.click = &click;
     seam.confirmedAt = -1;
+    FirstRowsDrawn drawn(*window.spdQueryResult);
+    drawn.clock = &click;
     click.start();
     window.cmdFile->click();
+    // Until the readers found are drawn: the paint the event loop would run
+    // first once the click returns.
+    QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     const qint64 end = click.nsecsElapsed();
     seam.click = nullptr;
-    // The closed file dialog goes as the event loop would take it, when the
-    // window waits for the worker again (its settings written then).
+    if (window.spdQueryResult->MaxRows() > 0 && !drawn.paintedAfter(seam.confirmedAt))
+        qFatal("the reader search window did not draw the readers found");
+    // The rest as the event loop would take it when the window waits for
+    // the worker again: the closed file dialog goes (its settings written
+    // then), the last list's rows are freed.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
     if (seam.boxes != 0)
         qFatal("the reader search window showed a box: %s", qPrintable(seam.last));
     if (seam.confirmedAt < 0)
@@ -189,6 +219,8 @@ int FirstReaderFileSearch(const QStringList& arguments)
     window->show();
     window->optSel[5]->click();
     window->optOut[1]->click();
+    // The window as the worker sees it before the click: shown and drawn.
+    QApplication::processEvents();
     const FileSearchTime first = runFileSearch(*window, seam);
     const int rows = window->spdQueryResult->MaxRows();
     const FileSearchTime next = runFileSearch(*window, seam);

@@ -720,6 +720,7 @@ qint16 frmRedrSearch::subShowResult(const SelectResult& result)
         return 1;
     }
     try {
+        const ui::Grid::ListFill fill(spdQueryResult);
         spdQueryResult->SetRedraw(false);
         spdQueryResult->SetMaxRows(0);
         spdQueryResult->setEnabled(true);
@@ -927,7 +928,20 @@ QString ReaderFileSearchCondition()
 
 QString ReaderFileCondition(const QString& prefix, const QString& value)
 {
-    return QStringLiteral(" AND ( ") + prefix + LIB_SqlQuote(value) + QStringLiteral(" ) ");
+    // The value quoted as LIB_SqlQuote quotes it, in one allocation: a file
+    // makes one condition a value.
+    QString condition;
+    condition.reserve(prefix.size() + 2 * value.size() + 12);
+    condition += QLatin1String(" AND ( ");
+    condition += prefix;
+    condition += u'\'';
+    for (const QChar c : value) {
+        if (c == u'\'')
+            condition += u'\'';
+        condition += c;
+    }
+    condition += QLatin1String("' ) ");
+    return condition;
 }
 
 void FindReadersFromFile(const std::function<void()>& search)
@@ -970,12 +984,17 @@ void FindReadersFromFile(const std::function<void()>& search)
     qint16 called = 0;
     const std::optional<ReaderFileCount> count =
         ReadReaderFile(fileName, target->r_strInput, [&](const QStringList& values) {
-            if (!transaction)
+            if (!transaction) {
                 transaction.emplace();
+            } else {
+                // A long file: the window answers between its batches. A
+                // file of one batch is read before the window next paints,
+                // which then draws the readers found.
+                QCoreApplication::processEvents();
+            }
             called = CallGetReaderData(gstrSQL, values, prefix);
             return called == 0;
         });
-    QCoreApplication::processEvents();
     target->r_blnOpen = false;
     if (!count) {
         if (transaction)

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 namespace db {
 
@@ -52,24 +53,52 @@ Condition readCondition(const Variant& element, int index)
     return condition;
 }
 
+// The bind names of a statement's values, v0 to v499, made once.
+const std::vector<QString>& bindNames()
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> made;
+        made.reserve(kValuesPerStatement);
+        for (int i = 0; i < kValuesPerStatement; ++i)
+            made.push_back(u'v' + QString::number(i));
+        return made;
+    }();
+    return names;
+}
+
+QString insertStatement(Compared column, qsizetype count)
+{
+    QString sql = QStringLiteral("INSERT INTO lt_tmp_table (text) SELECT DISTINCT READER.cert_id"
+                                 " FROM READER, READER_CERT WHERE READER.cert_id = READER_CERT.cert_id AND ");
+    sql += column == Compared::Barcode ? QLatin1String("READER_CERT.redr_cert_id") : QLatin1String("READER.cert_id");
+    sql += QLatin1String(" IN (");
+    const std::vector<QString>& names = bindNames();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            sql += u',';
+        sql += u':';
+        sql += names[static_cast<size_t>(i)];
+    }
+    sql += u')';
+    return sql;
+}
+
 void insertReaders(ServerSession& session, Compared column, const QStringList& values)
 {
-    const QString compared = column == Compared::Barcode ? QStringLiteral("READER_CERT.redr_cert_id")
-                                                       : QStringLiteral("READER.cert_id");
+    // A full batch's statement is the same text every time.
+    static const QString fullByBarcode = insertStatement(Compared::Barcode, kValuesPerStatement);
+    static const QString fullByCertId = insertStatement(Compared::CertId, kValuesPerStatement);
+    const std::vector<QString>& names = bindNames();
     for (qsizetype first = 0; first < values.size(); first += kValuesPerStatement) {
         const qsizetype count = std::min<qsizetype>(kValuesPerStatement, values.size() - first);
         BindList binds;
-        QStringList names;
         binds.reserve(static_cast<size_t>(count));
-        for (qsizetype i = 0; i < count; ++i) {
-            const QString name = QStringLiteral("v%1").arg(i);
-            names << u':' + name;
-            binds.push_back({name, values.at(first + i)});
-        }
-        session.Execute(QStringLiteral("INSERT INTO lt_tmp_table (text) SELECT DISTINCT READER.cert_id"
-                                       " FROM READER, READER_CERT WHERE READER.cert_id = READER_CERT.cert_id AND ") +
-                            compared + QStringLiteral(" IN (") + names.join(u',') + u')',
-                        binds);
+        for (qsizetype i = 0; i < count; ++i)
+            binds.push_back({names[static_cast<size_t>(i)], values.at(first + i)});
+        if (count == kValuesPerStatement)
+            session.Execute(column == Compared::Barcode ? fullByBarcode : fullByCertId, binds);
+        else
+            session.Execute(insertStatement(column, count), binds);
     }
 }
 
