@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace readertest {
 namespace {
 
@@ -811,6 +813,8 @@ TEST_F(RedrSearchWindow, a_text_file_of_barcodes_or_ids_lists_its_readers)
         answerFile(path);
         fileSearch(c.barcodes);
         EXPECT_EQ(resultColumn(3), c.listed);
+        // The list's texts are kept compactly, as a feed's fill keeps them.
+        EXPECT_EQ(search->spdQueryResult->heldTextRows(), c.listed.size());
         EXPECT_FALSE(gOraDatabase->connection().InTransaction());
         EXPECT_TRUE(gfrmImportTarget.isNull());
     }
@@ -1018,6 +1022,39 @@ TEST_F(GetReaderData, two_workstations_each_see_their_own_readers_until_the_comm
     second->Rollback();
     EXPECT_EQ(texts(*second), QStringList());
     EXPECT_EQ(database.connect()->Query(QStringLiteral("SELECT text FROM lt_tmp_table")).rowCount, 0);
+}
+
+TEST_F(GetReaderData, values_by_the_hundred_find_each_reader_they_name_by_barcode_and_by_id)
+{
+    // More values than one statement binds, of both kinds in one call: full
+    // statements, a last short one, apostrophes, values that find nobody.
+    QStringList expected;
+    QStringList conditions;
+    const QString barcode = QString::fromUtf16(kBarcodePrefix);
+    const QString certId = QString::fromUtf16(kCertIdPrefix);
+    for (int i = 1; i <= 1200; ++i) {
+        const QString id = QStringLiteral("RW%1").arg(i, 4, 10, QLatin1Char('0'));
+        const QString card = QStringLiteral("BW%1").arg(i, 4, 10, QLatin1Char('0'));
+        library.AddReader({.certId = id, .cards = {{.barcode = card}}});
+        if (i <= 1000) {
+            conditions << ReaderFileCondition(barcode, card);
+            expected << id;
+        }
+        if (i > 600) {
+            conditions << ReaderFileCondition(certId, id);
+            expected << id;
+        }
+    }
+    library.AddReader({.certId = "O'HARA", .cards = {{.barcode = "B'1"}}});
+    conditions << ReaderFileCondition(barcode, "B'1") << ReaderFileCondition(certId, "O'HARA")
+               << ReaderFileCondition(barcode, "NONE") << ReaderFileCondition(certId, "B'1");
+    expected << "O'HARA" << "O'HARA";
+    std::sort(expected.begin(), expected.end());
+    const auto own = database.connect();
+    own->Begin();
+    call(*own, ReaderFileSelectText(), conditions);
+    EXPECT_EQ(texts(*own), expected);
+    own->Rollback();
 }
 
 TEST_F(GetReaderData, a_statement_of_another_shape_is_refused)
