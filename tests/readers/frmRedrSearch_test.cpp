@@ -1047,8 +1047,9 @@ TEST_F(GetReaderData, values_by_the_hundred_find_each_reader_they_name_by_barcod
     }
     library.AddReader({.certId = "O'HARA", .cards = {{.barcode = "B'1"}}});
     conditions << ReaderFileCondition(barcode, "B'1") << ReaderFileCondition(certId, "O'HARA")
-               << ReaderFileCondition(barcode, "NONE") << ReaderFileCondition(certId, "B'1");
-    expected << "O'HARA" << "O'HARA";
+               << ReaderFileCondition(barcode, "NONE") << ReaderFileCondition(certId, "B'1")
+               << QStringLiteral("and(reader.CERT_ID='RW0001')") << QStringLiteral(" AND ( READER_CERT.REDR_CERT_ID = 'BW1200' )");
+    expected << "O'HARA" << "O'HARA" << "RW0001" << "RW1200";
     std::sort(expected.begin(), expected.end());
     const auto own = database.connect();
     own->Begin();
@@ -1075,6 +1076,10 @@ TEST_F(GetReaderData, a_statement_of_another_shape_is_refused)
         {"a second statement", ReaderFileSelectText(),
          QStringLiteral(" AND ( READER.cert_id = 'X' ); DELETE FROM reader; -- ) "), db::readers::ConditionRefused},
         {"another column", ReaderFileSelectText(), QStringLiteral(" AND ( READER.name = 'X' ) "),
+         db::readers::ConditionRefused},
+        {"a lone apostrophe", ReaderFileSelectText(), QStringLiteral(" AND (  READER.cert_id = 'X'Y' ) "),
+         db::readers::ConditionRefused},
+        {"a second literal", ReaderFileSelectText(), QStringLiteral(" AND (  READER.cert_id = 'X' OR 'Y' ) "),
          db::readers::ConditionRefused},
     };
     const auto own = database.connect();

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -34,8 +35,38 @@ struct Condition {
     QString value;
 };
 
+// The value of a condition in exactly the form the client writes it (" AND
+// ( column = 'value' ) "), without the pattern: a file's thousands of
+// conditions. Any other spelling is left to the pattern.
+std::optional<QString> clientValue(const QString& text, QLatin1String head)
+{
+    static const QLatin1String tail("' ) ");
+    if (!text.startsWith(head) || !text.endsWith(tail) || text.size() < head.size() + tail.size())
+        return std::nullopt;
+    const QStringView quoted = QStringView(text).sliced(head.size(), text.size() - head.size() - tail.size());
+    QString value;
+    value.reserve(quoted.size());
+    for (qsizetype i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == u'\'') {
+            // Only doubled apostrophes stand inside the literal.
+            if (i + 1 >= quoted.size() || quoted[i + 1] != u'\'')
+                return std::nullopt;
+            ++i;
+        }
+        value += quoted[i];
+    }
+    return value;
+}
+
 Condition readCondition(const Variant& element, int index)
 {
+    if (!element.isNull()) {
+        const QString text = element.toText();
+        if (std::optional<QString> value = clientValue(text, QLatin1String(" AND (  READER_CERT.redr_cert_id = '")))
+            return {Compared::Barcode, std::move(*value)};
+        if (std::optional<QString> value = clientValue(text, QLatin1String(" AND (  READER.cert_id = '")))
+            return {Compared::CertId, std::move(*value)};
+    }
     static const QRegularExpression shape(
         QStringLiteral(R"(^\s*AND\s*\(\s*(READER_CERT\.REDR_CERT_ID|READER\.CERT_ID)\s*=\s*'((?:[^']|'')*)'\s*\)\s*$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
