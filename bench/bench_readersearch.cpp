@@ -37,10 +37,10 @@
 namespace {
 
 // The last paint of a grid with rows, on the clock of a click.
-class FirstRowsDrawn : public QObject {
+class RowsDrawn : public QObject {
 public:
-    explicit FirstRowsDrawn(ui::Grid& grid) : m_grid(grid) { grid.viewport()->installEventFilter(this); }
-    ~FirstRowsDrawn() override { m_grid.viewport()->removeEventFilter(this); }
+    explicit RowsDrawn(ui::Grid& grid) : m_grid(grid) { grid.viewport()->installEventFilter(this); }
+    ~RowsDrawn() override { m_grid.viewport()->removeEventFilter(this); }
     const QElapsedTimer* clock = nullptr;
     bool paintedAfter(qint64 at) const { return m_last >= 0 && m_last >= at; }
 
@@ -132,7 +132,7 @@ FileSearchTime runFileSearch(frmRedrSearch& window, FileSeam& seam)
     QElapsedTimer click;
     seam.click = &click;
     seam.confirmedAt = -1;
-    FirstRowsDrawn drawn(*window.spdQueryResult);
+    RowsDrawn drawn(*window.spdQueryResult);
     drawn.clock = &click;
     click.start();
     window.cmdFile->click();
