@@ -4,9 +4,11 @@
 // spread, and the unconditioned search of the whole library for scale, each
 // against its statement through the bare driver; then a text file of 1,000
 // and of 10,000 card barcodes from the confirmed file to the filled spread,
-// against the look-up's and the search's statements through the bare driver
-// run in turn with it (target: the 1,000 within 1.5 times those, warm under
-// 100 ms), with the opening of the format and file dialogs before it for
+// and the same look-up and search through the layer with no list filled,
+// each against the look-up's and the search's statements through the bare
+// driver run in turn with them (targets: the layer's within 1.5 times those,
+// the window's warm under 100 ms with its ratio for scale: the list filled
+// and drawn is work the bare statements do not do), with the opening of the format and file dialogs before it for
 // scale; and the 1,000 as the first file search of a new session (new
 // processes, each logged in with the window open; target: the median under
 // 150 ms). The first file search in the benchmark's own session follows the
@@ -15,6 +17,7 @@
 #include "bench/bench_readers.h"
 
 #include "bench/benchsupport.h"
+#include "core/dbtransaction.h"
 #include "core/libdb.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/grid.h"
@@ -201,6 +204,21 @@ private:
     QStringList m_inserts;
 };
 
+// The look-up and the search through the layer as the window sends them
+// (the server procedure's calls and the search, in one transaction), with
+// no list filled: what the layer adds to the bare statements.
+void layerFileSearch(const QStringList& barcodes, const QString& search)
+{
+    DbTransaction transaction;
+    if (CallGetReaderData(ReaderFileSelectText(), barcodes, QString::fromUtf16(kBarcodePrefix)) != 0)
+        qFatal("the reader look-up failed through the layer");
+    SelectResult rows;
+    if (LIB_DB_Select(search, rows, 0) < 0)
+        qFatal("the file search failed through the layer");
+    if (transaction.Commit() < 0)
+        qFatal("the file search's commit failed through the layer");
+}
+
 const char* verdict(double first, double warm, double target)
 {
     if (target <= 0)
@@ -302,21 +320,25 @@ void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database,
         std::vector<double> searches;
         std::vector<double> dialogs;
         std::vector<double> bares;
+        std::vector<double> layers;
         for (int i = 0; i < (target > 0 ? runs : std::max(1, runs / 10)); ++i) {
             const FileSearchTime warm = run();
             searches.push_back(warm.search);
             dialogs.push_back(warm.dialogs);
             bares.push_back(bench::TimeOf([&] { bare.run(search); }));
+            layers.push_back(bench::TimeOf([&] { layerFileSearch(barcodes, search); }));
         }
         const bench::Timing warm = bench::Summarise(searches);
+        const bench::Timing layer = bench::Summarise(layers);
         const double bareMedian = bench::Median(bares);
-        const double ratio = warm.median / bareMedian;
         const bool judged = target > 0;
         std::printf("%-48s first %8.2f  warm %s  | bare %8.2f  ratio %5.2f | %s\n",
                     qPrintable(QStringLiteral("a text file of %1 card barcodes, %2 readers").arg(count).arg(listed)),
-                    first.search, qPrintable(bench::TimingText(warm)), bareMedian, ratio,
-                    !judged ? "for scale"
-                            : (warm.median < target && ratio <= kFileRatio ? "warm 100ms, 1.5x ok" : "warm 100ms, 1.5x SLOW"));
+                    first.search, qPrintable(bench::TimingText(warm)), bareMedian, warm.median / bareMedian,
+                    !judged ? "for scale" : (warm.median < target ? "warm 100ms ok" : "warm 100ms SLOW"));
+        std::printf("%-48s             warm %s  | bare %8.2f  ratio %5.2f | %s\n", "  the look-up and search through the layer",
+                    qPrintable(bench::TimingText(layer)), bareMedian, layer.median / bareMedian,
+                    !judged ? "for scale" : (layer.median / bareMedian <= kFileRatio ? "1.5x ok" : "1.5x SLOW"));
         std::printf("%-48s first %8.2f  warm median %8.2f ms | for scale\n", "  its format and file dialogs opened",
                     first.dialogs, bench::Median(dialogs));
         std::fflush(stdout);
