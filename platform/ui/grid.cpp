@@ -120,8 +120,9 @@ Grid::~Grid()
     QObject::disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     blockSignals(true);
     // A window with a long list closing: its memory goes back once the
-    // table's cells are gone too (the compact texts follow on their own).
-    GridRowTexts::noteDropped(droppedCellBytes(rowCount()));
+    // table's cells are gone too (the compact texts follow on their own),
+    // and so does the room its rows had, also after the list was dropped.
+    GridRowTexts::noteDropped(droppedCellBytes(rowCount()) + m_rowsRoom * static_cast<qint64>(sizeof(void*)));
 }
 
 qint64 Grid::droppedCellBytes(qint64 rows) const
@@ -639,11 +640,16 @@ void Grid::setModelRowCount(int rows)
     const qint64 dropped = rows < rowCount() ? droppedCellBytes(rowCount() - rows) : 0;
     m_texts->setRowCount(rows);
     setRowCount(rows);
+    m_rowsRoom = std::max<qint64>(m_rowsRoom, rows);
     if (rows == 0 && dropped >= kReleasedTableBytes && columnCount() > 0) {
         // The table keeps the room of its cell list when its rows go (8
         // bytes a cell: 27 MB after a month of the log); sorting no rows
         // gives it a list of its own size, that is none.
         model()->sort(0);
+        // The row header keeps its sections' room too (8 bytes a row, 40 MB
+        // after a year of the log); its own state read back is the same
+        // header with a list of no sections.
+        m_rowHeader->restoreState(m_rowHeader->saveState());
     }
     GridRowTexts::noteDropped(dropped);
     markChanged();

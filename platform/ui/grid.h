@@ -781,6 +781,9 @@ private:
     int m_lastSortCol = -1;
     int m_lastSortOrder = flexSortNone;
     bool m_customRowHeights = false;
+    // The most rows the table has held: it keeps an entry's room for each
+    // in its list of row headers until it goes.
+    qint64 m_rowsRoom = 0;
 
     bool m_rightButtonSelects = true;
     int m_mouseRow = -1;

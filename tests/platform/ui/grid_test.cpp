@@ -794,6 +794,42 @@ TEST(GridCompactTexts, a_long_list_takes_a_few_hundred_bytes_a_row)
               << grid->heldTextBytes() / kRows << " of them its texts\n";
 }
 
+// A long list dropped while its window stays open leaves little of the room
+// it took: the table's lists of rows (its cells, its row header's sections)
+// give back what they grew to, batch by batch as the log search fills.
+TEST(GridCompactTexts, a_long_list_dropped_leaves_little_of_the_tables_room_for_its_rows)
+{
+    constexpr int kRows = 500000;
+    constexpr int kBatch = 10000;
+    constexpr qint64 kMostBytesARowLeft = 12;
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<qint64>(info.uordblks + info.hblkhd);
+    };
+    auto grid = makeGrid(GridKind::Spread, 1, 2);
+    const int height = grid->RowHeight(1);
+    grid->SetMaxRows(0);
+    grid->SetRedraw(false);
+    ui::GridRowTexts::dropAwaitingNow();
+    const qint64 before = heapInUse();
+    for (int first = 1; first <= kRows; first += kBatch) {
+        const Grid::ListFill fill(grid.get());
+        grid->SetMaxRows(first - 1 + kBatch);
+        for (int r = first; r < first + kBatch; r += 97)
+            grid->SetTextMatrix(r, 1, QStringLiteral("R%1").arg(r));
+    }
+    grid->SetMaxRows(0);
+    ui::GridRowTexts::dropAwaitingNow();
+    const qint64 leftARow = (heapInUse() - before) / kRows;
+    EXPECT_LE(leftARow, kMostBytesARowLeft);
+    // The grid lists again as it did.
+    grid->SetMaxRows(3);
+    grid->SetTextMatrix(3, 2, QStringLiteral("新的一行"));
+    EXPECT_EQ(grid->TextMatrix(3, 2), QStringLiteral("新的一行"));
+    EXPECT_EQ(grid->RowHeight(3), height);
+    grid->SetRedraw(true);
+}
+
 // A list dropped for the next one is freed after the next one's first
 // screen: held until events run, then freed, also when the grid is gone by
 // then (its window closed).
