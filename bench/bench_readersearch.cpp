@@ -277,6 +277,9 @@ void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database,
 
     auto* window = new frmRedrSearch;
     window->show();
+    // On the screen, as the worker has it before the first click: a window
+    // whose showing events have not run yet is not drawn by its paints.
+    QApplication::processEvents();
     auto query = [&] {
         seam.boxes = 0;
         window->cmdQuery->click();
