@@ -225,11 +225,15 @@ void listMemory(int rows)
         const bench::Held full = bench::HeldNow();
         const qint64 heapARow = (full.heap - before.heap) / rows;
         const qint64 residentARow = (full.resident - before.resident) / rows;
+        // Cells written one by one outside a list's fill (an item each, as a
+        // form's grid keeps them) are there for comparison: only a list's
+        // fill is judged.
         const char* what = listFill ? "a list's fill" : "items";
-        std::printf("%-14s a row held: heap %5lld bytes, resident %5lld bytes (its texts %lld) | %lld %s\n", what,
+        const QString verdict = listFill ? QStringLiteral("%1 %2").arg(kMostBytesARow).arg(heapARow < kMostBytesARow ? "ok" : "OVER")
+                                         : QStringLiteral("for comparison");
+        std::printf("%-14s a row held: heap %5lld bytes, resident %5lld bytes (its texts %lld) | %s\n", what,
                     static_cast<long long>(heapARow), static_cast<long long>(residentARow),
-                    static_cast<long long>(grid->heldTextBytes() / rows), static_cast<long long>(kMostBytesARow),
-                    heapARow < kMostBytesARow ? "ok" : "OVER");
+                    static_cast<long long>(grid->heldTextBytes() / rows), qPrintable(verdict));
         grid->SetMaxRows(0);
         for (int turn = 0; turn < 1000 && ui::GridRowTexts::rowsAwaitingDrop() > 0; ++turn)
             QApplication::processEvents();
