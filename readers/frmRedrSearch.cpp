@@ -9,6 +9,7 @@
 #include "core/selectfeed.h"
 #include "core/startupreaders.h"
 #include "platform/db/oraclient.h"
+#include "platform/runtime/heapwarmup.h"
 #include "platform/runtime/strings.h"
 #include "platform/text/textfile.h"
 #include "platform/ui/colors.h"
@@ -30,6 +31,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 #include <optional>
 
@@ -167,6 +172,27 @@ QString GetMatchValue(qint16 option, const QString& text)
     if (option == 1)
         return LIB_SqlQuoteLookup(text);
     return {};
+}
+
+// The last search's card rows give way to the next search's. A whole
+// library's are millions of values, whose free took as long as a search
+// (about 200 ms for 201,000 readers) before the next list showed: a large
+// one goes once events have run, behind the next list's first drawing, as
+// the grid's own rows do, and its memory back to the system with it.
+constexpr qsizetype kRowsReleasedLater = 4096;
+
+void replaceLastRows(SelectResult& kept, const SelectResult& next)
+{
+    SelectResult last = std::exchange(kept, next);
+    if (last.IsEmpty() || last.RowCount() < kRowsReleasedLater || !QCoreApplication::instance())
+        return;
+    const std::size_t bytes = static_cast<std::size_t>(last.RowCount()) * static_cast<std::size_t>(last.FieldCount()) *
+                              sizeof(Variant);
+    const auto held = std::make_shared<SelectResult>(std::move(last));
+    QTimer::singleShot(0, qApp, [held, bytes] {
+        *held = SelectResult();
+        rt::GiveBackDroppedMemory(bytes);
+    });
 }
 
 // The batches of a search joined into one result, as LIB_DB_Select gives it.
@@ -603,7 +629,7 @@ void frmRedrSearch::cmdQuery_Click()
     } else {
         result = joined(batches);
     }
-    m_varRedrInfo = result;
+    replaceLastRows(m_varRedrInfo, result);
     subSetResultButtons(true);
     if (subShowResult(result) == -1) {
         Screen.SetMousePointer(vbDefault);
@@ -660,7 +686,7 @@ void frmRedrSearch::listQueryInBatches(const QString& sql)
     }
     // Every card row read, a cancelled query's too; no rows: the empty
     // result as LIB_DB_Select gives it.
-    m_varRedrInfo = batches.empty() ? SelectResult::Allocate(0, 12) : joined(batches);
+    replaceLastRows(m_varRedrInfo, batches.empty() ? SelectResult::Allocate(0, 12) : joined(batches));
     batches.clear();
     subSetResultButtons(true);
     if (failed) {
