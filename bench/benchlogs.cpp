@@ -78,8 +78,10 @@ qsizetype bareRead(QSqlDatabase& database, const QString& sql, bool sqlite, qsiz
 // in hand, then drawn once), the two run in turn; beside it the bare
 // driver's read of every row. The window's fill is judged against the read
 // and the bare grid's fill together, target 2x; the bare grid alone for
-// scale. Then the first screen of a search repeated over the list it
-// listed before (the previous rows not dropped first), target 100 ms.
+// scale. Then the fill itself: the window's own thread's time against the
+// bare grid's, target 2x. Then the first screen of a search repeated over
+// the list it listed before (the previous rows not dropped first), target
+// 100 ms.
 void measureFillAgainstBareGrid(int runs, frmLogSearch& window, double bareReadAll)
 {
     ui::Grid& list = *window.spdLog;
@@ -97,11 +99,15 @@ void measureFillAgainstBareGrid(int runs, frmLogSearch& window, double bareReadA
     QCoreApplication::processEvents();
     std::vector<double> windowFills;
     std::vector<double> bareFills;
+    std::vector<double> windowOwn;
+    std::vector<double> bareOwn;
     for (int i = 0; i < std::max(runs, 1); ++i) {
         list.SetMaxRows(0);
-        windowFills.push_back(bench::TimeOf([&] { window.SearchLog(); }));
+        double wall = 0;
+        windowOwn.push_back(bench::ThreadTimeOf([&] { wall = bench::TimeOf([&] { window.SearchLog(); }); }));
+        windowFills.push_back(wall);
         bare.SetMaxRows(0);
-        bareFills.push_back(bench::TimeOf([&] {
+        bareOwn.push_back(bench::ThreadTimeOf([&] { wall = bench::TimeOf([&] {
             bare.SetRedraw(false);
             bare.SetMaxRows(rows);
             const QString* text = texts.data();
@@ -113,7 +119,8 @@ void measureFillAgainstBareGrid(int runs, frmLogSearch& window, double bareReadA
             }
             bare.SetRedraw(true);
             bare.repaint();
-        }));
+        }); }));
+        bareFills.push_back(wall);
     }
     bare.SetMaxRows(0);
     const double windowFill = bench::Median(windowFills);
@@ -125,6 +132,18 @@ void measureFillAgainstBareGrid(int runs, frmLogSearch& window, double bareReadA
                 qPrintable(bench::TimeText(bareReadAll)), qPrintable(bench::TimeText(bareFill)),
                 qPrintable(bench::TimeText(bareReadAll + bareFill)), ratio, windowFill / bareFill,
                 ratio <= 2.0 ? "ok" : "SLOW");
+    // The window reads each batch after the first on a thread of its own
+    // while it lists the one before: what the list costs the window's own
+    // thread (its processor time) against the bare grid's, target 2x; the
+    // window's time beside the longer of the bare read and the bare grid,
+    // what it cannot be under.
+    const double own = bench::Median(windowOwn);
+    const double bareGridOwn = bench::Median(bareOwn);
+    std::printf("%-36s %8d | window's thread %9s | bare grid's %9s | ratio %5.2f | 2x %s | window %9s, %5.2f x the longer "
+                "of the bare read and grid\n",
+                "a month, the worker: the fill itself", rows, qPrintable(bench::TimeText(own)),
+                qPrintable(bench::TimeText(bareGridOwn)), own / bareGridOwn, own <= 2.0 * bareGridOwn ? "ok" : "SLOW",
+                qPrintable(bench::TimeText(windowFill)), windowFill / std::max(bareReadAll, bareFill));
 
     // Searched again over its own list: the first screen as the worker
     // meets it, the previous list still in the grid.

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -82,6 +83,21 @@ inline double TimeOf(const std::function<void()>& work)
     timer.start();
     work();
     return timer.nsecsElapsed() / 1e6;
+}
+
+// The time the calling thread itself spends running work, in milliseconds
+// (its processor time, the kernel's on its behalf included): what a list
+// costs the window's own thread when its rows are read on another one.
+inline double ThreadTimeOf(const std::function<void()>& work)
+{
+    const auto now = [] {
+        timespec at{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
+        return static_cast<double>(at.tv_sec) * 1e3 + static_cast<double>(at.tv_nsec) / 1e6;
+    };
+    const double from = now();
+    work();
+    return now() - from;
 }
 
 // The middle of some timings (the upper of the two middle ones).

@@ -431,7 +431,8 @@ qint16 LIB_DB_SelectMarc(QString& sql, SelectResult& result, qint16 option)
     return LIB_DB_SelectDump(sql, result, option);
 }
 
-qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBatch& onBatch, bool dumps, int firstBatchRows)
+qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBatch& onBatch, bool dumps, int firstBatchRows,
+                              bool readAhead)
 {
     ++serverCalls;
     const bool unicodeDumps = dumps && gblnUnicodeMarc;
@@ -457,7 +458,7 @@ qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBat
                 }
                 return !stopped;
             },
-            unicodeDumps, firstBatchRows);
+            unicodeDumps, firstBatchRows, readAhead);
     } catch (const RuntimeError& error) {
         if (!callerFailure) {
             recordFailure(ERR_KIND_SELECT, "LIB_DB_Select", error);

@@ -121,8 +121,11 @@ using SelectBatch = std::function<bool(const SelectResult& batch)>;
 // Cancel, and the form that runs a statement per batch of keys, are in
 // core/selectfeed.h. firstBatchRows, when above 0 and below batchRows: the
 // first batch's rows (a list's first screen before the larger batches).
+// readAhead: the next batch is read on a thread of its own while onBatch
+// takes one (db::Connection::QueryInBatches), for an onBatch that runs no
+// statement of its own.
 qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBatch& onBatch, bool dumps = false,
-                              int firstBatchRows = 0);
+                              int firstBatchRows = 0, bool readAhead = false);
 // Runs one statement (blanks around it removed). Option 1 first turns every
 // empty literal '' into ' '; callers pass 0.
 qint16 LIB_DB_Execute(const QString& sql, qint16 option);

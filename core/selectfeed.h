@@ -90,6 +90,10 @@ struct FeedOptions {
     FeedProgress progress;
     // The values as LIB_DB_SelectDump gives them.
     bool dumps = false;
+    // A select's next batch is read while onBatch takes one, on a thread of
+    // its own (LIB_DB_SelectInBatches), for an onBatch that runs no
+    // statement: a long list is then read while it is listed.
+    bool readAhead = false;
 };
 
 // Hands the select's rows to onBatch a batch at a time (LIB_DB_SelectInBatches),

@@ -441,6 +441,8 @@ qint16 frmLogSearch::SearchLog()
         feed.progress.title = QStringLiteral("查询日志");
         feed.progress.aboveBatches = 4;
         feed.progress.after.reset();
+        // The fill runs no statement: the next batch is read meanwhile.
+        feed.readAhead = true;
 
         logstat::ColumnFit fit(*spdLog);
         for (int col = 1; col <= logstat::kLogCols; ++col)

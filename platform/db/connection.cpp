@@ -268,31 +268,36 @@ void Connection::runNative(const QString& sql)
 
 Rowset Connection::Query(const QString& sql, const BindList& binds)
 {
+    settleReadAhead();
     return run(sql, binds, nullptr);
 }
 
 Rowset Connection::QueryHexDumpsUndone(const QString& sql, const BindList& binds)
 {
+    settleReadAhead();
     const ScopedFlag undo(m_undoHexDumps, true);
     return run(sql, binds, nullptr);
 }
 
 Rowset Connection::QueryByKey(const QString& sql, const BindList& binds)
 {
+    settleReadAhead();
     const ScopedFlag byKey(m_readingByKey, true);
     return run(sql, binds, nullptr);
 }
 
 qint64 Connection::Execute(const QString& sql, const BindList& binds)
 {
+    settleReadAhead();
     qint64 affected = 0;
     run(sql, binds, &affected);
     return affected;
 }
 
 void Connection::QueryInBatches(const QString& sql, const BindList& binds, int batchRows, const BatchSink& sink,
-                                bool undoHexDumps, int firstBatchRows)
+                                bool undoHexDumps, int firstBatchRows, bool readAhead)
 {
+    settleReadAhead();
     batchRows = std::max(batchRows, 1);
     const int firstRows = firstBatchRows > 0 ? std::min(firstBatchRows, batchRows) : batchRows;
     const RewrittenStatement statement = checkedStatement(sql, binds);
@@ -320,22 +325,72 @@ void Connection::QueryInBatches(const QString& sql, const BindList& binds, int b
     }
     // The flag holds while a batch is read, never while sink runs its own
     // statements.
-    for (bool more = true, first = true; more; first = false) {
-        Rowset batch;
-        {
-            const ScopedFlag undo(m_undoHexDumps, undoHexDumps);
-            more = feed->next(batch, first ? firstRows : batchRows);
+    const auto read = [&](Rowset& batch, int rows) {
+        const ScopedFlag undo(m_undoHexDumps, undoHexDumps);
+        return feed->next(batch, rows);
+    };
+    Rowset batch;
+    bool more = read(batch, firstRows);
+    while (batch.rowCount > 0) {
+        Rowset next;
+        bool nextMore = false;
+        if (more && readAhead) {
+            startReadAhead([&] { nextMore = read(next, batchRows); });
+            bool goOn = false;
+            try {
+                goOn = sink(batch);
+            } catch (...) {
+                dropReadAhead();
+                throw;
+            }
+            if (!goOn) {
+                dropReadAhead();
+                break;
+            }
+            awaitReadAhead();
+        } else {
+            if (!sink(batch))
+                break;
+            if (more)
+                nextMore = read(next, batchRows);
         }
-        if (batch.rowCount == 0)
-            break;
-        if (!sink(batch))
-            break;
+        batch = std::move(next);
+        more = nextMore;
     }
     feed->finish();
 }
 
+void Connection::startReadAhead(std::function<void()> read)
+{
+    m_readAhead = std::async(std::launch::async, [this, read = std::move(read)] {
+        m_readAheadThread.store(std::this_thread::get_id());
+        read();
+    });
+}
+
+void Connection::awaitReadAhead()
+{
+    m_readAhead.wait();
+    std::future<void> ahead = std::move(m_readAhead);
+    ahead.get();
+}
+
+void Connection::dropReadAhead() noexcept
+{
+    if (!m_readAhead.valid())
+        return;
+    m_readAhead.wait();
+    std::future<void> ahead = std::move(m_readAhead);
+    try {
+        ahead.get();
+    } catch (...) {
+        // The batch nobody takes: its failure is nobody's either.
+    }
+}
+
 QDateTime Connection::ServerTimestamp()
 {
+    settleReadAhead();
     if (m_txn == TxnState::Open && m_transactionClock)
         return *m_transactionClock;
     QDateTime now;
@@ -400,6 +455,7 @@ Rowset Connection::run(const QString& sql, const BindList& binds, qint64* affect
 
 void Connection::RunInTurn(std::span<StatementInTurn> statements, qsizetype* failed)
 {
+    settleReadAhead();
     // Only a transaction with statement savepoints keeps a failure to its
     // own statement when the statements go together: outside one, the server
     // would run the message as one transaction of its own.
@@ -765,18 +821,21 @@ void Connection::TypeClientColumns(Rowset& rows, int columns, const RewrittenSta
 
 void Connection::BeginLongRead()
 {
+    settleReadAhead();
     if (m_longReads++ == 0)
         readLong(true);
 }
 
 void Connection::EndLongRead()
 {
+    settleReadAhead();
     if (m_longReads > 0 && --m_longReads == 0)
         readLong(false);
 }
 
 void Connection::Begin()
 {
+    settleReadAhead();
     if (m_txn != TxnState::None)
         return;
     try {
@@ -823,6 +882,7 @@ void Connection::transactionIdAnswered(std::optional<qint64> id)
 
 std::optional<qint64> Connection::TransactionId() const
 {
+    settleReadAhead();
     return m_txn == TxnState::Open ? m_transactionId : std::nullopt;
 }
 
@@ -838,6 +898,7 @@ void Connection::commitAnswerLost(qint64 serverProcess, const QByteArray& mark)
 
 CommitOutcome Connection::OutcomeOf(const CommitInDoubt& commit)
 {
+    settleReadAhead();
     if (commit.wroteNothing)
         return CommitOutcome::NotCommitted;
     if (!commit.transactionId || m_lost)
@@ -851,6 +912,7 @@ CommitOutcome Connection::OutcomeOf(const CommitInDoubt& commit)
 
 void Connection::Commit()
 {
+    settleReadAhead();
     m_lostCommit.reset();
     // Without a connection no commit succeeds, inside a transaction or not:
     // the work the caller means to keep may have gone with the connection.
@@ -893,6 +955,7 @@ void Connection::Commit()
 
 void Connection::Rollback()
 {
+    settleReadAhead();
     TakeEmptiedAtCommit(*this);
     if (m_txn == TxnState::None)
         return;
@@ -916,6 +979,7 @@ void Connection::Rollback()
 
 qint64 Connection::BulkInsert(const QString& table, const QStringList& columns, const RowSource& next)
 {
+    settleReadAhead();
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     QStringList names = columns;
     names.append(table);
@@ -943,6 +1007,7 @@ qint64 Connection::BulkInsert(const QString& table, const QStringList& columns, 
 
 void Connection::RunAtomically(const std::function<void()>& work, CallSavepoint savepoint)
 {
+    settleReadAhead();
     ensureUsable();
     if (m_txn == TxnState::Open && savepoint == CallSavepoint::Deferred && needsStatementSavepoints()) {
         runDeferredCall(work);
@@ -1042,6 +1107,7 @@ void Connection::runDeferredCall(const std::function<void()>& work)
 
 ParallelPlans::ParallelPlans(Connection& connection) : m_connection(connection)
 {
+    m_connection.settleReadAhead();
     try {
         m_connection.allowParallelPlans(true);
     } catch (const DbError&) {
@@ -1050,6 +1116,7 @@ ParallelPlans::ParallelPlans(Connection& connection) : m_connection(connection)
 
 ParallelPlans::~ParallelPlans()
 {
+    m_connection.settleReadAhead();
     try {
         m_connection.allowParallelPlans(false);
     } catch (const DbError&) {

@@ -9,10 +9,13 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class QSqlQuery;
 
@@ -132,8 +135,15 @@ public:
     // firstBatchRows, when above 0 and below batchRows: the first batch's
     // rows, so that a list's first screen comes before the larger batches
     // of its rest.
+    //
+    // readAhead: while sink takes a batch, the next one is read on a thread
+    // of its own, so that a long list is read while it is filled rather
+    // than in turn with it. The session is the feed's alone meanwhile: any
+    // other use of it (a statement sink runs after all, or one of an event
+    // sink lets run) first waits for that batch to be read. A batch read
+    // ahead of a sink that stops or throws is dropped, its failure with it.
     void QueryInBatches(const QString& sql, const BindList& binds, int batchRows, const BatchSink& sink,
-                        bool undoHexDumps = false, int firstBatchRows = 0);
+                        bool undoHexDumps = false, int firstBatchRows = 0, bool readAhead = false);
 
     // A read of many rows spread over the library follows (a long list read
     // by keys, batch after batch), until the matching EndLongRead; the
@@ -141,7 +151,11 @@ public:
     // fails: a backend that cannot change how it reads reads as before.
     void BeginLongRead();
     void EndLongRead();
-    bool ReadingLong() const { return m_longReads > 0; }
+    bool ReadingLong() const
+    {
+        settleReadAhead();
+        return m_longReads > 0;
+    }
 
     // A begin inside a transaction is harmless and changes nothing.
     void Begin();
@@ -154,7 +168,11 @@ public:
     // Set by the last Commit when it threw the lost connection after its
     // COMMIT had gone to the server; none after any other Commit (a commit
     // never sent, or one the server refused, kept nothing).
-    const std::optional<CommitInDoubt>& LostCommit() const { return m_lostCommit; }
+    const std::optional<CommitInDoubt>& LostCommit() const
+    {
+        settleReadAhead();
+        return m_lostCommit;
+    }
     // Asks this session's server what became of a commit another session of
     // the same database lost. Never Committed unless the server says so: no
     // id, an id the server no longer knows, or a failure to ask give Unknown.
@@ -179,7 +197,11 @@ public:
     void SetCommitSentHook(std::function<void(int socket)> hook) { m_commitSentHook = std::move(hook); }
     // Rolls back; without a transaction does nothing. Never throws.
     void Rollback();
-    bool InTransaction() const { return m_txn != TxnState::None; }
+    bool InTransaction() const
+    {
+        settleReadAhead();
+        return m_txn != TxnState::None;
+    }
 
     // Fills the row and returns true, or returns false when no row is left.
     using RowSource = std::function<bool(std::vector<Variant>& row)>;
@@ -205,7 +227,11 @@ public:
     static Variant FromDriverValue(QVariant&& value);
 
     // The connection to the server was lost; every further call fails with ORA-03114.
-    bool IsLost() const { return m_lost; }
+    bool IsLost() const
+    {
+        settleReadAhead();
+        return m_lost;
+    }
 
 protected:
     Connection(const ConnectOptions& options, const QString& driver);
@@ -410,6 +436,21 @@ private:
     Rowset runRewritten(const RewrittenStatement& statement, const BindList& binds, qint64* affected);
     void fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement& statement);
     void ensureUsable() const;
+    // Reads ahead on a thread of its own (QueryInBatches's readAhead).
+    void startReadAhead(std::function<void()> read);
+    // Waits for the read ahead and throws its failure.
+    void awaitReadAhead();
+    // Waits for the read ahead and drops it, its failure with it.
+    void dropReadAhead() noexcept;
+    // Waits for a batch being read ahead before another use of the session;
+    // nothing on the thread that reads it.
+    void settleReadAhead() const
+    {
+        // The reading thread never touches the future, which the waiting
+        // one takes once the read is over.
+        if (m_readAheadThread.load() != std::this_thread::get_id() && m_readAhead.valid())
+            m_readAhead.wait();
+    }
     [[noreturn]] void abandonBrokenTransaction();
     [[noreturn]] void fail(const DbError& error);
     void releaseConnection();
@@ -467,6 +508,9 @@ private:
     quint64 m_transactionIdAnswers = 0;
     std::optional<CommitInDoubt> m_lostCommit;
     std::function<void(int)> m_commitSentHook;
+    // The batch a feed reads ahead, and the thread reading it.
+    std::future<void> m_readAhead;
+    std::atomic<std::thread::id> m_readAheadThread;
 
     friend class SqliteConnection;
     friend class PostgresConnection;

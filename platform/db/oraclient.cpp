@@ -322,10 +322,10 @@ void OraDatabase::RunInTurn(std::span<db::StatementInTurn> statements, qsizetype
 }
 
 void OraDatabase::QueryInBatches(const QString& sql, int batchRows, const db::Connection::BatchSink& sink,
-                                 bool hexDumpsUndone, int firstBatchRows)
+                                 bool hexDumpsUndone, int firstBatchRows, bool readAhead)
 {
     try {
-        m_connection->QueryInBatches(sql, bindsFor(sql), batchRows, sink, hexDumpsUndone, firstBatchRows);
+        m_connection->QueryInBatches(sql, bindsFor(sql), batchRows, sink, hexDumpsUndone, firstBatchRows, readAhead);
     } catch (const db::DbError& error) {
         raise(error);
     }

@@ -1,5 +1,9 @@
 #include "platform/db/servernotice.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
 #include <cstdio>
 
 namespace db {
@@ -21,6 +25,14 @@ void SetServerNoticeHandler(ServerNoticeHandler handler_)
 
 void ReportServerNotice(const QString& text)
 {
+    // A notice met on another thread (a batch read ahead, the login's
+    // warm-up) is the application thread's to report, as the handler's
+    // daily log is.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread()) {
+        QMetaObject::invokeMethod(application, [text] { ReportServerNotice(text); }, Qt::QueuedConnection);
+        return;
+    }
     if (handler()) {
         handler()(text);
         return;

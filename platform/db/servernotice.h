@@ -13,7 +13,8 @@ namespace db {
 using ServerNoticeHandler = std::function<void(const QString& text)>;
 void SetServerNoticeHandler(ServerNoticeHandler handler);
 
-// Passes one notice (without its trailing line break) to the handler.
+// Passes one notice (without its trailing line break) to the handler; one
+// met on a thread other than the application's, once events run there.
 void ReportServerNotice(const QString& text);
 
 }  // namespace db

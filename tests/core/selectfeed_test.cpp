@@ -16,10 +16,12 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 using testsupport::TestDatabase;
 
@@ -219,15 +221,18 @@ TEST_F(SelectFeed, a_select_is_handed_in_order_in_full_batches_and_a_shorter_las
         {4, "WHERE n > 100", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "batch " << c.batch << " " << c.where);
+      for (const bool readAhead : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "batch " << c.batch << " " << c.where << (readAhead ? ", read ahead" : ""));
         const QString sql = QStringLiteral("SELECT n, name, n * 2 AS twice FROM nums %1 ORDER BY n").arg(QLatin1String(c.where));
         SelectResult whole;
         ASSERT_EQ(LIB_DB_Select(sql, whole, 0), 0) << Str(LastError.gstrErrDesc);
         Handed handed;
+        FeedOptions feed = quietFeed(c.batch);
+        feed.readAhead = readAhead;
         EXPECT_EQ(LIB_DB_SelectFeed(sql, [&](const SelectResult& batch) {
                       handed.batches.push_back(batch);
                       return true;
-                  }, quietFeed(c.batch)),
+                  }, feed),
                   0)
             << Str(LastError.gstrErrDesc);
         std::vector<qsizetype> sizes;
@@ -245,6 +250,8 @@ TEST_F(SelectFeed, a_select_is_handed_in_order_in_full_batches_and_a_shorter_las
         Handed all;
         all.batches.push_back(whole);
         EXPECT_EQ(handed.table(), all.table());
+        EXPECT_FALSE(inTransaction());
+      }
     }
     EXPECT_EQ(beeps, 0);
 }
@@ -300,8 +307,10 @@ TEST_F(SelectFeed, each_batch_of_a_million_row_select_is_produced_only_once_the_
 {
     addNumbers(1000);
     const QString sql = QStringLiteral("SELECT feed_seq.nextval AS drawn, a.n, b.name FROM nums a, nums b");
-    for (const bool inCallersTransaction : {false, true}) {
-        SCOPED_TRACE(inCallersTransaction ? "in the caller's transaction" : "outside a transaction");
+    for (const bool readAhead : {false, true}) {
+      for (const bool inCallersTransaction : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (inCallersTransaction ? "in the caller's transaction" : "outside a transaction")
+                                        << (readAhead ? ", read ahead" : ""));
         execute(QStringLiteral("DROP SEQUENCE feed_seq"));
         execute(QStringLiteral("CREATE SEQUENCE feed_seq"));
         std::optional<DbTransaction> transaction;
@@ -310,24 +319,102 @@ TEST_F(SelectFeed, each_batch_of_a_million_row_select_is_produced_only_once_the_
         std::vector<qint64> producedAtBatch;
         std::vector<qsizetype> sizes;
         std::vector<qint64> cursorsOpen;
+        FeedOptions feed = quietFeed(500);
+        feed.readAhead = readAhead;
         const qint16 fed = LIB_DB_SelectFeed(sql, [&](const SelectResult& batch) {
             sizes.push_back(batch.RowCount());
-            // The callback runs statements of its own between batches.
+            // The callback runs statements of its own between batches; read
+            // ahead, each first waits for the next batch to be read.
             producedAtBatch.push_back(sequenceNow());
             if (onPostgres())
                 cursorsOpen.push_back(selectNumber(QStringLiteral("SELECT count(*) FROM pg_cursors")));
             return sizes.size() < 4;
-        }, quietFeed(500));
+        }, feed);
         EXPECT_EQ(fed, 1) << "stopped by the callback";
         EXPECT_EQ(sizes, (std::vector<qsizetype>{500, 500, 500, 500}));
-        EXPECT_EQ(producedAtBatch, (std::vector<qint64>{500, 1000, 1500, 2000}));
-        EXPECT_EQ(sequenceNow(), 2000) << "nothing read after the last batch taken";
+        const qint64 ahead = readAhead ? 500 : 0;
+        EXPECT_EQ(producedAtBatch, (std::vector<qint64>{500 + ahead, 1000 + ahead, 1500 + ahead, 2000 + ahead}));
+        EXPECT_EQ(sequenceNow(), 2000 + ahead) << "nothing read after the last batch taken, but the one read ahead";
         if (onPostgres()) {
             EXPECT_EQ(cursorsOpen, (std::vector<qint64>{1, 1, 1, 1})) << "the rows come from a cursor";
             EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM pg_cursors")), 0) << "closed with the feed";
         }
         // The caller's transaction goes on; the feed's own is over.
         EXPECT_EQ(inTransaction(), inCallersTransaction);
+      }
+    }
+    EXPECT_EQ(beeps, 0);
+}
+
+// Read ahead, the next batch is read on a thread of its own while the
+// callback takes one; the session stays the feed's until that batch is in:
+// a statement of the callback, or of an event the progress window lets run,
+// waits for it (on PostgreSQL one sent meanwhile would meet a connection
+// still busy with the fetch). Batches of 100,000 rows keep each read going
+// while the callback's statements come.
+TEST_F(SelectFeed, a_batch_read_ahead_keeps_the_session_until_it_is_read_and_a_callback_that_throws_drops_it)
+{
+    addNumbers(1000);
+    const QString sql = QStringLiteral("SELECT a.n, b.name FROM nums a, nums b");
+    for (const bool inCallersTransaction : {false, true}) {
+        SCOPED_TRACE(inCallersTransaction ? "in the caller's transaction" : "outside a transaction");
+        std::optional<DbTransaction> transaction;
+        if (inCallersTransaction)
+            transaction.emplace();
+        FeedOptions feed = quietFeed(100000);
+        feed.readAhead = true;
+        feed.progress.aboveBatches = 0;  // events run between batches
+        ProgressWindowWatch watch;
+        Handed handed;
+        std::vector<qint64> counted;
+        std::vector<qint64> countedByEvents;
+        const qint16 fed = LIB_DB_SelectFeed(sql, [&](const SelectResult& batch) {
+            handed.batches.push_back(batch);
+            const int at = static_cast<int>(handed.batches.size());
+            execute(QStringLiteral("INSERT INTO kv (k, v) VALUES ('batch', %1)").arg(at));
+            counted.push_back(selectNumber(QStringLiteral("SELECT count(*) FROM kv WHERE k = 'batch'")));
+            QTimer::singleShot(0, [&] {
+                countedByEvents.push_back(selectNumber(QStringLiteral("SELECT count(*) FROM kv WHERE k = 'batch'")));
+            });
+            return at < 3;
+        }, feed);
+        const std::vector<qint64> countedDuring = countedByEvents;
+        QCoreApplication::processEvents();  // the last batch's event
+        EXPECT_EQ(fed, 1);
+        EXPECT_EQ(handed.rows(), 300000);
+        EXPECT_EQ(counted, (std::vector<qint64>{1, 2, 3}));
+        EXPECT_EQ(countedDuring, (std::vector<qint64>{1, 2})) << "events run before the second and third batches";
+        EXPECT_EQ(countedByEvents, (std::vector<qint64>{1, 2, 3}));
+        EXPECT_EQ(inTransaction(), inCallersTransaction);
+        if (transaction) {
+            ASSERT_EQ(transaction->Commit(), 0) << Str(LastError.gstrErrDesc);
+        }
+        EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM kv WHERE k = 'batch'")), 3);
+        execute(QStringLiteral("DELETE FROM kv WHERE k = 'batch'"));
+    }
+
+    // A callback that throws: what it throws goes on up once the batch read
+    // ahead is in, and the session goes on.
+    for (const bool inCallersTransaction : {false, true}) {
+        SCOPED_TRACE(inCallersTransaction ? "throws in the caller's transaction" : "throws outside a transaction");
+        std::optional<DbTransaction> transaction;
+        if (inCallersTransaction)
+            transaction.emplace();
+        FeedOptions feed = quietFeed(100000);
+        feed.readAhead = true;
+        int batches = 0;
+        EXPECT_THROW(LIB_DB_SelectFeed(sql, [&](const SelectResult&) {
+            if (++batches == 2)
+                throw std::runtime_error("the callback's own failure");
+            return true;
+        }, feed),
+                     std::runtime_error);
+        EXPECT_EQ(batches, 2);
+        EXPECT_EQ(inTransaction(), inCallersTransaction);
+        EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM nums")), 1000);
+        if (onPostgres()) {
+            EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM pg_cursors")), 0) << "the feed's cursor is closed";
+        }
     }
     EXPECT_EQ(beeps, 0);
 }
@@ -342,12 +429,15 @@ TEST_F(SelectFeed, a_cancel_between_batches_keeps_exactly_the_batches_handed)
         bool keyed;
         int cancelDuring;  // the batch whose handling presses Cancel
         qsizetype rows;    // rows (keys) handed
+        bool readAhead = false;
     } const cases[] = {
-        {false, 1, 5}, {false, 2, 10}, {false, 5, 25}, {true, 1, 3}, {true, 3, 9},
+        {false, 1, 5}, {false, 2, 10}, {false, 5, 25}, {true, 1, 3}, {true, 3, 9}, {false, 1, 5, true}, {false, 5, 25, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.keyed ? "keyed" : "select") << ", cancel during batch " << c.cancelDuring);
+        SCOPED_TRACE(testing::Message() << (c.keyed ? "keyed" : "select") << ", cancel during batch " << c.cancelDuring
+                                        << (c.readAhead ? ", read ahead" : ""));
         FeedOptions feed = quietFeed(c.keyed ? 3 : 5);
+        feed.readAhead = c.readAhead;
         feed.progress.aboveBatches = 0;  // the window from the end of the first batch on
         ProgressWindowWatch watch;
         Handed handed;
@@ -729,6 +819,16 @@ TEST_F(SelectFeed, a_failed_statement_is_recorded_once_and_the_batches_before_it
                  h.batches.push_back(b);
                  return true;
              }, quietFeed(500));
+         },
+         500, db::ora::InvalidUnistrEscape},
+        {"a select that fails in its second batch, read ahead",
+         [&](Handed& h) {
+             FeedOptions feed = quietFeed(500);
+             feed.readAhead = true;
+             return LIB_DB_SelectFeed(failsLate, [&h](const SelectResult& b) {
+                 h.batches.push_back(b);
+                 return true;
+             }, feed);
          },
          500, db::ora::InvalidUnistrEscape},
         {"keys whose second statement fails",

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -713,9 +714,25 @@ TEST_F(HostileTextOnPostgres, server_notices_go_to_the_notice_handler)
     session->Execute(QStringLiteral("CREATE FUNCTION warn_once() RETURNS integer LANGUAGE plpgsql AS "
                                     "'BEGIN RAISE WARNING ''the notice''; RETURN 1; END'"));
     session->Query(QStringLiteral("SELECT warn_once() FROM dual"));
-    db::SetServerNoticeHandler({});
     ASSERT_EQ(notices.size(), 1) << notices.join(u'|').toStdString();
     EXPECT_EQ(notices[0], QStringLiteral("WARNING:  the notice"));
+
+    // Met by a batch read ahead on a thread of its own, a notice reaches the
+    // handler on the application's thread, once events run there.
+    notices.clear();
+    bool onOtherThread = false;
+    db::SetServerNoticeHandler([&](const QString& text) {
+        onOtherThread = onOtherThread || QThread::currentThread() != QCoreApplication::instance()->thread();
+        notices.append(text);
+    });
+    int batches = 0;
+    session->QueryInBatches(QStringLiteral("SELECT warn_once(), cert_id FROM reader ORDER BY cert_id"), {}, 1,
+                            [&](db::Rowset&) { return ++batches > 0; }, false, 0, true);
+    EXPECT_EQ(batches, 2);
+    QCoreApplication::processEvents();
+    db::SetServerNoticeHandler({});
+    EXPECT_EQ(notices.size(), 2) << notices.join(u'|').toStdString();
+    EXPECT_FALSE(onOtherThread);
 }
 
 // --- PostgreSQL: two workstations, a lost server ---------------------------
