@@ -92,13 +92,27 @@ int firstBatchSize(const FeedOptions& options)
     return options.firstBatchRows > 0 ? std::min(options.firstBatchRows, rows) : rows;
 }
 
-// The drawing of the grid a feed fills (FeedOptions::grid): suspended only
-// while a batch is handed, so that the rows already listed can be drawn
-// between batches, and the first batch drawn at once.
+// The drawing of the grid a feed fills (FeedOptions::grid): the first batch
+// drawn at once, then the list drawn when events run between batches, at
+// most once per interval: a drawing after every batch lays the growing list
+// out and paints it again for rows below the first screen, which cost a
+// desk's long title listing 3-4 ms a batch. Drawing is suspended while a
+// batch is handed, and resumed for good once the feed is over.
 class FeedGridDrawing {
 public:
     // A grid whose drawing the caller suspended is left to the caller.
-    explicit FeedGridDrawing(ui::Grid* grid) : m_grid(grid && grid->Redraw() ? grid : nullptr), m_filled(grid) {}
+    FeedGridDrawing(ui::Grid* grid, const FeedProgress& progress)
+        : m_grid(grid && grid->Redraw() ? grid : nullptr), m_filled(grid), m_clock(progress.clock)
+    {
+        m_timer.start();
+    }
+    ~FeedGridDrawing()
+    {
+        if (m_grid)
+            m_grid->SetRedraw(true);
+    }
+    FeedGridDrawing(const FeedGridDrawing&) = delete;
+    FeedGridDrawing& operator=(const FeedGridDrawing&) = delete;
 
     template <typename Hand>
     bool hand(Hand&& handBatch)
@@ -108,28 +122,32 @@ public:
         if (!m_grid)
             return handBatch();
         m_grid->SetRedraw(false);
-        bool goOn = false;
-        try {
-            goOn = handBatch();
-        } catch (...) {
-            m_grid->SetRedraw(true);
-            throw;
-        }
+        const bool goOn = handBatch();
+        if (m_drawnAt && now() - *m_drawnAt < kDrawEveryMs)
+            return goOn;
+        // Drawing stays on until the next batch begins, so that the drawing
+        // asked is done when events next run.
         m_grid->SetRedraw(true);
-        if (m_first) {
+        if (!m_drawnAt) {
             // Events do not run before the progress window shows (and not at
             // all in a feed too short for one): the first screenful is drawn
             // here, not when the feed is over.
-            m_first = false;
             m_grid->repaint();
         }
+        m_drawnAt = now();
         return goOn;
     }
 
 private:
+    static constexpr qint64 kDrawEveryMs = 1000;
+
+    qint64 now() const { return m_clock ? m_clock() : m_timer.elapsed(); }
+
     ui::Grid* m_grid;
     ui::Grid* m_filled;
-    bool m_first = true;
+    std::function<qint64()> m_clock;
+    QElapsedTimer m_timer;
+    std::optional<qint64> m_drawnAt;
 };
 
 // A long read on the session (db::Connection::BeginLongRead) for as long as
@@ -195,7 +213,7 @@ qint16 LIB_DB_SelectFeed(const QString& sql, const SelectBatch& onBatch, const F
     const int batchRows = batchSize(options);
     const int firstRows = firstBatchSize(options);
     FeedProgressWindow progress(options.progress, firstRows, batchRows, options.progress.rows);
-    FeedGridDrawing drawing(options.grid);
+    FeedGridDrawing drawing(options.grid, options.progress);
     qsizetype batches = 0;
     qsizetype handed = 0;
     return LIB_DB_SelectInBatches(
@@ -230,7 +248,7 @@ qint16 LIB_DB_SelectByKeys(const KeyedSelect& select, int keyField, const QStrin
     const int batchKeys = batchSize(options);
     const int firstKeys = firstBatchSize(options);
     FeedProgressWindow progress(options.progress, firstKeys, batchKeys, distinct.size());
-    FeedGridDrawing drawing(options.grid);
+    FeedGridDrawing drawing(options.grid, options.progress);
     const LongRead longRead(progress.longByLength());
     qsizetype batches = 0;
     for (qsizetype from = 0; from < distinct.size();) {
@@ -259,7 +277,7 @@ qint16 LIB_FeedHeldRows(qsizetype rows, const HeldBatch& onBatch, const FeedOpti
     const int batchRows = batchSize(options);
     const int firstRows = firstBatchSize(options);
     FeedProgressWindow progress(options.progress, firstRows, batchRows, rows);
-    FeedGridDrawing drawing(options.grid);
+    FeedGridDrawing drawing(options.grid, options.progress);
     qsizetype batches = 0;
     for (qsizetype from = 0; from < rows;) {
         if (from > 0 && !progress.goOn(batches, from))

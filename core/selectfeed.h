@@ -80,12 +80,15 @@ struct FeedOptions {
     // batches of the rest are read.
     int firstBatchRows = 0;
     // The grid the batches fill, if any. Its drawing is suspended while a
-    // batch is handed and resumed after it, and after the first batch the
-    // grid is drawn at once, without waiting for events to run: the rows
-    // of the first batch are on the screen while the rest is read. Later
-    // batches are drawn when events next run (between batches while the
-    // progress window shows; else once the feed has returned). A grid whose
-    // drawing the caller had suspended stays suspended throughout.
+    // batch is handed, and after the first batch the grid is drawn at once,
+    // without waiting for events to run: the rows of the first batch are on
+    // the screen while the rest is read. Later batches are drawn when events
+    // next run (between batches while the progress window shows; else once
+    // the feed has returned), at most once a second while the feed goes on
+    // (its clock, FeedProgress::clock): the rows they add lie below the
+    // first screen. A grid whose drawing the caller had suspended stays
+    // suspended throughout. The batches' texts are kept compactly, as a
+    // list's (ui::Grid::ListFill).
     ui::Grid* grid = nullptr;
     FeedProgress progress;
     // The values as LIB_DB_SelectDump gives them.

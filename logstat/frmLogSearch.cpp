@@ -22,7 +22,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLabel>
@@ -203,37 +202,6 @@ public:
 
 private:
     std::array<std::optional<QString>, 128> m_names;
-};
-
-// The list's drawing while a search fills it: suspended throughout but for
-// the first screen, drawn as soon as the first batch is listed, and a
-// drawing now and then while a long read goes on (the window may have been
-// uncovered meanwhile). A drawing after every batch would lay the list out
-// and paint it again for nothing the worker sees: the rows come below the
-// first screen.
-class FillDrawing {
-public:
-    explicit FillDrawing(ui::Grid& grid) : m_off(grid), m_grid(grid) {}
-
-    void batchBegins() { m_grid.SetRedraw(false); }
-
-    void batchListed()
-    {
-        if (m_since.isValid() && !m_since.hasExpired(kDrawEveryMs))
-            return;
-        // Drawing stays on until the next batch begins, so that the drawing
-        // asked is done when events next run.
-        m_grid.SetRedraw(true);
-        if (!m_since.isValid())
-            m_grid.repaint();
-        m_since.start();
-    }
-
-private:
-    static constexpr qint64 kDrawEveryMs = 1000;
-    GridRedrawOff m_off;
-    ui::Grid& m_grid;
-    QElapsedTimer m_since;
 };
 
 void placeTwips(QWidget& widget, int left, int top, int width, int height)
@@ -437,7 +405,8 @@ qint16 frmLogSearch::SearchLog()
         FeedOptions feed;
         feed.firstBatchRows = logstat::LogSearchBatchSize().first;
         feed.batchRows = logstat::LogSearchBatchSize().rest;
-        // No feed.grid: the fill draws the list itself (FillDrawing).
+        // The first screen drawn at once, the rest now and then.
+        feed.grid = spdLog;
         feed.progress.title = QStringLiteral("查询日志");
         feed.progress.aboveBatches = 4;
         feed.progress.after.reset();
@@ -448,14 +417,10 @@ qint16 frmLogSearch::SearchLog()
         for (int col = 1; col <= logstat::kLogCols; ++col)
             fit.take(col, spdLog->TextMatrix(0, col));
         logstat::BizTypeNames bizTypes;
-        std::optional<logstat::FillDrawing> drawing(std::in_place, *spdLog);
         Screen.SetMousePointer(vbHourglass);
         const qint16 fed = LIB_DB_SelectFeed(
             search,
             [&](const SelectResult& batch) {
-                // The batch's texts are a list's: kept compactly by the grid.
-                const ui::Grid::ListFill compact(spdLog);
-                drawing->batchBegins();
                 const int first = spdLog->MaxRows() + 1;
                 const int rows = static_cast<int>(batch.RowCount());
                 spdLog->SetMaxRows(first - 1 + rows);
@@ -476,11 +441,9 @@ qint16 frmLogSearch::SearchLog()
                 fit.take(0, QString::number(spdLog->MaxRows()));
                 for (int col = 0; col <= logstat::kLogCols; ++col)
                     spdLog->SetColWidthChars(col, fit.fitted(col));
-                drawing->batchListed();
                 return true;
             },
             feed);
-        drawing.reset();
         Screen.SetMousePointer(vbDefault);
         if (fed < 0) {
             gstrSQL = search;

@@ -740,6 +740,57 @@ TEST_F(SelectFeed, a_grid_fed_in_batches_is_drawn_after_its_first_batch_and_susp
     }
 }
 
+// Between batches, while the progress window lets events run, the list is
+// drawn at most once a second by the feed's clock: the rows a batch adds
+// lie below the first screen, and a drawing after each of them would lay
+// out and paint the growing list again for nothing the worker sees.
+TEST_F(SelectFeed, a_long_feed_draws_its_grid_between_batches_at_most_once_a_second)
+{
+    addNumbers(13);
+    struct Case {
+        const char* name;
+        qint64 msPerBatch;  // the clock's advance at each reading
+        std::vector<int> painted;  // the rows painted while the feed ran
+    } const cases[] = {
+        {"a fast feed", 0, {2}},
+        {"a second a reading", 1000, {2, 7, 12}},
+        {"half a second a reading", 500, {2, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Grid grid(ui::GridKind::Spread);
+        grid.SetMaxCols(1);
+        grid.SetMaxRows(0);
+        grid.show();
+        QCoreApplication::processEvents();  // its first showing painted
+        PaintWatch paints(grid);
+        FeedOptions feed = quietFeed(5);
+        feed.firstBatchRows = 2;
+        feed.grid = &grid;
+        feed.progress.aboveBatches = 0;  // events run between batches
+        qint64 now = 0;
+        feed.progress.clock = [&] { return now += c.msPerBatch; };
+        const qint16 fed = LIB_DB_SelectFeed(QStringLiteral("SELECT n FROM nums ORDER BY n"), [&](const SelectResult& batch) {
+            int row = grid.MaxRows();
+            grid.SetMaxRows(row + static_cast<int>(batch.RowCount()));
+            for (qsizetype r = 2; r <= batch.RowCount() + 1; ++r)
+                grid.SetTextMatrix(++row, 1, batch(r, 0).toText());
+            return true;
+        }, feed);
+        ASSERT_EQ(fed, 0) << Str(LastError.gstrErrDesc);
+        std::vector<int> painted;
+        for (const int rows : paints.rowsPainted) {
+            if (painted.empty() || painted.back() != rows)
+                painted.push_back(rows);
+        }
+        EXPECT_EQ(painted, c.painted);
+        EXPECT_TRUE(grid.Redraw()) << "drawing resumed once the feed is over";
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(paints.rowsPainted.empty());
+        EXPECT_EQ(paints.rowsPainted.back(), 13) << "drawn whole once filled";
+    }
+}
+
 // A search repeated over a long list, cancelled at its third batch: the rows
 // listed stay in the grid (kept compactly, as a list's fill keeps them) and
 // read back whole after events have run; the last list was dropped only
