@@ -432,7 +432,7 @@ qint16 LIB_DB_SelectMarc(QString& sql, SelectResult& result, qint16 option)
 }
 
 qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBatch& onBatch, bool dumps, int firstBatchRows,
-                              bool readAhead)
+                              bool readAhead, bool planForFirstRows)
 {
     ++serverCalls;
     const bool unicodeDumps = dumps && gblnUnicodeMarc;
@@ -448,7 +448,7 @@ qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBat
                 if (!first)
                     ++serverCalls;
                 first = false;
-                const SelectResult batch = resultOfRows(std::move(rows), unicodeDumps);
+                SelectResult batch = resultOfRows(std::move(rows), unicodeDumps);
                 rowsRead += batch.RowCount();
                 try {
                     stopped = !onBatch(batch);
@@ -456,9 +456,11 @@ qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBat
                     callerFailure = std::current_exception();
                     stopped = true;
                 }
+                // A batch read ahead is freed on the thread that read it.
+                batch.GiveBackValues(rows.values);
                 return !stopped;
             },
-            unicodeDumps, firstBatchRows, readAhead);
+            unicodeDumps, firstBatchRows, readAhead, planForFirstRows);
     } catch (const RuntimeError& error) {
         if (!callerFailure) {
             recordFailure(ERR_KIND_SELECT, "LIB_DB_Select", error);

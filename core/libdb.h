@@ -123,9 +123,10 @@ using SelectBatch = std::function<bool(const SelectResult& batch)>;
 // first batch's rows (a list's first screen before the larger batches).
 // readAhead: the next batch is read on a thread of its own while onBatch
 // takes one (db::Connection::QueryInBatches), for an onBatch that runs no
-// statement of its own.
+// statement of its own. planForFirstRows: the select is planned for its
+// first rows (db::Connection::QueryInBatches).
 qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBatch& onBatch, bool dumps = false,
-                              int firstBatchRows = 0, bool readAhead = false);
+                              int firstBatchRows = 0, bool readAhead = false, bool planForFirstRows = false);
 // Runs one statement (blanks around it removed). Option 1 first turns every
 // empty literal '' into ' '; callers pass 0.
 qint16 LIB_DB_Execute(const QString& sql, qint16 option);

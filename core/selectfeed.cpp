@@ -228,7 +228,7 @@ qint16 LIB_DB_SelectFeed(const QString& sql, const SelectBatch& onBatch, const F
             handed += batch.RowCount();
             return drawing.hand([&] { return onBatch(batch); });
         },
-        options.dumps, firstRows, options.readAhead);
+        options.dumps, firstRows, options.readAhead, options.planForFirstRows);
 }
 
 qint16 LIB_DB_SelectByKeys(const KeyedSelect& select, int keyField, const QStringList& keys, const KeyedBatch& onBatch,

@@ -97,6 +97,11 @@ struct FeedOptions {
     // its own (LIB_DB_SelectInBatches), for an onBatch that runs no
     // statement: a long list is then read while it is listed.
     bool readAhead = false;
+    // A select whose plan for its first rows also reads all of them soon (in
+    // the order of an index): planned so, its first screen does not wait
+    // for a plan of all its rows (a sort) on PostgreSQL, which plans a
+    // feed's cursor for all its rows otherwise.
+    bool planForFirstRows = false;
 };
 
 // Hands the select's rows to onBatch a batch at a time (LIB_DB_SelectInBatches),

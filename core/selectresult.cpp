@@ -89,6 +89,17 @@ Variant* SelectResult::headData()
     return d->head.data();
 }
 
+void SelectResult::GiveBackValues(db::ValueStore& into)
+{
+    if (!d || d.constData()->ref.loadRelaxed() != 1)
+        return;
+    into = std::move(d->values);
+    d->values = db::ValueStore();
+    d->rows = 0;
+    d->header[0] = Variant(static_cast<qint64>(0));
+    d->dropIndex();
+}
+
 db::ValueStore& SelectResult::values()
 {
     d->dropIndex();

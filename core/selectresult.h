@@ -51,6 +51,11 @@ public:
     static SelectResult Adopt(qsizetype rows, int fields, db::ValueStore&& values);
     Variant* headData();
     db::ValueStore& values();
+    // For the query layer: moves the values into `into` when no copy of the
+    // result shares them, so that they are freed where the layer made them
+    // (a batch read on a thread of its own); the result keeps no values.
+    // Nothing when a copy shares them.
+    void GiveBackValues(db::ValueStore& into);
 
 private:
     // The names and codes, and the values, are kept apart from the spare row

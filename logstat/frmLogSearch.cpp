@@ -412,6 +412,9 @@ qint16 frmLogSearch::SearchLog()
         feed.progress.after.reset();
         // The fill runs no statement: the next batch is read meanwhile.
         feed.readAhead = true;
+        // The log's indexes give its rows in date and time order: the first
+        // screen need not wait for a sort of the whole search.
+        feed.planForFirstRows = true;
 
         logstat::ColumnFit fit(*spdLog);
         for (int col = 1; col <= logstat::kLogCols; ++col)

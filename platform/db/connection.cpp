@@ -295,7 +295,7 @@ qint64 Connection::Execute(const QString& sql, const BindList& binds)
 }
 
 void Connection::QueryInBatches(const QString& sql, const BindList& binds, int batchRows, const BatchSink& sink,
-                                bool undoHexDumps, int firstBatchRows, bool readAhead)
+                                bool undoHexDumps, int firstBatchRows, bool readAhead, bool planForFirstRows)
 {
     settleReadAhead();
     batchRows = std::max(batchRows, 1);
@@ -305,6 +305,7 @@ void Connection::QueryInBatches(const QString& sql, const BindList& binds, int b
     // A WITH may change rows, which no cursor runs.
     if (statement.kind == RewrittenStatement::Kind::Query && statement.verb == QLatin1String("SELECT")) {
         const ScopedFlag undo(m_undoHexDumps, undoHexDumps);
+        const ScopedFlag forFirstRows(m_feedForFirstRows, planForFirstRows);
         feed = openFeed(statement, binds, boundValues(statement, binds));
     }
     if (!feed) {
@@ -330,12 +331,19 @@ void Connection::QueryInBatches(const QString& sql, const BindList& binds, int b
         return feed->next(batch, rows);
     };
     Rowset batch;
+    // The batch sink took last, freed by the next read ahead on its thread:
+    // freed here, the values the reading thread made would contend for its
+    // heap with the read going on there.
+    Rowset spent;
     bool more = read(batch, firstRows);
     while (batch.rowCount > 0) {
         Rowset next;
         bool nextMore = false;
         if (more && readAhead) {
-            startReadAhead([&] { nextMore = read(next, batchRows); });
+            startReadAhead([&] {
+                spent = Rowset();
+                nextMore = read(next, batchRows);
+            });
             bool goOn = false;
             try {
                 goOn = sink(batch);
@@ -348,6 +356,7 @@ void Connection::QueryInBatches(const QString& sql, const BindList& binds, int b
                 break;
             }
             awaitReadAhead();
+            spent = std::move(batch);
         } else {
             if (!sink(batch))
                 break;

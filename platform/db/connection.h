@@ -142,8 +142,14 @@ public:
     // other use of it (a statement sink runs after all, or one of an event
     // sink lets run) first waits for that batch to be read. A batch read
     // ahead of a sink that stops or throws is dropped, its failure with it.
+    //
+    // planForFirstRows: the backend plans the select for its first rows, as
+    // it plans a feed for all of them otherwise; for a select whose plan for
+    // its first rows also reads all of them soon (the rows of an index in
+    // its order).
     void QueryInBatches(const QString& sql, const BindList& binds, int batchRows, const BatchSink& sink,
-                        bool undoHexDumps = false, int firstBatchRows = 0, bool readAhead = false);
+                        bool undoHexDumps = false, int firstBatchRows = 0, bool readAhead = false,
+                        bool planForFirstRows = false);
 
     // A read of many rows spread over the library follows (a long list read
     // by keys, batch after batch), until the matching EndLongRead; the
@@ -416,6 +422,8 @@ protected:
     }
     // The statement running was asked for through QueryByKey.
     bool readingByKey() const { return m_readingByKey; }
+    // The feed being opened is planned for its first rows (QueryInBatches).
+    bool feedPlannedForFirstRows() const { return m_feedForFirstRows; }
     QSqlDatabase& database() { return m_db; }
     void markLost() { m_lost = true; }
 
@@ -499,6 +507,7 @@ private:
     // The statement running was asked for through QueryHexDumpsUndone.
     bool m_undoHexDumps = false;
     bool m_readingByKey = false;
+    bool m_feedForFirstRows = false;
     int m_longReads = 0;
     // The open transaction's id, once an answer told it; a write ran since
     // the last answer without asking; answers so far (a statement's message

@@ -322,10 +322,11 @@ void OraDatabase::RunInTurn(std::span<db::StatementInTurn> statements, qsizetype
 }
 
 void OraDatabase::QueryInBatches(const QString& sql, int batchRows, const db::Connection::BatchSink& sink,
-                                 bool hexDumpsUndone, int firstBatchRows, bool readAhead)
+                                 bool hexDumpsUndone, int firstBatchRows, bool readAhead, bool planForFirstRows)
 {
     try {
-        m_connection->QueryInBatches(sql, bindsFor(sql), batchRows, sink, hexDumpsUndone, firstBatchRows, readAhead);
+        m_connection->QueryInBatches(sql, bindsFor(sql), batchRows, sink, hexDumpsUndone, firstBatchRows, readAhead,
+                                     planForFirstRows);
     } catch (const db::DbError& error) {
         raise(error);
     }

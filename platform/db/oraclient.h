@@ -162,9 +162,11 @@ public:
     // names; hexDumpsUndone as for CreateDynasetHexDumpsUndone. Failures are
     // raised as CreateDynaset raises them, a db::DbError out of sink among
     // them; anything else sink throws goes on up as it is. firstBatchRows as
-    // and readAhead as db::Connection::QueryInBatches takes them.
+    // readAhead and planForFirstRows as db::Connection::QueryInBatches takes
+    // them.
     void QueryInBatches(const QString& sql, int batchRows, const db::Connection::BatchSink& sink,
-                        bool hexDumpsUndone = false, int firstBatchRows = 0, bool readAhead = false);
+                        bool hexDumpsUndone = false, int firstBatchRows = 0, bool readAhead = false,
+                        bool planForFirstRows = false);
     OraParameters& Parameters() { return m_parameters; }
     // The text of the last failure the server reported; not reset by later calls.
     const QString& LastServerErrText() const { return m_lastServerErrText; }

@@ -85,6 +85,9 @@ struct PostgresConnection::Results {
 
 namespace {
 
+// How the session plans a cursor (configureSession).
+constexpr const char* kCursorsForAllRows = "SET cursor_tuple_fraction = 1";
+
 void forwardNotice(void*, const char* message)
 {
     ReportServerNotice(QString::fromUtf8(message).trimmed());
@@ -109,6 +112,16 @@ PostgresConnection::~PostgresConnection()
 {
     // Before the driver closes the socket it watches.
     m_wait.reset();
+}
+
+void PostgresConnection::sessionCursorPlans() noexcept
+{
+    try {
+        runNative(QString::fromLatin1(kCursorsForAllRows));
+    } catch (const DbError&) {
+        // A lost connection, or an aborted transaction whose rollback sets
+        // it back: the next statement meets the failure.
+    }
 }
 
 void PostgresConnection::awaitingServer()
@@ -209,7 +222,7 @@ void PostgresConnection::configureSession()
     // DISTINCT walked every call number by record number and filtered it
     // (100,000 rows for 5,441 hits on a 100,000-title library: 137 ms
     // against 9 ms hashed).
-    runNative(QStringLiteral("SET cursor_tuple_fraction = 1"));
+    runNative(QString::fromLatin1(kCursorsForAllRows));
     // A kept select is planned for its values each time, as the select as
     // written is: a plan made once for any value (the server's choice after
     // a few runs) could serve a location of a few copies and one of 200,000
@@ -1255,14 +1268,25 @@ public:
         }
         RewrittenStatement declare = statement;
         declare.text = QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(m_name) + statement.text;
+        // The server plans a cursor at its DECLARE: for its first rows, the
+        // fraction the server plans cursors for by default, then back to the
+        // session's (configureSession). Inside a transaction that is later
+        // rolled back the settings go with it, back to the session's.
+        const bool firstRows = connection.feedPlannedForFirstRows();
         try {
+            if (firstRows)
+                connection.runNative(QStringLiteral("SET cursor_tuple_fraction = 0.1"));
             qint64 affected = 0;
             connection.runRewritten(declare, binds, &affected);
         } catch (...) {
+            if (firstRows)
+                connection.sessionCursorPlans();
             if (m_ownTransaction)
                 connection.Rollback();
             throw;
         }
+        if (firstRows)
+            connection.sessionCursorPlans();
         // Each fetch answers with the select's columns, named and dumped as
         // the select's own answer would be.
         m_fetch.bindNames.clear();

@@ -77,6 +77,9 @@ private:
     // ones the layer's text depends on: ORA-12705, a failed connect.
     void requireHeldSettings();
     void keepPlansSerial();
+    // The session's planning of cursors, for all their rows, set again after
+    // a feed planned for its first rows; never fails.
+    void sessionCursorPlans() noexcept;
     // The lost connection, saying why when the wait for the server was given up.
     DbError lostConnection(const QString& detail);
     // The wait for the server's answer, bounded by the statement timeout and

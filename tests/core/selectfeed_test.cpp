@@ -1043,4 +1043,63 @@ TEST_F(SelectFeedOnPostgres, a_callback_that_ends_the_transaction_ends_the_feed_
     }
 }
 
+// The log search's feed is planned for its first rows: the cursor is
+// declared so, and the session plans every other cursor for all its rows
+// again at once, after a DECLARE that failed too, in a transaction or not.
+TEST_F(SelectFeedOnPostgres, a_feed_planned_for_its_first_rows_leaves_the_session_planning_for_all_rows)
+{
+    addNumbers(30);
+    const auto fraction = [&] {
+        SelectResult result;
+        EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT current_setting('cursor_tuple_fraction') FROM dual"), result, 0), 0)
+            << Str(LastError.gstrErrDesc);
+        return result.IsEmpty() ? std::string() : Str(result(2, 0).toText());
+    };
+    ASSERT_EQ(fraction(), "1");
+    for (const bool inCallersTransaction : {false, true}) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (inCallersTransaction ? "in the caller's transaction" : "outside a transaction")
+                                            << (fails ? ", a select that fails" : ""));
+            beeps = 0;
+            std::optional<DbTransaction> transaction;
+            if (inCallersTransaction) {
+                transaction.emplace();
+                execute(QStringLiteral("INSERT INTO kv (k, v) VALUES ('written', 1)"));
+            }
+            FeedOptions feed = quietFeed(7);
+            feed.planForFirstRows = true;
+            Handed handed;
+            std::vector<std::string> during;
+            const qint16 fed = LIB_DB_SelectFeed(
+                fails ? QStringLiteral("SELECT n, no_such_column FROM nums ORDER BY n") : QStringLiteral("SELECT n FROM nums ORDER BY n"),
+                [&](const SelectResult& batch) {
+                    handed.batches.push_back(batch);
+                    during.push_back(fraction());
+                    return true;
+                },
+                feed);
+            if (fails) {
+                EXPECT_EQ(fed, -1);
+                EXPECT_EQ(beeps, 1);
+                expectFailureBox();
+                LIB_ErrorHandle();
+            } else {
+                EXPECT_EQ(fed, 0) << Str(LastError.gstrErrDesc);
+                EXPECT_EQ(handed.rows(), 30);
+                EXPECT_EQ(Str(handed.batches.back()(handed.batches.back().RowCount() + 1, 0).toText()), "30");
+                EXPECT_EQ(during, std::vector<std::string>(5, "1"));
+            }
+            EXPECT_EQ(fraction(), "1");
+            if (inCallersTransaction) {
+                ASSERT_TRUE(inTransaction());
+                ASSERT_EQ(transaction->Commit(), 0) << Str(LastError.gstrErrDesc);
+                EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM kv WHERE k = 'written'")), 1);
+                execute(QStringLiteral("DELETE FROM kv WHERE k = 'written'"));
+            }
+            EXPECT_FALSE(inTransaction());
+            EXPECT_EQ(fraction(), "1");
+        }
+    }
+}
+
 }  // namespace
