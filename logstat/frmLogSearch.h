@@ -53,11 +53,14 @@ struct LogSearchFilter {
 // can hold matches no row, as any text not logged.
 QString LogSearchStatement(const LogSearchFilter& filter);
 
-// The batches a search reads: the first (a screenful) and the rest. Tests
-// make them small so that a few rows make a long read.
+// The batches a search reads: the first (a screenful) and the rest. Each of
+// the rest is read while the one before is listed, so up to three are held
+// at once: larger ones raised a year's peak memory past what its rows hold,
+// and listed the month no sooner. Tests make them small so that a few rows
+// make a long read.
 struct LogSearchBatches {
     int first = 100;
-    int rest = 10000;
+    int rest = 5000;
 };
 LogSearchBatches& LogSearchBatchSize();
 
