@@ -147,6 +147,24 @@ FeedOptions longAfter(std::optional<int> batches, std::optional<int> ms)
     return feed;
 }
 
+// An empty list of one column on the screen, its first showing painted.
+void showEmptyList(ui::Grid& grid)
+{
+    grid.SetMaxCols(1);
+    grid.SetMaxRows(0);
+    grid.show();
+    QCoreApplication::processEvents();
+}
+
+// A batch's first field appended to the list, a row a value.
+void appendFirstField(ui::Grid& grid, const SelectResult& batch)
+{
+    int row = grid.MaxRows();
+    grid.SetMaxRows(row + static_cast<int>(batch.RowCount()));
+    for (qsizetype r = 2; r <= batch.RowCount() + 1; ++r)
+        grid.SetTextMatrix(++row, 1, batch(r, 0).toText());
+}
+
 class SelectFeed : public testsupport::WindowTest {
 protected:
     void SetUp() override
@@ -197,6 +215,20 @@ protected:
     qint64 sequenceNow() { return selectNumber(QStringLiteral("SELECT feed_seq.currval FROM dual")); }
 
     bool inTransaction() const { return gOraDatabase->connection().InTransaction(); }
+
+    // After a feed, the caller's transaction (if any), which wrote the row
+    // 'written' before it, goes on and commits that row (then deleted); no
+    // transaction is left open.
+    void expectTransactionGoesOn(std::optional<DbTransaction>& transaction)
+    {
+        if (transaction) {
+            ASSERT_TRUE(inTransaction());
+            ASSERT_EQ(transaction->Commit(), 0) << Str(LastError.gstrErrDesc);
+            EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM kv WHERE k = 'written'")), 1);
+            execute(QStringLiteral("DELETE FROM kv WHERE k = 'written'"));
+        }
+        EXPECT_FALSE(inTransaction());
+    }
 
     // Before the message table is loaded a coded box shows its code.
     void expectFailureBox() { messages.queueAnswer(ui::MessageAnswer::Ok, {.code = {}, .text = QStringLiteral("CM012")}); }
@@ -386,22 +418,9 @@ TEST_F(SelectFeed, a_batch_read_ahead_keeps_the_session_until_it_is_read_and_a_c
         EXPECT_EQ(countedDuring, (std::vector<qint64>{1, 2})) << "events run before the second and third batches";
         EXPECT_EQ(countedByEvents, (std::vector<qint64>{1, 2, 3}));
         EXPECT_EQ(inTransaction(), inCallersTransaction);
-        if (transaction) {
-            ASSERT_EQ(transaction->Commit(), 0) << Str(LastError.gstrErrDesc);
-        }
-        EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM kv WHERE k = 'batch'")), 3);
-        execute(QStringLiteral("DELETE FROM kv WHERE k = 'batch'"));
-    }
 
-    // A callback that throws: what it throws goes on up once the batch read
-    // ahead is in, and the session goes on.
-    for (const bool inCallersTransaction : {false, true}) {
-        SCOPED_TRACE(inCallersTransaction ? "throws in the caller's transaction" : "throws outside a transaction");
-        std::optional<DbTransaction> transaction;
-        if (inCallersTransaction)
-            transaction.emplace();
-        FeedOptions feed = quietFeed(100000);
-        feed.readAhead = true;
+        // A callback that throws: what it throws goes on up once the batch
+        // read ahead is in, and the session goes on.
         int batches = 0;
         EXPECT_THROW(LIB_DB_SelectFeed(sql, [&](const SelectResult&) {
             if (++batches == 2)
@@ -413,8 +432,13 @@ TEST_F(SelectFeed, a_batch_read_ahead_keeps_the_session_until_it_is_read_and_a_c
         EXPECT_EQ(inTransaction(), inCallersTransaction);
         EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM nums")), 1000);
         if (onPostgres()) {
-            EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM pg_cursors")), 0) << "the feed's cursor is closed";
+            EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM pg_cursors")), 0) << "the feeds' cursors are closed";
         }
+        if (transaction) {
+            ASSERT_EQ(transaction->Commit(), 0) << Str(LastError.gstrErrDesc);
+        }
+        EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM kv WHERE k = 'batch'")), 3);
+        execute(QStringLiteral("DELETE FROM kv WHERE k = 'batch'"));
     }
     EXPECT_EQ(beeps, 0);
 }
@@ -692,10 +716,7 @@ TEST_F(SelectFeed, a_grid_fed_in_batches_is_drawn_after_its_first_batch_and_susp
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui::Grid grid(ui::GridKind::Spread);
-        grid.SetMaxCols(1);
-        grid.SetMaxRows(0);
-        grid.show();
-        QCoreApplication::processEvents();  // its first showing painted
+        showEmptyList(grid);
         if (c.suspendedByCaller)
             grid.SetRedraw(false);
         PaintWatch paints(grid);
@@ -711,10 +732,7 @@ TEST_F(SelectFeed, a_grid_fed_in_batches_is_drawn_after_its_first_batch_and_susp
             redrawWhileHanded.push_back(grid.Redraw());
             paintedBefore.push_back(paints.rowsPainted);
             sizes.push_back(static_cast<int>(batch.RowCount()));
-            int row = grid.MaxRows();
-            grid.SetMaxRows(row + static_cast<int>(batch.RowCount()));
-            for (qsizetype r = 2; r <= batch.RowCount() + 1; ++r)
-                grid.SetTextMatrix(++row, 1, batch(r, 0).toText());
+            appendFirstField(grid, batch);
             return true;
         };
         const qint16 fed =
@@ -759,10 +777,7 @@ TEST_F(SelectFeed, a_long_feed_draws_its_grid_between_batches_at_most_once_a_sec
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui::Grid grid(ui::GridKind::Spread);
-        grid.SetMaxCols(1);
-        grid.SetMaxRows(0);
-        grid.show();
-        QCoreApplication::processEvents();  // its first showing painted
+        showEmptyList(grid);
         PaintWatch paints(grid);
         FeedOptions feed = quietFeed(5);
         feed.firstBatchRows = 2;
@@ -771,10 +786,7 @@ TEST_F(SelectFeed, a_long_feed_draws_its_grid_between_batches_at_most_once_a_sec
         qint64 now = 0;
         feed.progress.clock = [&] { return now += c.msPerBatch; };
         const qint16 fed = LIB_DB_SelectFeed(QStringLiteral("SELECT n FROM nums ORDER BY n"), [&](const SelectResult& batch) {
-            int row = grid.MaxRows();
-            grid.SetMaxRows(row + static_cast<int>(batch.RowCount()));
-            for (qsizetype r = 2; r <= batch.RowCount() + 1; ++r)
-                grid.SetTextMatrix(++row, 1, batch(r, 0).toText());
+            appendFirstField(grid, batch);
             return true;
         }, feed);
         ASSERT_EQ(fed, 0) << Str(LastError.gstrErrDesc);
@@ -919,13 +931,7 @@ TEST_F(SelectFeed, a_failed_statement_is_recorded_once_and_the_batches_before_it
             // The session goes on; a transaction around the feed too, with
             // what it wrote before.
             EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM nums")), 1000);
-            if (inCallersTransaction) {
-                ASSERT_TRUE(inTransaction());
-                ASSERT_EQ(transaction->Commit(), 0) << Str(LastError.gstrErrDesc);
-                EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM kv WHERE k = 'written'")), 1);
-                execute(QStringLiteral("DELETE FROM kv WHERE k = 'written'"));
-            }
-            EXPECT_FALSE(inTransaction());
+            expectTransactionGoesOn(transaction);
         }
     }
 }
@@ -1090,13 +1096,7 @@ TEST_F(SelectFeedOnPostgres, a_feed_planned_for_its_first_rows_leaves_the_sessio
                 EXPECT_EQ(during, std::vector<std::string>(5, "1"));
             }
             EXPECT_EQ(fraction(), "1");
-            if (inCallersTransaction) {
-                ASSERT_TRUE(inTransaction());
-                ASSERT_EQ(transaction->Commit(), 0) << Str(LastError.gstrErrDesc);
-                EXPECT_EQ(selectNumber(QStringLiteral("SELECT count(*) FROM kv WHERE k = 'written'")), 1);
-                execute(QStringLiteral("DELETE FROM kv WHERE k = 'written'"));
-            }
-            EXPECT_FALSE(inTransaction());
+            expectTransactionGoesOn(transaction);
             EXPECT_EQ(fraction(), "1");
         }
     }
