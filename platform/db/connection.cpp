@@ -11,6 +11,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <unordered_map>
 
 namespace db {
@@ -174,6 +177,65 @@ private:
     bool& m_flag;
 };
 
+}  // namespace
+
+// The thread a feed reads its batches ahead on: one for the whole feed, so
+// that the values it makes come from one heap arena, which the batches
+// freed on it give back for the next. A thread a batch would each leave an
+// arena of its own behind, still mapped.
+class ReadingThread {
+public:
+    ReadingThread() : m_thread([this] { serve(); }) {}
+    ~ReadingThread()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    ReadingThread(const ReadingThread&) = delete;
+    ReadingThread& operator=(const ReadingThread&) = delete;
+
+    std::future<void> run(std::function<void()> work)
+    {
+        std::packaged_task<void()> task(std::move(work));
+        std::future<void> done = task.get_future();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_task = std::move(task);
+        }
+        m_wake.notify_one();
+        return done;
+    }
+    std::thread::id id() const { return m_thread.get_id(); }
+
+private:
+    void serve()
+    {
+        while (true) {
+            std::packaged_task<void()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || m_task.valid(); });
+                if (!m_task.valid())
+                    return;
+                task = std::move(m_task);
+            }
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::packaged_task<void()> m_task;
+    bool m_stop = false;
+    std::thread m_thread;  // last: it starts once the rest is made
+};
+
+namespace {
+
 // Whether a statement may change rows: anything but a plain select (a WITH
 // may hold an INSERT, an unknown verb anything).
 bool changesRows(const RewrittenStatement& statement)
@@ -335,15 +397,16 @@ void Connection::QueryInBatches(const QString& sql, const BindList& binds, int b
     // freed here, the values the reading thread made would contend for its
     // heap with the read going on there.
     Rowset spent;
+    // Started at the first batch read ahead; gone before the batches are.
+    std::optional<ReadingThread> reader;
     bool more = read(batch, firstRows);
     while (batch.rowCount > 0) {
         Rowset next;
         bool nextMore = false;
-        if (more && readAhead) {
-            startReadAhead([&] {
+        if (more && readAhead && startReadAhead(reader, [&] {
                 spent = Rowset();
                 nextMore = read(next, batchRows);
-            });
+            })) {
             bool goOn = false;
             try {
                 goOn = sink(batch);
@@ -369,12 +432,18 @@ void Connection::QueryInBatches(const QString& sql, const BindList& binds, int b
     feed->finish();
 }
 
-void Connection::startReadAhead(std::function<void()> read)
+bool Connection::startReadAhead(std::optional<ReadingThread>& reader, std::function<void()> read)
 {
-    m_readAhead = std::async(std::launch::async, [this, read = std::move(read)] {
-        m_readAheadThread.store(std::this_thread::get_id());
-        read();
-    });
+    try {
+        if (!reader)
+            reader.emplace();
+    } catch (const std::system_error&) {
+        // No thread to be had: the batch is read in turn.
+        return false;
+    }
+    m_readAheadThread.store(reader->id());
+    m_readAhead = reader->run(std::move(read));
+    return true;
 }
 
 void Connection::awaitReadAhead()

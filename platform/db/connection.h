@@ -21,6 +21,8 @@ class QSqlQuery;
 
 namespace db {
 
+class ReadingThread;
+
 // A transaction whose COMMIT went to the server and whose answer went with
 // the connection: the server may have committed it or not, and only the
 // server can say which.
@@ -444,8 +446,9 @@ private:
     Rowset runRewritten(const RewrittenStatement& statement, const BindList& binds, qint64* affected);
     void fetch(QSqlQuery& query, Rowset& rows, const RewrittenStatement& statement);
     void ensureUsable() const;
-    // Reads ahead on a thread of its own (QueryInBatches's readAhead).
-    void startReadAhead(std::function<void()> read);
+    // Reads ahead on the feed's thread (QueryInBatches's readAhead), started
+    // at its first use; false when no thread can be started.
+    bool startReadAhead(std::optional<ReadingThread>& reader, std::function<void()> read);
     // Waits for the read ahead and throws its failure.
     void awaitReadAhead();
     // Waits for the read ahead and drops it, its failure with it.
