@@ -108,6 +108,8 @@ QStringList bareColumn(QSqlDatabase& database, const QString& sql)
 // The file search's targets: the search within 1.5 times its statements
 // run bare, and a session's first under 150 ms.
 constexpr double kFileRatio = 1.5;
+// The warm runs of the judged file search, at the least.
+constexpr int kJudgedFileRuns = 21;
 constexpr double kFirstFileTarget = 150;
 
 // The last card barcodes of the library, count of them, written one a line to
@@ -324,7 +326,11 @@ void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database,
         std::vector<double> dialogs;
         std::vector<double> bares;
         std::vector<double> layers;
-        for (int i = 0; i < (target > 0 ? runs : std::max(1, runs / 10)); ++i) {
+        // The judged file's layer and bare statements are two medians of
+        // about 10 ms whose ratio a run of 5 moved by a tenth or more: at
+        // least 21 runs in turn (a second or so).
+        const int warmRuns = target > 0 ? std::max(runs, kJudgedFileRuns) : std::max(1, runs / 10);
+        for (int i = 0; i < warmRuns; ++i) {
             const FileSearchTime warm = run();
             searches.push_back(warm.search);
             dialogs.push_back(warm.dialogs);
@@ -348,7 +354,8 @@ void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database,
     };
     std::printf("-- the file search: from the confirmed file to the filled spread (first = the first in this session, "
                 "after the whole library's listing; bare = the look-up's and the search's statements through the driver, "
-                "in turn with it) (ms)\n");
+                "in turn with it; the 1,000-barcode file %d runs warm) (ms)\n",
+                std::max(runs, kJudgedFileRuns));
     fileSearch(1000, 100);
     fileSearch(10000, 0);
 
