@@ -18,6 +18,7 @@
 #include "marc/brieflist.h"
 #include "platform/db/dberror.h"
 #include "platform/runtime/conversion.h"
+#include "platform/ui/boxlength.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/twips.h"
@@ -288,11 +289,11 @@ frmLendFine::frmLendFine(QWidget* parent)
     addLabel(this, QStringLiteral("票据号："), labelAt(1, 4440));
     txtBillNo = addBox(this, "txtBillNo", boxAt(1, 4440));
     // Room is left for the "C" or "F" a settlement adds to the number.
-    txtBillNo->setMaxLength(kFineBillWidth - kFineBillSuffixWidth);
+    ui::SetBoxMaxLength(*txtBillNo, kFineBillWidth - kFineBillSuffixWidth);
 
     addLabel(this, QStringLiteral("说  明："), labelAt(0, 4920));
     txtRemark = addBox(this, "txtRemark", ui::TwipsRect(boxX[0], 4920, boxX[2] + 1900 - boxX[0], 330));
-    txtRemark->setMaxLength(kFineDepositRemarkWidth);
+    ui::SetBoxMaxLength(*txtRemark, kFineDepositRemarkWidth);
 
     addLabel(this, QStringLiteral("预付款："), labelAt(0, 5400));
     lblOB = new QLabel(this);

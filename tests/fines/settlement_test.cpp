@@ -802,6 +802,50 @@ TEST_F(FineSettlement, the_boxes_hold_what_the_columns_hold_and_the_longest_bill
     testsupport::DeleteLaterNow();
 }
 
+// A character the worker types where only half of it would fit (an emoji,
+// two UTF-16 units, at the bill number's 39th or the remark's 200th place)
+// is not taken: the box keeps whole characters, and the settlement goes
+// through with what it shows.
+TEST_F(FineSettlement, an_emoji_typed_where_only_half_of_it_fits_is_not_taken_and_the_box_settles_as_shown)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        const char* name;
+        QLineEdit* frmLendFine::*box;
+        QString before;
+        QString after;
+    } cases[] = {
+        {"the bill number's 39th place", &frmLendFine::txtBillNo, QString(38, u'B'), QString(38, u'B')},
+        {"the bill number's 38th and 39th places", &frmLendFine::txtBillNo, QString(37, u'B'), QString(37, u'B') + emoji},
+        {"the remark's 200th place", &frmLendFine::txtRemark, QString(199, u'说'), QString(199, u'说')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        const QString reader = exampleReader();
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->show();
+        dialog->txtBillNo->setText("B0005");
+        QLineEdit* box = dialog->*c.box;
+        box->setText(c.before);
+        box->setFocus(Qt::OtherFocusReason);
+        box->end(false);
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, emoji, Qt::NoModifier);
+        EXPECT_EQ(Str(box->text()), Str(c.after));
+        dialog->txtTrueFineExceed->setText("8.00");
+        expectSettleQuestion(2);
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(messages.problems().join('\n').toStdString(), "");
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded()) << "settled";
+        const db::Rowset deposit = session->Query(
+            "SELECT bill_no, remark FROM deposit_account_lst WHERE cert_id = '" + reader + "' AND payment_item = '5'");
+        ASSERT_EQ(deposit.rowCount, 1);
+        EXPECT_EQ(Str(deposit.value(0, c.box == &frmLendFine::txtBillNo ? 0 : 1).toText()), Str(c.after));
+        testsupport::DeleteLaterNow();
+    }
+}
+
 // The script's answers, with another desk's work done when a box of the
 // code or text first comes: what that desk does while this one asks.
 class AnswersWithWorkElsewhere : public ui::ScriptedMessages {
