@@ -41,7 +41,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -865,6 +864,19 @@ void frmLendFine::settle()
     }
 
     const qint64 collectedFen = trueFen - creditFen;
+    // The collected money and the points over the selected rows, as every
+    // workstation shares them (FineRowAmounts).
+    std::vector<int> selected;
+    std::vector<qint64> selectedFines;
+    for (int row = 1; row <= spdFine->MaxRows(); ++row) {
+        if (spdFine->RowSelected(row)) {
+            selected.push_back(row);
+            selectedFines.push_back(FineFen(m_varFine(row + 1, FineAmt).toDouble()));
+        }
+    }
+    const std::vector<qint64> rowFens = FineRowAmounts(collectedFen, selectedFines);
+    const std::vector<qint64> rowPointsShared = FineRowPoints(points, selectedFines);
+
     const int payType = cboFineType->currentIndex() < 0 ? 0 : cboFineType->currentIndex();
     if (payType == 2 && fenOfText(lblOB->text()) - collectedFen < 0) {
         LIB_ShowMsg(QStringLiteral("E读者预付款不足(") + lblOB->text() + QStringLiteral("),不能罚款!"), 0);
@@ -935,27 +947,9 @@ void frmLendFine::settle()
         }
     }
 
-    std::vector<int> selected;
-    for (int row = 1; row <= spdFine->MaxRows(); ++row) {
-        if (spdFine->RowSelected(row))
-            selected.push_back(row);
-    }
     const QString worker = LIB_GetEnv(4).toText();
     const QString remarkText = txtRemark->text();
     QStringList paid;
-    std::vector<qint64> selectedFines;
-    for (const int row : selected)
-        selectedFines.push_back(FineFen(m_varFine(row + 1, FineAmt).toDouble()));
-    const qint64 finesFen = std::accumulate(selectedFines.begin(), selectedFines.end(), qint64{0});
-    // The collected money and the points are shared in proportion to the
-    // fines, each row between 0 and its fine and the rows adding up to the
-    // fen; an amount over the fines (the worker confirmed it) can only go to
-    // the last row.
-    const qint64 sharedFen = std::min(collectedFen, finesFen);
-    std::vector<qint64> rowFens = ShareByFines(sharedFen, selectedFines);
-    if (!rowFens.empty())
-        rowFens.back() += collectedFen - sharedFen;
-    const std::vector<qint64> rowPointsShared = ShareByFines(points, selectedFines);
     for (size_t i = 0; i < selected.size(); ++i) {
         const qsizetype r = selected[i] + 1;
         const qint64 fineFen = selectedFines[i];

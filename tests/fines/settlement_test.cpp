@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 #include <utility>
 #include <string>
 
@@ -335,6 +336,71 @@ TEST_F(FineSettlement, the_amount_collected_is_shared_with_no_row_below_0_or_abo
         EXPECT_EQ(rows("SELECT payment_money FROM deposit_account_lst WHERE cert_id = '" + reader +
                        "' AND payment_item = '5'"),
                   Str(FineNumberText(c.collectedFen)) + "\n");
+        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        testsupport::DeleteLaterNow();
+    }
+}
+
+// Each selected row but the last collects its part of what is collected in
+// money and of the points, the last what is left, as the other workstations
+// write them; only where a row would fall below 0 or above its fine are they
+// shared by largest remainders.
+TEST_F(FineSettlement, the_rows_take_their_parts_of_the_amount_and_the_points_and_the_last_what_is_left)
+{
+    const struct {
+        const char* name;
+        std::vector<double> fines;  // in grid order
+        const char* actual;
+        int points;  // used; 0 none
+        std::vector<qint64> rowFens;
+        std::vector<qint64> rowPoints;  // empty when no points are used
+    } cases[] = {
+        {"a third each", {1.00, 1.00, 1.00}, "1.00", 0, {33, 33, 34}, {}},
+        {"a third each, 100 points worth 0.10", {1.00, 1.00, 1.00}, "1.10", 100, {33, 33, 34}, {33, 33, 34}},
+        {"0.15 three times settled for 0.40", {0.15, 0.15, 0.15}, "0.40", 0, {13, 13, 14}, {}},
+        // 5 points are worth 0.005, 0.01 at the fen: 0.99 collected.
+        {"half a fen up, half a point to the even number", {1.00, 1.00}, "1.00", 5, {50, 49}, {2, 3}},
+        // The parts would leave the last row at -0.01.
+        {"eleven small fines settled for 0.06", {0.05, 0.05, 0.01, 0.05, 0.05, 0.01, 0.05, 0.05, 0.01, 0.05, 0.05},
+         "0.06", 0, {1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 0}, {}},
+    };
+    setSystemParameters({{50, "1"}});
+    library.AddCreditRule({.code = "900002", .points = -100});
+    ASSERT_EQ(LoadBaseCodeTables(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<const char*, double>> fines;
+        for (const double fine : c.fines)
+            fines.push_back({"A01", fine});
+        const QString reader = newReader(fines);
+        pointsRule(reader, 1500);
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->txtTrueFineExceed->setText(c.actual);
+        dialog->txtBillNo->setText("B0003");
+        if (c.points)
+            usePoints(QString::number(c.points));
+        expectSettleQuestion(static_cast<int>(c.fines.size()));
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded()) << "the dialog closes";
+
+        const db::Rowset settled = session->Query("SELECT fine_amt, real_fine_amt, remark FROM exceed_fine_lst "
+                                                  "WHERE cert_id = '" + reader + "' ORDER BY lend_date, prop_no");
+        ASSERT_EQ(settled.rowCount, static_cast<int>(c.fines.size()));
+        std::vector<qint64> rowFens;
+        std::vector<qint64> rowPoints;
+        for (int row = 0; row < settled.rowCount; ++row) {
+            ASSERT_EQ(FineFen(settled.value(row, 0).toDouble()), FineFen(c.fines[static_cast<size_t>(row)]))
+                << "the rows in grid order";
+            rowFens.push_back(FineFen(settled.value(row, 1).toDouble()));
+            const QString remark = settled.value(row, 2).toText();
+            if (c.points) {
+                const qsizetype from = remark.indexOf("～使用") + 3;
+                rowPoints.push_back(remark.mid(from, remark.indexOf("积分抵扣") - from).toLongLong());
+            }
+        }
+        EXPECT_EQ(rowFens, c.rowFens);
+        EXPECT_EQ(rowPoints, c.rowPoints);
         database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
         testsupport::DeleteLaterNow();
     }
