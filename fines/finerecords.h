@@ -39,6 +39,10 @@ inline constexpr qint64 kFineMaxFen = 999'999'999'999;
 // caller refuses it as too large instead of meeting an overflow.
 std::optional<qint64> FineFenOfText(QStringView text);
 
+// The largest amount a fine row's own money columns (numeric(10,2):
+// fine_amt, real_fine_amt) hold, in fen.
+inline constexpr qint64 kFineRowMaxFen = 9'999'999'999;
+
 // A settlement's collected money K shared over its selected rows, in grid
 // order, all in fen; fines are the rows' fines, and their total is the
 // payable amount P. Each row but the last collects f - V x f / P, V = P - K

@@ -865,7 +865,9 @@ void frmLendFine::settle()
 
     const qint64 collectedFen = trueFen - creditFen;
     // The collected money and the points over the selected rows, as every
-    // workstation shares them (FineRowAmounts).
+    // workstation shares them (FineRowAmounts). A row's own money column
+    // holds less than the deposit account: an amount over a fine of its
+    // largest size would fail in the middle of the writes.
     std::vector<int> selected;
     std::vector<qint64> selectedFines;
     for (int row = 1; row <= spdFine->MaxRows(); ++row) {
@@ -876,6 +878,8 @@ void frmLendFine::settle()
     }
     const std::vector<qint64> rowFens = FineRowAmounts(collectedFen, selectedFines);
     const std::vector<qint64> rowPointsShared = FineRowPoints(points, selectedFines);
+    if (std::any_of(rowFens.begin(), rowFens.end(), [](qint64 fen) { return fen > kFineRowMaxFen; }))
+        return refuseAmount(QStringLiteral("E实际罚款额过大!"));
 
     const int payType = cboFineType->currentIndex() < 0 ? 0 : cboFineType->currentIndex();
     if (payType == 2 && fenOfText(lblOB->text()) - collectedFen < 0) {

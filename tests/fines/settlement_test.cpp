@@ -406,6 +406,52 @@ TEST_F(FineSettlement, the_rows_take_their_parts_of_the_amount_and_the_points_an
     }
 }
 
+// A fine as large as its column holds, with the amount rounded up past it
+// and the overpayment confirmed, would need a row the column cannot hold:
+// refused before anything is written. The fine itself settles.
+TEST_F(FineSettlement, an_amount_over_the_largest_fine_its_column_holds_is_refused_before_anything_is_written)
+{
+    const struct {
+        const char* name;
+        const char* actual;  // "" as the dialog proposes it
+        bool refused;
+    } cases[] = {
+        {"the proposed 100000000.00, confirmed", "", true},
+        {"the fine itself", "99999999.99", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        const QString reader = newReader({{"A01", 99'999'999.99}});
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->show();
+        ASSERT_EQ(totals(), "99999999.99/99999999.99/100000000.00");
+        if (*c.actual)
+            dialog->txtTrueFineExceed->setText(c.actual);
+        dialog->txtBillNo->setText("B0004");
+        const std::string before = everything(reader);
+        expectSettleQuestion(1);
+        if (c.refused) {
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "实际罚款额超过最大可罚款额,是否继续?"});
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "实际罚款额过大!"});
+        }
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(messages.problems().join('\n').toStdString(), "");
+        if (c.refused) {
+            ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+            EXPECT_EQ(dialog->focusWidget(), dialog->txtTrueFineExceed);
+            EXPECT_EQ(everything(reader), before);
+            cancel();
+            continue;
+        }
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded());
+        EXPECT_EQ(rows("SELECT real_fine_amt FROM exceed_fine_lst WHERE cert_id = '" + reader + "'"), "99999999.99\n");
+        EXPECT_EQ(storedDebt(reader), 0);
+        testsupport::DeleteLaterNow();
+    }
+}
+
 TEST_F(FineSettlement, without_the_rights_both_buttons_are_refused_and_nothing_is_asked)
 {
     database.run({"DELETE FROM user_auth_lst WHERE wkr_no = '0001' AND modu_code IN ('4051', '4024')"});
