@@ -143,18 +143,21 @@ qint16 insertDeposit(const QString& certId, const QString& item, const QString& 
     return gintRet;
 }
 
-// The slips are printed after the commit: a slip that fails is reported,
-// and the worker is told that what was committed stays, rather than left to
-// take the failure for money that was not booked.
-void printAfterCommit(const std::function<void()>& print, const QString& saved)
+// The slips are printed after the commit: a slip that fails (the preview
+// failing, or its print reported inside it) is reported, and the worker is
+// told that what was committed stays, rather than left to take the failure
+// for money that was not booked. print gives false when the slips failed.
+void printAfterCommit(const std::function<bool()>& print, const QString& saved)
 {
+    bool printed = false;
     try {
-        print();
+        printed = print();
     } catch (...) {
         LIB_SetErrFromCurrentException();
         LIB_ErrorHandle();
-        LIB_ShowMsg(saved, 0);
     }
+    if (!printed)
+        LIB_ShowMsg(saved, 0);
 }
 
 // Reports the failure of a step after the reader was locked: the
@@ -1021,7 +1024,7 @@ void frmLendFine::settle()
     }
     gdblRedrDebt = static_cast<double>(debtLeftFen) / 100.0;
     if (gintPrintFineSlip == 1)
-        printAfterCommit([&] { printFineSlips(selected, paid, bill, QStringLiteral("超期罚款单")); },
+        printAfterCommit([&] { return printFineSlips(selected, paid, bill, QStringLiteral("超期罚款单")); },
                          QStringLiteral("I结算已保存,超期罚款单未能打印!"));
     Unload();
 }
@@ -1112,8 +1115,8 @@ void frmLendFine::waive()
     if (gintPrintFineSlip == 1)
         printAfterCommit(
             [&] {
-                printFineSlips(waived, QStringList(static_cast<qsizetype>(waived.size()), QStringLiteral("0")), bill,
-                               QStringLiteral("超期免罚单"));
+                return printFineSlips(waived, QStringList(static_cast<qsizetype>(waived.size()), QStringLiteral("0")),
+                                      bill, QStringLiteral("超期免罚单"));
             },
             QStringLiteral("I免罚已保存,超期免罚单未能打印!"));
 
@@ -1133,7 +1136,7 @@ void frmLendFine::waive()
     }
 }
 
-void frmLendFine::printFineSlips(const std::vector<int>& rows, const QStringList& paid, const QString& bill,
+bool frmLendFine::printFineSlips(const std::vector<int>& rows, const QStringList& paid, const QString& bill,
                                  const QString& title)
 {
     constexpr int kSlipColumns = 16;
@@ -1159,9 +1162,17 @@ void frmLendFine::printFineSlips(const std::vector<int>& rows, const QStringList
     slips->m_iAddOrder = 1;
     slips->m_Cols = 1;
     slips->m_strApp = title;
+    // The preview reports a failed print inside itself, and the worker may
+    // try again there: what counts is the last print that reached the
+    // printer. Heard here while the window is shown, whenever it goes.
+    bool failed = false;
+    const QMetaObject::Connection outcome =
+        connect(slips.data(), &PrintPreviewWindow::PrintOutcome, this, [&failed](bool printed) { failed = !printed; });
+    const auto heard = qScopeGuard([&outcome] { disconnect(outcome); });
     slips->ShowModal();
     if (slips)
         LIB_UnloadForm(slips);
+    return !failed;
 }
 
 void frmLendFine::cmdCancel_Click()
