@@ -203,9 +203,11 @@ TEST_F(AddinMainWindowTest, a_theme_applied_in_the_theme_manager_is_the_one_the_
 TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_passed_over_at_start)
 {
     // Too deep to take apart recursively, and expanding to 800 million
-    // characters: the start passes both over and takes the rest.
+    // characters (also behind an encoding that hides its markup): the start
+    // passes them over and takes the rest.
     const std::pair<const char*, QByteArray> unreadable[] = {{"deep", testsupport::DeepUnclosedXml()},
-                                                             {"entity", testsupport::ExpandingEntityXml()}};
+                                                             {"entity", testsupport::ExpandingEntityXml()},
+                                                             {"hidden", testsupport::DisguisedExpandingEntityXml()}};
     const QString themes = gstrPaths[0] + QStringLiteral("themes/divo.vorlex.zi4.");
     for (const auto& [name, xml] : unreadable) {
         addin(QString::fromLatin1(name), xml, false);

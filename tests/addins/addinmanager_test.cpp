@@ -135,12 +135,16 @@ TEST_F(AddinManagerTest, a_package_installs_its_readable_addins_as_status_0_and_
 TEST_F(AddinManagerTest, a_package_whose_descriptors_do_not_read_installs_only_its_readable_addin)
 {
     // Too deep to take apart recursively, and expanding to 800 million
-    // characters: each is refused as a descriptor that does not load.
+    // characters (also behind an encoding that hides its markup): each is
+    // refused as a descriptor that does not load.
     open();
     install({{"deep/addin.xml", testsupport::DeepUnclosedXml()},
              {"entity/addin.xml", testsupport::ExpandingEntityXml()},
+             {"hidden/addin.xml", testsupport::DisguisedExpandingEntityXml()},
              {"good/addin.xml", R"x(<addin id="good" name="好"/>)x"}},
-            {{.text = QStringLiteral("插件文件无效！")}, {.text = QStringLiteral("插件文件无效！")}});
+            {{.text = QStringLiteral("插件文件无效！")},
+             {.text = QStringLiteral("插件文件无效！")},
+             {.text = QStringLiteral("插件文件无效！")}});
     EXPECT_EQ(ids(), "good");
     EXPECT_EQ(QDir(addinsFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"good"});
     EXPECT_FALSE(window->picProcess->isVisible());

@@ -217,11 +217,13 @@ TEST_F(ThemeManagerTest, a_package_with_two_theme_folders_adds_both_and_shows_th
 TEST_F(ThemeManagerTest, a_package_whose_descriptors_do_not_read_adds_only_its_readable_theme)
 {
     // Too deep to take apart recursively, and expanding to 800 million
-    // characters: not usable themes, passed over as a descriptor without an id is.
+    // characters (also behind an encoding that hides its markup): not usable
+    // themes, passed over as a descriptor without an id is.
     installed(QStringLiteral("divo.vorlex.zi4.cur.1"), descriptor("cur", "当前"));
     open("cur");
     install({{"divo.vorlex.zi4.deep.1/theme.xml", testsupport::DeepUnclosedXml()},
              {"divo.vorlex.zi4.entity.1/theme.xml", testsupport::ExpandingEntityXml()},
+             {"divo.vorlex.zi4.hidden.1/theme.xml", testsupport::DisguisedExpandingEntityXml()},
              {"divo.vorlex.zi4.good.1/theme.xml", descriptor("good", "好")}});
     EXPECT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(ids(), "cur,good");
