@@ -283,6 +283,10 @@ TEST_F(ThemeManagerTest, packages_that_add_nothing_leave_the_installed_themes_as
          {{"DIVO.vorlex.zi4.CUR.1/theme.xml", descriptor("fresh2", "新二")}},
          {{.text = errorBox}},
          {"divo.vorlex.zi4.noid.1"}},
+        {"a staging folder's name",
+         {{".install-AbC123/divo.vorlex.zi4.st.1/theme.xml", descriptor("staged", "暂存")}},
+         {{.text = errorBox}},
+         {"divo.vorlex.zi4.noid.1"}},
         // The package goes in whole or not at all: the theme after the
         // refused one leaves no folder to be found at the next start.
         {"a refused theme refuses the whole package",
