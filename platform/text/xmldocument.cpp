@@ -42,6 +42,13 @@ bool isUtf8Name(const QString& name)
     return name == u"utf-8" || name == u"utf8";
 }
 
+// One byte a character, the markup's bytes as they are: decoded here, such a
+// document cannot hide its markup from the bounds.
+bool isLatin1Name(const QString& name)
+{
+    return name == u"iso-8859-1" || name == u"latin1" || name == u"us-ascii" || name == u"ascii";
+}
+
 // The document's text, decoded here in the encoding that holds, so that the
 // bounds look over the very text the reader reads: handed text, Qt leaves
 // the declaration alone and decodes nothing of its own. A byte-order mark
@@ -49,7 +56,8 @@ bool isUtf8Name(const QString& name)
 // with "<" in UTF-16 or UTF-32 is read so; any other is read as its
 // declaration says, UTF-8 without one. Only the encodings descriptors, pages
 // and channel answers are written in are taken: UTF-8, UTF-16 and UTF-32,
-// and the GB encodings through the workstation's code page. Any other (UTF-7,
+// the GB encodings through the workstation's code page, and ISO-8859-1 with
+// its subset US-ASCII, which older tools declare. Any other (UTF-7,
 // an EBCDIC page, UTF-16 declared over ASCII bytes) would hide the markup
 // from a look over the bytes, and is refused with the reason; so are bytes
 // that are no text in a Unicode encoding, as Qt refuses them.
@@ -60,6 +68,8 @@ std::optional<QString> decodedDocument(const QByteArray& bytes, QString& refusal
         const QString declared = declaredEncoding(bytes);
         if (isCodePageEncoding(declared))
             return FromCodePage(bytes);
+        if (isLatin1Name(declared))
+            return QString::fromLatin1(bytes);
         if (!declared.isEmpty() && !isUtf8Name(declared)) {
             refusal = QStringLiteral("the document's encoding %1 is not read").arg(declared);
             return std::nullopt;

@@ -281,6 +281,21 @@ TEST(XmlDocument, a_document_is_read_in_the_encoding_its_mark_gives_else_in_the_
     }
 }
 
+// Older tools declare the one-byte encodings; their bytes are the markup's own.
+TEST(XmlDocument, a_document_declared_in_latin1_or_ascii_is_read_byte_for_character)
+{
+    for (const char* name : {"ISO-8859-1", "latin1", "US-ASCII"}) {
+        SCOPED_TRACE(name);
+        text::XmlDocument read;
+        const QByteArray body = qstrcmp(name, "US-ASCII") == 0 ? QByteArray("<r a=\"caf&#233;\">x&amp;y</r>")
+                                                               : QByteArray("<r a=\"caf\xE9\">x&amp;y</r>");
+        ASSERT_TRUE(read.LoadBytes(QByteArray("<?xml version=\"1.0\" encoding=\"") + name + "\"?>" + body))
+            << Str(read.ErrorText());
+        EXPECT_EQ(read.DocumentElement()->Attribute(QStringLiteral("a")), QStringLiteral("caf\u00E9"));
+        EXPECT_EQ(Str(read.DocumentElement()->Text()), "x&y");
+    }
+}
+
 TEST(XmlDocument, an_encoding_that_would_hide_the_markup_from_the_bounds_is_refused_within_bounds)
 {
     using testsupport::Disguise;
