@@ -21,6 +21,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
+#include "platform/ui/ownedwindows.h"
 #include "platform/ui/readonlypanel.h"
 #include "platform/ui/toolicons.h"
 #include "platform/ui/twips.h"
@@ -628,7 +629,7 @@ void frmConsign::showLaterDialog(const QString& name, const QString& command)
     if (auto* dialog = qobject_cast<QDialog*>(window))
         ui::runModal(*dialog);
     else
-        window->show();
+        ui::BringToFront(*window);
 }
 
 void frmConsign::toggleApplyList(bool pressed)
