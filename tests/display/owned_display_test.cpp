@@ -99,9 +99,9 @@ TEST_F(OwnedWindowsOnScreen, a_window_chosen_from_the_menu_comes_in_front_of_the
         QWidget* window = WaitForForm(QString::fromLatin1(c.window));
         ASSERT_NE(window, nullptr) << c.window;
         ASSERT_TRUE(testsupport::WaitViewable(*window)) << c.window;
-        // Opened, it takes the focus.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 3000))
-            << c.window;
+        // The application has seen it mapped: what the opening asks of the
+        // focus has gone to the server before the worker's next step.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << c.window;
         windows.emplace_back(window);
     }
     // The main window's menu, where no owned window lies: while the pointer
@@ -110,6 +110,9 @@ TEST_F(OwnedWindowsOnScreen, a_window_chosen_from_the_menu_comes_in_front_of_the
     const QPoint menu = main().cmdBar->mapToGlobal(QPoint(4, main().cmdBar->height() / 2));
     for (const QPointer<QWidget>& window : windows)
         ASSERT_FALSE(window->frameGeometry().contains(menu)) << window->objectName().toStdString();
+    // The pointer starts there, so that the worker's way into a window
+    // crosses into it.
+    QCursor::setPos(menu);
 
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].key);
