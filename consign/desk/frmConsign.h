@@ -195,6 +195,9 @@ private:
     void buildViolationFrame();
     // The bar across the top; the frames under it.
     void layoutBand();
+    // The title list's title column, sized so that the 提交申请 column ends
+    // inside the list.
+    void fitApplyTitleColumn();
     // Brings one of the frames 2 to 5 to the front (the violation frame is 5).
     void showWorkingFrame(int index);
     // Brings one of the request frame's three grids to the front.

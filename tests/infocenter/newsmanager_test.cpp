@@ -338,6 +338,10 @@ TEST_F(NewsManagerTest, a_check_asks_each_channel_since_the_last_day_and_lists_w
     EXPECT_EQ(Str(QString::fromLatin1(server.requests()[0].target)), "/a1/CheckLastNews.aspx?lasttime=2024-05-06");
     EXPECT_EQ(listed(*window), (QStringList{u"KM1 UnReaded"_qs, u"KM2 UnReaded"_qs}));
     EXPECT_EQ(window->lvTree->SelectedIndex(), 2);
+    // The highlighted message is the one shown.
+    EXPECT_EQ(labels(*window), (QStringList{u"澜汐"_qs, u"2024-05-08 09:00"_qs, u"第二条"_qs}));
+    EXPECT_EQ(Str(front(*window)), "txtNews");
+    EXPECT_EQ(Str(window->txtNews->toPlainText()), "正文二");
     EXPECT_TRUE(exists(u"InfoCenter/News/M1/news.xml"_qs));
     EXPECT_TRUE(exists(u"InfoCenter/News/M2/news.xml"_qs));
     EXPECT_FALSE(exists(u"InfoCenter/News/tmpA1.tmp"_qs)) << "the answer is deleted";
@@ -420,6 +424,11 @@ TEST_F(NewsManagerTest, a_page_message_has_its_page_stored_as_its_own_folders_in
     EXPECT_TRUE(page.readAll().contains("第一页"));
     EXPECT_TRUE(exists(u"InfoCenter/News/P2/index.htm"_qs));
     EXPECT_FALSE(window->picProcess->isVisibleTo(window)) << "the pages are in";
+    // The highlighted message, the last listed, shows its page once it came.
+    EXPECT_EQ(window->lvTree->SelectedIndex(), 3);
+    EXPECT_EQ(labels(*window), (QStringList{u"澜汐"_qs, u"2024-05-07"_qs, u"又一页"_qs}));
+    EXPECT_EQ(Str(front(*window)), "wbNews");
+    EXPECT_EQ(Str(window->wbNews->View()->toPlainText()), "第二页");
 
     click(*window, 2);
     EXPECT_EQ(Str(front(*window)), "wbNews");
