@@ -494,6 +494,18 @@ qint16 LIB_DB_ExecuteCount(const QString& sql, qint64& changed, qint16 option)
     }
 }
 
+qint16 LIB_DB_HoldForTransaction(const QString& name)
+{
+    ++serverCalls;
+    try {
+        database().HoldForTransaction(name);
+        return 0;
+    } catch (const RuntimeError& error) {
+        recordFailure(ERR_KIND_EXECUTE, "LIB_DB_HoldForTransaction", error);
+        return -1;
+    }
+}
+
 namespace {
 
 // A statement that changed another number of rows than it must, recorded.

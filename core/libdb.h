@@ -134,6 +134,14 @@ qint16 LIB_DB_Execute(const QString& sql, qint16 option);
 // as the driver counts them on either backend (0 for a statement that
 // changes no rows, a procedure block among them). changed is 0 after a failure.
 qint16 LIB_DB_ExecuteCount(const QString& sql, qint64& changed, qint16 option);
+// Holds name until the open transaction ends, as a row lock holds a row
+// (db::Connection::HoldForTransaction): a second desk holding the same name
+// waits for this one's commit or rollback, at most the lock timeout, so that
+// what it then reads of the work done under the name is that work committed
+// or gone. No table or grant of the library's is needed. 0, or -1 with the
+// failure recorded as LIB_DB_Execute records it (ORA-00054 after the lock
+// timeout).
+qint16 LIB_DB_HoldForTransaction(const QString& name);
 // Runs a conditional insert, update or delete (its condition says what the
 // caller read, "... WHERE key=... AND state='0'") that must change exactly
 // the expected number of rows. 0 when it did. -1 when the statement failed,

@@ -634,6 +634,13 @@ QString PostgresConnection::serverTimestampSql() const
     return QStringLiteral("SELECT to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS.MS')");
 }
 
+QString PostgresConnection::holdStatement(qint64 key) const
+{
+    // Released by the server at the transaction's end, commit or rollback,
+    // and with the session if the connection goes.
+    return QStringLiteral("SELECT pg_advisory_xact_lock(%1) FROM dual").arg(key);
+}
+
 namespace {
 
 // What the client knows of a result column: its server type, and its length

@@ -57,6 +57,7 @@ protected:
     std::optional<qint64> runEmulated(const RewrittenStatement&) override { return std::nullopt; }
     bool transactionSurvivedFailure() override;
     QString serverTimestampSql() const override;
+    QString holdStatement(qint64 key) const override;
     bool clockStillInTransaction() const override { return true; }
     void commitTransaction() override;
     bool tracksTransactionId() const override { return m_serverVersion >= 100000; }

@@ -1072,6 +1072,39 @@ TEST_F(CommitAnswerLostOnPostgres, without_marks_only_a_commit_that_did_not_happ
     }
 }
 
+// A name held for a transaction is a lock of the server's with no table
+// behind it: a second session holding the same name waits for the first
+// transaction's end (giving up at its lock timeout with ORA-00054); another
+// name, or the same once the first has ended, is held at once; outside a
+// transaction nothing is held.
+class HeldNamesOnPostgres : public ConnectionTest {};
+
+TEST_F(HeldNamesOnPostgres, a_name_held_for_a_transaction_keeps_another_session_waiting_until_it_ends)
+{
+    auto other = database.connect(200);
+    const auto holds = [&](const QString& name) {
+        other->Begin();
+        const DbError error = failureOf([&] { other->HoldForTransaction(name); });
+        other->Rollback();
+        return error.oraNumber();
+    };
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        session->Begin();
+        session->HoldForTransaction(QStringLiteral("fine bill B1"));
+        session->Execute(QStringLiteral("UPDATE reader SET debt = 1 WHERE cert_id = 'R1'"));
+        EXPECT_EQ(holds(QStringLiteral("fine bill B1")), 54) << "held: waited for, up to the lock timeout";
+        EXPECT_EQ(holds(QStringLiteral("fine bill B2")), 0) << "another name";
+        if (commit)
+            session->Commit();
+        else
+            session->Rollback();
+        EXPECT_EQ(holds(QStringLiteral("fine bill B1")), 0) << "the transaction over, free";
+    }
+    session->HoldForTransaction(QStringLiteral("fine bill B1"));
+    EXPECT_EQ(holds(QStringLiteral("fine bill B1")), 0) << "outside a transaction nothing is held";
+}
+
 class ServerStopOnPostgres : public ::testing::Test {};
 
 // A cluster of its own, so that stopping it disturbs no other test.
