@@ -356,6 +356,21 @@ qint16 LIB_DB_CommitTrans()
     }
 }
 
+bool LIB_DB_CommitUnknownAfterReconnect()
+{
+    return LastError.gintErrKind == ERR_KIND_COMMIT_LOST &&
+           LastError.gstrErrMsgID == QString::fromUtf16(kCommitUnknownMessage) && gOraDatabase &&
+           !gOraDatabase->connection().IsLost();
+}
+
+void LIB_ErrorHandleReadAgain(const std::function<void()>& readAgain)
+{
+    const bool unknown = LIB_DB_CommitUnknownAfterReconnect();
+    LIB_ErrorHandle();
+    if (unknown && readAgain)
+        readAgain();
+}
+
 qint16 LIB_DB_Rollback()
 {
     ++serverCalls;

@@ -72,6 +72,17 @@ inline constexpr char16_t kCommitKeptMessage[] = u"I本次操作在网络中断�
 inline constexpr char16_t kCommitLostMessage[] = u"E本次操作在网络中断时没有提交，数据未作任何修改，请重新操作！";
 inline constexpr char16_t kCommitUnknownMessage[] = u"E网络中断，无法确认本次操作是否已经提交，请查看数据后再操作！";
 qint16 LIB_DB_Rollback();
+// After a failure, before its report (which clears the record): true when it
+// was a commit whose answer the lost connection took, the server could not
+// say what it kept (a library without commit marks), and the session is
+// connected again, the worker having taken the reconnect. The server may
+// hold the work, and it can be read now.
+bool LIB_DB_CommitUnknownAfterReconnect();
+// Reports the failure (LIB_ErrorHandle); when it was such a commit, then
+// runs readAgain, in which the window reads again what it lists of the work
+// from the server: the worker, told to look at the data before going on,
+// sees the work listed where the server kept it.
+void LIB_ErrorHandleReadAgain(const std::function<void()>& readAgain);
 
 // Runs a query into a SelectResult. On failure the caller's result is left
 // exactly as it was and kind 1003 is recorded. The option has no effect.
