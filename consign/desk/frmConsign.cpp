@@ -853,7 +853,7 @@ void frmConsign::spdApplyList_ButtonClicked(int row, int col)
         // cancelled or allocated them first is reported, and nothing changes.
         if (LeaveRequestQueue(gstrCurCertId, callNo, RequestFlag::Cancelled) != 0 || transaction.Commit() != 0) {
             transaction.Rollback();
-            LIB_ErrorHandle();
+            LIB_ErrorHandleReadAgain([this] { LoadOwnApplyList(0); });
             return;
         }
         LoadOwnApplyList(0);
