@@ -401,7 +401,7 @@ TEST_F(FineSettlement, the_rows_take_their_parts_of_the_amount_and_the_points_an
         }
         EXPECT_EQ(rowFens, c.rowFens);
         EXPECT_EQ(rowPoints, c.rowPoints);
-        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        database.run({"DELETE FROM deposit_account_lst"});
         testsupport::DeleteLaterNow();
     }
 }
@@ -421,7 +421,7 @@ TEST_F(FineSettlement, an_amount_over_the_largest_fine_its_column_holds_is_refus
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
         const QString reader = newReader({{"A01", 99'999'999.99}});
         ASSERT_EQ(prepare(reader), 0);
         dialog->show();
@@ -982,7 +982,7 @@ TEST_F(FineSettlement, an_emoji_typed_where_only_half_of_it_fits_is_not_taken_an
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        database.run({"DELETE FROM deposit_account_lst"});
         const QString reader = exampleReader();
         ASSERT_EQ(prepare(reader), 0);
         dialog->show();
