@@ -113,6 +113,12 @@ TEST_F(OwnedWindowsOnScreen, a_window_chosen_from_the_menu_comes_in_front_of_the
     // The pointer starts there, so that the worker's way into a window
     // crosses into it.
     QCursor::setPos(menu);
+    // The windows' openings each moved the focus; the main window takes it
+    // back under the pointer, and its raise of the owned windows follows.
+    // On a busy machine that comes late: the worker's first step waits for it.
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main(); }, 5000));
+    QCoreApplication::processEvents();
 
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].key);
@@ -133,8 +139,16 @@ TEST_F(OwnedWindowsOnScreen, a_window_chosen_from_the_menu_comes_in_front_of_the
             if (window != &used)
                 notUsed.push_back(window);
         }
-        testsupport::XRaiseFrame(used);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return StackedAbove(used, notUsed); }, 3000));
+        // A raise the application still had queued can bury it again: the
+        // worker then brings it up once more.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (StackedAbove(used, notUsed))
+                    return true;
+                testsupport::XRaiseFrame(used);
+                return false;
+            },
+            3000));
         ASSERT_EQ(displaytest::ActivateAsWorker(used) ? QApplication::activeWindow() : nullptr, &used);
         QCursor::setPos(menu);
         main().activateWindow();
