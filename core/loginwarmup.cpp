@@ -2,12 +2,9 @@
 
 #include "core/libdb.h"
 #include "platform/db/oraclient.h"
+#include "platform/db/sqlitefile.h"
 
 #include <QCoreApplication>
-#include <QFile>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -78,16 +75,20 @@ std::int64_t fileBudget()
     return available < 0 ? INT64_MAX : available / 2;
 }
 
-// The files read ahead into the system's cache, piece by piece, the
+// The library's file read ahead into the system's cache, piece by piece, the
 // write-ahead log after the file (it holds the newest pages), up to budget.
-void readFilesAhead(const std::vector<QString>& paths, int& step)
+// Read through SQLite's file layer: a descriptor of the file opened and
+// closed here beside SQLite would drop the session's locks on it (see
+// db::SqliteFileReader), and another desk's client would take the library
+// for unused.
+void readFilesAhead(const QString& databasePath, int& step)
 {
     std::int64_t budget = fileBudget();
-    for (const QString& path : paths) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+    for (const auto part : {db::SqliteFileReader::Part::Database, db::SqliteFileReader::Part::WriteAheadLog}) {
+        db::SqliteFileReader file(databasePath, part);
+        if (!file.isOpen())
             continue;
-        const std::int64_t size = ::lseek(fd, 0, SEEK_END);
+        const std::int64_t size = file.size();
         std::vector<char> buffer(static_cast<size_t>(kFilePieceBytes));
         for (std::int64_t offset = 0; offset < size && budget > 0; offset += kFilePieceBytes) {
             if (!beforeStep(step++))
@@ -97,12 +98,11 @@ void readFilesAhead(const std::vector<QString>& paths, int& step)
             // the pages were in, and the first searches after it still
             // took 250-450 ms. Read, the warm-up's end means the file is in
             // the system's cache.
-            if (::pread(fd, buffer.data(), static_cast<size_t>(piece), offset) < 0)
+            if (!file.read(buffer.data(), piece, offset))
                 break;
             budget -= piece;
             record(piece, 0);
         }
-        ::close(fd);
     }
 }
 
@@ -132,7 +132,7 @@ void warmUp(const db::ConnectOptions& options)
 {
     int step = 0;
     if (options.dsn.backend == db::Backend::Sqlite)
-        readFilesAhead({options.dsn.path, options.dsn.path + QStringLiteral("-wal")}, step);
+        readFilesAhead(options.dsn.path, step);
     else
         readTables(options, step);
 }
