@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -194,7 +195,17 @@ void StartLoginWarmUp()
     }();
     Q_UNUSED(stopRegistered);
     gWarmUp.stop = false;
-    gWarmUp.thread = std::thread(warmUp, std::move(options));
+    // The thread takes its first step once its handle is stored: a step's
+    // hook may ask it to stop, which tells the warm-up's own thread by the
+    // handle, and the store would otherwise race with that read.
+    std::promise<void> handleStored;
+    gWarmUp.thread = std::thread(
+        [options = std::move(options)](std::future<void> stored) {
+            stored.wait();
+            warmUp(options);
+        },
+        handleStored.get_future());
+    handleStored.set_value();
 }
 
 void WaitForLoginWarmUp()
