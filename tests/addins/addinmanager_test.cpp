@@ -286,6 +286,9 @@ TEST_F(AddinManagerTest, a_package_of_ten_thousand_entries_installs_whole_with_i
     Package package{{"many/addin.xml", R"x(<addin id="many" name="众多"/>)x"}};
     for (int i = 0; i < files; ++i)
         package.emplace_back(QStringLiteral("many/part%1/file%2.txt").arg(i % 10).arg(i).toUtf8(), QByteArray::number(i));
+    // Written once, installed three times.
+    const QString packageFile = newPackagePath();
+    testsupport::WritePackage(packageFile, package);
 
     // The worker stops the unpack as soon as the progress shows, by its
     // Cancel or its close box: nothing is installed and no message follows.
@@ -293,7 +296,7 @@ TEST_F(AddinManagerTest, a_package_of_ten_thousand_entries_installs_whole_with_i
         SCOPED_TRACE(closeBox ? "close box" : "Cancel");
         const std::size_t shown = messages.messages().size();
         ProgressWatch progress(closeBox ? ProgressWatch::OnShow::CloseBox : ProgressWatch::OnShow::Cancel);
-        install(package);
+        installFile(packageFile);
         EXPECT_EQ(progress.shown, 1);
         EXPECT_EQ(messages.messages().size(), shown + 1);
         EXPECT_EQ(window->tvTree->NodeCount(), 0);
@@ -303,7 +306,7 @@ TEST_F(AddinManagerTest, a_package_of_ten_thousand_entries_installs_whole_with_i
     }
 
     ProgressWatch progress;
-    install(package);
+    installFile(packageFile);
     EXPECT_EQ(progress.shown, 1);
     EXPECT_FALSE(progressWindowOpen());
     EXPECT_EQ(ids(), "many");
@@ -315,6 +318,8 @@ TEST_F(AddinManagerTest, a_package_of_ten_thousand_entries_installs_whole_with_i
     ASSERT_TRUE(last.open(QIODevice::ReadOnly));
     EXPECT_EQ(last.readAll(), "9999");
     EXPECT_EQ(QDir(addinsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"many"});
+    // Ten thousand files on the disk: gone many at a time, not one by one.
+    testsupport::RemoveFolder(addinsFolder);
 }
 
 }  // namespace

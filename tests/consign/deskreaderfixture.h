@@ -65,7 +65,7 @@ public:
                            .rights = {"4025", "4026", "4027", "4028"}});
         // 01 checks the card's validity, 02 does not; 01 takes at most three
         // loans, a debt under 10.00, two open requests kept up to 30 days.
-        database.run({
+        execute({
             "INSERT INTO reader_type (redr_type_code, redr_type_name, chk_validity_period, max_lend_qty, "
             "max_debt_amt, max_rele_qty, max_rele_days, code_use_flag) VALUES ('01', '本科生', '1', 3, 10, 2, 30, '1')",
             "INSERT INTO reader_type (redr_type_code, redr_type_name, chk_validity_period, max_lend_qty, "
@@ -160,7 +160,7 @@ public:
         const auto keys = library.AddReader(
             {.type = reader.type, .lendGrade = reader.lendGrade, .flag = reader.flag, .cards = {{.flag = reader.cardFlag}}});
         const QDate today = library.Today();
-        database.run({QStringLiteral("UPDATE reader SET redr_del_day = %1, debt_flag = %2, volt_flag = '%3', sex = 'F', "
+        execute({QStringLiteral("UPDATE reader SET redr_del_day = %1, debt_flag = %2, volt_flag = '%3', sex = 'F', "
                                      "dept = '计算机学院', year_lend_qty = 4, total_lend_qty = 27 WHERE cert_id = '%4'")
                           .arg(reader.cancelled.isEmpty() ? QStringLiteral("NULL") : "'" + reader.cancelled + "'")
                           .arg(reader.debt, 0, 'f', 2)
@@ -175,11 +175,19 @@ public:
     // fine, 3 fine and suspension, the suspension's last day days from today.
     void addViolation(const QString& certId, const QString& dealFlag, int suspendedToDays, const QString& punished = "2026-10-0110:00:00")
     {
-        database.run({QStringLiteral("INSERT INTO reader_volt_lst (cert_id, punish_date, volt_code, prop_no, location_f, "
+        execute({QStringLiteral("INSERT INTO reader_volt_lst (cert_id, punish_date, volt_code, prop_no, location_f, "
                                      "real_fine_amt, fine_date, bill_no, froz_end_date, volt_deal_flag, resp_wkr, remark) "
                                      "VALUES ('%1', '%2', '01', 'P0000001', 'B01', 1.5, NULL, NULL, '%3', '%4', '0001', '超期')")
                           .arg(certId, punished,
                                library.Today().addDays(suspendedToDays).toString("yyyy-MM-dd"), dealFlag)});
+    }
+
+    // Runs statements on the test's session (a new session for each would
+    // cost a test a tenth of a second and more on a loaded machine).
+    void execute(const QStringList& statements)
+    {
+        for (const QString& statement : statements)
+            session->Execute(statement);
     }
 
     // The rows of a query as one text, a line per row and "|" between the

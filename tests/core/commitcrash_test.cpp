@@ -74,11 +74,15 @@ TEST_F(CrashAtCommitOnPostgres, the_worker_is_told_what_the_server_kept)
         gstrSQL = QStringLiteral("INSERT INTO fine VALUES ('R1', 12.5)");
         ASSERT_EQ(LIB_DB_Execute(gstrSQL, 0), 0) << c.name;
         gOraDatabase->connection().SetCommitSentHook([&](int socket) {
+            // Kept: the answer has come and waits unread when the server
+            // crashes under its idle process, and is lost with the connection.
             if (c.kept)
-                testsupport::LoseTheAnswer(socket);
+                testsupport::ReadOffTheAnswer(socket);
             else
                 testsupport::AwaitLockWait(*watcher, process);
             cluster.crash(c.crash, process);
+            if (c.kept)
+                testsupport::CutAtOnce(socket);
             // Another workstation's work reaches the recovered server before
             // this one reconnects.
             auto other = testsupport::OpenOnceUp(options);

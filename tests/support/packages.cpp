@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <list>
+#include <thread>
+#include <vector>
 
 #include <zip.h>
 
@@ -163,6 +165,26 @@ std::map<std::string, QByteArray> Snapshot(const QString& folder)
         files[QDir(folder).relativeFilePath(path).toStdString()] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
     }
     return files;
+}
+
+bool RemoveFolder(const QString& path)
+{
+    std::vector<QString> files;
+    for (QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+        files.push_back(it.next());
+    // The disk takes the removals of several files at once about as fast as
+    // one: the time goes in waiting for it.
+    constexpr size_t kAtOnce = 16;
+    std::vector<std::thread> removers;
+    for (size_t first = 0; first < kAtOnce && first < files.size(); ++first) {
+        removers.emplace_back([&files, first] {
+            for (size_t i = first; i < files.size(); i += kAtOnce)
+                QFile::remove(files[i]);
+        });
+    }
+    for (std::thread& remover : removers)
+        remover.join();
+    return QDir(path).removeRecursively();
 }
 
 }  // namespace testsupport

@@ -46,4 +46,11 @@ void WriteLies(const QString& path, const std::vector<EntryLie>& lies);
 // folder, with a digest of its bytes.
 std::map<std::string, QByteArray> Snapshot(const QString& folder);
 
+// Removes a folder and everything in it, its files many at a time. On a file
+// system that hands each freed block back to the disk (mounted "discard")
+// every removal of a file that reached the disk waits for the disk: ten
+// thousand removed one by one took 18 s on a virtual machine. False when
+// something stayed.
+bool RemoveFolder(const QString& path);
+
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 
+#include <gtest/gtest.h>
 #include <libpq-fe.h>
 
 #include <cerrno>
@@ -56,7 +57,7 @@ int RoundTrips(pg_conn* connection, const std::function<void()>& work)
     return count;
 }
 
-void LoseTheAnswer(int socket)
+void ReadOffTheAnswer(int socket)
 {
     // The answer ends with ReadyForQuery: 'Z', its length 5, the status.
     static const std::string kReady("Z\0\0\0\5", 5);
@@ -65,7 +66,7 @@ void LoseTheAnswer(int socket)
         pollfd readable{socket, POLLIN, 0};
         // Bounded all the same: a server that never answers fails the test
         // at the commit, rather than hanging it.
-        if (::poll(&readable, 1, 60000) <= 0)
+        if (::poll(&readable, 1, 30000) <= 0)
             break;
         char buffer[4096];
         const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
@@ -75,8 +76,14 @@ void LoseTheAnswer(int socket)
             break;
         received.append(buffer, static_cast<size_t>(got));
         if (received.size() >= 6 && received.compare(received.size() - 6, 5, kReady) == 0)
-            break;
+            return;
     }
+    ADD_FAILURE() << "the server's answer to the COMMIT never came";
+}
+
+void LoseTheAnswer(int socket)
+{
+    ReadOffTheAnswer(socket);
     ::shutdown(socket, SHUT_RDWR);
 }
 

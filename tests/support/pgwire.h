@@ -27,6 +27,11 @@ int RoundTrips(pg_conn* connection, const std::function<void()>& work);
 // socket before the client sees it), then the connection is cut: the server
 // has committed and the client cannot know;
 void LoseTheAnswer(int socket);
+// the server's whole answer arrives and is read off the socket before the
+// client sees it, the connection left as it is: the server process has
+// answered and waits for the next statement, for a test to crash the server
+// under it before the cut (the test fails when no answer comes);
+void ReadOffTheAnswer(int socket);
 // the connection is cut at once, the server's answer still to come.
 void CutAtOnce(int socket);
 

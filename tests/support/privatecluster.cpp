@@ -1,11 +1,23 @@
 #include "tests/support/privatecluster.h"
 
+#include "tests/support/pgwire.h"
+
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
-#include <csignal>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <poll.h>
 #include <signal.h>
 
 namespace testsupport {
@@ -26,8 +38,9 @@ PrivateCluster::PrivateCluster(Durability durability)
 
 PrivateCluster::~PrivateCluster()
 {
+    // Thrown away: nothing to write back first.
     if (m_running)
-        stop();
+        stop(Stop::Immediate);
 }
 
 void PrivateCluster::stop(Stop how)
@@ -59,26 +72,57 @@ db::ConnectOptions PrivateCluster::options(const QString& dsnOptions) const
     return options;
 }
 
+namespace {
+
+// The state letter and the parent of a process, as the kernel tells them;
+// none when there is no such process.
+std::optional<std::pair<char, qint64>> processState(qint64 process)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // "pid (name) state ppid ...": the name may hold anything, the last ")" ends it.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).trimmed().split(' ');
+    if (fields.size() < 2 || fields[0].isEmpty())
+        return std::nullopt;
+    return std::make_pair(fields[0].at(0), fields[1].toLongLong());
+}
+
+}  // namespace
+
 void PrivateCluster::crash(Crash how, qint64 serverProcess)
 {
     if (how == Crash::StopAtOnce) {
+        m_failure.clear();
         stop(Stop::Immediate);
         restart();
+        if (!m_failure.isEmpty())
+            ADD_FAILURE() << "the server did not stop at once and start again: " << m_failure.toStdString();
         return;
     }
-    // The server ends every other session before it recovers: once this
-    // one's has gone, a new session is the recovered server's.
+    // The server ends every other session before it recovers: the end of
+    // this one's is the crash's.
     auto witness = db::Connection::Open(options());
-    ::kill(static_cast<pid_t>(serverProcess), SIGKILL);
-    QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        try {
-            witness->Query(QStringLiteral("SELECT 1 FROM dual"));
-        } catch (const db::DbError&) {
-            break;
-        }
-        QThread::msleep(5);
+    pg_conn* connection = PostgresConnectionOf(*witness);
+    // Only a live process of this server's: one that ended on its own (or
+    // a stranger that took its number since) would crash nothing.
+    QFile pidFile(m_folder.filePath(QStringLiteral("pg/postmaster.pid")));
+    const qint64 postmaster = pidFile.open(QIODevice::ReadOnly) ? pidFile.readLine().trimmed().toLongLong() : 0;
+    const auto state = processState(serverProcess);
+    if (!state || state->first == 'Z' || state->first == 'X' || state->second != postmaster) {
+        ADD_FAILURE() << "server process " << serverProcess << " is not a live process of the server ("
+                      << (state ? std::string(1, state->first) + ", parent " + std::to_string(state->second) : "gone")
+                      << "): nothing would crash";
+        return;
     }
+    if (::kill(static_cast<pid_t>(serverProcess), SIGKILL) != 0) {
+        ADD_FAILURE() << "server process " << serverProcess << " could not be killed: " << std::strerror(errno);
+        return;
+    }
+    pollfd ended{connection ? PQsocket(connection) : -1, POLLIN, 0};
+    if (::poll(&ended, 1, 30000) <= 0)
+        ADD_FAILURE() << "the server did not end its other sessions within half a minute of the kill";
 }
 
 std::shared_ptr<db::Connection> OpenOnceUp(const db::ConnectOptions& options)
@@ -101,8 +145,13 @@ void AwaitLockWait(db::Connection& watcher, qint64 serverProcess)
                                            "WHERE pid = %1 AND wait_event_type = 'Lock'")
                                 .arg(serverProcess);
     QDeadlineTimer deadline(30000);
-    while (watcher.Query(waiting).value(0, 0).toLong() == 0 && !deadline.hasExpired())
+    while (watcher.Query(waiting).value(0, 0).toLong() == 0) {
+        if (deadline.hasExpired()) {
+            ADD_FAILURE() << "server process " << serverProcess << " did not wait for a lock within half a minute";
+            return;
+        }
         QThread::msleep(5);
+    }
 }
 
 QString PrivateCluster::run(const QStringList& arguments)

@@ -35,10 +35,12 @@ public:
     // Starts it again on the same port.
     void restart();
 
-    // Crashes the server under its sessions, then returns once it takes
-    // sessions again: stopped at once and started again, or the server
-    // process serverProcess killed (the server then ends every other
-    // session and recovers from its log; a minute at most).
+    // Crashes the server under its sessions: stopped at once and started
+    // again, or the server process serverProcess killed (the server then
+    // ends every other session and recovers from its log). Returns once the
+    // server has ended its other sessions; OpenOnceUp waits for its
+    // recovery. A kill that finds no live process of the server's crashes
+    // nothing: the test fails at once.
     enum class Crash { StopAtOnce, KillProcess };
     void crash(Crash how, qint64 serverProcess);
 
@@ -65,7 +67,8 @@ private:
 std::shared_ptr<db::Connection> OpenOnceUp(const db::ConnectOptions& options);
 
 // Returns once the server process waits for a lock (a row another session
-// holds), as watcher's session sees it; half a minute at most.
+// holds), as watcher's session sees it; half a minute at most, then the test
+// fails.
 void AwaitLockWait(db::Connection& watcher, qint64 serverProcess);
 
 }  // namespace testsupport

@@ -1255,11 +1255,15 @@ TEST_F(ServerStopOnPostgres, a_commit_in_doubt_across_a_crash_is_told_as_the_ser
         lost->Begin();
         lost->Execute(QStringLiteral("INSERT INTO pledge VALUES ('R1')"));
         lost->SetCommitSentHook([&](int socket) {
+            // Kept: the answer has come and waits unread when the server
+            // crashes under its idle process, and is lost with the connection.
             if (c.kept)
-                testsupport::LoseTheAnswer(socket);
+                testsupport::ReadOffTheAnswer(socket);
             else
                 testsupport::AwaitLockWait(*watcher, process);  // at the commit, waiting for the reader
             cluster.crash(c.crash, process);
+            if (c.kept)
+                testsupport::CutAtOnce(socket);
         });
         const DbError error = failureOf([&] { lost->Commit(); });
         EXPECT_EQ(error.oraNumber(), 3113) << c.name << ": " << error.text().toStdString();
