@@ -60,17 +60,25 @@ endfunction()
 # vorlex_add_display_test(<name> SOURCES ... [DEPENDS ...])
 # The windows as a worker sees them, on a real X server with the xcb platform:
 # the whole binary runs once on the X server scripts/test starts bare and once
-# on the one where a window manager runs, each a test labelled "display". Its
-# windows share the screen, so two runs on one server never overlap.
+# on the one where a window manager runs, each labelled "display". Its windows
+# share the screen, so two runs on one server never overlap.
 function(vorlex_add_display_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VORLEX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} displaysupport testsupport GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  # Each server's run is cut in three (GoogleTest's shards), so that a run on a
+  # slow machine stays far inside its time-out and a failure names a third.
+  set(shards 3)
+  math(EXPR last "${shards} - 1")
   foreach(server IN ITEMS bare wm)
-    add_test(NAME display-${server}:${name} COMMAND ${name} --x-server=${server} --backend=sqlite)
-    set_tests_properties(display-${server}:${name} PROPERTIES LABELS display TIMEOUT 300
-      RESOURCE_LOCK x-server-${server})
+    foreach(shard RANGE ${last})
+      set(test display-${server}-${shard}:${name})
+      add_test(NAME ${test} COMMAND ${name} --x-server=${server} --backend=sqlite)
+      set_tests_properties(${test} PROPERTIES LABELS display TIMEOUT 300
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
+        RESOURCE_LOCK x-server-${server})
+    endforeach()
   endforeach()
 endfunction()

@@ -32,6 +32,7 @@ VorlexApplication::VorlexApplication(int& argc, char** argv) : QApplication(argc
     ui::InstallFonts();
     ui::InstallShowGuard();
     ui::InstallDesktopTranslation();
+    ui::InstallFileDialogGuard();
     setWindowIcon(ProgramIcon());
 }
 

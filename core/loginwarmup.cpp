@@ -2,16 +2,14 @@
 
 #include "core/libdb.h"
 #include "platform/db/oraclient.h"
+#include "platform/db/sqlitefile.h"
 
 #include <QCoreApplication>
-#include <QFile>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -78,16 +76,20 @@ std::int64_t fileBudget()
     return available < 0 ? INT64_MAX : available / 2;
 }
 
-// The files read ahead into the system's cache, piece by piece, the
+// The library's file read ahead into the system's cache, piece by piece, the
 // write-ahead log after the file (it holds the newest pages), up to budget.
-void readFilesAhead(const std::vector<QString>& paths, int& step)
+// Read through SQLite's file layer: a descriptor of the file opened and
+// closed here beside SQLite would drop the session's locks on it (see
+// db::SqliteFileReader), and another desk's client would take the library
+// for unused.
+void readFilesAhead(const QString& databasePath, int& step)
 {
     std::int64_t budget = fileBudget();
-    for (const QString& path : paths) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+    for (const auto part : {db::SqliteFileReader::Part::Database, db::SqliteFileReader::Part::WriteAheadLog}) {
+        db::SqliteFileReader file(databasePath, part);
+        if (!file.isOpen())
             continue;
-        const std::int64_t size = ::lseek(fd, 0, SEEK_END);
+        const std::int64_t size = file.size();
         std::vector<char> buffer(static_cast<size_t>(kFilePieceBytes));
         for (std::int64_t offset = 0; offset < size && budget > 0; offset += kFilePieceBytes) {
             if (!beforeStep(step++))
@@ -97,12 +99,11 @@ void readFilesAhead(const std::vector<QString>& paths, int& step)
             // the pages were in, and the first searches after it still
             // took 250-450 ms. Read, the warm-up's end means the file is in
             // the system's cache.
-            if (::pread(fd, buffer.data(), static_cast<size_t>(piece), offset) < 0)
+            if (!file.read(buffer.data(), piece, offset))
                 break;
             budget -= piece;
             record(piece, 0);
         }
-        ::close(fd);
     }
 }
 
@@ -132,7 +133,7 @@ void warmUp(const db::ConnectOptions& options)
 {
     int step = 0;
     if (options.dsn.backend == db::Backend::Sqlite)
-        readFilesAhead({options.dsn.path, options.dsn.path + QStringLiteral("-wal")}, step);
+        readFilesAhead(options.dsn.path, step);
     else
         readTables(options, step);
 }
@@ -194,7 +195,17 @@ void StartLoginWarmUp()
     }();
     Q_UNUSED(stopRegistered);
     gWarmUp.stop = false;
-    gWarmUp.thread = std::thread(warmUp, std::move(options));
+    // The thread takes its first step once its handle is stored: a step's
+    // hook may ask it to stop, which tells the warm-up's own thread by the
+    // handle, and the store would otherwise race with that read.
+    std::promise<void> handleStored;
+    gWarmUp.thread = std::thread(
+        [options = std::move(options)](std::future<void> stored) {
+            stored.wait();
+            warmUp(options);
+        },
+        handleStored.get_future());
+    handleStored.set_value();
 }
 
 void WaitForLoginWarmUp()

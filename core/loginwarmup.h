@@ -14,10 +14,10 @@
 // them from the disk one page at a time (on the million-copy library with
 // the system's cache empty: 250-350 ms, 600-900 ms and 450-600 ms, against
 // 30-50 ms once read). A SQLite library's file is read ahead whole (up to
-// half the memory the system has free); on PostgreSQL a connection of its
-// own reads the tables and indexes those searches use, so that the server
-// holds them. Nothing is written and the session's own connection is never
-// used: a failure only ends the warm-up.
+// half the memory the system has free) through SQLite's own file layer; on
+// PostgreSQL a connection of its own reads the tables and indexes those
+// searches use, so that the server holds them. Nothing is written and the
+// session's own connection is never used: a failure only ends the warm-up.
 
 // What the warm-up reads on PostgreSQL, in turn: each statement counts the
 // rows of a table or walks an index.

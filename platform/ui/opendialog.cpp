@@ -1,11 +1,17 @@
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/messageseam.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
+#include <QTreeView>
 
 #include <memory>
 
@@ -66,6 +72,80 @@ private:
     bool m_programs = false;
 };
 
+// The type and picture of each entry a file dialog lists, told by its name
+// alone. Qt's own provider reads a file whose name does not tell its type to
+// guess it, the library's SQLite file and its -wal and -shm among them; a
+// descriptor of those files opened and closed in the client's process drops
+// every lock its session holds on them (see db::SqliteFileReader), and
+// another desk's client then takes the library for unused. The type reads as
+// the Chinese desktop's: "文件夹", "INI 文件".
+class FileTypeNames : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return icon(Folder);
+        const QMimeType type = m_types.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), icon(File)));
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+
+private:
+    QMimeDatabase m_types;
+};
+
+// Kept for the program's life: a dialog does not own its provider, and one
+// serves them all.
+FileTypeNames& fileTypeNames()
+{
+    static auto* names = new FileTypeNames;
+    return *names;
+}
+
+// The detail view's size, type and date take the room their texts need and
+// the name the rest: at the dialog's first size Qt's even split cut all
+// three ("10…iB", "DB…文件", "2026/1… 14:51").
+void fitDetailColumns(QFileDialog& dialog)
+{
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+// Qt's own file dialogs (the print dialog's output file) are made where the
+// program cannot prepare them; each is given the names as it is shown,
+// before its modal loop lists the folder.
+class FileDialogGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched); dialog && dialog->iconProvider() != &fileTypeNames()) {
+                dialog->setIconProvider(&fileTypeNames());
+                fitDetailColumns(*dialog);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QString& programTitle()
 {
     static QString title;
@@ -79,8 +159,11 @@ FileTypeFilter* prepare(QFileDialog& dialog, const QString& title)
     // An empty title would leave the platform to show the program's file name.
     dialog.setWindowTitle(title.isEmpty() ? programTitle() : title);
     dialog.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    // Before a folder is set: the dialog asks the provider as it lists one.
+    dialog.setIconProvider(&fileTypeNames());
     auto* typeFilter = new FileTypeFilter;
     dialog.setProxyModel(typeFilter);
+    fitDetailColumns(dialog);
     return typeFilter;
 }
 
@@ -89,6 +172,15 @@ FileTypeFilter* prepare(QFileDialog& dialog, const QString& title)
 void SetProgramTitle(const QString& title)
 {
     programTitle() = title;
+}
+
+void InstallFileDialogGuard()
+{
+    static FileDialogGuard* guard = nullptr;
+    if (guard || !qApp)
+        return;
+    guard = new FileDialogGuard(qApp);
+    qApp->installEventFilter(guard);
 }
 
 void PrepareFileDialog(QFileDialog& dialog, const QString& title)

@@ -1,6 +1,7 @@
 #include "core/libdb.h"
 #include "core/loginwarmup.h"
 #include "platform/db/oraclient.h"
+#include "tests/support/filelocks.h"
 #include "tests/support/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using testsupport::TestDatabase;
 
@@ -75,6 +78,25 @@ TEST_F(LoginWarmUpTest, reads_the_library_beside_the_session_and_leaves_the_sess
     EXPECT_EQ(readers(*database->connect()), 2);
     session.Rollback();
     EXPECT_EQ(readers(session), 2);
+}
+
+// The shared locks by which another desk's client knows the library is in
+// use: a file read beside SQLite and closed would drop them all.
+TEST_F(LoginWarmUpTest, the_session_keeps_its_locks_on_the_library_file_through_the_warm_up)
+{
+    if (testsupport::CurrentBackend() != db::Backend::Sqlite)
+        GTEST_SKIP() << "the server holds a PostgreSQL library's locks";
+    const QString library = gOraDatabase->connection().dsn().path;
+    EXPECT_EQ(readers(gOraDatabase->connection()), 2);
+    for (const QString& file : {library, library + QStringLiteral("-shm")})
+        ASSERT_GT(testsupport::PosixLocksHeld(::getpid(), file), 0) << file.toStdString();
+
+    StartLoginWarmUp();
+    WaitForLoginWarmUp();
+    EXPECT_GE(LastLoginWarmUp().fileBytes, QFileInfo(library).size());
+    for (const QString& file : {library, library + QStringLiteral("-shm")})
+        EXPECT_GT(testsupport::PosixLocksHeld(::getpid(), file), 0) << file.toStdString();
+    EXPECT_EQ(readers(gOraDatabase->connection()), 2);
 }
 
 TEST_F(LoginWarmUpTest, a_warm_up_stopped_before_its_first_step_reads_nothing_and_starts_no_second_time)

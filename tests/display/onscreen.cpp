@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QScreen>
 #include <QDialog>
 #include <QDir>
@@ -107,25 +108,33 @@ QWidget* ActivateAsWorker(QWidget& window)
 {
     // The pointer goes where the worker clicks: a window manager that gives
     // the focus to the window under the pointer would take it away again.
-    const QRect place = testsupport::XStateOf(window).rootGeometry;
-    QCursor::setPos(window.screen(), place.center());
-    window.activateWindow();
+    // On a busy machine the manager may still be placing the window when the
+    // pointer comes, so the pointer lands beside it and the focus goes with
+    // the pointer; the worker then moves to the window again, as one would.
+    const auto approach = [&] {
+        const QRect place = testsupport::XStateOf(window).rootGeometry;
+        QCursor::setPos(window.screen(), place.center());
+        window.activateWindow();
+    };
+    const auto focused = [&] {
+        const QWidget* focus = QApplication::focusWidget();
+        return QApplication::activeWindow() == &window && focus && focus->window() == &window;
+    };
+    approach();
     if (!QTest::qWaitForWindowActive(&window, 3000)) {
         ADD_FAILURE() << "the window " << Str(window.windowTitle()) << " could not be activated";
         return nullptr;
     }
     // Active is not yet focused: the focus can still sit in the window that
-    // opened this one until the activation's focus event has run.
-    // A focus that never comes in is the caller's to report: it gets the
-    // widget the focus is in. On a busy machine the focus event can come
-    // seconds after the activation.
-    const bool focused = QTest::qWaitFor(
-        [&] {
-            const QWidget* focus = QApplication::focusWidget();
-            return focus && focus->window() == &window;
-        },
-        5000);
-    Q_UNUSED(focused);
+    // opened this one until the activation's focus event has run, which on a
+    // busy machine can be seconds. A focus that never comes in is the
+    // caller's to report: it gets the widget the focus is in.
+    QDeadlineTimer deadline(8000);
+    while (!focused() && !deadline.hasExpired()) {
+        if (QApplication::activeWindow() != &window)
+            approach();
+        (void)QTest::qWaitFor(focused, 500);
+    }
     return QApplication::focusWidget();
 }
 

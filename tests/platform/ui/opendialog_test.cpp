@@ -1,14 +1,25 @@
 #include "platform/ui/commondialogs.h"
+#include "platform/ui/messageseam.h"
 #include "platform/ui/scriptedmessages.h"
+#include "tests/support/filelocks.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLocale>
+#include <QDir>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -78,6 +89,103 @@ TEST(OpenFileDialog, carries_its_caption_or_the_program_title_and_chinese_dates)
         const QDateTime modified = QFileInfo(file).lastModified();
         EXPECT_EQ(Str(seen.modified), Str(chinese.toString(modified, QLocale::ShortFormat)));
         EXPECT_FALSE(seen.modified.contains(QStringLiteral("Mar"))) << Str(seen.modified);
+    }
+}
+
+// A file dialog lists a folder without opening what it lists: the type of a
+// file whose name tells none (a SQLite library, its -wal) would otherwise be
+// read from its first bytes, and the descriptor's close drop every lock the
+// process holds on the file, its session's among them. Every file dialog the
+// program shows, Qt's own included, names types by the name alone, as the
+// Chinese desktop does.
+TEST(OpenFileDialog, every_file_dialog_names_types_by_the_name_alone_and_leaves_the_locks_on_the_files_it_lists)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("CFG")));
+    const QStringList locked = {QStringLiteral("library.db"), QStringLiteral("library.db-wal")};
+    for (const char* name : {"library.db", "library.db-wal", "readers.txt", "vorlex.ini", "README"}) {
+        QFile written(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(QByteArray("SQLite format 3") + QByteArray(4081, '\0'));
+    }
+    // Held as a session holds its shared lock, on descriptors of the test's
+    // own, taken anew before each dialog.
+    std::vector<int> descriptors;
+    for (const QString& name : locked) {
+        descriptors.push_back(::open(QFile::encodeName(folder.filePath(name)).constData(), O_RDONLY | O_CLOEXEC));
+        ASSERT_GE(descriptors.back(), 0);
+    }
+    const auto closeDescriptors = qScopeGuard([&] {
+        for (int fd : descriptors)
+            ::close(fd);
+    });
+    const auto lockFiles = [&] {
+        for (int fd : descriptors) {
+            struct flock lock {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = 1073741826;
+            lock.l_len = 510;
+            EXPECT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+        }
+    };
+
+    const QStringList names = {"CFG", "library.db", "library.db-wal", "readers.txt", "vorlex.ini", "README"};
+    struct Case {
+        const char* what;
+        std::function<void()> show;
+    } const cases[] = {
+        {"the open-file dialog",
+         [&] {
+             ui::OpenFileDialog dialog;
+             dialog.InitDir = folder.path();
+             dialog.ShowOpen();
+         }},
+        {"a save dialog the program prepares",
+         [&] {
+             QFileDialog dialog;
+             dialog.setAcceptMode(QFileDialog::AcceptSave);
+             ui::PrepareFileDialog(dialog, QStringLiteral("保存结果集"));
+             dialog.setDirectory(folder.path());
+             ui::runModal(dialog);
+         }},
+        {"a dialog Qt makes itself",
+         [&] {
+             QFileDialog dialog(nullptr, QString(), folder.path());
+             dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+             ui::runModal(dialog);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lockFiles();
+        ui::ScriptedMessages messages;
+        ui::ScopedMessageSeam installed{messages};
+        QStringList types;
+        messages.queueModal([&](QDialog& shown) {
+            auto& dialog = static_cast<QFileDialog&>(shown);
+            const QAbstractProxyModel* proxy = dialog.proxyModel();
+            const auto* files = qobject_cast<const QFileSystemModel*>(proxy ? proxy->sourceModel() : nullptr);
+            if (!files)
+                files = qobject_cast<const QFileSystemModel*>(dialog.findChild<QFileSystemModel*>());
+            ASSERT_NE(files, nullptr);
+            const auto typeOf = [&](const QString& name) {
+                const QModelIndex index = files->index(folder.filePath(name));
+                return index.isValid() ? files->type(index) : QString();
+            };
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return std::all_of(names.begin(), names.end(), [&](const QString& name) { return !typeOf(name).isEmpty(); }); },
+                10000))
+                << "the dialog lists the folder";
+            for (const QString& name : names)
+                types << typeOf(name);
+            dialog.reject();
+        });
+        c.show();
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        EXPECT_EQ(Str(types.join(u'|')), "文件夹|DB 文件|DB-WAL 文件|TXT 文件|INI 文件|文件");
+        for (const QString& name : locked)
+            EXPECT_EQ(testsupport::PosixLocksHeld(::getpid(), folder.filePath(name)), 1) << Str(name);
     }
 }
 
