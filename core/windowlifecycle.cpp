@@ -50,7 +50,7 @@ bool WindowLifecycleBase::ReadyToShow()
     // constructor failed, without the unload steps of a loaded window.
     m_unloaded = true;
     ui::UnregisterForm(&m_widget);
-    m_widget.deleteLater();
+    destroyLater();
     return false;
 }
 
@@ -96,7 +96,7 @@ bool WindowLifecycleBase::Unload()
         m_widget.close();
     }
     m_widget.hide();
-    m_widget.deleteLater();
+    destroyLater();
     return true;
 }
 
@@ -114,7 +114,22 @@ void WindowLifecycleBase::closeRequested(QCloseEvent& event)
         return;
     }
     event.accept();
+    destroyLater();
+}
+
+void WindowLifecycleBase::destroyLater()
+{
+    if (HandlerRunning()) {
+        m_destroyWhenReturned = true;
+        return;
+    }
     m_widget.deleteLater();
+}
+
+void WindowLifecycleBase::HandlersReturned()
+{
+    if (std::exchange(m_destroyWhenReturned, false))
+        m_widget.deleteLater();
 }
 
 void LIB_UnloadForm(QWidget* window)

@@ -7,8 +7,12 @@
 //   - is put in the forms registry when it is built, with its kind, and taken
 //     out when it unloads or is destroyed;
 //   - unloads as the runtime's forms do: QueryUnload may refuse, FormUnload
-//     runs, the window leaves the registry and is destroyed once control is
-//     back in the event loop (a handler of the window may still be running);
+//     runs, the window leaves the registry and is destroyed once every
+//     handler of the window that is running has returned and control is back
+//     in the event loop. A handler that lets events run (a long list, a
+//     progress window) may see its window closed meanwhile: the window is
+//     then unloaded but still there, and so are its controls, whose own
+//     event handling is below the window's handler;
 //   - goes the same way when the worker closes it (the close box, Alt+F4, the
 //     frame of a child window), and stays when QueryUnload refuses;
 //   - runs its handlers under the trap (HandlerTrap): a run-time error is
@@ -47,6 +51,7 @@ public:
     template <typename Body>
     bool Trap(Body&& body)
     {
+        const Running running(*this);
         try {
             std::forward<Body>(body)();
             return true;
@@ -75,11 +80,35 @@ protected:
     // The reporter answered that the window is gone under its handler.
     virtual void UnloadAfterReport() = 0;
 
+    // A handler of the window is running (handlers may nest).
+    bool HandlerRunning() const { return m_running > 0; }
+    // The last handler of the window that was running has returned.
+    virtual void HandlersReturned() {}
+
 private:
+    // Counts a handler as running while it runs. A window destroyed under
+    // its handler all the same (its parent went) is not touched afterwards.
+    class Running {
+    public:
+        explicit Running(HandlerTrap& trap) : m_trap(trap), m_window(&trap.m_window) { ++m_trap.m_running; }
+        ~Running()
+        {
+            if (m_window && --m_trap.m_running == 0)
+                m_trap.HandlersReturned();
+        }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+    private:
+        HandlerTrap& m_trap;
+        const QPointer<QObject> m_window;
+    };
+
     // Reports the exception in flight as the pending run-time error.
     void reportCurrentException();
 
     QObject& m_window;
+    int m_running = 0;
 };
 
 // The part of the life that is the same for every kind of window. Reached
@@ -124,8 +153,16 @@ protected:
     // The close event of the window, whoever closes it.
     void closeRequested(QCloseEvent& event);
     void UnloadAfterReport() override { Unload(); }
+    void HandlersReturned() override;
 
 private:
+    // The window is destroyed once control is back in the event loop, and
+    // not before the handlers of it that are running have returned: Qt
+    // destroys a window closed during events that a handler lets run (a long
+    // list's progress) as soon as that handler lets events run again, while
+    // the handler, and the control whose event it handles, still use it.
+    void destroyLater();
+
     // QueryUnload and FormUnload, trapped; true when the window unloaded.
     bool unloadSteps();
 
@@ -137,6 +174,8 @@ private:
     // still to run; empty once it has run or the window went.
     bool m_loadsAtFirstShow = false;
     std::function<void()> m_firstShowLoad;
+    // Gone from the registry, destroyed once its running handlers return.
+    bool m_destroyWhenReturned = false;
 };
 
 // The lifecycle on a Qt window class: QDialog, QMainWindow or QWidget.

@@ -210,6 +210,18 @@ struct AwaitingDrop {
     qint64 rows = 0;
     qint64 bytes = 0;  // dropped since the heap was last given back
     bool scheduled = false;
+
+    AwaitingDrop() = default;
+    AwaitingDrop(const AwaitingDrop&) = delete;
+    AwaitingDrop& operator=(const AwaitingDrop&) = delete;
+    // The program ends with rows whose free no event ran for: they are
+    // freed with the lists that hold them.
+    ~AwaitingDrop()
+    {
+        for (std::size_t l = 0; l < lists.size(); ++l)
+            for (std::size_t i = l == 0 ? next : 0; i < lists[l].size(); ++i)
+                std::free(lists[l][i]);
+    }
 };
 
 AwaitingDrop& awaiting()

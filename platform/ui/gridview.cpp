@@ -87,15 +87,22 @@ QString columnLetters(int number)
 }
 
 // Counts the worker's event being handled, so that the changes it makes raise
-// the events that changes made by code do not.
+// the events that changes made by code do not. A handler of the event may
+// have destroyed the grid by the time the event is handled (its window was
+// closed while the handler let events run): the count went with it.
 class UserAction {
 public:
-    explicit UserAction(int& depth) : m_depth(depth) { ++m_depth; }
-    ~UserAction() { --m_depth; }
+    UserAction(Grid& grid, int& depth) : m_grid(&grid), m_depth(depth) { ++m_depth; }
+    ~UserAction()
+    {
+        if (m_grid)
+            --m_depth;
+    }
     UserAction(const UserAction&) = delete;
     UserAction& operator=(const UserAction&) = delete;
 
 private:
+    const QPointer<Grid> m_grid;
     int& m_depth;
 };
 
@@ -185,12 +192,16 @@ bool Grid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
     const GridCellType type = CellType(row, col);
     if (type == GridCellType::CheckBox || type == GridCellType::Button)
         return false;
+    const QPointer<Grid> self(this);
     if (m_headerEditor)
         finishHeaderEdit(true);
+    if (!self)
+        return false;
     FinishEditing(true);
+    if (!self)
+        return false;
 
     bool cancel = false;
-    const QPointer<Grid> self(this);
     emit BeforeEdit(row, col, &cancel);
     if (!self || cancel)
         return false;
@@ -339,8 +350,11 @@ void Grid::FinishEditing(bool commit)
 
 void Grid::openListEditor(const QModelIndex& index)
 {
+    const QPointer<Grid> self(this);
     m_clickOpen = true;
     const bool opened = edit(index, AllEditTriggers, nullptr);
+    if (!self)
+        return;
     m_clickOpen = false;
     if (opened && m_edit && m_edit->combo) {
         m_edit->popupShown = true;
@@ -376,9 +390,11 @@ void Grid::startHeaderEdit(bool rowHeader, int section)
         return;
     const int row = rowHeader ? controlRow(section) : 0;
     const int col = rowHeader ? 0 : controlCol(section);
-    FinishEditing(true);
-    bool cancel = false;
     const QPointer<Grid> self(this);
+    FinishEditing(true);
+    if (!self)
+        return;
+    bool cancel = false;
     emit BeforeEdit(row, col, &cancel);
     if (!self || cancel)
         return;
@@ -415,14 +431,15 @@ void Grid::finishHeaderEdit(bool commit)
     editor->removeEventFilter(this);
     editor->hide();
     editor->deleteLater();
+    const QPointer<Grid> self(this);
+    // The focus back on the grid may run the window's handlers.
     if (hadFocus)
         setFocus();
-    if (!commit || !validRow(m_headerEditRow) || !validCol(m_headerEditCol))
+    if (!self || !commit || !validRow(m_headerEditRow) || !validCol(m_headerEditCol))
         return;
     const int row = m_headerEditRow;
     const int col = m_headerEditCol;
     SetTextMatrix(row, col, text);
-    const QPointer<Grid> self(this);
     emit AfterEdit(row, col);
     if (self && text != m_headerEditBefore)
         emit Change(row, col);
@@ -443,7 +460,7 @@ bool Grid::handleEditorKey(QObject* editor, QKeyEvent* event)
     } else {
         return false;
     }
-    const UserAction user(m_userDepth);
+    const UserAction user(*this, m_userDepth);
     const QPointer<Grid> self(this);
     const QPointer<QObject> target(editor);
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -460,6 +477,8 @@ bool Grid::handleEditorKey(QObject* editor, QKeyEvent* event)
             FinishEditing(true);
         else if (escape)
             FinishEditing(false);
+        if (!self)
+            return true;
         if (code != 0) {
             int keyCode = code;
             emit KeyDown(&keyCode, shift);
@@ -475,7 +494,8 @@ bool Grid::handleEditorKey(QObject* editor, QKeyEvent* event)
                 QKeyEvent replacement(QEvent::KeyPress, event->key(), event->modifiers(), characterText(keyAscii));
                 m_reentrantKey = true;
                 QCoreApplication::sendEvent(target, &replacement);
-                m_reentrantKey = false;
+                if (self)
+                    m_reentrantKey = false;
                 return true;
             }
         }
@@ -499,7 +519,8 @@ bool Grid::handleEditorKey(QObject* editor, QKeyEvent* event)
             QKeyEvent replacement(QEvent::KeyPress, event->key(), event->modifiers(), characterText(keyAscii));
             m_reentrantKey = true;
             QCoreApplication::sendEvent(target, &replacement);
-            m_reentrantKey = false;
+            if (self)
+                m_reentrantKey = false;
             return true;
         }
     }
@@ -550,7 +571,7 @@ bool Grid::emitKeyDown(QKeyEvent* event)
 
 void Grid::keyPressEvent(QKeyEvent* event)
 {
-    const UserAction user(m_userDepth);
+    const UserAction user(*this, m_userDepth);
     const QPointer<Grid> self(this);
     if (!emitKeyDown(event)) {
         event->accept();
@@ -627,7 +648,7 @@ void Grid::keyPressEvent(QKeyEvent* event)
 
 void Grid::keyReleaseEvent(QKeyEvent* event)
 {
-    const UserAction user(m_userDepth);
+    const UserAction user(*this, m_userDepth);
     if (!event->isAutoRepeat()) {
         const int code = VirtualKeyCode(event);
         if (code != 0) {
@@ -679,7 +700,7 @@ void Grid::trackMouse(QMouseEvent* event, QWidget* source, int row, int col)
 
 void Grid::mousePressEvent(QMouseEvent* event)
 {
-    const UserAction user(m_userDepth);
+    const UserAction user(*this, m_userDepth);
     const QPointer<Grid> self(this);
     const QModelIndex index = indexAt(event->position().toPoint());
     const int row = index.isValid() ? controlRow(index.row()) : -1;
@@ -699,6 +720,8 @@ void Grid::mousePressEvent(QMouseEvent* event)
         return;
     if (m_headerEditor)
         finishHeaderEdit(true);
+    if (!self)
+        return;
     if (index.isValid() && (m_headerActiveRow >= 0 || index != currentIndex()) && !confirmMove(index)) {
         event->accept();
         return;
@@ -711,7 +734,7 @@ void Grid::mousePressEvent(QMouseEvent* event)
 
 void Grid::mouseReleaseEvent(QMouseEvent* event)
 {
-    const UserAction user(m_userDepth);
+    const UserAction user(*this, m_userDepth);
     const QPointer<Grid> self(this);
     const QModelIndex index = indexAt(event->position().toPoint());
     const int row = index.isValid() ? controlRow(index.row()) : -1;
@@ -740,7 +763,7 @@ void Grid::mouseReleaseEvent(QMouseEvent* event)
 
 void Grid::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    const UserAction user(m_userDepth);
+    const UserAction user(*this, m_userDepth);
     const QPointer<Grid> self(this);
     const QModelIndex index = indexAt(event->position().toPoint());
     const int row = index.isValid() ? controlRow(index.row()) : -1;
@@ -762,13 +785,13 @@ void Grid::mouseMoveEvent(QMouseEvent* event)
                index.isValid() ? controlCol(index.column()) : -1);
     if (!self)
         return;
-    const UserAction user(m_userDepth);
+    const UserAction user(*this, m_userDepth);
     QTableWidget::mouseMoveEvent(event);
 }
 
 void Grid::headerMouse(GridHeader* header, QMouseEvent* event)
 {
-    const UserAction user(m_userDepth);
+    const UserAction user(*this, m_userDepth);
     const QPointer<Grid> self(this);
     const bool columns = header->orientation() == Qt::Horizontal;
     const QPoint at = event->position().toPoint();
@@ -786,6 +809,8 @@ void Grid::headerMouse(GridHeader* header, QMouseEvent* event)
     case QEvent::MouseButtonPress:
         if (m_headerEditor)
             finishHeaderEdit(true);
+        if (!self)
+            return;
         m_pressedHeader = header;
         m_pressedSection = section;
         m_headerDragged = false;
@@ -846,6 +871,8 @@ void Grid::onSectionMoved(int logical, int oldVisual, int newVisual)
     if (!self || cancel)
         return;
     FinishEditing(true);
+    if (!self)
+        return;
     moveModelColumn(logical, newVisual);
     markChanged();
     emit AfterMoveColumn(col, position);
@@ -961,15 +988,21 @@ void Grid::emitTopLeftIfChanged()
 
 bool Grid::eventFilter(QObject* watched, QEvent* event)
 {
+    // A handler of what the event raises may destroy the grid, and the
+    // watched part with it: the event then goes no further.
     if (watched == m_columnHeader->viewport() || watched == m_rowHeader->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
+        case QEvent::MouseMove: {
+            const QPointer<Grid> self(this);
             headerMouse(watched == m_columnHeader->viewport() ? m_columnHeader : m_rowHeader,
                         static_cast<QMouseEvent*>(event));
+            if (!self)
+                return true;
             break;
+        }
         default: break;
         }
         return QTableWidget::eventFilter(watched, event);
@@ -985,15 +1018,20 @@ bool Grid::eventFilter(QObject* watched, QEvent* event)
             auto* key = static_cast<QKeyEvent*>(event);
             const int code = VirtualKeyCode(key);
             if (code != 0 && !key->isAutoRepeat()) {
-                const UserAction user(m_userDepth);
+                const QPointer<Grid> self(this);
+                const UserAction user(*this, m_userDepth);
                 int keyCode = code;
                 emit KeyUp(&keyCode, ShiftMask(key->modifiers()));
-                if (keyCode == 0)
+                if (!self || keyCode == 0)
                     return true;
             }
         }
-        if (event->type() == QEvent::FocusOut && watched == m_headerEditor)
+        if (event->type() == QEvent::FocusOut && watched == m_headerEditor) {
+            const QPointer<Grid> self(this);
             finishHeaderEdit(true);
+            if (!self)
+                return true;
+        }
     }
     return QTableWidget::eventFilter(watched, event);
 }

@@ -348,6 +348,72 @@ TEST_F(Forms, a_desk_window_unloads_as_every_window_and_its_query_may_keep_it)
     }
 }
 
+// A handler that lets events run (a long list's progress) may see its window
+// closed meanwhile, by the worker or by code: the window unloads at once,
+// and is destroyed only once the handler has returned, so that neither the
+// handler nor the control whose event it handles is left with a window gone.
+TEST_F(Forms, a_window_closed_while_its_handler_lets_events_run_is_destroyed_once_the_handler_returns)
+{
+    struct Way {
+        const char* name;
+        std::function<void(TestDesk&)> close;
+    } const ways[] = {
+        {"close", [](TestDesk& desk) { desk.close(); }},
+        {"LIB_UnloadForm", [](TestDesk& desk) { LIB_UnloadForm(&desk); }},
+        {"Unload", [](TestDesk& desk) { desk.Unload(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        QPointer<TestDesk> desk = new TestDesk;
+        desk->show();
+        bool closed = false;
+        bool thereAfterEvents = false;
+        bool unloadedAfterEvents = false;
+        desk->On(desk->barcode, &QLineEdit::returnPressed, [&] {
+            QMetaObject::invokeMethod(
+                desk,
+                [&] {
+                    way.close(*desk);
+                    closed = true;
+                },
+                Qt::QueuedConnection);
+            // The events run between a long list's batches.
+            for (int batch = 0; batch < 4; ++batch)
+                QCoreApplication::processEvents();
+            thereAfterEvents = !desk.isNull();
+            unloadedAfterEvents = desk && desk->IsUnloaded();
+        });
+        // The press alone: the release would go to a box gone with its window.
+        QTest::keyPress(desk->barcode, Qt::Key_Return);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(thereAfterEvents) << "destroyed under its handler";
+        EXPECT_TRUE(unloadedAfterEvents);
+        ASSERT_FALSE(desk.isNull());
+        EXPECT_FALSE(ui::IsFormLoaded(desk));
+        EXPECT_FALSE(desk->isVisible());
+        EXPECT_EQ(desk->unloads, 1);
+        DeleteLaterNow();
+        EXPECT_TRUE(desk.isNull());
+    }
+}
+
+// A window destroyed under its handler all the same, with the window that
+// holds it, is not touched once the handler returns.
+TEST_F(Forms, a_window_destroyed_with_its_parent_under_its_handler_is_not_touched_after)
+{
+    auto* parent = new QWidget;
+    QPointer<TestForm> form = new TestForm(parent);
+    QPushButton button;
+    bool ran = false;
+    form->On(&button, &QPushButton::clicked, [&] {
+        ran = true;
+        delete parent;
+    });
+    button.click();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(form.isNull());
+}
+
 TEST_F(Forms, a_desk_windows_handler_error_is_reported_and_364_unloads_it)
 {
     QPointer<TestDesk> desk = new TestDesk;

@@ -883,11 +883,13 @@ TEST_F(BookInfoLongList, closing_the_window_while_a_list_is_listed_stops_it_and_
     ASSERT_TRUE(worker.ran());
     EXPECT_GT(rowsWhenClosed, 1);
     EXPECT_LT(rowsWhenClosed, 13);
-    if (window) {
-        EXPECT_TRUE(window->IsUnloaded());
-        EXPECT_EQ(window->vsBookInfo->Rows(), rowsWhenClosed);
-        EXPECT_EQ(Str(window->tbsBookInfo->SelectedKey()), "BaseInfo") << "no row was made current";
-    }
+    // The search's handler, and the search box whose Enter it handled, ran
+    // on after the close: the window waited for them to return.
+    ASSERT_FALSE(window.isNull()) << "destroyed under the search";
+    EXPECT_TRUE(window->IsUnloaded());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->vsBookInfo->Rows(), rowsWhenClosed);
+    EXPECT_EQ(Str(window->tbsBookInfo->SelectedKey()), "BaseInfo") << "no row was made current";
     testsupport::DeleteLaterNow();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(Screen.MousePointer(), vbDefault);

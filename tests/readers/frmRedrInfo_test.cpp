@@ -367,10 +367,10 @@ TEST_F(RedrInfoWindow, closing_the_window_while_a_list_is_listed_stops_at_the_ne
         enter(3, QStringLiteral("bob"));
         ASSERT_TRUE(worker.ran());
         EXPECT_EQ(rowsWhenClosed, 2);
-        if (window) {
-            EXPECT_TRUE(window->IsUnloaded());
-            EXPECT_EQ(window->vsRedrInfo->Rows(), 2);
-        }
+        // Destroyed once the Enter that listed has been handled.
+        ASSERT_FALSE(window.isNull()) << "destroyed under the list";
+        EXPECT_TRUE(window->IsUnloaded());
+        EXPECT_EQ(window->vsRedrInfo->Rows(), 2);
         testsupport::DeleteLaterNow();
         EXPECT_TRUE(window.isNull());
         EXPECT_EQ(Screen.MousePointer(), vbDefault);

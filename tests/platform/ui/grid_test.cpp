@@ -1348,6 +1348,160 @@ TEST(Grid, header_click_sorts_ascending_then_descending_unless_before_sort_refus
     EXPECT_EQ(clicks.at(0).at(1).toInt(), 1);
 }
 
+// ---- A handler that destroys the grid -------------------------------------------
+
+// A window closed while a handler of its grid lets events run may be gone,
+// grid and all, when the handler returns. The grid then touches nothing of
+// itself on the way out of the event (AddressSanitizer tells when it does).
+struct DestroyingCase {
+    const char* name;
+    GridKind kind;
+    // Connects the handler (which destroys the grid's window) to the grid's
+    // signal.
+    std::function<void(Grid&, const std::function<void()>&)> hook;
+    // The worker's one event.
+    std::function<void(Grid&)> drive;
+};
+
+void PrintTo(const DestroyingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GridDestroyedByHandler : public ::testing::TestWithParam<DestroyingCase> {};
+
+// The editor a typed character opens, a key pressed in it: one event each,
+// so that nothing is sent to an editor gone with its grid.
+void pressInEditor(Grid& grid, Qt::Key key)
+{
+    type(&grid, QStringLiteral("书"));
+    ASSERT_TRUE(grid.Editing());
+    QWidget* editor = editorOf(grid);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyPress(editor, key);
+}
+
+QPoint headerTitle(Grid& grid)
+{
+    const QHeaderView* header = grid.horizontalHeader();
+    return {header->sectionViewportPosition(1) + 10, header->height() / 2};
+}
+
+TEST_P(GridDestroyedByHandler, the_event_ends_without_the_grid)
+{
+    const DestroyingCase& c = GetParam();
+    auto* window = new QWidget;
+    auto* grid = new Grid(c.kind, window);
+    if (c.kind == GridKind::Spread) {
+        grid->SetMaxRows(3);
+        grid->SetMaxCols(2);
+    } else {
+        grid->SetRows(4);
+        grid->SetCols(3);
+        grid->SetEditable(ui::flexEDKbdMouse);
+    }
+    grid->resize(400, 300);
+    window->resize(400, 300);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    grid->setFocus();
+    grid->SetActiveCell(1, 1);
+    const QPointer<Grid> alive(grid);
+    int destroyed = 0;
+    c.hook(*grid, [&] {
+        ++destroyed;
+        delete window;
+    });
+    c.drive(*grid);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_TRUE(alive.isNull());
+    if (alive)
+        delete window;
+}
+
+const DestroyingCase kDestroyingCases[] = {
+    {"enter_in_a_flexible_grids_editor", GridKind::Flex,
+     [](Grid& grid, const std::function<void()>& destroy) {
+         QObject::connect(&grid, &Grid::KeyPressEdit, [destroy](int, int, int* keyAscii) {
+             if (*keyAscii == 13)
+                 destroy();
+         });
+     },
+     [](Grid& grid) { pressInEditor(grid, Qt::Key_Return); }},
+    {"a_key_down_in_a_flexible_grids_editor", GridKind::Flex,
+     [](Grid& grid, const std::function<void()>& destroy) {
+         QObject::connect(&grid, &Grid::KeyDownEdit, [destroy](int, int, int* keyCode, int) {
+             if (*keyCode == 40)
+                 destroy();
+         });
+     },
+     [](Grid& grid) { pressInEditor(grid, Qt::Key_Down); }},
+    {"enter_ending_a_spreadsheets_edit", GridKind::Spread,
+     [](Grid& grid, const std::function<void()>& destroy) {
+         QObject::connect(&grid, &Grid::AfterEdit, [destroy] { destroy(); });
+     },
+     [](Grid& grid) { pressInEditor(grid, Qt::Key_Return); }},
+    {"a_key_up_in_a_spreadsheets_editor", GridKind::Spread,
+     [](Grid& grid, const std::function<void()>& destroy) {
+         // Not the release of the character that opens the editor.
+         QObject::connect(&grid, &Grid::KeyUp, [destroy](int* keyCode, int) {
+             if (*keyCode == 65)
+                 destroy();
+         });
+     },
+     [](Grid& grid) {
+         type(&grid, QStringLiteral("书"));
+         ASSERT_TRUE(grid.Editing());
+         QTest::keyRelease(editorOf(grid), Qt::Key_A);
+     }},
+    {"a_key_down_on_the_grid", GridKind::Flex,
+     [](Grid& grid, const std::function<void()>& destroy) {
+         QObject::connect(&grid, &Grid::KeyDown, [destroy] { destroy(); });
+     },
+     [](Grid& grid) { QTest::keyPress(&grid, Qt::Key_Down); }},
+    {"a_key_typed_on_the_grid", GridKind::Spread,
+     [](Grid& grid, const std::function<void()>& destroy) {
+         QObject::connect(&grid, &Grid::KeyPress, [destroy] { destroy(); });
+     },
+     [](Grid& grid) { QTest::keyPress(&grid, Qt::Key_A); }},
+    {"a_key_up_on_the_grid", GridKind::Flex,
+     [](Grid& grid, const std::function<void()>& destroy) {
+         QObject::connect(&grid, &Grid::KeyUp, [destroy] { destroy(); });
+     },
+     [](Grid& grid) { QTest::keyRelease(&grid, Qt::Key_Down); }},
+    {"a_press_on_a_cell", GridKind::Spread,
+     [](Grid& grid, const std::function<void()>& destroy) {
+         QObject::connect(&grid, &Grid::MouseDown, [destroy] { destroy(); });
+     },
+     [](Grid& grid) { QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cellPoint(grid, 2, 2)); }},
+    {"a_click_on_a_cell", GridKind::Flex,
+     [](Grid& grid, const std::function<void()>& destroy) {
+         QObject::connect(&grid, &Grid::Click, [destroy] { destroy(); });
+     },
+     [](Grid& grid) {
+         QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cellPoint(grid, 2, 2));
+         QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cellPoint(grid, 2, 2));
+     }},
+    {"a_double_click_on_a_cell", GridKind::Spread,
+     [](Grid& grid, const std::function<void()>& destroy) {
+         QObject::connect(&grid, &Grid::MouseDown, [destroy] { destroy(); });
+     },
+     [](Grid& grid) { QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cellPoint(grid, 2, 2)); }},
+    {"a_click_on_a_column_title", GridKind::Flex,
+     [](Grid& grid, const std::function<void()>& destroy) {
+         QObject::connect(&grid, &Grid::Click, [destroy] { destroy(); });
+     },
+     [](Grid& grid) {
+         QHeaderView* header = grid.horizontalHeader();
+         QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, headerTitle(grid));
+         QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, headerTitle(grid));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachEvent, GridDestroyedByHandler, ::testing::ValuesIn(kDestroyingCases),
+                         [](const ::testing::TestParamInfo<DestroyingCase>& test) { return std::string(test.param.name); });
+
 // ---- Fills ----------------------------------------------------------------------
 
 TEST_P(GridKinds, a_suspended_fill_of_ten_thousand_rows_raises_one_change_and_no_cell_signals)
