@@ -96,10 +96,19 @@ std::optional<qint64> FineFenOfText(QStringView text)
     return negative ? -fen : fen;
 }
 
-std::vector<qint64> ShareByFines(qint64 amount, const std::vector<qint64>& fines)
+namespace {
+
+// The products of an amount and a fine can pass 64 bits.
+__extension__ typedef __int128 Wide;
+
+// An amount shared over rows in proportion to their fines (none below 0):
+// each row its share rounded down, and the units these roundings leave one
+// each to the rows with the largest remainders (the earlier row on a tie).
+// No row falls below 0, the shares add up to the amount, and while the
+// amount is no more than the fines' total no row gets more than its fine.
+// Rows that owe nothing at all leave the whole amount to the last row.
+std::vector<qint64> shareByLargestRemainders(qint64 amount, const std::vector<qint64>& fines)
 {
-    // The products of an amount and a fine can pass 64 bits.
-    __extension__ typedef __int128 Wide;
     std::vector<qint64> shares(fines.size(), 0);
     if (fines.empty())
         return shares;
@@ -125,6 +134,62 @@ std::vector<qint64> ShareByFines(qint64 amount, const std::vector<qint64>& fines
     for (size_t k = 0; left > 0 && k < order.size(); ++k, --left)
         ++shares[order[k]];
     return shares;
+}
+
+// The quotient of a non-negative numerator and a positive divisor rounded to
+// a whole number: halves away from zero, or to the even number.
+qint64 roundedQuotient(Wide numerator, Wide divisor, bool halvesToEven)
+{
+    const Wide quotient = numerator / divisor;
+    const Wide twice = 2 * (numerator % divisor);
+    const bool up = twice > divisor || (twice == divisor && (!halvesToEven || quotient % 2 != 0));
+    return static_cast<qint64>(quotient + (up ? 1 : 0));
+}
+
+// Each row but the last its part of the amount, f x amount / P rounded, and
+// the last what is left; empty when P is 0 (no part can be taken).
+std::vector<qint64> shareByParts(qint64 amount, const std::vector<qint64>& fines, bool halvesToEven)
+{
+    Wide total = 0;
+    for (const qint64 fine : fines)
+        total += fine;
+    if (fines.empty() || total <= 0)
+        return {};
+    std::vector<qint64> shares(fines.size(), 0);
+    qint64 left = amount;
+    for (size_t i = 0; i + 1 < fines.size(); ++i) {
+        shares[i] = std::max<qint64>(0, roundedQuotient(static_cast<Wide>(amount) * fines[i], total, halvesToEven));
+        left -= shares[i];
+    }
+    shares.back() = left;
+    return shares;
+}
+
+}  // namespace
+
+std::vector<qint64> FineRowAmounts(qint64 collected, const std::vector<qint64>& fines)
+{
+    // f - V x f / P is f x K / P, K = P - V: each row its part of K.
+    const qint64 payable = std::accumulate(fines.begin(), fines.end(), qint64{0});
+    const qint64 over = std::max<qint64>(0, collected - payable);
+    std::vector<qint64> shares = shareByParts(collected, fines, false);
+    bool sound = !shares.empty();
+    for (size_t i = 0; i < shares.size() && sound; ++i)
+        sound = shares[i] >= 0 && shares[i] <= fines[i] + over;
+    if (sound)
+        return shares;
+    shares = shareByLargestRemainders(collected - over, fines);
+    if (!shares.empty())
+        shares.back() += over;
+    return shares;
+}
+
+std::vector<qint64> FineRowPoints(qint64 points, const std::vector<qint64>& fines)
+{
+    std::vector<qint64> shares = shareByParts(points, fines, true);
+    if (!shares.empty() && std::all_of(shares.begin(), shares.end(), [](qint64 share) { return share >= 0; }))
+        return shares;
+    return shareByLargestRemainders(points, fines);
 }
 
 std::optional<qint64> RoundFineToJiao(qint64 payableFen, double parameter9)

@@ -39,15 +39,27 @@ inline constexpr qint64 kFineMaxFen = 999'999'999'999;
 // caller refuses it as too large instead of meeting an overflow.
 std::optional<qint64> FineFenOfText(QStringView text);
 
-// A whole amount (fen or points) shared over rows in proportion to their
-// fines (in fen, none below 0): every row gets the amount's share of it
-// rounded down, and the units these roundings leave go one each to the
-// rows with the largest remainders (the earlier row on a tie). No row
-// falls below 0, the shares add up to the amount exactly, and while the
-// amount is no more than the fines' total no row gets more than its fine.
-// Rows that owe nothing at all (a total of 0) leave the whole amount to the
-// last row.
-std::vector<qint64> ShareByFines(qint64 amount, const std::vector<qint64>& fines);
+// The largest amount a fine row's own money columns (numeric(10,2):
+// fine_amt, real_fine_amt) hold, in fen.
+inline constexpr qint64 kFineRowMaxFen = 9'999'999'999;
+
+// A settlement's collected money K shared over its selected rows, in grid
+// order, all in fen; fines are the rows' fines, and their total is the
+// payable amount P. Each row but the last collects f - V x f / P, V = P - K
+// being what is not collected in money, rounded at the fen with halves away
+// from zero (0 below 0), and the last row what is left of K: the share every
+// workstation of the suite writes. Only where that would put a row below 0,
+// or above its fine (with K above P, which the worker confirmed, above its
+// fine and the whole K - P), is K shared by largest remainders instead: each
+// row its fine's part of K (at most P) rounded down, the fen left one each to
+// the rows with the largest remainders (the earlier on a tie), and any K - P
+// on the last row; likewise when P is 0.
+std::vector<qint64> FineRowAmounts(qint64 collected, const std::vector<qint64>& fines);
+// The points n used in a settlement shared so: each row but the last takes
+// n x f / P rounded to a whole number with halves to the even one, the last
+// what is left of n; by largest remainders only where that would leave a row
+// below 0, or when P is 0.
+std::vector<qint64> FineRowPoints(qint64 points, const std::vector<qint64>& fines);
 
 // The payable amount brought to the jiao by system parameter 9: 0 or 1 cut
 // down (12.37 gives 12.30), 2 up from half a jiao (12.35 gives 12.40, 12.34

@@ -18,6 +18,7 @@
 #include "marc/brieflist.h"
 #include "platform/db/dberror.h"
 #include "platform/runtime/conversion.h"
+#include "platform/ui/boxlength.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/twips.h"
@@ -40,7 +41,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -143,18 +143,21 @@ qint16 insertDeposit(const QString& certId, const QString& item, const QString& 
     return gintRet;
 }
 
-// The slips are printed after the commit: a slip that fails is reported,
-// and the worker is told that what was committed stays, rather than left to
-// take the failure for money that was not booked.
-void printAfterCommit(const std::function<void()>& print, const QString& saved)
+// The slips are printed after the commit: a slip that fails (the preview
+// failing, or its print reported inside it) is reported, and the worker is
+// told that what was committed stays, rather than left to take the failure
+// for money that was not booked. print gives false when the slips failed.
+void printAfterCommit(const std::function<bool()>& print, const QString& saved)
 {
+    bool printed = false;
     try {
-        print();
+        printed = print();
     } catch (...) {
         LIB_SetErrFromCurrentException();
         LIB_ErrorHandle();
-        LIB_ShowMsg(saved, 0);
     }
+    if (!printed)
+        LIB_ShowMsg(saved, 0);
 }
 
 // Reports the failure of a step after the reader was locked: the
@@ -288,11 +291,11 @@ frmLendFine::frmLendFine(QWidget* parent)
     addLabel(this, QStringLiteral("票据号："), labelAt(1, 4440));
     txtBillNo = addBox(this, "txtBillNo", boxAt(1, 4440));
     // Room is left for the "C" or "F" a settlement adds to the number.
-    txtBillNo->setMaxLength(kFineBillWidth - kFineBillSuffixWidth);
+    ui::SetBoxMaxLength(*txtBillNo, kFineBillWidth - kFineBillSuffixWidth);
 
     addLabel(this, QStringLiteral("说  明："), labelAt(0, 4920));
     txtRemark = addBox(this, "txtRemark", ui::TwipsRect(boxX[0], 4920, boxX[2] + 1900 - boxX[0], 330));
-    txtRemark->setMaxLength(kFineDepositRemarkWidth);
+    ui::SetBoxMaxLength(*txtRemark, kFineDepositRemarkWidth);
 
     addLabel(this, QStringLiteral("预付款："), labelAt(0, 5400));
     lblOB = new QLabel(this);
@@ -864,6 +867,23 @@ void frmLendFine::settle()
     }
 
     const qint64 collectedFen = trueFen - creditFen;
+    // The collected money and the points over the selected rows, as every
+    // workstation shares them (FineRowAmounts). A row's own money column
+    // holds less than the deposit account: an amount over a fine of its
+    // largest size would fail in the middle of the writes.
+    std::vector<int> selected;
+    std::vector<qint64> selectedFines;
+    for (int row = 1; row <= spdFine->MaxRows(); ++row) {
+        if (spdFine->RowSelected(row)) {
+            selected.push_back(row);
+            selectedFines.push_back(FineFen(m_varFine(row + 1, FineAmt).toDouble()));
+        }
+    }
+    const std::vector<qint64> rowFens = FineRowAmounts(collectedFen, selectedFines);
+    const std::vector<qint64> rowPointsShared = FineRowPoints(points, selectedFines);
+    if (std::any_of(rowFens.begin(), rowFens.end(), [](qint64 fen) { return fen > kFineRowMaxFen; }))
+        return refuseAmount(QStringLiteral("E实际罚款额过大!"));
+
     const int payType = cboFineType->currentIndex() < 0 ? 0 : cboFineType->currentIndex();
     if (payType == 2 && fenOfText(lblOB->text()) - collectedFen < 0) {
         LIB_ShowMsg(QStringLiteral("E读者预付款不足(") + lblOB->text() + QStringLiteral("),不能罚款!"), 0);
@@ -934,27 +954,9 @@ void frmLendFine::settle()
         }
     }
 
-    std::vector<int> selected;
-    for (int row = 1; row <= spdFine->MaxRows(); ++row) {
-        if (spdFine->RowSelected(row))
-            selected.push_back(row);
-    }
     const QString worker = LIB_GetEnv(4).toText();
     const QString remarkText = txtRemark->text();
     QStringList paid;
-    std::vector<qint64> selectedFines;
-    for (const int row : selected)
-        selectedFines.push_back(FineFen(m_varFine(row + 1, FineAmt).toDouble()));
-    const qint64 finesFen = std::accumulate(selectedFines.begin(), selectedFines.end(), qint64{0});
-    // The collected money and the points are shared in proportion to the
-    // fines, each row between 0 and its fine and the rows adding up to the
-    // fen; an amount over the fines (the worker confirmed it) can only go to
-    // the last row.
-    const qint64 sharedFen = std::min(collectedFen, finesFen);
-    std::vector<qint64> rowFens = ShareByFines(sharedFen, selectedFines);
-    if (!rowFens.empty())
-        rowFens.back() += collectedFen - sharedFen;
-    const std::vector<qint64> rowPointsShared = ShareByFines(points, selectedFines);
     for (size_t i = 0; i < selected.size(); ++i) {
         const qsizetype r = selected[i] + 1;
         const qint64 fineFen = selectedFines[i];
@@ -1022,7 +1024,7 @@ void frmLendFine::settle()
     }
     gdblRedrDebt = static_cast<double>(debtLeftFen) / 100.0;
     if (gintPrintFineSlip == 1)
-        printAfterCommit([&] { printFineSlips(selected, paid, bill, QStringLiteral("超期罚款单")); },
+        printAfterCommit([&] { return printFineSlips(selected, paid, bill, QStringLiteral("超期罚款单")); },
                          QStringLiteral("I结算已保存,超期罚款单未能打印!"));
     Unload();
 }
@@ -1113,8 +1115,8 @@ void frmLendFine::waive()
     if (gintPrintFineSlip == 1)
         printAfterCommit(
             [&] {
-                printFineSlips(waived, QStringList(static_cast<qsizetype>(waived.size()), QStringLiteral("0")), bill,
-                               QStringLiteral("超期免罚单"));
+                return printFineSlips(waived, QStringList(static_cast<qsizetype>(waived.size()), QStringLiteral("0")),
+                                      bill, QStringLiteral("超期免罚单"));
             },
             QStringLiteral("I免罚已保存,超期免罚单未能打印!"));
 
@@ -1134,7 +1136,7 @@ void frmLendFine::waive()
     }
 }
 
-void frmLendFine::printFineSlips(const std::vector<int>& rows, const QStringList& paid, const QString& bill,
+bool frmLendFine::printFineSlips(const std::vector<int>& rows, const QStringList& paid, const QString& bill,
                                  const QString& title)
 {
     constexpr int kSlipColumns = 16;
@@ -1160,9 +1162,17 @@ void frmLendFine::printFineSlips(const std::vector<int>& rows, const QStringList
     slips->m_iAddOrder = 1;
     slips->m_Cols = 1;
     slips->m_strApp = title;
+    // The preview reports a failed print inside itself, and the worker may
+    // try again there: what counts is the last print that reached the
+    // printer. Heard here while the window is shown, whenever it goes.
+    bool failed = false;
+    const QMetaObject::Connection outcome =
+        connect(slips.data(), &PrintPreviewWindow::PrintOutcome, this, [&failed](bool printed) { failed = !printed; });
+    const auto heard = qScopeGuard([&outcome] { disconnect(outcome); });
     slips->ShowModal();
     if (slips)
         LIB_UnloadForm(slips);
+    return !failed;
 }
 
 void frmLendFine::cmdCancel_Click()

@@ -147,7 +147,9 @@ private:
     // (columns 1 to 10 its cells, 11 the amount paid, 12 the reader's name,
     // 13 the reader id, 14 the bill number, 15 the worker), handed to the
     // slip printer under the title, which is shown modally and released.
-    void printFineSlips(const std::vector<int>& rows, const QStringList& paid, const QString& bill,
+    // False when the slips failed to print: the last print the worker gave
+    // in the preview failed (the preview reported it).
+    bool printFineSlips(const std::vector<int>& rows, const QStringList& paid, const QString& bill,
                         const QString& title);
 
     // Per list row (index row - 1): outside the workstation's fine scope.

@@ -482,9 +482,16 @@ void PrintPreviewWindow::menuPage_Click()
 
 void PrintPreviewWindow::menuPrint_Click()
 {
-    ComposeDocument();
-    if (m_docPages > 0 && (!m_printDialog || m_printer->ShowPrintDialog(this)))
-        m_printer->PrintDocument(documentRoutine(), ui::PageCounting::TwoPass);
+    try {
+        ComposeDocument();
+        if (m_docPages > 0 && (!m_printDialog || m_printer->ShowPrintDialog(this))) {
+            m_printer->PrintDocument(documentRoutine(), ui::PageCounting::TwoPass);
+            emit PrintOutcome(true);
+        }
+    } catch (...) {
+        emit PrintOutcome(false);
+        throw;
+    }
     discardDocument();
 }
 

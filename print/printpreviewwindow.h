@@ -140,7 +140,8 @@ public:
     void menuSetup_Click();
     void menuPage_Click();
     // Composes the document and prints it whole; an empty document never
-    // reaches the printer.
+    // reaches the printer. A failure is the handler's, reported in the
+    // window; PrintOutcome tells the caller too.
     void menuPrint_Click();
     // Shows the composed document in place of the page, or the page again.
     void menuPreview_Click();
@@ -189,6 +190,15 @@ public:
     ui::PrinterDevice& TemplatePrinter() override { return PrintDevice(); }
     QMarginsF TemplateMargins() const override { return m_margins; }
     void SetTemplateMargins(const QMarginsF& marginsTwips) override { m_margins = marginsTwips; }
+
+signals:
+    // A print command's outcome: true when the printer took the whole
+    // document, false when the command failed on the way (the composition,
+    // the print dialog or the printer); nothing when the worker cancelled
+    // the print dialog or the document was empty. The window has reported
+    // the failure itself; a caller whose work the printout belongs to (a
+    // slip of money booked) tells the worker what became of it.
+    void PrintOutcome(bool printed);
 
 protected:
     // The window is named `name` (its forms-registry name) and captioned

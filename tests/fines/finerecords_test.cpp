@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -97,7 +98,12 @@ TEST(FineAmounts, a_typed_amount_is_taken_to_the_fen_from_its_digits_with_halves
     }
 }
 
-TEST(FineAmounts, a_shared_amount_gives_no_row_less_than_0_or_more_than_its_fine_and_adds_up_to_the_fen)
+// A settlement's money and points over its rows: each row but the last its
+// part f x K / P (money: halves away from zero; points: halves to the even
+// number), the last what is left, as every workstation shares them; by
+// largest remainders only where that would put a row below 0, or (money)
+// above its fine and any amount over P.
+TEST(FineAmounts, a_settlement_s_rows_take_their_parts_and_the_last_the_rest_unless_a_row_would_fall_out_of_bounds)
 {
     const std::vector<qint64> elevenSmall = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 1};
     const std::vector<qint64> hundredSmall = [] {
@@ -106,30 +112,43 @@ TEST(FineAmounts, a_shared_amount_gives_no_row_less_than_0_or_more_than_its_fine
             fines.push_back(i % 3 == 2 ? 1 : 3);
         return fines;
     }();
+    enum Kind { Money, Points };
     const struct {
         const char* name;
+        Kind kind;
         std::vector<qint64> fines;
         qint64 amount;
         std::vector<qint64> shares;  // empty: only the bounds and the sum are checked
     } cases[] = {
-        {"the worked example in money", {600, 400}, 800, {480, 320}},
-        {"the worked example with points", {600, 400}, 700, {420, 280}},
-        {"the worked example's points", {600, 400}, 1000, {600, 400}},
-        {"eleven small fines for 0.06", elevenSmall, 6, {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
-        {"a third each", {100, 100, 100}, 100, {34, 33, 33}},
-        {"the largest remainder first", {2, 1, 7}, 6, {1, 1, 4}},
-        {"a tie to the earlier row", {1, 2, 7}, 5, {1, 1, 3}},
-        {"everything", {123, 1, 4567}, 4691, {123, 1, 4567}},
-        {"nothing", {123, 1, 4567}, 0, {0, 0, 0}},
-        {"a hundred small fines for 1.00", hundredSmall, 100, {}},
-        {"points beyond the fen", {3, 7}, 1001, {300, 701}},
-        {"fines beyond 64-bit products", {99'999'999'999, 99'999'999'998}, 199'999'999'990, {}},
-        {"rows that owe nothing", {0, 0}, 7, {0, 7}},
-        {"one row", {250}, 120, {120}},
+        // Each row its part, the last the rest.
+        {"the worked example in money", Money, {600, 400}, 800, {480, 320}},
+        {"the worked example with points", Money, {600, 400}, 700, {420, 280}},
+        {"the worked example's points", Points, {600, 400}, 1000, {600, 400}},
+        {"a third each", Money, {100, 100, 100}, 100, {33, 33, 34}},
+        {"a third each of the points", Points, {100, 100, 100}, 100, {33, 33, 34}},
+        {"0.15 three times settled for 0.40", Money, {15, 15, 15}, 40, {13, 13, 14}},
+        {"a part of 1.2 and one of 0.6", Money, {2, 1, 7}, 6, {1, 1, 4}},
+        {"a half fen goes up", Money, {1, 2, 7}, 5, {1, 1, 3}},
+        {"half a point goes to the even number", Points, {100, 100}, 5, {2, 3}},
+        {"one and a half points go to the even number", Points, {100, 100}, 3, {2, 1}},
+        {"everything", Money, {123, 1, 4567}, 4691, {123, 1, 4567}},
+        {"nothing", Money, {123, 1, 4567}, 0, {0, 0, 0}},
+        {"one row", Money, {250}, 120, {120}},
+        {"an amount over the fines, confirmed", Money, {600, 400}, 1003, {602, 401}},
+        {"points beyond the fen", Points, {3, 7}, 1001, {300, 701}},
+        {"fines beyond 64-bit products", Money, {99'999'999'999, 99'999'999'998}, 199'999'999'990,
+         {99'999'999'995, 99'999'999'995}},
+        // The parts would leave a row out of bounds: largest remainders.
+        {"eleven small fines for 0.06 (the last at -0.04)", Money, elevenSmall, 6, {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
+        {"their points (the last at -4)", Points, elevenSmall, 6, {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
+        {"the last above its fine", Money, {3, 3, 3, 3, 1}, 6, {2, 1, 1, 1, 1}},
+        {"a hundred small fines for 1.00 (the last far above its fine)", Money, hundredSmall, 100, {}},
+        {"rows that owe nothing", Money, {0, 0}, 7, {0, 7}},
+        {"rows that owe nothing, points", Points, {0, 0}, 7, {0, 7}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<qint64> shares = ShareByFines(c.amount, c.fines);
+        const std::vector<qint64> shares = c.kind == Money ? FineRowAmounts(c.amount, c.fines) : FineRowPoints(c.amount, c.fines);
         ASSERT_EQ(shares.size(), c.fines.size());
         if (!c.shares.empty()) {
             EXPECT_EQ(shares, c.shares);
@@ -142,9 +161,10 @@ TEST(FineAmounts, a_shared_amount_gives_no_row_less_than_0_or_more_than_its_fine
             finesTotal += c.fines[i];
         }
         EXPECT_EQ(sum, c.amount);
-        if (c.amount <= finesTotal) {
+        if (c.kind == Money) {
+            const qint64 over = std::max<qint64>(0, c.amount - finesTotal);
             for (size_t i = 0; i < shares.size(); ++i)
-                EXPECT_LE(shares[i], c.fines[i]) << "row " << i + 1;
+                EXPECT_LE(shares[i], c.fines[i] + over) << "row " << i + 1;
         }
     }
 }

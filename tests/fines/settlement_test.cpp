@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 #include <utility>
 #include <string>
 
@@ -336,6 +337,117 @@ TEST_F(FineSettlement, the_amount_collected_is_shared_with_no_row_below_0_or_abo
                        "' AND payment_item = '5'"),
                   Str(FineNumberText(c.collectedFen)) + "\n");
         database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        testsupport::DeleteLaterNow();
+    }
+}
+
+// Each selected row but the last collects its part of what is collected in
+// money and of the points, the last what is left, as the other workstations
+// write them; only where a row would fall below 0 or above its fine are they
+// shared by largest remainders.
+TEST_F(FineSettlement, the_rows_take_their_parts_of_the_amount_and_the_points_and_the_last_what_is_left)
+{
+    const struct {
+        const char* name;
+        std::vector<double> fines;  // in grid order
+        const char* actual;
+        int points;  // used; 0 none
+        std::vector<qint64> rowFens;
+        std::vector<qint64> rowPoints;  // empty when no points are used
+    } cases[] = {
+        {"a third each", {1.00, 1.00, 1.00}, "1.00", 0, {33, 33, 34}, {}},
+        {"a third each, 100 points worth 0.10", {1.00, 1.00, 1.00}, "1.10", 100, {33, 33, 34}, {33, 33, 34}},
+        {"0.15 three times settled for 0.40", {0.15, 0.15, 0.15}, "0.40", 0, {13, 13, 14}, {}},
+        // 5 points are worth 0.005, 0.01 at the fen: 0.99 collected.
+        {"half a fen up, half a point to the even number", {1.00, 1.00}, "1.00", 5, {50, 49}, {2, 3}},
+        // The parts would leave the last row at -0.01.
+        {"eleven small fines settled for 0.06", {0.05, 0.05, 0.01, 0.05, 0.05, 0.01, 0.05, 0.05, 0.01, 0.05, 0.05},
+         "0.06", 0, {1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 0}, {}},
+    };
+    setSystemParameters({{50, "1"}});
+    library.AddCreditRule({.code = "900002", .points = -100});
+    ASSERT_EQ(LoadBaseCodeTables(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<const char*, double>> fines;
+        for (const double fine : c.fines)
+            fines.push_back({"A01", fine});
+        const QString reader = newReader(fines);
+        pointsRule(reader, 1500);
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->txtTrueFineExceed->setText(c.actual);
+        dialog->txtBillNo->setText("B0003");
+        if (c.points)
+            usePoints(QString::number(c.points));
+        expectSettleQuestion(static_cast<int>(c.fines.size()));
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded()) << "the dialog closes";
+
+        const db::Rowset settled = session->Query("SELECT fine_amt, real_fine_amt, remark FROM exceed_fine_lst "
+                                                  "WHERE cert_id = '" + reader + "' ORDER BY lend_date, prop_no");
+        ASSERT_EQ(settled.rowCount, static_cast<int>(c.fines.size()));
+        std::vector<qint64> rowFens;
+        std::vector<qint64> rowPoints;
+        for (int row = 0; row < settled.rowCount; ++row) {
+            ASSERT_EQ(FineFen(settled.value(row, 0).toDouble()), FineFen(c.fines[static_cast<size_t>(row)]))
+                << "the rows in grid order";
+            rowFens.push_back(FineFen(settled.value(row, 1).toDouble()));
+            const QString remark = settled.value(row, 2).toText();
+            if (c.points) {
+                const qsizetype from = remark.indexOf("～使用") + 3;
+                rowPoints.push_back(remark.mid(from, remark.indexOf("积分抵扣") - from).toLongLong());
+            }
+        }
+        EXPECT_EQ(rowFens, c.rowFens);
+        EXPECT_EQ(rowPoints, c.rowPoints);
+        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        testsupport::DeleteLaterNow();
+    }
+}
+
+// A fine as large as its column holds, with the amount rounded up past it
+// and the overpayment confirmed, would need a row the column cannot hold:
+// refused before anything is written. The fine itself settles.
+TEST_F(FineSettlement, an_amount_over_the_largest_fine_its_column_holds_is_refused_before_anything_is_written)
+{
+    const struct {
+        const char* name;
+        const char* actual;  // "" as the dialog proposes it
+        bool refused;
+    } cases[] = {
+        {"the proposed 100000000.00, confirmed", "", true},
+        {"the fine itself", "99999999.99", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        const QString reader = newReader({{"A01", 99'999'999.99}});
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->show();
+        ASSERT_EQ(totals(), "99999999.99/99999999.99/100000000.00");
+        if (*c.actual)
+            dialog->txtTrueFineExceed->setText(c.actual);
+        dialog->txtBillNo->setText("B0004");
+        const std::string before = everything(reader);
+        expectSettleQuestion(1);
+        if (c.refused) {
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "实际罚款额超过最大可罚款额,是否继续?"});
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "实际罚款额过大!"});
+        }
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(messages.problems().join('\n').toStdString(), "");
+        if (c.refused) {
+            ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+            EXPECT_EQ(dialog->focusWidget(), dialog->txtTrueFineExceed);
+            EXPECT_EQ(everything(reader), before);
+            cancel();
+            continue;
+        }
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded());
+        EXPECT_EQ(rows("SELECT real_fine_amt FROM exceed_fine_lst WHERE cert_id = '" + reader + "'"), "99999999.99\n");
+        EXPECT_EQ(storedDebt(reader), 0);
         testsupport::DeleteLaterNow();
     }
 }
@@ -800,6 +912,50 @@ TEST_F(FineSettlement, the_boxes_hold_what_the_columns_hold_and_the_longest_bill
     EXPECT_EQ(rows("SELECT bill_no FROM deposit_account_lst WHERE cert_id = '" + reader + "' ORDER BY payment_item"),
               Str(QString(39, u'B')) + "\n" + Str(QString(39, u'B')) + "C\n");
     testsupport::DeleteLaterNow();
+}
+
+// A character the worker types where only half of it would fit (an emoji,
+// two UTF-16 units, at the bill number's 39th or the remark's 200th place)
+// is not taken: the box keeps whole characters, and the settlement goes
+// through with what it shows.
+TEST_F(FineSettlement, an_emoji_typed_where_only_half_of_it_fits_is_not_taken_and_the_box_settles_as_shown)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        const char* name;
+        QLineEdit* frmLendFine::*box;
+        QString before;
+        QString after;
+    } cases[] = {
+        {"the bill number's 39th place", &frmLendFine::txtBillNo, QString(38, u'B'), QString(38, u'B')},
+        {"the bill number's 38th and 39th places", &frmLendFine::txtBillNo, QString(37, u'B'), QString(37, u'B') + emoji},
+        {"the remark's 200th place", &frmLendFine::txtRemark, QString(199, u'说'), QString(199, u'说')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        const QString reader = exampleReader();
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->show();
+        dialog->txtBillNo->setText("B0005");
+        QLineEdit* box = dialog->*c.box;
+        box->setText(c.before);
+        box->setFocus(Qt::OtherFocusReason);
+        box->end(false);
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, emoji, Qt::NoModifier);
+        EXPECT_EQ(Str(box->text()), Str(c.after));
+        dialog->txtTrueFineExceed->setText("8.00");
+        expectSettleQuestion(2);
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(messages.problems().join('\n').toStdString(), "");
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded()) << "settled";
+        const db::Rowset deposit = session->Query(
+            "SELECT bill_no, remark FROM deposit_account_lst WHERE cert_id = '" + reader + "' AND payment_item = '5'");
+        ASSERT_EQ(deposit.rowCount, 1);
+        EXPECT_EQ(Str(deposit.value(0, c.box == &frmLendFine::txtBillNo ? 0 : 1).toText()), Str(c.after));
+        testsupport::DeleteLaterNow();
+    }
 }
 
 // The script's answers, with another desk's work done when a box of the

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -877,6 +878,91 @@ TEST_F(FineSlips, a_slip_that_fails_after_the_commit_is_reported_and_the_worker_
         EXPECT_DOUBLE_EQ(gdblRedrDebt, 0);
         EXPECT_EQ(dialog && !dialog->IsUnloaded(), c.dialogOpen);
         cancel();
+    }
+}
+
+// The worker prints the slips in the slip window and the printer cannot
+// write them: the window reports the failure as it reports every failed
+// print, and once the worker has closed it the fine dialog says the money
+// is booked and the slips are not printed, unless a later print there went
+// through. The printer is the PDF file VORLEX_PRINTER_PDF names.
+TEST_F(FineSlips, a_slip_print_that_fails_in_the_slip_window_is_told_as_booked_and_not_printed)
+{
+    QTemporaryDir printouts;
+    ASSERT_TRUE(printouts.isValid());
+    const QString printed = printouts.filePath(QStringLiteral("printed.pdf"));
+    const struct {
+        const char* name;
+        bool waive;
+        QString pdf;
+        bool printedAfter;  // the worker takes another printer and prints again
+        const char* saved;  // "" when nothing is said
+        const char* deposits;
+        bool dialogOpen;  // a waiver lists what is left
+    } cases[] = {
+        {"settled, a folder that is not there", false, printouts.filePath(QStringLiteral("missing/slips.pdf")), false,
+         "结算已保存,超期罚款单未能打印!", "5|P1|10\n", false},
+        {"waived, a file of the system's", true, QStringLiteral("/proc/version"), false, "免罚已保存,超期免罚单未能打印!",
+         "6|P2|10\n", true},
+        {"settled, printed on another printer after the failure", false,
+         printouts.filePath(QStringLiteral("missing/slips.pdf")), true, "", "5|P3|10\n", false},
+    };
+    const QByteArray forced = qgetenv("VORLEX_PRINTER_PDF");
+    const auto restore = qScopeGuard([&forced] {
+        if (forced.isNull())
+            qunsetenv("VORLEX_PRINTER_PDF");
+        else
+            qputenv("VORLEX_PRINTER_PDF", forced);
+    });
+    gintPrintFineSlip = 1;
+    int bill = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("VORLEX_PRINTER_PDF", c.pdf.toUtf8());
+        const QString reader = newReader({{"A01", 6.00}, {"A01", 4.00}});
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->show();
+        dialog->txtBillNo->setText(QStringLiteral("P%1").arg(++bill));
+        if (c.waive)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "WLT285"});
+        else
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QStringLiteral("已选择2条记录,即将进行交款操作,是否继续?")});
+        bool printedThere = false;
+        messages.queueModal(
+            [&c, &printed, &printedThere](QDialog& shown) {
+                auto& slips = static_cast<frmPrtABF&>(shown);
+                slips.menuPrint->trigger();
+                if (c.printedAfter) {
+                    slips.PrintDevice().UsePdfStandIn(printed);
+                    slips.menuPrint->trigger();
+                    printedThere = QFile::exists(printed);
+                }
+                shown.close();
+            },
+            QStringLiteral("frmPrtABF"));
+        // The print dialog confirmed, as the other prints here confirm it,
+        // then the window's report of the failed print.
+        const auto pressPrint = [](QDialog& box) { box.accept(); };
+        messages.queueModal(pressPrint, QStringLiteral("dlgPrint"));
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ECM206"});
+        if (c.printedAfter)
+            messages.queueModal(pressPrint, QStringLiteral("dlgPrint"));
+        if (*c.saved)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.text = QString::fromUtf8(c.saved)});
+        (c.waive ? dialog->cmdCancelExceed : dialog->cmdOK)->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(messages.problems().join(u'\n').toStdString(), "");
+        EXPECT_EQ(printedThere, c.printedAfter);
+        EXPECT_EQ(rows("SELECT payment_item, bill_no, payment_money FROM deposit_account_lst WHERE cert_id = '" + reader + "'"),
+                  c.deposits);
+        EXPECT_EQ(storedDebt(reader), 0);
+        EXPECT_DOUBLE_EQ(gdblRedrDebt, 0);
+        EXPECT_EQ(dialog && !dialog->IsUnloaded(), c.dialogOpen);
+        if (c.dialogOpen) {
+            EXPECT_EQ(dialog->spdFine->MaxRows(), 0) << "nothing is left to list";
+        }
+        cancel();
+        QFile::remove(printed);
     }
 }
 
