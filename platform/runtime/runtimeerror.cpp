@@ -40,6 +40,11 @@ QString RuntimeError::standardText(int number)
     }
 }
 
+void RaiseInvalidProcedureCall()
+{
+    throw RuntimeError(vbErr::InvalidProcedureCall);
+}
+
 ErrObject Err;
 
 void ErrObject::Clear()

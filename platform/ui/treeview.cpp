@@ -13,7 +13,7 @@ namespace {
 constexpr int kKeyRole = Qt::UserRole + 1;
 constexpr int kImageRole = Qt::UserRole + 2;
 constexpr int kTagRole = Qt::UserRole + 3;
-const QString kSource = QStringLiteral("TreeView");
+const QString kTreeViewSource = QStringLiteral("TreeView");
 
 void collect(const QTreeWidgetItem* node, QStringList& keys)
 {
@@ -87,7 +87,7 @@ QTreeWidgetItem* TreeView::AddNode(const QString& key, const QString& text, cons
                                    const QString& relativeKey)
 {
     if (!key.isEmpty() && Node(key))
-        RaiseControlError(controlErr::KeyNotUnique, kSource);
+        RaiseControlError(controlErr::KeyNotUnique, kTreeViewSource);
     QTreeWidgetItem* parentNode = place == Place::Child ? nodeOrRaise(relativeKey) : nullptr;
     checkImage(imageKey);
 
@@ -228,7 +228,7 @@ QTreeWidgetItem* TreeView::nodeOrRaise(const QString& key) const
 {
     QTreeWidgetItem* node = Node(key);
     if (!node)
-        RaiseControlError(controlErr::ElementNotFound, kSource);
+        RaiseControlError(controlErr::ElementNotFound, kTreeViewSource);
     return node;
 }
 
@@ -241,7 +241,7 @@ void TreeView::showImage(QTreeWidgetItem* node) const
 void TreeView::checkImage(const QString& imageKey) const
 {
     if (m_images && !imageKey.isEmpty() && !m_images->Exists(imageKey))
-        RaiseControlError(controlErr::ElementNotFound, kSource);
+        RaiseControlError(controlErr::ElementNotFound, kTreeViewSource);
 }
 
 }  // namespace ui
