@@ -18,4 +18,7 @@ int MouseButtonMask(Qt::MouseButtons buttons);
 // character the keyboard has no key of its own for, 0 for a key with no code.
 int VirtualKeyCode(const QKeyEvent* event);
 
+// Either Enter key: the main keyboard's Return or the keypad's Enter.
+bool IsEnterKey(const QKeyEvent& key);
+
 }  // namespace ui
