@@ -11,6 +11,9 @@ class QKeyEvent;
 
 namespace ui {
 
+// The classic KeyAscii of the Enter key.
+inline constexpr int vbKeyReturn = 13;
+
 int ShiftMask(Qt::KeyboardModifiers modifiers);
 int MouseButtonMask(Qt::MouseButtons buttons);
 
