@@ -1,6 +1,7 @@
 #include "platform/runtime/dates.h"
 
 #include "platform/runtime/conversion.h"
+#include "platform/runtime/invalidcall.h"
 #include "platform/runtime/runtimeerror.h"
 
 #include <QTime>

@@ -1,5 +1,7 @@
 #include "platform/runtime/runtimeerror.h"
 
+#include "platform/runtime/invalidcall.h"
+
 RuntimeError::RuntimeError(int number, QString description, QString source)
     : m_number(number),
       m_description(description.isEmpty() ? standardText(number) : std::move(description)),

@@ -48,10 +48,6 @@ inline constexpr int AutomationError = 440;
 inline constexpr int PrinterError = 482;
 }  // namespace vbErr
 
-// Raises error 5, as the runtime's own routines do for an argument out of
-// their range (a start before the first character, a negative length).
-[[noreturn]] void RaiseInvalidProcedureCall();
-
 // The runtime's Err object: the pending run-time error that a handler caught,
 // read by the error reporter when nothing else was recorded.
 class ErrObject {

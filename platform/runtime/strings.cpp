@@ -1,5 +1,6 @@
 #include "platform/runtime/strings.h"
 
+#include "platform/runtime/invalidcall.h"
 #include "platform/runtime/runtimeerror.h"
 
 namespace rt {
