@@ -1,5 +1,6 @@
 #include "platform/text/bytetext.h"
 
+#include "platform/runtime/invalidcall.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/codepage.h"
 
