@@ -15,6 +15,7 @@
 #include "shell/mainsettings.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/hostilexml.h"
+#include "tests/support/str.h"
 
 #include <QAction>
 #include <QDir>
@@ -27,10 +28,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 QStringList journal(const QString& file)
 {

@@ -39,10 +39,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 QString Utf8(const char* text)
 {
@@ -886,4 +883,5 @@ TEST_F(ApplyTest, pictures_outside_the_theme_folder_or_not_regular_files_are_ref
 
 }  // namespace
 
+#include "tests/support/str.h"
 #include "theme_test.moc"

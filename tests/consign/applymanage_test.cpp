@@ -9,6 +9,7 @@
 #include "shell/shelldialogs.h"
 #include "shell/workercheck.h"
 #include "tests/shell/mainwindowfixture.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QComboBox>
@@ -25,10 +26,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // ---------------------------------------------------------------------------
 // The keep-days editors

@@ -1,5 +1,6 @@
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/scriptedmessages.h"
+#include "tests/support/str.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -12,10 +13,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // What the worker sees of the open-file dialog, read while it is open.
 struct SeenDialog {
