@@ -7,7 +7,11 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/paths.h"
 #include "platform/text/xmldocument.h"
+#include "platform/ui/localpicture.h"
 
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
 #include <QScopeGuard>
 
 using text::XmlNode;
@@ -24,14 +28,21 @@ QString exactAttribute(const XmlNode& element, const char* name)
     return {};
 }
 
+// The largest picture file an add-in's descriptor may name, in bytes.
+constexpr qint64 kAddinPictureMaxBytes = 32 * 1024 * 1024;
+
 // A picture of the add-in's folder; null when the name is empty or the file
-// is missing or no picture.
+// is missing, no picture, or no regular file of bounded size (a FIFO named
+// so must not hold the start-up).
 QPixmap loadPictureSafe(const QString& folder, const QString& name)
 {
-    QPixmap picture;
-    if (!name.isEmpty())
-        picture.load(text::ResolvePath(folder + u'/' + name));
-    return picture;
+    // The file a link leads to, which must then be a regular file itself.
+    const QString file =
+        name.isEmpty() ? QString() : QFileInfo(text::ResolvePath(folder + u'/' + name)).canonicalFilePath();
+    if (file.isEmpty())
+        return {};
+    const QImage picture = ui::ReadLocalPicture(file, kAddinPictureMaxBytes);
+    return picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
 }
 
 }  // namespace

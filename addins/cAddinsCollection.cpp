@@ -1,6 +1,7 @@
 #include "addins/cAddinsCollection.h"
 
 #include "addins/mUtility.h"
+#include "addins/stagingfolder.h"
 #include "core/appinfo.h"
 #include "core/config.h"
 #include "core/lasterror.h"
@@ -47,10 +48,15 @@ void cAddinsCollection::LoadAddins(const QString& strPath)
         const QDir folder(text::ResolvePath(m_path));
         if (!folder.exists())
             return;
+        RemoveLeftStagingFolders(folder.path());
         // The file system gives no order of its own here: name order, so
         // that the add-in that wins an id is the same on every workstation.
         const QFileInfoList subfolders = folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         for (const QFileInfo& subfolder : subfolders) {
+            // What an install is still unpacking (here or on another
+            // program's run) is no add-in: its start-up would run unchecked.
+            if (IsStagingName(subfolder.fileName()))
+                continue;
             const QString descriptor = subfolder.absoluteFilePath() + u'/' + ConfigFile();
             if (ConfigFile().isEmpty() || !QFileInfo(text::ResolvePath(descriptor)).isFile())
                 continue;

@@ -7,12 +7,13 @@
 #include "platform/text/paths.h"
 #include "platform/text/xmldocument.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/localpicture.h"
 #include "platform/ui/namedmembers.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QImage>
+#include <QPixmap>
 #include <QTextDocument>
 #include <QVariant>
 
@@ -139,35 +140,31 @@ bool isTextMember(const QString& name)
     return SameIgnoringCase(name, "Caption") || SameIgnoringCase(name, "toolTip");
 }
 
-// A theme picture may not unpack into more than this many megabytes of pixels.
-constexpr int kMaxPictureMegabytes = 128;
-
-// A picture of the theme: a regular file inside the theme folder once every
-// link and ".." is followed, of bounded size, opened so that a FIFO or a
-// device cannot make the window wait. Empty when it does not load; refusal
-// says why when the file is there but not a picture the theme may show.
-QPixmap loadPicture(const QString& themeFolder, const QString& path, QString& refusal)
+// A picture the theme names. A name relative to the theme folder is one of
+// the theme's own files: it must stay inside the folder once every link and
+// ".." is followed. A full path is taken as it stands, wherever it leads. In
+// either case only a regular file of bounded size is read, and a FIFO, a
+// device or a link to one is refused without waiting on it. Empty when the
+// picture does not load; refusal says why when the file is there but
+// refused.
+QPixmap loadPicture(const QString& themeFolder, const QString& written, bool fullPath, QString& refusal)
 {
     refusal.clear();
-    const QString written = text::ResolvePath(path);
-    const QFileInfo info(written);
+    const QString path = text::ResolvePath(fullPath ? written : themeFolder + written);
+    // A drive letter names no folder on this platform: no such file.
+    if (fullPath && !path.startsWith(u'/'))
+        return {};
+    const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return {};
-    const QString file = text::CanonicalPathInside(written, text::ResolvePath(themeFolder));
+    const QString file =
+        fullPath ? info.canonicalFilePath() : text::CanonicalPathInside(path, text::ResolvePath(themeFolder));
     if (file.isEmpty()) {
         // Outside the folder, or a link that leads nowhere or loops.
-        refusal = QStringLiteral("不在主题文件夹中");
+        refusal = fullPath ? QStringLiteral("是断开或循环的链接") : QStringLiteral("不在主题文件夹中");
         return {};
     }
-    std::optional<QByteArray> read = text::ReadRegularFile(file, kThemePictureMaxBytes, &refusal);
-    if (!read)
-        return {};
-    QByteArray bytes = std::move(*read);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, QFileInfo(file).suffix().toLower().toLatin1());
-    reader.setAllocationLimit(kMaxPictureMegabytes);
-    const QImage image = reader.read();
+    const QImage image = ui::ReadLocalPicture(file, kThemePictureMaxBytes, ui::kPicturePixelLimit, &refusal);
     if (image.isNull())
         return {};
     return QPixmap::fromImage(image);
@@ -329,7 +326,7 @@ bool cTheme::ApplyTheme()
 bool cTheme::demoPicture(const QString& written, QPixmap& picture) const
 {
     QString refusal;
-    const QPixmap loaded = loadPicture(m_themePath, m_themePath + written, refusal);
+    const QPixmap loaded = loadPicture(m_themePath, written, false, refusal);
     if (!refusal.isEmpty())
         logRefusal(QStringLiteral("图片 %1 %2，未载入").arg(written, refusal));
     if (loaded.isNull())
@@ -373,7 +370,7 @@ void cTheme::applyParam(QObject* target, const ThemeEntry& entry, const ThemePar
         QPixmap picture;
         QString refusal;
         if (!first.isEmpty())
-            picture = loadPicture(m_themePath, IsFullPath(first) ? first : m_themePath + first, refusal);
+            picture = loadPicture(m_themePath, first, IsFullPath(first), refusal);
         // Loading a picture may leave the working folder elsewhere; the
         // program's relative paths count from the program folder.
         SetCurrentFolder(gstrPaths[0]);

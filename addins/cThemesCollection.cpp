@@ -1,6 +1,7 @@
 #include "addins/cThemesCollection.h"
 
 #include "addins/mUtility.h"
+#include "addins/stagingfolder.h"
 #include "platform/text/paths.h"
 
 #include <QDir>
@@ -87,6 +88,9 @@ bool cThemesCollection::LoadThemes(const QString& strPath)
     const QDir folder(text::ResolvePath(m_path));
     if (!folder.exists() || !folder.isReadable())
         return false;
+    // A staging folder never bears a theme folder's name, so none is loaded;
+    // what cut installs left goes.
+    RemoveLeftStagingFolders(folder.path());
     // The file system gives no order of its own here: name order, so that
     // the first theme (the one the main window falls back to) is the same
     // on every workstation.

@@ -3,6 +3,7 @@
 #include "addins/cAddinsCollection.h"
 #include "addins/keyedcollection.h"
 #include "addins/mUtility.h"
+#include "addins/stagingfolder.h"
 #include "core/appinfo.h"
 #include "core/lasterror.h"
 #include "platform/runtime/runtimeerror.h"
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -158,7 +158,7 @@ void frmAddinManager::InstallAddinPackage()
         // Unpacked beside the installed add-ins, never over them; the staging
         // folder goes with whatever the install left in it, so a package
         // that did not unpack whole leaves nothing.
-        const std::unique_ptr<QTemporaryDir> stage = UnpackIntoStage(question, text::ResolvePath(addins->Path()));
+        const std::unique_ptr<StagingFolder> stage = UnpackIntoStage(question, text::ResolvePath(addins->Path()));
         if (!stage)
             return;
 
@@ -184,10 +184,12 @@ void frmAddinManager::installStaged(const QString& stage, const QString& folder)
         return;
     }
     // An installed id, or a folder an installed add-in (or anything else)
-    // already has, refuses the add-in as the collection refuses a key.
+    // already has, refuses the add-in as the collection refuses a key; so
+    // does a staging folder's name, which no start would load.
     const QString target = text::ResolvePath(addins.Path() + u'/' + relative);
     const QString topFolder = relative.section(u'/', 0, 0);
-    if (addins.Addins().Contains(addin->ID) || QFileInfo::exists(text::ResolvePath(addins.Path() + u'/' + topFolder)))
+    if (addins.Addins().Contains(addin->ID) || IsStagingName(topFolder) ||
+        QFileInfo::exists(text::ResolvePath(addins.Path() + u'/' + topFolder)))
         throw RuntimeError(kKeyAlreadyAssociated, QString::fromLatin1(kKeyAlreadyAssociatedText));
     QDir().mkpath(QFileInfo(target).path());
     if (!QDir().rename(staged, target))

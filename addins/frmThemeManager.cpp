@@ -4,6 +4,7 @@
 #include "addins/cThemesCollection.h"
 #include "addins/keyedcollection.h"
 #include "addins/mUtility.h"
+#include "addins/stagingfolder.h"
 #include "core/lasterror.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/paths.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSet>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -158,7 +158,7 @@ void frmThemeManager::InstallThemePackage()
         // and a refused package leaves nothing (the staging folder goes with
         // whatever it still holds).
         const QString root = QDir::cleanPath(text::ResolvePath(themes->Path()));
-        const std::unique_ptr<QTemporaryDir> stage = UnpackIntoStage(question, root);
+        const std::unique_ptr<StagingFolder> stage = UnpackIntoStage(question, root);
         if (!stage)
             return;
 
@@ -186,11 +186,12 @@ void frmThemeManager::InstallThemePackage()
                 throw RuntimeError(kKeyAlreadyAssociated, QString::fromLatin1(kKeyAlreadyAssociatedText));
         }
         // What the package holds at its top goes into the themes folder
-        // under the same names, none of which may be taken yet.
+        // under the same names, none of which may be taken yet, nor be a
+        // staging folder's (the next start would remove it).
         const QStringList top = QDir(stage->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         const QSet<QString> taken = takenNames(root);
         for (const QString& name : top) {
-            if (taken.contains(name.toCaseFolded()))
+            if (taken.contains(name.toCaseFolded()) || IsStagingName(name))
                 throw RuntimeError(kKeyAlreadyAssociated, QString::fromLatin1(kKeyAlreadyAssociatedText));
         }
         QStringList moved;

@@ -1,6 +1,7 @@
 #include "addins/packagemanager.h"
 
 #include "addins/cAssembly.h"
+#include "addins/stagingfolder.h"
 #include "core/lasterror.h"
 #include "core/progresswindow.h"
 #include "platform/runtime/runtimeerror.h"
@@ -24,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QToolBar>
 
 namespace {
@@ -366,12 +366,13 @@ bool PackageManagerForm::OpenPackage(const PackageQuestion& question, const QStr
     return true;
 }
 
-std::unique_ptr<QTemporaryDir> PackageManagerForm::UnpackIntoStage(const PackageQuestion& question,
+std::unique_ptr<StagingFolder> PackageManagerForm::UnpackIntoStage(const PackageQuestion& question,
                                                                    const QString& root)
 {
     QDir().mkpath(root);
-    auto stage = std::make_unique<QTemporaryDir>(root + QStringLiteral("/.install-XXXXXX"));
-    if (!stage->isValid())
+    RemoveLeftStagingFolders(root);
+    std::unique_ptr<StagingFolder> stage = StagingFolder::Make(root);
+    if (!stage)
         throw RuntimeError(vbErr::PathFileAccessError);
     if (!UnpackPackage(question, stage->path()))
         return nullptr;

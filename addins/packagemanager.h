@@ -25,8 +25,8 @@
 class QAction;
 class QFrame;
 class QLabel;
-class QTemporaryDir;
 class QToolBar;
+class StagingFolder;
 
 namespace ui {
 class BusyStrip;
@@ -153,8 +153,9 @@ protected:
     // A staging folder made in root (the installed packages' folder) with
     // the package unpacked whole into it; null when it did not unpack whole
     // (see UnpackPackage). The folder goes with what it holds when the
-    // result is dropped.
-    std::unique_ptr<QTemporaryDir> UnpackIntoStage(const PackageQuestion& question, const QString& root);
+    // result is dropped. Staging folders that cut installs left in root go
+    // first.
+    std::unique_ptr<StagingFolder> UnpackIntoStage(const PackageQuestion& question, const QString& root);
     // The window's message that the package cannot be installed, naming the
     // entry that makes it so.
     static void ShowInvalidPackage(const PackageQuestion& question, const QString& entry);

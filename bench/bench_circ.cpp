@@ -1132,9 +1132,7 @@ void measureFineSettlement(const Target& target, QSqlDatabase& database, int run
                 saveRows(database, "deposit_account_lst", "cert_id = " + q(reader)),
                 saveRows(database, "reader_credit_detl", "cert_id = " + q(reader)),
                 saveRows(database, "log_detl", "log_date = " + q(today) + " AND log_type = '42012' AND cert_id = " + q(reader)),
-                saveRows(database, "wkr_job_qty", "wkr_no_f = " + q(gstrWorkerNo)),
-                // A bill number is claimed once for good; each run's claim goes.
-                saveRows(database, "fine_bill_lst", "bill_no = " + q(QStringLiteral("BENCHFINE01")))};
+                saveRows(database, "wkr_job_qty", "wkr_no_f = " + q(gstrWorkerNo))};
             db::Connection& session = gOraDatabase->connection();
             session.Begin();
             for (const QString& propNo : propNos) {

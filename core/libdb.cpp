@@ -356,6 +356,21 @@ qint16 LIB_DB_CommitTrans()
     }
 }
 
+bool LIB_DB_CommitUnknownAfterReconnect()
+{
+    return LastError.gintErrKind == ERR_KIND_COMMIT_LOST &&
+           LastError.gstrErrMsgID == QString::fromUtf16(kCommitUnknownMessage) && gOraDatabase &&
+           !gOraDatabase->connection().IsLost();
+}
+
+void LIB_ErrorHandleReadAgain(const std::function<void()>& readAgain)
+{
+    const bool unknown = LIB_DB_CommitUnknownAfterReconnect();
+    LIB_ErrorHandle();
+    if (unknown && readAgain)
+        readAgain();
+}
+
 qint16 LIB_DB_Rollback()
 {
     ++serverCalls;
@@ -490,6 +505,18 @@ qint16 LIB_DB_ExecuteCount(const QString& sql, qint64& changed, qint16 option)
         return 0;
     } catch (const RuntimeError& error) {
         recordFailure(ERR_KIND_EXECUTE, "LIB_DB_Execute", error);
+        return -1;
+    }
+}
+
+qint16 LIB_DB_HoldForTransaction(const QString& name)
+{
+    ++serverCalls;
+    try {
+        database().HoldForTransaction(name);
+        return 0;
+    } catch (const RuntimeError& error) {
+        recordFailure(ERR_KIND_EXECUTE, "LIB_DB_HoldForTransaction", error);
         return -1;
     }
 }

@@ -75,6 +75,17 @@ inline constexpr char16_t kCommitKeptMessage[] = u"I本次操作在网络中断�
 inline constexpr char16_t kCommitLostMessage[] = u"E本次操作在网络中断时没有提交，数据未作任何修改，请重新操作！";
 inline constexpr char16_t kCommitUnknownMessage[] = u"E网络中断，无法确认本次操作是否已经提交，请查看数据后再操作！";
 qint16 LIB_DB_Rollback();
+// After a failure, before its report (which clears the record): true when it
+// was a commit whose answer the lost connection took, the server could not
+// say what it kept (a library without commit marks), and the session is
+// connected again, the worker having taken the reconnect. The server may
+// hold the work, and it can be read now.
+bool LIB_DB_CommitUnknownAfterReconnect();
+// Reports the failure (LIB_ErrorHandle); when it was such a commit, then
+// runs readAgain, in which the window reads again what it lists of the work
+// from the server: the worker, told to look at the data before going on,
+// sees the work listed where the server kept it.
+void LIB_ErrorHandleReadAgain(const std::function<void()>& readAgain);
 
 // Runs a query into a SelectResult. On failure the caller's result is left
 // exactly as it was and kind 1003 is recorded. The option has no effect.
@@ -137,6 +148,14 @@ qint16 LIB_DB_Execute(const QString& sql, qint16 option);
 // as the driver counts them on either backend (0 for a statement that
 // changes no rows, a procedure block among them). changed is 0 after a failure.
 qint16 LIB_DB_ExecuteCount(const QString& sql, qint64& changed, qint16 option);
+// Holds name until the open transaction ends, as a row lock holds a row
+// (db::Connection::HoldForTransaction): a second desk holding the same name
+// waits for this one's commit or rollback, at most the lock timeout, so that
+// what it then reads of the work done under the name is that work committed
+// or gone. No table or grant of the library's is needed. 0, or -1 with the
+// failure recorded as LIB_DB_Execute records it (ORA-00054 after the lock
+// timeout).
+qint16 LIB_DB_HoldForTransaction(const QString& name);
 // Runs a conditional insert, update or delete (its condition says what the
 // caller read, "... WHERE key=... AND state='0'") that must change exactly
 // the expected number of rows. 0 when it did. -1 when the statement failed,

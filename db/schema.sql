@@ -924,13 +924,6 @@ CREATE INDEX lost_recoup_lst_reader_idx ON lost_recoup_lst (cert_id);
 -- A title's compensations are read through its copies.
 CREATE INDEX lost_recoup_lst_copy_idx ON lost_recoup_lst (prop_no);
 
--- The bill number of each settlement and waiver of fines, once: the key
--- decides between two desks that take one number at the same moment (the
--- second waits for the first's commit, then finds the number used).
-CREATE TABLE fine_bill_lst (
-    bill_no         varchar(40)  CONSTRAINT pk_fine_bill_lst PRIMARY KEY
-);
-
 CREATE TABLE deposit_account_lst (
     cert_id         varchar(20)  NOT NULL,
     payment_item    varchar(1),

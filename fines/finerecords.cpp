@@ -259,6 +259,11 @@ QString BillNoCountStatement(const QString& billNo)
            LIB_SqlQuote(billNo) + QStringLiteral("    AND bill_no IS NOT NULL ");
 }
 
+QString FineBillHoldName(const QString& billNo)
+{
+    return QStringLiteral("fine bill ") + billNo;
+}
+
 qint32 CountBillNo(const QString& billNo)
 {
     SelectResult counted;

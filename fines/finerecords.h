@@ -93,6 +93,9 @@ qint16 WaitLockedRow(const QString& statement);
 qint32 CountBillNo(const QString& billNo);
 // The statement CountBillNo runs.
 QString BillNoCountStatement(const QString& billNo);
+// The name a settlement or a waiver holds its bill number under until its
+// commit (LIB_DB_HoldForTransaction), before it counts the number's uses.
+QString FineBillHoldName(const QString& billNo);
 
 // The bill number of an operation: the trimmed text upper-cased, unless it
 // is empty or is the reader's id (gstrCurCertId) or card barcode

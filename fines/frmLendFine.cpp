@@ -206,22 +206,16 @@ bool refuseText(QLineEdit* box, const QString& boxName, const QString& text, qsi
 // check before the question ran outside any lock, and two desks (logged in
 // as one worker, making the same default number in the same second, or two
 // workers typing one number) can take the same number at once. The number is
-// claimed under the key of fine_bill_lst: a desk that claims one another desk
-// has claimed and not yet committed waits for that commit (the layer's lock
-// timeout at most), then finds the key taken and refuses the number; a desk
-// whose claim goes through counts the number's earlier use too (bills written
-// before the claims, or by other windows). 1 when the number is used, 0 when
-// it is this desk's, -1 after a failure, reported with the transaction rolled
-// back.
+// held until the commit (FineBillHoldName): a desk that holds one another
+// desk holds waits for that desk's commit or rollback (the layer's lock
+// timeout at most), then counts the number's uses as they stand, the other
+// desk's deposit among them, and bills other windows wrote. The library's
+// database needs no table of the client's for it. 1 when the number is used,
+// 0 when it is this desk's, -1 after a failure, reported with the
+// transaction rolled back.
 qint32 claimBillNo(DbTransaction& transaction, const QString& bill)
 {
-    gstrSQL = QStringLiteral(" INSERT INTO fine_bill_lst (bill_no) VALUES (") + q(bill) + QStringLiteral(") ");
-    gintRet = LIB_DB_Execute(gstrSQL, 0);
-    if (gintRet != 0) {
-        if (LastError.glngOraErr == db::ora::UniqueConstraint) {
-            LastError = LastErrorRecord{};
-            return 1;
-        }
+    if (LIB_DB_HoldForTransaction(FineBillHoldName(bill)) != 0) {
         abandon(transaction);
         return -1;
     }

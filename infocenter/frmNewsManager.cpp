@@ -512,7 +512,10 @@ void frmNewsManager::m_CheckNews_StateChanged(const QString& key, qint32 state)
 
 void frmNewsManager::m_HttpDownload_StateChanged(const QString& key, qint32 state)
 {
-    Q_UNUSED(key);
+    // The highlighted message's page has come: it is shown.
+    const int selected = lvTree->SelectedIndex();
+    if (state == 4 && selected > 0 && lvTree->Key(selected) == u'K' + key)
+        ShowNews(selected);
     // The pages are in: the check has nothing left to fetch.
     if (state == 8 && !m_CheckNews->StillExecuting())
         HideBusyBar();
@@ -522,11 +525,16 @@ void frmNewsManager::ProcessChannelFiles()
 {
     try {
         m_HttpDownload->Clear();
+        m_bCheckListed = false;
         for (int i = 1; i <= NewsChannelCount(); ++i) {
             const QString answer = ChannelAnswerPath(i);
             ParseChannelNews(answer);
             KillFileQuiet(answer);
         }
+        // The list highlights the last message listed: it is the one shown
+        // (a page message's page once it has come).
+        if (m_bCheckListed && lvTree->SelectedIndex() > 0)
+            ShowNews(lvTree->SelectedIndex());
         if (m_HttpDownload->DownloadListCount() <= 0) {
             HideBusyBar();
             return;
@@ -573,12 +581,14 @@ bool frmNewsManager::ParseChannelNews(const QString& answerFile)
                     m_strLastNewsTime = record.IssueTime;
                 if (lvTree->HasKey(u'K' + record.NewsID)) {
                     RefreshListedNews(record);
+                    m_bCheckListed = true;
                     continue;
                 }
                 m_arrNews.push_back(record);
                 if (!SaveNewsXml(record))
                     continue;
                 AddNewsItem(record);
+                m_bCheckListed = true;
                 if (record.NewsType == u"W")
                     QueuePage(record);
             }

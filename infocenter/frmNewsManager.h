@@ -71,6 +71,8 @@ public:
     std::vector<NewsRecord> m_arrNews{1};
     cHttpDownload* m_CheckNews = nullptr;
     cHttpDownload* m_HttpDownload = nullptr;
+    // The check being read listed or refreshed a message.
+    bool m_bCheckListed = false;
 
     // The handlers, as the worker's actions and the timers run them.
     void lvTree_ItemClick(int index);

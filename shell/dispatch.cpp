@@ -14,6 +14,7 @@
 #include "platform/ui/commandbar.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/ownedwindows.h"
 #include "shell/addinhooks.h"
 #include "shell/currentreader.h"
 #include "shell/frmCircLogo.h"
@@ -243,9 +244,7 @@ QWidget* frmMain::showOwned(QWidget* window)
     // Owned: it stays above the main window and goes with it.
     if (!window->parentWidget())
         window->setParent(this, window->windowFlags() | Qt::Window);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    ui::BringToFront(*window);
     return window;
 }
 
@@ -338,9 +337,7 @@ void frmMain::showBarReadRule()
     }
     if (!editor)
         editor = new frmBarReadRule(this);
-    editor->show();
-    editor->raise();
-    editor->activateWindow();
+    ui::BringToFront(*editor);
 }
 
 void frmMain::showAbout()
@@ -353,9 +350,7 @@ void frmMain::showAbout()
     if (!about)
         about = new frmCircLogo(this);
     about->subSetMode(QString::fromUtf16(u"关于"));
-    about->show();
-    about->raise();
-    about->activateWindow();
+    ui::BringToFront(*about);
 }
 
 void frmMain::showFindText(const QString& command)

@@ -5,6 +5,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
+#include "platform/ui/ownedwindows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -553,8 +554,6 @@ void ShowFindText(QWidget* owner)
     }
     if (!tool)
         tool = new frmFindText(owner);
-    tool->show();
-    tool->raise();
-    tool->activateWindow();
+    ui::BringToFront(*tool);
     tool->SetSearchOwner(owner);
 }

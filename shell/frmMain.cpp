@@ -12,6 +12,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/ownedwindows.h"
 #include "shell/addinhooks.h"
 #include "shell/mainsettings.h"
 
@@ -24,9 +25,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
-
-#include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -54,14 +52,13 @@ frmMain::frmMain(QWidget* parent)
     pic->setBackgroundRole(QPalette::Window);
     pic->installEventFilter(this);
     // A click anywhere in the main window, or its activation, brings its
-    // owned windows back in front (raiseOwnedWindows).
+    // owned windows back in front (raiseOwnedWindows); a window that takes
+    // the focus counts as the one used last.
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top == this || !focus || top->windowHandle() != focus)
-                continue;
-            std::erase_if(m_ownedInUse, [top](const QPointer<QWidget>& used) { return !used || used == top; });
-            m_ownedInUse.emplace_back(top);
+            if (top != this && focus && top->windowHandle() == focus)
+                ui::MarkUsedLast(*top);
         }
     });
     cmdBar = new ui::CommandBar(pic);
@@ -291,22 +288,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 
 void frmMain::raiseOwnedWindows()
 {
-    // A modal box stays in front of everything it blocks.
-    if (QApplication::activeModalWidget())
-        return;
-    std::vector<std::pair<int, QWidget*>> owned;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = top->windowType();
-        if (top == this || !top->isVisible() || top->isMinimized() || top->isModal() || type == Qt::Popup ||
-            type == Qt::ToolTip || type == Qt::SplashScreen || !top->parentWidget() ||
-            top->parentWidget()->window() != this)
-            continue;
-        const auto used = std::find(m_ownedInUse.begin(), m_ownedInUse.end(), top);
-        owned.emplace_back(used == m_ownedInUse.end() ? -1 : static_cast<int>(used - m_ownedInUse.begin()), top);
-    }
-    std::stable_sort(owned.begin(), owned.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [rank, window] : owned)
-        window->raise();
+    ui::RaiseOwnedWindows(*this);
 }
 
 // ---------------------------------------------------------------------------

@@ -119,6 +119,9 @@ private:
     // "command" is the clicked item's caption (CommandCaption).
     bool runConsignPage(const QString& key, const QString& command, bool fromToolbar);
     void openManager(const QString& right, const QString& name, const QString& caption);
+    // Shows a window the worker asked for as owned by the main window, in
+    // front of the others and counted as the one used last
+    // (ui::BringToFront).
     QWidget* showOwned(QWidget* window);
     // Puts the owned modeless windows back in front of the main window, the
     // one the worker used last on top: a window manager that does not keep a
@@ -139,8 +142,6 @@ private:
     QTimer* m_clock = nullptr;
     std::vector<ui::CommandBar*> m_newBars;
     QPointer<QWidget> m_admAuth;
-    // The owned windows in the order the worker last used them.
-    std::vector<QPointer<QWidget>> m_ownedInUse;
     bool m_raisePending = false;
     ModuleListener* m_listener = nullptr;
     std::vector<SuiteModule> m_modules;

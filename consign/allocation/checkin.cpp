@@ -91,9 +91,28 @@ qint16 CheckInReturnedCopy(const SelectResult& copy, const QString& begin, const
                        QString());
 
     if (checkIn.Commit() != 0) {
+        // A check-in the server may have kept (its answer lost, the server
+        // unable to say) is read again: the copy back home, and none of the
+        // returns it moved left to check, it stands, and is listed as after
+        // its commit.
+        const CheckInOutcome tried = outcome;
         outcome = {};
-        LIB_ErrorHandle();
-        return -1;
+        bool stands = false;
+        LIB_ErrorHandleReadAgain([&] {
+            SelectResult copyNow;
+            SelectResult left;
+            const SelectInTurn reads[] = {
+                {QStringLiteral(" SELECT cur_loca FROM item WHERE prop_no=") + LIB_SqlQuote(propNo), &copyNow},
+                {QStringLiteral(" SELECT count(*) FROM relegate_arri_lst ") + returnedRowsOf(propNo, begin, end), &left},
+            };
+            if (LIB_DB_SelectInTurn(reads) != 0)
+                LIB_ErrorHandle();
+            else
+                stands = copyNow.RowCount() > 0 && copyNow(2, 0).toText() == home && left(2, 0).toDouble() == 0;
+        });
+        if (!stands)
+            return -1;
+        outcome = tried;
     }
     return 0;
 }

@@ -557,7 +557,7 @@ qint16 frmApplyManage::ModifyApply(int row)
     }
     LIB_WriteLogDetail(QStringLiteral("44005"), m_strMarcRecNo, QString(), certId, chosenLocationName(), m_strCallNo);
     if (transaction.Commit() != 0) {
-        LIB_ErrorHandle();
+        LIB_ErrorHandleReadAgain([this] { LoadApplyQueue(m_queueRow); });
         return -1;
     }
     LoadApplyQueue(m_queueRow);
@@ -579,7 +579,7 @@ qint16 frmApplyManage::DeleteApply()
     }
     LIB_WriteLogDetail(QStringLiteral("44006"), m_strMarcRecNo, QString(), certId, chosenLocationName(), m_strCallNo);
     if (transaction.Commit() != 0) {
-        LIB_ErrorHandle();
+        LIB_ErrorHandleReadAgain([this] { LoadApplyQueue(m_queueRow); });
         return -1;
     }
     LoadApplyQueue(m_queueRow);
@@ -606,7 +606,7 @@ qint16 frmApplyManage::MoveApply(int direction)
     LIB_WriteLogDetail(QStringLiteral("44005"), m_strMarcRecNo, QString(), certIdA, locationName, m_strCallNo);
     LIB_WriteLogDetail(QStringLiteral("44005"), m_strMarcRecNo, QString(), certIdB, locationName, m_strCallNo);
     if (transaction.Commit() != 0) {
-        LIB_ErrorHandle();
+        LIB_ErrorHandleReadAgain([this] { LoadApplyQueue(m_queueRow); });
         return -1;
     }
     LoadApplyQueue(m_queueRow);
@@ -631,7 +631,7 @@ qint16 frmApplyManage::ClearExpiredApplyOfTitle()
     for (const QString& certId : cancelled)
         LIB_WriteLogDetail(QStringLiteral("44006"), m_strMarcRecNo, QString(), certId, locationName, m_strCallNo);
     if (transaction.Commit() != 0) {
-        LIB_ErrorHandle();
+        LIB_ErrorHandleReadAgain([this] { LoadApplyQueue(m_queueRow); });
         return -1;
     }
     LoadApplyQueue(m_queueRow);
@@ -649,7 +649,7 @@ qint16 frmApplyManage::ClearExpiredApplyOfLocation()
         transaction.Commit() != 0) {
         Screen.SetMousePointer(vbDefault);
         transaction.Rollback();
-        LIB_ErrorHandle();
+        LIB_ErrorHandleReadAgain([this] { LoadApplyTitles(); });
         return -1;
     }
     LoadApplyTitles();

@@ -389,7 +389,7 @@ void frmFindManage::EditArrivalKeepDays(int /*col*/, int row)
         LIB_WriteLogDetail(QString::fromLatin1(kKeepDaysLogCode), marcRecNo, m_strPropNo, m_strCertId,
                            chosenLocationName(), callNo, QString());
         if (transaction.Commit() < 0) {
-            LIB_ErrorHandle();
+            LIB_ErrorHandleReadAgain([this] { cmbLocation_Click(); });
             return;
         }
         cmbLocation_Click();
@@ -488,7 +488,7 @@ qint16 frmFindManage::ReleaseArrival()
         LIB_WriteLogDetail(QString::fromLatin1(kReleaseLogCode), marcRecNo, m_strPropNo, m_strCertId,
                            chosenLocationName(), callNo, QString());
         if (transaction.Commit() < 0) {
-            LIB_ErrorHandle();
+            LIB_ErrorHandleReadAgain([this] { cmbLocation_Click(); });
             return -1;
         }
         cmbLocation_Click();
@@ -577,7 +577,7 @@ qint16 frmFindManage::ReleaseExpiredArrivals()
         }
         if (transaction.Commit() < 0) {
             Screen.SetMousePointer(vbDefault);
-            LIB_ErrorHandle();
+            LIB_ErrorHandleReadAgain([this] { cmbLocation_Click(); });
             return -1;
         }
         cmbLocation_Click();

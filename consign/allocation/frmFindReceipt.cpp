@@ -225,8 +225,22 @@ qint16 frmFind::ReceiveByBarcode(const QString& barcode)
         }
         writeReceiptLog(marcNo, propNo, certId, GetLocationName(location), callNo);
         if (transaction.Commit() != 0) {
-            LIB_ErrorHandle();
-            return -1;
+            // A receipt the server may have kept (its answer lost, the server
+            // unable to say) is read again: the arrival received, it stands,
+            // and is listed as after its commit.
+            bool stands = false;
+            LIB_ErrorHandleReadAgain([&] {
+                SelectResult now;
+                gstrSQL = QStringLiteral(" SELECT count(*) FROM relegate_arri_lst WHERE cert_id=") + LIB_SqlQuote(certId) +
+                          QStringLiteral(" AND prop_no=") + LIB_SqlQuote(propNo) +
+                          QStringLiteral(" AND relegate_end_flag=") + LIB_SqlQuote(QStringLiteral("2"));
+                if (LIB_DB_Select(gstrSQL, now, 0) != 0)
+                    LIB_ErrorHandle();
+                else
+                    stands = now(2, 0).toDouble() > 0;
+            });
+            if (!stands)
+                return -1;
         }
         if (restartKeep) {
             arrivalDate = restarted.arrivalDate;

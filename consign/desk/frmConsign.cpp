@@ -6,6 +6,7 @@
 #include "consign/desk/frmRedrAuth.h"
 #include "consign/desk/frmRedrDetail.h"
 #include "consign/desk/frmRedrRule.h"
+#include "consign/desk/titlesearch.h"
 #include "core/appinfo.h"
 #include "core/dbtransaction.h"
 #include "core/lasterror.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
+#include "platform/ui/ownedwindows.h"
 #include "platform/ui/readonlypanel.h"
 #include "platform/ui/toolicons.h"
 #include "platform/ui/twips.h"
@@ -41,8 +43,10 @@
 #include <QPalette>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -70,6 +74,10 @@ constexpr double kGridLeft = 90;
 constexpr double kGridTop = 855;
 constexpr double kGridWidth = 11610;
 constexpr double kGridHeight = 3735;
+// The title list's title column: its width where the list has room, and the
+// least it gives up to keep the 提交申请 column in view, in characters.
+constexpr double kApplyTitleChars = 30;
+constexpr double kApplyTitleLeastChars = 12;
 
 // A command-bar item as BuildConsignToolbar creates it.
 struct ToolItem {
@@ -303,7 +311,7 @@ void frmConsign::buildRequestFrame()
     lblTitle[10]->setBuddy(txtApplyBook);
 
     spdApplyBook = newGrid(frame, "spdApplyBook",
-                           {{u"索书号", 14}, {u"题名", 30}, {u"责任者", 16}, {u"出版社", 16}, {u"馆藏地", 14},
+                           {{u"索书号", 14}, {u"题名", kApplyTitleChars}, {u"责任者", 16}, {u"出版社", 16}, {u"馆藏地", 14},
                             {u"可借", 5}, {u"在馆", 5}, {u"已委托", 7}, {u"提交申请", 9}, {u"code", 0},
                             {u"flag", 0}});
     // A request's date, as a loan's, is the server's date and time run
@@ -622,7 +630,7 @@ void frmConsign::showLaterDialog(const QString& name, const QString& command)
     if (auto* dialog = qobject_cast<QDialog*>(window))
         ui::runModal(*dialog);
     else
-        window->show();
+        ui::BringToFront(*window);
 }
 
 void frmConsign::toggleApplyList(bool pressed)
@@ -839,7 +847,7 @@ void frmConsign::spdApplyList_ButtonClicked(int row, int col)
         // cancelled or allocated them first is reported, and nothing changes.
         if (LeaveRequestQueue(gstrCurCertId, callNo, RequestFlag::Cancelled) != 0 || transaction.Commit() != 0) {
             transaction.Rollback();
-            LIB_ErrorHandle();
+            LIB_ErrorHandleReadAgain([this] { LoadOwnApplyList(0); });
             return;
         }
         LoadOwnApplyList(0);
@@ -895,6 +903,25 @@ void frmConsign::resizeEvent(QResizeEvent* event)
         grid->resize(gridWidth, gridHeight);
     spdVolt->resize(std::max(0, fraBack[5]->width() - ui::TwipsToScreenPixels(200)),
                     std::max(0, fraBack[5]->height() - ui::TwipsToScreenPixels(960)));
+    fitApplyTitleColumn();
+}
+
+void frmConsign::fitApplyTitleColumn()
+{
+    // The request is made with the 提交 button of the last column the
+    // worker sees: on a list narrower than the columns (the desk maximised
+    // on a screen 1024 wide) the title column gives up what the list lacks,
+    // with room kept for the vertical scroll bar a long list brings, so that
+    // no scrolling is needed to reach the button.
+    ui::Grid& grid = *spdApplyBook;
+    int room = grid.maximumViewportSize().width() - grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grid);
+    for (int col = 1; col <= consign::kApplySubmit; ++col) {
+        if (col != consign::kApplyTitle && !grid.ColHidden(col))
+            room -= ui::TwipsToScreenPixels(grid.ColWidth(col));
+    }
+    const int most = ui::TwipsToScreenPixels(grid.ColWidthToTwips(kApplyTitleChars));
+    const int least = ui::TwipsToScreenPixels(grid.ColWidthToTwips(kApplyTitleLeastChars));
+    grid.SetColWidth(consign::kApplyTitle, ui::ScreenPixelsToTwips(std::clamp(room, least, most)));
 }
 
 void frmConsign::showEvent(QShowEvent* event)

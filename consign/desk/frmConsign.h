@@ -148,6 +148,11 @@ public:
     // 0 when the reader in txtReader passed every check and the mode's list
     // is filled, -1 on a refusal or failure (the message is shown).
     qint16 LoadConsignReader();
+    // Lists the loans of the reader at the desk (gstrCurCertId) in the loans
+    // grid afresh, as the reader's loading lists them: after a loan or a
+    // pick-up whose commit could not be told, what the server holds. 0, or
+    // -1 after a failure, reported.
+    qint16 ListReaderLoans();
     // True when the refusal of that message code (a value may follow its six
     // characters) is waived through the administrator override.
     bool blnCheckAdmAuth(const QString& strMessageID);
@@ -195,11 +200,21 @@ private:
     void buildViolationFrame();
     // The bar across the top; the frames under it.
     void layoutBand();
+    // The title list's title column, sized so that the 提交申请 column ends
+    // inside the list.
+    void fitApplyTitleColumn();
     // Brings one of the frames 2 to 5 to the front (the violation frame is 5).
     void showWorkingFrame(int index);
     // Brings one of the request frame's three grids to the front.
     void showRequestGrid(ui::Grid* grid);
     void setReaderItemsEnabled(bool enabled);
+    // The reader's loans listed afresh (ListReaderLoans), the copy with that
+    // barcode marked as the latest action's: after a loan or a pick-up whose
+    // commit could not be told, the loan shows where the server kept it.
+    void listLoansMarking(const QString& barcode);
+    // The loans grid filled with the reader's loans, read by
+    // the reader's loading; today marks the overdue ones.
+    void fillLoanGrid(const SelectResult& loans, const QString& today);
     // For the items the bar holds; nothing for a key it does not.
     void setItemChecked(const char* key, bool checked);
     void setItemEnabled(const char* key, bool enabled);

@@ -285,7 +285,10 @@ qint16 frmConsign::SubmitConsignApply()
         // A failed log row is written to the daily log and does not stop the request.
         LIB_WriteLogDetail(QStringLiteral("44001"), marcRecNo, QString(), certId, GetLocationName(location), callNo, QString());
         if (transaction.Commit() != 0) {
-            LIB_ErrorHandle();
+            LIB_ErrorHandleReadAgain([this] {
+                if (LoadOwnApplyList(0) != 0)
+                    spdApplyList->SetMaxRows(0);
+            });
             return -1;
         }
 

@@ -115,6 +115,17 @@ DueDate LoanDueDate(qsizetype ruleRow, const QString& now, const QString& locati
 
 }  // namespace
 
+void frmConsign::listLoansMarking(const QString& barcode)
+{
+    if (ListReaderLoans() != 0)
+        return;
+    ui::Grid& grid = *spdLendBook;
+    for (int row = 1; row <= grid.MaxRows(); ++row) {
+        if (grid.TextMatrix(row, LoanCol::Barcode) == barcode)
+            grid.SetRowBackColor(row, kLatestRowColor);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Pick-up of an arrived consignment
 
@@ -255,7 +266,7 @@ qint16 frmConsign::LendArrivedConsignment()
         if (LIB_DB_ExecuteExpect(gstrSQL, 1, kArrivalChangedMeanwhile) != 0)
             return fail();
         if (transaction.Commit() != 0) {
-            LIB_ErrorHandle();
+            LIB_ErrorHandleReadAgain([this, &barcode] { listLoansMarking(barcode); });
             return -1;
         }
 
@@ -523,7 +534,7 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
         // hold back the loan.
         LIB_AddJobQty(QStringLiteral("401"), 0, 1, 0);
         if (transaction.Commit() != 0) {
-            LIB_ErrorHandle();
+            LIB_ErrorHandleReadAgain([this, &field] { listLoansMarking(field(Copy::Barcode)); });
             return -1;
         }
 

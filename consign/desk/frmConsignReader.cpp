@@ -66,6 +66,17 @@ constexpr int PropNo = 1, LendDate = 2, DueDate = 3, MarcNo = 4, Barcode = 5, Ca
               LendFlag = 9;
 }
 
+// The reader's loans with their copies, oldest first.
+QString readerLoansStatement(const QString& certId)
+{
+    return QStringLiteral(" SELECT lend_lst.cert_id, ") +
+           QStringLiteral("        lend_lst.prop_no, lend_lst.lend_date, lend_lst.norm_ret_date, ") +
+           QStringLiteral("        item.marc_rec_no, item.bar_code, item.call_no, item.book_stat_code, ") +
+           QStringLiteral("        item.location, item.book_lend_flag ") + QStringLiteral("   FROM lend_lst, item") +
+           QStringLiteral("  WHERE cert_id = ") + LIB_SqlQuote(certId) +
+           QStringLiteral("    AND lend_lst.prop_no = item.prop_no") + QStringLiteral("  ORDER BY lend_lst.lend_date ");
+}
+
 // Columns of the arrivals query.
 namespace Arrival {
 constexpr int CallNo = 0, PropNo = 1, Pickup = 2, ArrivedOn = 3, KeptTo = 4, MarcNo = 5;
@@ -385,13 +396,7 @@ qint16 frmConsign::LoadConsignReader()
         }
 
         SelectResult loans;
-        gstrSQL = QStringLiteral(" SELECT lend_lst.cert_id, ") +
-                  QStringLiteral("        lend_lst.prop_no, lend_lst.lend_date, lend_lst.norm_ret_date, ") +
-                  QStringLiteral("        item.marc_rec_no, item.bar_code, item.call_no, item.book_stat_code, ") +
-                  QStringLiteral("        item.location, item.book_lend_flag ") + QStringLiteral("   FROM lend_lst, item") +
-                  QStringLiteral("  WHERE cert_id = ") + LIB_SqlQuote(gstrCurCertId) +
-                  QStringLiteral("    AND lend_lst.prop_no = item.prop_no") +
-                  QStringLiteral("  ORDER BY lend_lst.lend_date ");
+        gstrSQL = readerLoansStatement(gstrCurCertId);
         gintRet = LIB_DB_Select(gstrSQL, loans, 0);
         if (gintRet != 0) {
             LIB_ErrorHandle();
@@ -458,34 +463,7 @@ qint16 frmConsign::LoadConsignReader()
             return -1;
 
         if (m_intDeskMode != ModeApply) {
-            spdLendBook->SetRedraw(false);
-            spdLendBook->SetMaxRows(0);
-            spdLendBook->SetMaxRows(static_cast<int>(loanCount));
-            const std::vector<MarcRec> records = BM_ReadMarcRecords(loans, ReaderLoan::MarcNo);
-            for (qsizetype r = 2; r <= loanCount + 1; ++r) {
-                const int line = static_cast<int>(r - 1);
-                spdLendBook->SetTextMatrix(line, 1, loans(r, ReaderLoan::Barcode).toText());
-                spdLendBook->SetTextMatrix(line, 3, loans(r, ReaderLoan::CallNo).toText());
-                spdLendBook->SetTextMatrix(line, 4, loans(r, ReaderLoan::LendDate).toText());
-                spdLendBook->SetTextMatrix(line, 5, loans(r, ReaderLoan::DueDate).toText());
-                spdLendBook->SetTextMatrix(line, 6, GetLocationName(loans(r, ReaderLoan::Location).toText()));
-                spdLendBook->SetTextMatrix(line, 7, GetCircStateShortText(loans(r, ReaderLoan::LendFlag).toText()));
-                spdLendBook->SetTextMatrix(line, 10, GetBookStateText(loans(r, ReaderLoan::BookState).toText()));
-                gMarcRec = records[static_cast<size_t>(r - 2)];
-                // The configured columns: the first fills the title column,
-                // the others the columns from 8 on (a fourth writes over the
-                // item state, as the desk has always laid them out).
-                if (gintLendColumnCount > 0)
-                    spdLendBook->SetTextMatrix(line, 2, BM_GetMarcElement(gMarcRec, rt::CInt(rt::Val(gLendColumns[0].Element))));
-                for (int i = 1; i < gintLendColumnCount && i < static_cast<int>(std::size(gLendColumns)); ++i)
-                    spdLendBook->SetTextMatrix(line, 7 + i,
-                                               BM_GetMarcElement(gMarcRec, rt::CInt(rt::Val(gLendColumns[i].Element))));
-                if (Day(loans(r, ReaderLoan::DueDate)) < today)
-                    spdLendBook->SetRowForeColor(line, kOverdueLoanColor);
-                if (loans(r, ReaderLoan::BookState).toText() != kLendableBookState)
-                    spdLendBook->SetRowForeColor(line, kNotCirculatingColor);
-            }
-            spdLendBook->SetRedraw(true);
+            fillLoanGrid(loans, today);
             return 0;
         }
 
@@ -501,4 +479,50 @@ qint16 frmConsign::LoadConsignReader()
         closeAfterRuntimeError();
         return -1;
     }
+}
+
+void frmConsign::fillLoanGrid(const SelectResult& loans, const QString& today)
+{
+    using namespace DeskReader;
+    const qsizetype loanCount = loans.RowCount();
+    spdLendBook->SetRedraw(false);
+    spdLendBook->SetMaxRows(0);
+    spdLendBook->SetMaxRows(static_cast<int>(loanCount));
+    const std::vector<MarcRec> records = BM_ReadMarcRecords(loans, ReaderLoan::MarcNo);
+    for (qsizetype r = 2; r <= loanCount + 1; ++r) {
+        const int line = static_cast<int>(r - 1);
+        spdLendBook->SetTextMatrix(line, 1, loans(r, ReaderLoan::Barcode).toText());
+        spdLendBook->SetTextMatrix(line, 3, loans(r, ReaderLoan::CallNo).toText());
+        spdLendBook->SetTextMatrix(line, 4, loans(r, ReaderLoan::LendDate).toText());
+        spdLendBook->SetTextMatrix(line, 5, loans(r, ReaderLoan::DueDate).toText());
+        spdLendBook->SetTextMatrix(line, 6, GetLocationName(loans(r, ReaderLoan::Location).toText()));
+        spdLendBook->SetTextMatrix(line, 7, GetCircStateShortText(loans(r, ReaderLoan::LendFlag).toText()));
+        spdLendBook->SetTextMatrix(line, 10, GetBookStateText(loans(r, ReaderLoan::BookState).toText()));
+        gMarcRec = records[static_cast<size_t>(r - 2)];
+        // The configured columns: the first fills the title column,
+        // the others the columns from 8 on (a fourth writes over the
+        // item state, as the desk has always laid them out).
+        if (gintLendColumnCount > 0)
+            spdLendBook->SetTextMatrix(line, 2, BM_GetMarcElement(gMarcRec, rt::CInt(rt::Val(gLendColumns[0].Element))));
+        for (int i = 1; i < gintLendColumnCount && i < static_cast<int>(std::size(gLendColumns)); ++i)
+            spdLendBook->SetTextMatrix(line, 7 + i,
+                                       BM_GetMarcElement(gMarcRec, rt::CInt(rt::Val(gLendColumns[i].Element))));
+        if (Day(loans(r, ReaderLoan::DueDate)) < today)
+            spdLendBook->SetRowForeColor(line, kOverdueLoanColor);
+        if (loans(r, ReaderLoan::BookState).toText() != kLendableBookState)
+            spdLendBook->SetRowForeColor(line, kNotCirculatingColor);
+    }
+    spdLendBook->SetRedraw(true);
+}
+
+qint16 frmConsign::ListReaderLoans()
+{
+    SelectResult loans;
+    gstrSQL = readerLoansStatement(gstrCurCertId);
+    if (LIB_DB_Select(gstrSQL, loans, 0) != 0) {
+        LIB_ErrorHandle();
+        return -1;
+    }
+    fillLoanGrid(loans, LIB_GetEnv(1).toText());
+    return 0;
 }

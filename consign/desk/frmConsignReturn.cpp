@@ -192,6 +192,41 @@ qint16 frmConsign::ReturnAtConsignDesk()
         const OverdueFine fine =
             CalcOverdueFine(loan(Row, Loan::DueDate).toText(), loan(Row, Loan::RuleNo).toText(), copyLocation);
 
+        const QString callNo = loan(Row, Loan::CallNo).toText();
+        const QString homeLocation = loan(Row, Loan::Location).toText();
+        // The returns grid: the copy on top, alone highlighted.
+        const auto listReturn = [&] {
+            ui::Grid& grid = *spdReturnBook;
+            if (gintReturnClear == 1 && certId != m_strPrevRetRedr)
+                grid.SetMaxRows(0);
+            m_strPrevRetRedr = certId;
+            grid.SetRedraw(false);
+            grid.SetMaxRows(grid.MaxRows() + 1);
+            if (grid.MaxRows() > 1)
+                grid.SetRowBackColor(1, kWindowBackground);
+            grid.InsertRows(1, 1);
+            grid.SetRowBackColor(1, kMarkedRowColor);
+            grid.SetRowForeColor(1, 0);
+            grid.SetTextMatrix(1, 1, loan(Row, Loan::Barcode).toText());
+            grid.SetTextMatrix(1, 3, callNo);
+            grid.SetTextMatrix(1, 4, GetLocationName(homeLocation));
+            grid.SetTextMatrix(1, 5, loan(Row, Loan::LendDate).toText());
+            grid.SetTextMatrix(1, 6, loan(Row, Loan::DueDate).toText());
+            if (fine.overdueUnits > 0) {
+                grid.SetTextMatrix(1, 7, QString::number(fine.overdueUnits) +
+                                             (fine.unitCode == u"D" ? QStringLiteral("天") : QStringLiteral("小时")));
+                grid.SetRowForeColor(1, kOverdueRowColor);
+            }
+            gMarcRec = BM_ReadMarcRecord(loan(Row, Loan::MarcNo).toText());
+            if (gintLendColumnCount > 0)
+                grid.SetTextMatrix(1, 2, BM_GetMarcElement(gMarcRec, rt::CInt(rt::Val(gLendColumns[0].Element))));
+            for (int k = 1; k < gintLendColumnCount && k < static_cast<int>(std::size(gLendColumns)); ++k) {
+                if (7 + k <= grid.MaxCols())
+                    grid.SetTextMatrix(1, 7 + k, BM_GetMarcElement(gMarcRec, rt::CInt(rt::Val(gLendColumns[k].Element))));
+            }
+            grid.SetRedraw(true);
+        };
+
         // The return, its workload count and the close of a consigned loan
         // are stored together or not at all (a count whose row another
         // session holds follows the commit), in the transaction of the checks:
@@ -243,13 +278,20 @@ qint16 frmConsign::ReturnAtConsignDesk()
                 }
             }
             if (transaction.Commit() != 0) {
-                LIB_ErrorHandle();
+                // A return the server kept is one whose loan is gone.
+                LIB_ErrorHandleReadAgain([&] {
+                    SelectResult still;
+                    gstrSQL = QStringLiteral(" SELECT count(*) FROM lend_lst WHERE prop_no=") + Quote(propNo) +
+                              QStringLiteral(" AND cert_id=") + Quote(certId);
+                    if (LIB_DB_Select(gstrSQL, still, 0) != 0)
+                        LIB_ErrorHandle();
+                    else if (still(2, 0).toDouble() == 0)
+                        listReturn();
+                });
                 return -1;
             }
         }
 
-        const QString callNo = loan(Row, Loan::CallNo).toText();
-        const QString homeLocation = loan(Row, Loan::Location).toText();
         {
             DbTransaction reservation;
             SelectResult reserved;
@@ -356,36 +398,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
             }
         }
 
-        // The returns grid: the copy on top, alone highlighted.
-        ui::Grid& grid = *spdReturnBook;
-        if (gintReturnClear == 1 && certId != m_strPrevRetRedr)
-            grid.SetMaxRows(0);
-        m_strPrevRetRedr = certId;
-        grid.SetRedraw(false);
-        grid.SetMaxRows(grid.MaxRows() + 1);
-        if (grid.MaxRows() > 1)
-            grid.SetRowBackColor(1, kWindowBackground);
-        grid.InsertRows(1, 1);
-        grid.SetRowBackColor(1, kMarkedRowColor);
-        grid.SetRowForeColor(1, 0);
-        grid.SetTextMatrix(1, 1, loan(Row, Loan::Barcode).toText());
-        grid.SetTextMatrix(1, 3, callNo);
-        grid.SetTextMatrix(1, 4, GetLocationName(homeLocation));
-        grid.SetTextMatrix(1, 5, loan(Row, Loan::LendDate).toText());
-        grid.SetTextMatrix(1, 6, loan(Row, Loan::DueDate).toText());
-        if (fine.overdueUnits > 0) {
-            grid.SetTextMatrix(1, 7, QString::number(fine.overdueUnits) +
-                                         (fine.unitCode == u"D" ? QStringLiteral("天") : QStringLiteral("小时")));
-            grid.SetRowForeColor(1, kOverdueRowColor);
-        }
-        gMarcRec = BM_ReadMarcRecord(loan(Row, Loan::MarcNo).toText());
-        if (gintLendColumnCount > 0)
-            grid.SetTextMatrix(1, 2, BM_GetMarcElement(gMarcRec, rt::CInt(rt::Val(gLendColumns[0].Element))));
-        for (int k = 1; k < gintLendColumnCount && k < static_cast<int>(std::size(gLendColumns)); ++k) {
-            if (7 + k <= grid.MaxCols())
-                grid.SetTextMatrix(1, 7 + k, BM_GetMarcElement(gMarcRec, rt::CInt(rt::Val(gLendColumns[k].Element))));
-        }
-        grid.SetRedraw(true);
+        listReturn();
         result = 0;
 
         SelectResult loans;

@@ -766,9 +766,23 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
 
     if (transaction.Commit() != 0) {
         // The allocation is gone with the failed commit: the worker hears so,
-        // and the walk stops rather than meet the same failure again.
-        LIB_ErrorHandle();
-        return 1;
+        // and the walk stops rather than meet the same failure again. One the
+        // server may have kept (its answer lost, the server unable to say)
+        // is read again: its arrival row there, it is the allocation made,
+        // shown as after its commit.
+        bool stands = false;
+        LIB_ErrorHandleReadAgain([&] {
+            SelectResult arrival;
+            gstrSQL = QStringLiteral(" SELECT count(*) FROM relegate_arri_lst WHERE cert_id=") + Quote(requester) +
+                      QStringLiteral(" AND prop_no=") + Quote(propNo) + QStringLiteral(" AND relegate_arri_date=") +
+                      Quote(arrivedAt) + QStringLiteral(" AND relegate_end_flag=") + Quote(ArrivalFlag::Allocated);
+            if (LIB_DB_Select(gstrSQL, arrival, 0) != 0)
+                LIB_ErrorHandle();
+            else
+                stands = arrival(2, 0).toDouble() > 0;
+        });
+        if (!stands)
+            return 1;
     }
     m_strAllocatedTo = requester;
     m_strLocation = location;

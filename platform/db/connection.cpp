@@ -7,6 +7,8 @@
 #include "platform/db/textgate.h"
 
 #include <QAtomicInt>
+#include <QCryptographicHash>
+#include <QtEndian>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -936,6 +938,19 @@ void Connection::Begin()
         m_txn = TxnState::Broken;
         m_brokenBy = error;
     }
+}
+
+void Connection::HoldForTransaction(const QString& name)
+{
+    settleReadAhead();
+    if (m_txn == TxnState::None)
+        return;
+    // The digest, not the name, so that any text may be held; the same on
+    // every workstation, whatever its client's build.
+    const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256);
+    const QString sql = holdStatement(qFromBigEndian<qint64>(digest.constData()));
+    if (!sql.isEmpty())
+        Query(sql);
 }
 
 void Connection::commitTransaction()

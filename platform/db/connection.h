@@ -205,6 +205,16 @@ public:
     void SetCommitSentHook(std::function<void(int socket)> hook) { m_commitSentHook = std::move(hook); }
     // Rolls back; without a transaction does nothing. Never throws.
     void Rollback();
+    // Holds name for the rest of the open transaction, as a row lock would
+    // hold a row: another session that holds the same name waits until this
+    // transaction ends (the lock timeout at most, then ORA-00054), so that
+    // what each decides under the name sees the other's work committed or
+    // gone. PostgreSQL takes a transaction-scoped advisory lock on a 64-bit
+    // digest of the name (two names may share a digest: they then wait for
+    // each other, which is harmless); on SQLite the transaction already holds
+    // the whole database from its begin, and nothing is sent. No table and no
+    // grant is needed. Outside a transaction it does nothing.
+    void HoldForTransaction(const QString& name);
     bool InTransaction() const
     {
         settleReadAhead();
@@ -352,6 +362,10 @@ protected:
     virtual bool clockStillInTransaction() const { return false; }
     // Forgets what the backend caches about the schema after a DDL statement.
     virtual void schemaChanged() {}
+    // The select that holds key until the open transaction ends
+    // (HoldForTransaction); empty where the transaction holds everything
+    // already.
+    virtual QString holdStatement(qint64 /*key*/) const { return {}; }
     virtual qint64 bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) = 0;
 
     // Called as the first long read begins (true) and the last one ends

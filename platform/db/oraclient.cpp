@@ -283,6 +283,15 @@ qint64 OraDatabase::ExecuteSQL(const QString& sql)
     }
 }
 
+void OraDatabase::HoldForTransaction(const QString& name)
+{
+    try {
+        m_connection->HoldForTransaction(name);
+    } catch (const db::DbError& error) {
+        raise(error);
+    }
+}
+
 std::shared_ptr<OraDynaset> OraDatabase::CreateDynaset(const QString& sql, int)
 {
     try {

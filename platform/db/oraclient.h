@@ -167,6 +167,9 @@ public:
     void QueryInBatches(const QString& sql, int batchRows, const db::Connection::BatchSink& sink,
                         bool hexDumpsUndone = false, int firstBatchRows = 0, bool readAhead = false,
                         bool planForFirstRows = false);
+    // Holds name until the open transaction ends
+    // (db::Connection::HoldForTransaction); failures as ExecuteSQL's.
+    void HoldForTransaction(const QString& name);
     OraParameters& Parameters() { return m_parameters; }
     // The text of the last failure the server reported; not reset by later calls.
     const QString& LastServerErrText() const { return m_lastServerErrText; }

@@ -256,18 +256,17 @@ void PostgresConnection::allowParallelPlans(bool allowed)
 
 void PostgresConnection::keepCommitMarks()
 {
-    // The marks of workstations that stopped without a later commit of
-    // theirs, a day after the commit: no commit stays in doubt that long.
-    // Rows another connect is sweeping are left to it rather than waited
-    // for. A library without the table, or an account that may not write
-    // it, commits without marks: a commit in doubt is then told only where
-    // the server says it did not happen.
+    // A commit that wrote inserts its mark and deletes the session's mark
+    // before it, a commit in doubt reads its mark, and the sweep below
+    // deletes old ones: the account needs SELECT, INSERT and DELETE on the
+    // table, each of them (has_table_privilege given a list of privileges
+    // answers for any one). A library without the table, or an account
+    // short of one of them, commits without marks: a commit in doubt is then
+    // told only where the server says it did not happen.
+    m_keptMarks.clear();
     try {
-        m_marksCommits = selectValue("WITH swept AS (DELETE FROM lt_commit_mark WHERE token IN "
-                                     "(SELECT token FROM lt_commit_mark WHERE made < "
-                                     "to_char(localtimestamp - interval '1 day', 'YYYY-MM-DD HH24:MI:SS') "
-                                     "FOR UPDATE SKIP LOCKED)) "
-                                     "SELECT has_table_privilege('lt_commit_mark', 'SELECT, INSERT, DELETE')",
+        m_marksCommits = selectValue("SELECT has_table_privilege(mark, 'SELECT') AND has_table_privilege(mark, 'INSERT') "
+                                     "AND has_table_privilege(mark, 'DELETE') FROM to_regclass('lt_commit_mark') mark",
                                      {})
                          == QByteArrayLiteral("t");
     } catch (const DbError& error) {
@@ -275,7 +274,26 @@ void PostgresConnection::keepCommitMarks()
             throw;
         m_marksCommits = false;
     }
-    m_keptMarks.clear();
+    if (!m_marksCommits)
+        return;
+    // The marks of workstations that stopped without a later commit of
+    // theirs, a day after the commit: no commit stays in doubt that long.
+    // A plain delete, which needs no right beyond the marks' own (locking
+    // the rows first would need UPDATE). A mark another session holds (its
+    // sweep, or its commit taking its own mark away) is waited for a moment
+    // at most and left to the next connect. The three commands are one
+    // transaction: the session's lock timeout is back after a failed sweep
+    // too, and a failed sweep keeps the marks all the same.
+    try {
+        runNative(QStringLiteral("SET lock_timeout = 100; "
+                                 "DELETE FROM lt_commit_mark WHERE made < "
+                                 "to_char(localtimestamp - interval '1 day', 'YYYY-MM-DD HH24:MI:SS'); "
+                                 "SET lock_timeout = %1")
+                      .arg(dsn().lockTimeoutMs));
+    } catch (const DbError& error) {
+        if (error.isConnectionLost())
+            throw;
+    }
 }
 
 void PostgresConnection::requireHeldSettings()
@@ -632,6 +650,13 @@ CommitOutcome PostgresConnection::transactionOutcome(const CommitInDoubt& commit
 QString PostgresConnection::serverTimestampSql() const
 {
     return QStringLiteral("SELECT to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS.MS')");
+}
+
+QString PostgresConnection::holdStatement(qint64 key) const
+{
+    // Released by the server at the transaction's end, commit or rollback,
+    // and with the session if the connection goes.
+    return QStringLiteral("SELECT pg_advisory_xact_lock(%1) FROM dual").arg(key);
 }
 
 namespace {

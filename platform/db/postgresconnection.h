@@ -57,6 +57,7 @@ protected:
     std::optional<qint64> runEmulated(const RewrittenStatement&) override { return std::nullopt; }
     bool transactionSurvivedFailure() override;
     QString serverTimestampSql() const override;
+    QString holdStatement(qint64 key) const override;
     bool clockStillInTransaction() const override { return true; }
     void commitTransaction() override;
     bool tracksTransactionId() const override { return m_serverVersion >= 100000; }
@@ -91,8 +92,9 @@ private:
     // The server's version number (150004 for 15.4).
     int m_serverVersion = 0;
     // The library keeps commit marks (lt_commit_mark) and this account may
-    // write them: a commit that wrote leaves one in its own message, so that
-    // a commit in doubt can be told after a crash too. Sweeps old marks.
+    // select, insert and delete them: a commit that wrote leaves one in its
+    // own message, so that a commit in doubt can be told after a crash too.
+    // Sweeps old marks.
     void keepCommitMarks();
     bool m_marksCommits = false;
     // The marks of this session's commits whose answers came: no longer

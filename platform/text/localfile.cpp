@@ -52,9 +52,19 @@ QString CanonicalPathInside(const QString& path, const QString& folder)
 
 std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 limit, QString* error)
 {
+    const QByteArray name = QFile::encodeName(path);
+    // Opening a device may do something of its own (a terminal, a tape): what
+    // is plainly no regular file is refused before it is opened. The check
+    // on the opened descriptor below is the one that holds, should the entry
+    // change in between.
+    struct stat entry {};
+    if (::lstat(name.constData(), &entry) == 0 && !S_ISREG(entry.st_mode)) {
+        SetError(error, QStringLiteral("不是普通文件：%1").arg(path));
+        return std::nullopt;
+    }
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
     // writer that may never come; a regular file ignores the flag.
-    const Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         const int cause = errno;
         SetError(error, QStringLiteral("不能打开文件：%1（%2）").arg(path, QString::fromLocal8Bit(std::strerror(cause))));

@@ -18,10 +18,12 @@ void SetError(QString* error, const QString& message);
 // empty otherwise.
 QString CanonicalPathInside(const QString& path, const QString& folder);
 
-// The bytes of a regular file of at most limit bytes. The file is opened
-// without following a link in its last component and without waiting for a
-// FIFO's writer or a device, and is read no further than the limit, however
-// it grows meanwhile. Nothing, with the reason in error, for anything else.
+// The bytes of a regular file of at most limit bytes. A link in the last
+// component, a FIFO or a device is refused without being opened, and were
+// the entry to change meanwhile, the opening neither follows such a link nor
+// waits for a FIFO's writer or a device; the opened file is checked again
+// and read no further than the limit, however it grows meanwhile. Nothing,
+// with the reason in error, for anything else.
 std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 limit, QString* error = nullptr);
 
 }  // namespace text

@@ -18,8 +18,8 @@ namespace text {
 namespace {
 
 // The encoding the document's declaration names, lower case; "" without one.
-// The declaration is ASCII in every encoding it can name but UTF-16/32,
-// which carry a byte-order mark Qt reads itself.
+// Read only where no byte-order mark or wide "<" told the encoding: the
+// declaration is then ASCII in every encoding the reader takes.
 QString declaredEncoding(const QByteArray& bytes)
 {
     if (!bytes.startsWith("<?xml"))
@@ -37,6 +37,56 @@ bool isCodePageEncoding(const QString& name)
     return name == u"gb2312" || name == u"gbk" || name == u"gb18030";
 }
 
+bool isUtf8Name(const QString& name)
+{
+    return name == u"utf-8" || name == u"utf8";
+}
+
+// One byte a character, the markup's bytes as they are: decoded here, such a
+// document cannot hide its markup from the bounds.
+bool isLatin1Name(const QString& name)
+{
+    return name == u"iso-8859-1" || name == u"latin1" || name == u"us-ascii" || name == u"ascii";
+}
+
+// The document's text, decoded here in the encoding that holds, so that the
+// bounds look over the very text the reader reads: handed text, Qt leaves
+// the declaration alone and decodes nothing of its own. A byte-order mark
+// decides, whatever the declaration says; without one, a document that opens
+// with "<" in UTF-16 or UTF-32 is read so; any other is read as its
+// declaration says, UTF-8 without one. Only the encodings descriptors, pages
+// and channel answers are written in are taken: UTF-8, UTF-16 and UTF-32,
+// the GB encodings through the workstation's code page, and ISO-8859-1 with
+// its subset US-ASCII, which older tools declare. Any other (UTF-7,
+// an EBCDIC page, UTF-16 declared over ASCII bytes) would hide the markup
+// from a look over the bytes, and is refused with the reason; so are bytes
+// that are no text in a Unicode encoding, as Qt refuses them.
+std::optional<QString> decodedDocument(const QByteArray& bytes, QString& refusal)
+{
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes, u'<');
+    if (!encoding) {
+        const QString declared = declaredEncoding(bytes);
+        if (isCodePageEncoding(declared))
+            return FromCodePage(bytes);
+        if (isLatin1Name(declared))
+            return QString::fromLatin1(bytes);
+        if (!declared.isEmpty() && !isUtf8Name(declared)) {
+            refusal = QStringLiteral("the document's encoding %1 is not read").arg(declared);
+            return std::nullopt;
+        }
+        encoding = QStringConverter::Utf8;
+    }
+    // The decoder drops the byte-order mark.
+    QStringDecoder decoder(*encoding);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        refusal = QStringLiteral("the document holds bytes that are not %1")
+                      .arg(QString::fromLatin1(QStringConverter::nameForEncoding(*encoding)));
+        return std::nullopt;
+    }
+    return text;
+}
+
 std::unique_ptr<XmlNode> leaf(XmlNode::Kind kind, const QString& data)
 {
     auto node = std::make_unique<XmlNode>();
@@ -45,19 +95,9 @@ std::unique_ptr<XmlNode> leaf(XmlNode::Kind kind, const QString& data)
     return node;
 }
 
-int code(char c)
-{
-    return static_cast<unsigned char>(c);
-}
-
 int code(QChar c)
 {
     return c.unicode();
-}
-
-QString textOf(const char* begin, qsizetype length)
-{
-    return QString::fromLatin1(begin, length);
 }
 
 QString textOf(const QChar* begin, qsizetype length)
@@ -74,10 +114,9 @@ QString textOf(const QChar* begin, qsizetype length)
 // there, it may have declared entities this cannot see, and every reference
 // counts as the most Qt expands one entity to. Markup this does not follow
 // is left to Qt to refuse.
-template <typename Char>
 class SourceCensus {
 public:
-    SourceCensus(const Char* begin, const Char* end, qint64 entityLimit, qint64 textLimit)
+    SourceCensus(const QChar* begin, const QChar* end, qint64 entityLimit, qint64 textLimit)
         : m_p(begin), m_end(end), m_entityLimit(entityLimit), m_textLimit(textLimit), m_text(end - begin)
     {
     }
@@ -115,7 +154,7 @@ private:
 
     bool at(const char* literal) const
     {
-        const Char* p = m_p;
+        const QChar* p = m_p;
         for (; *literal; ++literal, ++p) {
             if (p >= m_end || code(*p) != static_cast<unsigned char>(*literal))
                 return false;
@@ -140,7 +179,7 @@ private:
     QString literal()
     {
         const int quote = code(*m_p++);
-        const Char* begin = m_p;
+        const QChar* begin = m_p;
         while (m_p < m_end && code(*m_p) != quote)
             ++m_p;
         const QString value = textOf(begin, m_p - begin);
@@ -277,7 +316,7 @@ private:
 
     QString name()
     {
-        const Char* begin = m_p;
+        const QChar* begin = m_p;
         while (m_p < m_end) {
             const int c = code(*m_p);
             if (isSpace(c) || c == ';' || c == '<' || c == '>' || c == '&' || c == '"' || c == '\'' || c == '%')
@@ -385,8 +424,8 @@ private:
         }
     }
 
-    const Char* m_p;
-    const Char* m_end;
+    const QChar* m_p;
+    const QChar* m_end;
     const qint64 m_entityLimit;
     const qint64 m_textLimit;
     qint64 m_text;
@@ -403,25 +442,10 @@ qint64 textLimit(qint64 sourceLength)
     return kXmlTextAllowance + kXmlTextPerSourceCharacter * sourceLength;
 }
 
-template <typename Char>
-QString census(const Char* begin, qsizetype length, qint64 entityLimit)
+QString census(const QString& text, qint64 entityLimit)
 {
-    return SourceCensus<Char>(begin, begin + length, entityLimit, textLimit(length)).Refusal();
-}
-
-bool isWideEncoding(QStringConverter::Encoding encoding)
-{
-    switch (encoding) {
-    case QStringConverter::Utf16:
-    case QStringConverter::Utf16LE:
-    case QStringConverter::Utf16BE:
-    case QStringConverter::Utf32:
-    case QStringConverter::Utf32LE:
-    case QStringConverter::Utf32BE:
-        return true;
-    default:
-        return false;
-    }
+    return SourceCensus(text.constData(), text.constData() + text.size(), entityLimit, textLimit(text.size()))
+        .Refusal();
 }
 
 }  // namespace
@@ -514,29 +538,12 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
 {
     m_nodes.clear();
     m_error.clear();
-    // Qt decodes the Unicode encodings only; a GB document is decoded here and
-    // handed over as text, whose own declaration Qt then leaves alone.
     QXmlStreamReader reader;
     QString refusal;
-    qint64 sourceLength = bytes.size();
-    if (isCodePageEncoding(declaredEncoding(bytes))) {
-        const QString decoded = FromCodePage(bytes);
-        sourceLength = decoded.size();
-        refusal = census(decoded.constData(), decoded.size(), reader.entityExpansionLimit());
-        reader.addData(decoded);
-    } else {
-        // The markup is ASCII in every encoding Qt reads but UTF-16 and
-        // UTF-32, which are looked over decoded.
-        const std::optional<QStringConverter::Encoding> encoding =
-            QStringConverter::encodingForData(bytes, u'<');
-        if (encoding && isWideEncoding(*encoding)) {
-            const QString decoded = QStringDecoder(*encoding).decode(bytes);
-            sourceLength = decoded.size();
-            refusal = census(decoded.constData(), decoded.size(), reader.entityExpansionLimit());
-        } else {
-            refusal = census(bytes.constData(), bytes.size(), reader.entityExpansionLimit());
-        }
-        reader.addData(bytes);
+    const std::optional<QString> decoded = decodedDocument(bytes, refusal);
+    if (decoded) {
+        refusal = census(*decoded, reader.entityExpansionLimit());
+        reader.addData(*decoded);
     }
     if (!refusal.isEmpty()) {
         m_error = refusal;
@@ -544,7 +551,7 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
     }
     // What the census could not see (elements and attributes that entities
     // bring) is counted on Qt's tokens.
-    const qint64 maxText = textLimit(sourceLength);
+    const qint64 maxText = textLimit(decoded->size());
     qint64 text = 0;
     std::vector<qsizetype> namespacesOpened;
     qsizetype namespacesInScope = 0;

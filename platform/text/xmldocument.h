@@ -15,8 +15,9 @@
 // declarations in scope, a document type declaring more than
 // kMaxXmlDeclaredAttributes attributes, and text that entity references
 // would expand past kXmlTextAllowance characters plus
-// kXmlTextPerSourceCharacter per character of the document itself. The tree
-// is walked and destroyed without recursion.
+// kXmlTextPerSourceCharacter per character of the document itself. The
+// bounds are taken on the decoded text, which is what the reader reads. The
+// tree is walked and destroyed without recursion.
 
 #include <QString>
 
@@ -74,10 +75,13 @@ public:
 
 class XmlDocument {
 public:
-    // Reads the file whole. Its own encoding declaration applies; one naming
-    // a GB encoding (gb2312, gbk, gb18030) is read through the workstation's
-    // code page, which holds all three. False, with an empty document, when
-    // the file is missing, unreadable, not well-formed or past the bounds.
+    // Reads the file whole. A byte-order mark, or a "<" in UTF-16 or UTF-32
+    // at its start, says its encoding; otherwise its own declaration does:
+    // UTF-8 (also without a declaration), or a GB encoding (gb2312, gbk,
+    // gb18030) read through the workstation's code page, which holds all
+    // three. Any other declared encoding is refused. False, with an empty
+    // document, when the file is missing, unreadable, in an encoding not
+    // read, not well-formed or past the bounds.
     bool Load(const QString& path);
     // The same for a document already in memory, as a file's bytes.
     bool LoadBytes(const QByteArray& bytes);

@@ -5,10 +5,15 @@
 #include "platform/text/localfile.h"
 #include "platform/text/paths.h"
 #include "platform/text/textfile.h"
+#include "platform/ui/localpicture.h"
 #include "platform/ui/printer.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
@@ -42,24 +47,34 @@ bool isPageFile(const QString& path)
 // The print margins inside the printable area, in twips: half an inch.
 constexpr double kPrintMargin = 720;
 
-// The view asks its pane for every picture and style sheet of a page; what
-// the pane refuses stays empty, rather than being read by the document's own
-// loader, which opens any local file a page names.
+// The view asks its pane for every picture and style sheet of a page.
 class PageView : public QTextBrowser {
 public:
-    using Loader = std::function<QVariant(const QUrl&)>;
+    using Loader = std::function<QVariant(int, const QUrl&)>;
 
     PageView(QWidget* parent, Loader loader) : QTextBrowser(parent), m_loader(std::move(loader)) {}
 
-    QVariant loadResource(int, const QUrl& name) override { return m_loader(name); }
+    QVariant loadResource(int type, const QUrl& name) override { return m_loader(type, name); }
 
 private:
     Loader m_loader;
 };
 
-// What a refused resource is: a value, so that nothing else tries to load it,
-// holding nothing.
-QVariant Refused()
+// What stands for a picture the pane refuses or that does not decode: an
+// empty picture, one transparent pixel. The document goes on to load a
+// picture it was given no picture for straight from the disk, by the name
+// the page wrote (any full path, a name relative to the working folder, a
+// FIFO that never answers), so it must always be given one.
+QVariant PicturePlaceholder()
+{
+    QPixmap empty(1, 1);
+    empty.fill(Qt::transparent);
+    return empty;
+}
+
+// What a refused style sheet is: a value, so that nothing else tries to
+// load it, holding nothing.
+QVariant RefusedStyleSheet()
 {
     return QVariant(QByteArray());
 }
@@ -69,13 +84,33 @@ bool isDataAddress(const QUrl& url)
     return url.scheme().compare(u"data", Qt::CaseInsensitive) == 0;
 }
 
+// The bytes a "data:" address carries, as a page writes a picture into
+// itself: "data:[kind][;base64],payload".
+QByteArray DataAddressBytes(const QUrl& url)
+{
+    const QByteArray written =
+        QByteArray::fromPercentEncoding(url.url(QUrl::FullyEncoded | QUrl::RemoveScheme).toLatin1());
+    const qsizetype comma = written.indexOf(',');
+    if (comma < 0)
+        return {};
+    const QByteArray payload = written.mid(comma + 1);
+    return written.left(comma).trimmed().toLower().endsWith(";base64") ? QByteArray::fromBase64(payload) : payload;
+}
+
+// The name under which the document's image handler looks a picture up: the
+// name the page wrote, a Qt resource's ":/" made "qrc:/".
+QUrl PictureKey(const QString& name)
+{
+    return name.startsWith(u":/") ? QUrl(u"qrc"_qs + name) : QUrl(name);
+}
+
 }  // namespace
 
 BrowserPane::BrowserPane(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new PageView(this, [this](const QUrl& name) { return pageResource(name); });
+    m_view = new PageView(this, [this](int type, const QUrl& name) { return pageResource(type, name); });
     m_view->setObjectName(QStringLiteral("view"));
     // Links are followed by the pane's own rules, never by the view's.
     m_view->setOpenLinks(false);
@@ -217,6 +252,7 @@ void BrowserPane::showHtml(const QString& html, const QUrl& base)
     // Pictures and links of the page are found beside it.
     m_view->document()->setBaseUrl(base);
     m_view->setHtml(html);
+    keepPictures();
 }
 
 void BrowserPane::showPlain(const QString& content)
@@ -245,20 +281,52 @@ void BrowserPane::linkClicked(const QUrl& link)
     go({path, m_folder});
 }
 
-QVariant BrowserPane::pageResource(const QUrl& name) const
+QVariant BrowserPane::pageResource(int type, const QUrl& name) const
 {
     const QUrl url = m_view->document()->baseUrl().resolved(name);
-    // A picture written into the page itself names no file: the document
-    // decodes it.
-    if (isDataAddress(url))
-        return {};
-    if (m_folder.isEmpty() || !url.isLocalFile())
-        return Refused();
-    const QString path = text::CanonicalPathInside(text::ResolvePath(url.toLocalFile()), m_folder);
-    if (path.isEmpty())
-        return Refused();
-    const std::optional<QByteArray> bytes = text::ReadRegularFile(path, kLocalFileLimit);
-    return bytes ? QVariant(*bytes) : Refused();
+    if (type != QTextDocument::ImageResource) {
+        if (type != QTextDocument::StyleSheetResource || m_folder.isEmpty() || !url.isLocalFile())
+            return RefusedStyleSheet();
+        const QString path = text::CanonicalPathInside(text::ResolvePath(url.toLocalFile()), m_folder);
+        const std::optional<QByteArray> bytes =
+            path.isEmpty() ? std::nullopt : text::ReadRegularFile(path, kLocalFileLimit);
+        return bytes ? QVariant(*bytes) : RefusedStyleSheet();
+    }
+    QImage picture;
+    if (isDataAddress(url)) {
+        // A picture written into the page itself names no file.
+        picture = ui::DecodePicture(DataAddressBytes(url), kPicturePixelLimit);
+    } else if (!m_folder.isEmpty() && url.isLocalFile()) {
+        const QString path = text::CanonicalPathInside(text::ResolvePath(url.toLocalFile()), m_folder);
+        if (!path.isEmpty())
+            picture = ui::ReadLocalPicture(path, kLocalFileLimit);
+    }
+    // A pixmap, as the document draws pictures on the window's thread.
+    return picture.isNull() ? PicturePlaceholder() : QVariant(QPixmap::fromImage(picture));
+}
+
+void BrowserPane::keepPictures()
+{
+    // A copy of the document (the printout lays one out) has neither the
+    // pane nor the page's address to ask: it finds its pictures among the
+    // document's own, under the names the page wrote, or else loads them
+    // from the disk. Each picture the pane gives the page is kept there.
+    QTextDocument* document = m_view->document();
+    QSet<QString> kept;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QString name = format.toImageFormat().name();
+            if (kept.contains(name))
+                continue;
+            kept.insert(name);
+            const QUrl key = PictureKey(name);
+            document->addResource(QTextDocument::ImageResource, key,
+                                  document->resource(QTextDocument::ImageResource, key));
+        }
+    }
 }
 
 bool BrowserPane::PrintPage()

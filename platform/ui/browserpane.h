@@ -28,7 +28,10 @@
 // what lies under the folder of the local page it was opened as: its
 // pictures and the pages its links lead to there. A local file is read only
 // when it is a regular file of at most kLocalFileLimit bytes; a device, a
-// FIFO or a link out of the folder is refused, never waited on.
+// FIFO or a link out of the folder is refused, never waited on. A picture
+// unpacks into at most kPicturePixelLimit bytes (platform/ui/localpicture.h);
+// one refused or undecodable shows as an empty space, and nothing else then
+// opens the name on the disk, on the screen or in the printout.
 
 #include <QString>
 #include <QList>
@@ -107,7 +110,10 @@ private:
     void showHtml(const QString& html, const QUrl& base);
     void showPlain(const QString& text);
     void linkClicked(const QUrl& link);
-    QVariant pageResource(const QUrl& name) const;
+    // A picture of the page (always one: the picture, or an empty stand-in
+    // for one refused or undecodable) or a style sheet.
+    QVariant pageResource(int type, const QUrl& name) const;
+    void keepPictures();
     void reportHistory(bool couldGoBack, bool couldGoForward);
 
     QTextBrowser* m_view = nullptr;

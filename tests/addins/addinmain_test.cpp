@@ -12,7 +12,9 @@
 #include "platform/ui/treeview.h"
 #include "shell/addinhooks.h"
 #include "shell/frmMain.h"
+#include "platform/ui/desktop.h"
 #include "shell/mainsettings.h"
+#include "tests/addins/cutinstall.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/hostilexml.h"
 #include "tests/support/str.h"
@@ -201,9 +203,11 @@ TEST_F(AddinMainWindowTest, a_theme_applied_in_the_theme_manager_is_the_one_the_
 TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_passed_over_at_start)
 {
     // Too deep to take apart recursively, and expanding to 800 million
-    // characters: the start passes both over and takes the rest.
+    // characters (also behind an encoding that hides its markup): the start
+    // passes them over and takes the rest.
     const std::pair<const char*, QByteArray> unreadable[] = {{"deep", testsupport::DeepUnclosedXml()},
-                                                             {"entity", testsupport::ExpandingEntityXml()}};
+                                                             {"entity", testsupport::ExpandingEntityXml()},
+                                                             {"hidden", testsupport::DisguisedExpandingEntityXml()}};
     const QString themes = gstrPaths[0] + QStringLiteral("themes/divo.vorlex.zi4.");
     for (const auto& [name, xml] : unreadable) {
         addin(QString::fromLatin1(name), xml, false);
@@ -226,6 +230,56 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
     EXPECT_EQ(Str(gstrStyleID), "good");
     EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(10, 20, 30));
     EXPECT_EQ(messages.stepsLeft(), 0u);
+    closeMain(*main);
+}
+
+TEST_F(AddinMainWindowTest, staging_folders_cut_installs_left_are_neither_loaded_nor_run_and_go_at_the_next_start)
+{
+    // Installs killed while they unpacked: each package's descriptor stands
+    // at its staging folder's top and in a folder of its own, with a
+    // start-up program that would be given the worker's password.
+    const QString addins = gstrPaths[0] + QStringLiteral("addins");
+    const QString themes = gstrPaths[0] + QStringLiteral("themes");
+    ASSERT_TRUE(QDir().mkpath(addins));
+    ASSERT_TRUE(QDir().mkpath(themes));
+    const QString addinStage = addintest::CutInstallStage(addins);
+    const QString themeStage = addintest::CutInstallStage(themes);
+    ASSERT_FALSE(addinStage.isEmpty());
+    ASSERT_FALSE(themeStage.isEmpty());
+    const QByteArray staged = R"x(<addin id="staged" name="暂存">
+  <Initialize><Process shortcut="[Program(/bin/true,%C002%)]"/></Initialize>
+</addin>)x";
+    for (const QString& descriptor : {addinStage + QStringLiteral("/addin.xml"), addinStage + QStringLiteral("/staged/addin.xml")}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(descriptor).path()));
+        QFile file(descriptor);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(staged);
+    }
+    for (const QString& descriptor :
+         {themeStage + QStringLiteral("/theme.xml"), themeStage + QStringLiteral("/divo.vorlex.zi4.staged.1/theme.xml")}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(descriptor).path()));
+        QFile file(descriptor);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bandTheme("staged", "暂存", "1,2,3"));
+    }
+    addin(QStringLiteral("sample"), kSample);
+    std::vector<ui::DesktopRequest> started;
+    const ui::DesktopHandler previous = ui::SetDesktopHandler([&](const ui::DesktopRequest& request) {
+        started.push_back(request);
+        return true;
+    });
+
+    frmMain* main = loadMain();
+    ui::SetDesktopHandler(previous);
+    ASSERT_EQ(frmMain::Instance(), main);
+    EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "sample");
+    EXPECT_TRUE(started.empty()) << Str(started.front().target) << " " << Str(started.front().arguments.join(u' '));
+    EXPECT_TRUE(gThemes->Themes().empty());
+    const auto entries = [](const QString& path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    EXPECT_EQ(entries(addins), QStringList{QStringLiteral("sample")});
+    EXPECT_EQ(entries(themes), QStringList());
     closeMain(*main);
 }
 

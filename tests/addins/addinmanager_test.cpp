@@ -6,6 +6,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/treeview.h"
 #include "core/progresswindow.h"
+#include "tests/addins/cutinstall.h"
 #include "tests/addins/managertest.h"
 #include "tests/support/progresscancel.h"
 #include "tests/support/fixtures.h"
@@ -97,6 +98,10 @@ TEST_F(AddinManagerTest, a_package_installs_its_readable_addins_as_status_0_and_
     icon.close();
     open();
     EXPECT_EQ(Str(window->tvTree->NodeImage(QStringLiteral("Kold"))), "Kold");
+    // An install cut short since the start: the next install removes it.
+    const QString left = CutInstallStage(addinsFolder);
+    ASSERT_FALSE(left.isEmpty());
+    installed(QFileInfo(left).fileName(), R"x(<addin id="left" name="残留"/>)x");
 
     install({{"one/ADDIN.XML", R"x(<addin id="one" name="一号" version="1.0"/>)x"},
              {"one/data.txt", "一"},
@@ -120,7 +125,7 @@ TEST_F(AddinManagerTest, a_package_installs_its_readable_addins_as_status_0_and_
     EXPECT_TRUE(QFileInfo::exists(addinsFolder + QStringLiteral("/deep/er/addin.xml")));
     EXPECT_EQ(Str(addins().Addins().Item(QStringLiteral("deep"))->AddinPath), Str(addinsFolder + QStringLiteral("/deep/er")));
     // The refused add-in left nothing, and no staging folder stays.
-    EXPECT_EQ(QDir(addinsFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(addinsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"deep", "old", "one", "two"}));
     EXPECT_FALSE(window->picProcess->isVisible());
     EXPECT_FALSE(window->tvTree->HasNode(QStringLiteral("Default")));
@@ -135,12 +140,16 @@ TEST_F(AddinManagerTest, a_package_installs_its_readable_addins_as_status_0_and_
 TEST_F(AddinManagerTest, a_package_whose_descriptors_do_not_read_installs_only_its_readable_addin)
 {
     // Too deep to take apart recursively, and expanding to 800 million
-    // characters: each is refused as a descriptor that does not load.
+    // characters (also behind an encoding that hides its markup): each is
+    // refused as a descriptor that does not load.
     open();
     install({{"deep/addin.xml", testsupport::DeepUnclosedXml()},
              {"entity/addin.xml", testsupport::ExpandingEntityXml()},
+             {"hidden/addin.xml", testsupport::DisguisedExpandingEntityXml()},
              {"good/addin.xml", R"x(<addin id="good" name="好"/>)x"}},
-            {{.text = QStringLiteral("插件文件无效！")}, {.text = QStringLiteral("插件文件无效！")}});
+            {{.text = QStringLiteral("插件文件无效！")},
+             {.text = QStringLiteral("插件文件无效！")},
+             {.text = QStringLiteral("插件文件无效！")}});
     EXPECT_EQ(ids(), "good");
     EXPECT_EQ(QDir(addinsFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"good"});
     EXPECT_FALSE(window->picProcess->isVisible());
@@ -181,6 +190,7 @@ TEST_F(AddinManagerTest, an_installed_id_or_folder_refuses_the_addin_and_leaves_
         {"an installed id in another folder", {{"other/addin.xml", R"x(<addin id="SYNC" name="冒充"/>)x"}, {"other/x.dll", "x"}}},
         {"an installed folder name", {{"sync/addin.xml", R"x(<addin id="fresh" name="新"/>)x"}, {"sync/lib.dll", "evil"}}},
         {"an installed folder in other letters", {{"SYNC/addin.xml", R"x(<addin id="fresh2"/>)x"}}},
+        {"a staging folder's name", {{".install-AbC123/addin.xml", R"x(<addin id="fresh3"/>)x"}}},
         {"a path out of the add-ins folder", {{"../outside/addin.xml", R"x(<addin id="out"/>)x"}, {"in/readme.txt", "x"}}},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/pagepictures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -831,18 +832,11 @@ TEST_F(ApplyTest, pictures_outside_the_theme_folder_or_not_regular_files_are_ref
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
         ASSERT_TRUE(big.resize(kThemePictureMaxBytes + 1));
     }
-    const QByteArray elsewhereText = elsewhere.toUtf8();
-    struct Case {
-        const char* written;
-        bool header;  // the header's pictures are always under the theme folder: a full path is not one
+    const char* const cases[] = {
+        "../outside.png", R"(skin\..\..\outside.png)", "skin/link.png", "away/side.png",
+        "skin/pipe.png",  "skin/big.bmp",                "skin",          "skin/dangling.png",
     };
-    const Case cases[] = {
-        {"../outside.png", true}, {R"(skin\..\..\outside.png)", true}, {elsewhereText.constData(), false},
-        {"skin/link.png", true},  {"away/side.png", true},              {"skin/pipe.png", true},
-        {"skin/big.bmp", true},   {"skin", true},                       {"skin/dangling.png", true},
-    };
-    for (const Case& c : cases) {
-        const char* written = c.written;
+    for (const char* written : cases) {
         SCOPED_TRACE(written);
         QDir::setCurrent(root);
         // As a setting: the label keeps its own picture.
@@ -866,10 +860,8 @@ TEST_F(ApplyTest, pictures_outside_the_theme_folder_or_not_regular_files_are_ref
             << "the theme waited on a FIFO";
         EXPECT_TRUE(listed.DemoIcon().isNull());
         lines = logged().mid(before);
-        EXPECT_EQ(lines.size(), c.header ? 1 : 0) << Str(lines.join(u'\n'));
-        if (c.header) {
-            EXPECT_TRUE(lines.value(0).contains(Utf8(written))) << Str(lines.value(0));
-        }
+        EXPECT_EQ(lines.size(), 1) << Str(lines.join(u'\n'));
+        EXPECT_TRUE(lines.value(0).contains(Utf8(written))) << Str(lines.value(0));
     }
 
     // A link that stays inside the folder is the theme's own picture.
@@ -879,6 +871,88 @@ TEST_F(ApplyTest, pictures_outside_the_theme_folder_or_not_regular_files_are_ref
     EXPECT_TRUE(made->ApplyTheme());
     EXPECT_EQ(probe.labels[0]->pixmap().size(), QSize(30, 20));
     EXPECT_EQ(logged().size(), before);
+}
+
+TEST_F(ApplyTest, a_full_path_names_a_regular_picture_anywhere_and_anything_else_is_refused_at_once)
+{
+    ProbeWindow probe("frmProbe", ui::FormKind::Owned);
+    const QString folder = root + QStringLiteral("themes/divo.vorlex.zi4.probe.1/");
+    const QString pics = root + QStringLiteral("pics/");
+    writePicture(folder + QStringLiteral("skin/top.png"), 30, 20);
+    writePicture(pics + QStringLiteral("side.png"), 12, 8);
+    ASSERT_TRUE(QFile::link(pics + QStringLiteral("side.png"), pics + QStringLiteral("alias.png")));
+    const QString fifo = pics + QStringLiteral("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, pics + QStringLiteral("to-pipe.png")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), pics + QStringLiteral("to-zero.png")));
+    {
+        // Sparse: the test hands over no more than the file's name.
+        QFile big(pics + QStringLiteral("big.bmp"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(kThemePictureMaxBytes + 1));
+    }
+    // A few hundred bytes that would unpack into 1.6 GB, outside the theme
+    // folder and inside it.
+    const QByteArray bomb = testsupport::PngClaiming(20000, 20000);
+    writeFile(pics + QStringLiteral("bomb.png"), bomb);
+    writeFile(folder + QStringLiteral("skin/bomb.png"), bomb);
+    struct Case {
+        QString written;
+        QSize shown;         // the picture set; invalid: refused
+        const char* reason;  // in the refusal's line of the daily log
+    } const cases[] = {
+        {pics + QStringLiteral("side.png"), QSize(12, 8), nullptr},
+        // A link to a regular file is followed, wherever it leads.
+        {pics + QStringLiteral("alias.png"), QSize(12, 8), nullptr},
+        {R"(skin\top.png)", QSize(30, 20), nullptr},
+        {fifo, QSize(), "不是普通文件"},
+        {QStringLiteral("/dev/zero"), QSize(), "不是普通文件"},
+        {pics + QStringLiteral("to-pipe.png"), QSize(), "不是普通文件"},
+        {pics + QStringLiteral("to-zero.png"), QSize(), "不是普通文件"},
+        {pics + QStringLiteral("big.bmp"), QSize(), "文件太大"},
+        {pics + QStringLiteral("bomb.png"), QSize(), "图片太大"},
+        {QStringLiteral("skin/bomb.png"), QSize(), "图片太大"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.written));
+        QDir::setCurrent(root);
+        probe.labels[0]->clear();
+        std::unique_ptr<cTheme> made = theme(
+            control("frmProbe", "lblInfo", "0", property("Picture", "Picture", {c.written.toUtf8().constData()})));
+        const qsizetype before = logged().size();
+        EXPECT_TRUE(returnsWithoutWaiting(fifo, [&] { EXPECT_TRUE(made->ApplyTheme()); })) << "the theme waited on a FIFO";
+        EXPECT_EQ(probe.labels[0]->pixmap().size(), c.shown.isValid() ? c.shown : QSize(0, 0));
+        const QStringList lines = logged().mid(before);
+        EXPECT_EQ(lines.size(), c.reason ? 1 : 0) << Str(lines.join(u'\n'));
+        if (c.reason) {
+            EXPECT_TRUE(lines.value(0).contains(c.written)) << Str(lines.value(0));
+            EXPECT_TRUE(lines.value(0).contains(Utf8(c.reason))) << Str(lines.value(0));
+        }
+    }
+
+    // The header's pictures are named under the theme folder: a full path
+    // there names nothing, and a picture too large is refused and logged.
+    const QString header = folder + QStringLiteral("theme.xml");
+    struct HeaderCase {
+        QByteArray icon;
+        const char* reason;
+    } const headerCases[] = {
+        {(pics + QStringLiteral("side.png")).toUtf8(), nullptr},
+        {"skin/bomb.png", "图片太大"},
+    };
+    for (const HeaderCase& c : headerCases) {
+        SCOPED_TRACE(c.icon.toStdString());
+        writeFile(header, "<theme id=\"Probe\" icon=\"" + c.icon + "\"/>");
+        cTheme listed;
+        const qsizetype before = logged().size();
+        EXPECT_FALSE(listed.Initialize(header));
+        EXPECT_TRUE(listed.DemoIcon().isNull());
+        const QStringList lines = logged().mid(before);
+        EXPECT_EQ(lines.size(), c.reason ? 1 : 0) << Str(lines.join(u'\n'));
+        if (c.reason) {
+            EXPECT_TRUE(lines.value(0).contains(Utf8(c.reason))) << Str(lines.value(0));
+        }
+    }
 }
 
 }  // namespace

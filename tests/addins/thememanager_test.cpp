@@ -217,11 +217,13 @@ TEST_F(ThemeManagerTest, a_package_with_two_theme_folders_adds_both_and_shows_th
 TEST_F(ThemeManagerTest, a_package_whose_descriptors_do_not_read_adds_only_its_readable_theme)
 {
     // Too deep to take apart recursively, and expanding to 800 million
-    // characters: not usable themes, passed over as a descriptor without an id is.
+    // characters (also behind an encoding that hides its markup): not usable
+    // themes, passed over as a descriptor without an id is.
     installed(QStringLiteral("divo.vorlex.zi4.cur.1"), descriptor("cur", "当前"));
     open("cur");
     install({{"divo.vorlex.zi4.deep.1/theme.xml", testsupport::DeepUnclosedXml()},
              {"divo.vorlex.zi4.entity.1/theme.xml", testsupport::ExpandingEntityXml()},
+             {"divo.vorlex.zi4.hidden.1/theme.xml", testsupport::DisguisedExpandingEntityXml()},
              {"divo.vorlex.zi4.good.1/theme.xml", descriptor("good", "好")}});
     EXPECT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(ids(), "cur,good");
@@ -279,6 +281,10 @@ TEST_F(ThemeManagerTest, packages_that_add_nothing_leave_the_installed_themes_as
          {"divo.vorlex.zi4.noid.1"}},
         {"an installed folder in other letters",
          {{"DIVO.vorlex.zi4.CUR.1/theme.xml", descriptor("fresh2", "新二")}},
+         {{.text = errorBox}},
+         {"divo.vorlex.zi4.noid.1"}},
+        {"a staging folder's name",
+         {{".install-AbC123/divo.vorlex.zi4.st.1/theme.xml", descriptor("staged", "暂存")}},
          {{.text = errorBox}},
          {"divo.vorlex.zi4.noid.1"}},
         // The package goes in whole or not at all: the theme after the

@@ -7,6 +7,7 @@
 #include "consign/desk/duedate.h"
 #include "platform/db/procedures/registry.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/consign/lostcommit.h"
 #include "tests/consign/otherworkstation.h"
 
 #include <gtest/gtest.h>
@@ -536,6 +537,24 @@ TEST_F(CopyAllocationOnPostgres, a_requester_locked_by_another_desk_stops_the_wa
     EXPECT_EQ(loanOf(copy), "");
     EXPECT_EQ(requests(), queue);
     EXPECT_EQ(panels, QStringList{copy.propNo}) << "the third is not examined";
+}
+
+// The allocation's commit goes out and its answer is lost; the worker takes
+// the reconnect, and the server of a library without commit marks cannot
+// say whether it kept the allocation. The worker is told so; the copy's
+// arrival is read again, and the allocation the server kept is the
+// allocation made, for the desk to list as after its commit.
+TEST_F(CopyAllocationOnPostgres, an_allocation_whose_commit_cannot_be_told_is_made_where_the_server_kept_it)
+{
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+    desktest::LoseTheNextCommitsAnswerWithoutMarks(database, messages);
+    ASSERT_EQ(allocate(copy), 0);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+    EXPECT_EQ(arrivalsOf(copy), Str(second + "\n")) << "the server kept it";
+    const AllocatedCopy& made = allocation->Allocated();
+    EXPECT_EQ(Str(QStringList{made.propNo, made.pickupLocation, made.certId, made.arrivalDate, made.keepEndDate}.join(u'|')),
+              Str(QStringList{copy.propNo, "C01", second, "2026-12-01", "2026-12-11"}.join(u'|')));
 }
 
 // Another session holds the worker's workload counter row of the day past

@@ -8,6 +8,7 @@
 #include "platform/ui/grid.h"
 #include "shell/shelldialogs.h"
 #include "shell/workercheck.h"
+#include "tests/consign/lostcommit.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/str.h"
 #include "tests/support/windowtest.h"
@@ -689,6 +690,22 @@ TEST_F(RequestQueueManagerOnPostgres, a_queue_another_desk_holds_stops_every_cha
         EXPECT_EQ(logs(), "");
         LIB_UnloadForm(manager.data());
     }
+}
+
+// A change whose commit goes out and whose answer is lost, in a library
+// without commit marks: the worker takes the reconnect and is told that the
+// server cannot say whether it kept the change; the queue is read again and
+// shows the change the server kept.
+TEST_F(RequestQueueManagerOnPostgres, a_cancel_whose_commit_cannot_be_told_is_listed_as_the_server_kept_it)
+{
+    queueOfFour();
+    openQueue(2);
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "QCM003"});
+    desktest::LoseTheNextCommitsAnswerWithoutMarks(database, messages);
+    click("Delete");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(queueOf(title), place(0, 1) + place(1, 0, "2") + place(2, 2) + place(3, 3)) << "the server kept it";
+    EXPECT_EQ(queueGrid(), readerIds({0, 2, 3}));
 }
 
 }  // namespace

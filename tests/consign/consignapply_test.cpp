@@ -6,6 +6,7 @@
 #include "platform/ui/grid.h"
 #include "shell/mainsettings.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/consign/lostcommit.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -430,6 +431,31 @@ TEST_F(ConsignRequest, a_title_row_that_cannot_be_read_ends_the_request)
     EXPECT_TRUE(messages.dialogs().empty()) << "no keep days asked";
     database.run({"ALTER TABLE call_no_lst_away RENAME TO call_no_lst"});
     EXPECT_EQ(requests(), before);
+}
+
+// The request's commit goes out and its answer is lost; the worker takes
+// the reconnect, and the server of a library without commit marks cannot
+// say whether it kept the request. The worker is told so, and the reader's
+// requests are listed again: the request the server kept is there.
+class ConsignRequestOnPostgres : public ConsignRequest {};
+
+TEST_F(ConsignRequestOnPostgres, a_request_whose_commit_cannot_be_told_is_listed_as_the_server_kept_it)
+{
+    const auto reader = addReader({});
+    const auto title = library.AddTitle({});
+    library.AddCopy({.title = title, .location = "B01"});
+    setSystemParameters({{8, "2"}});
+    loadReader(reader.card);
+    ASSERT_EQ(desk->spdApplyList->MaxRows(), 0);
+    offer(title.callNo, {});
+    whenAskedForKeepDays([](frmReleKeepDay& shown) { shown.cmdOK->click(); });
+    desktest::LoseTheNextCommitsAnswerWithoutMarks(database, messages);
+    EXPECT_EQ(desk->SubmitConsignApply(), -1);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(rows("SELECT call_no FROM relegate_lst WHERE cert_id = '" + reader.certId + "'"), Str(title.callNo + "\n"))
+        << "the server kept it";
+    ASSERT_EQ(desk->spdApplyList->MaxRows(), 1);
+    EXPECT_EQ(Str(desk->spdApplyList->TextMatrix(1, 2)), Str(title.callNo));
 }
 
 TEST_F(ConsignRequest, a_second_desk_holding_the_readers_loans_gets_the_locked_message)

@@ -10,6 +10,7 @@
 #include "platform/ui/grid.h"
 #include "shell/mainsettings.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/consign/lostcommit.h"
 #include "tests/consign/otherworkstation.h"
 
 #include <QLabel>
@@ -764,6 +765,43 @@ TEST_F(ConsignLendingOnPostgres, a_pick_up_meeting_a_release_under_way_waits_for
     EXPECT_EQ(rows("SELECT count(*) FROM lend_lst WHERE prop_no = '" + copy.propNo + "'"), "0\n");
     EXPECT_EQ(rows("SELECT book_lend_flag FROM item WHERE prop_no = '" + copy.propNo + "'"), "0\n");
     EXPECT_NE(Str(desk->spdLendBook->TextMatrix(1, 7)), "借出") << "the grid shows no pick-up";
+}
+
+// The commit of a loan or of a pick-up goes out and its answer is lost; the
+// worker takes the reconnect, and the server of a library without commit
+// marks cannot say whether it kept the work. The worker is told so, and the
+// loans grid is read again: the loan the server kept is listed, marked as
+// the latest, as after its commit.
+TEST_F(ConsignLendingOnPostgres, a_loan_whose_commit_cannot_be_told_is_listed_as_the_server_kept_it)
+{
+    const struct {
+        const char* name;
+        bool pickUp;
+    } cases[] = {
+        {"an ordinary loan", false},
+        {"a pick-up", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reader = addReader({});
+        const auto copy = c.pickUp ? arrivalFor(reader.certId, 0) : copyAt("B01");
+        startLending(reader);
+        desktest::LoseTheNextCommitsAnswerWithoutMarks(database, messages);
+        scanBook(copy.barcode);
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(rows("SELECT lend_date, norm_ret_date FROM lend_lst WHERE prop_no = '" + copy.propNo + "'"),
+                  "2026-12-0109:30:00|2026-12-31\n")
+            << "the server kept it";
+        ui::Grid& grid = *desk->spdLendBook;
+        ASSERT_EQ(grid.MaxRows(), 1);
+        EXPECT_EQ(grid.TextMatrix(1, 1), copy.barcode);
+        EXPECT_EQ(Str(grid.TextMatrix(1, 4)), "2026-12-0109:30:00");
+        EXPECT_EQ(Str(grid.TextMatrix(1, 5)), "2026-12-31");
+        EXPECT_EQ(Str(grid.TextMatrix(1, 7)), "借出");
+        EXPECT_EQ(grid.RowBackColor(1), kLatestRowColor);
+        LIB_UnloadForm(desk);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Another desk lends or allocates the copy while this desk checks it: the

@@ -9,6 +9,7 @@
 #include "shell/mainsettings.h"
 #include "platform/db/procedures/registry.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/consign/lostcommit.h"
 #include "tests/consign/otherworkstation.h"
 #include "tests/support/pgwire.h"
 
@@ -549,6 +550,25 @@ public:
         return rows("SELECT count(*) FROM lend_hist WHERE prop_no_f = '" + copy.propNo + "' AND ret_date IS NOT NULL");
     }
 };
+
+// The commit of a return goes out and its answer is lost; the worker takes
+// the reconnect, and the server of a library without commit marks cannot
+// say whether it kept the return. The worker is told so; the loan is read
+// again, and the return the server kept is listed in the returns grid as
+// after its commit.
+TEST_F(ConsignReturnOnPostgres, a_return_whose_commit_cannot_be_told_is_listed_as_the_server_kept_it)
+{
+    const Lent lent = lend("A01", false);
+    desktest::LoseTheNextCommitsAnswerWithoutMarks(database, messages);
+    desk->txtReturnBook->setText(lent.copy.barcode);
+    EXPECT_EQ(desk->ReturnAtConsignDesk(), -1);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+    EXPECT_EQ(loanOf(lent.copy), "") << "the server kept it";
+    ASSERT_EQ(desk->spdReturnBook->MaxRows(), 1);
+    EXPECT_EQ(Str(desk->spdReturnBook->TextMatrix(1, 1)), Str(lent.copy.barcode));
+    EXPECT_EQ(Str(desk->spdReturnBook->TextMatrix(1, 3)), Str(lent.title));
+}
 
 // Another desk is taking the copy back when this desk scans it: this desk
 // waits for it and then finds the copy no longer on loan.

@@ -13,6 +13,7 @@
 #include "shell/mainsettings.h"
 #include "shell/shelldialogs.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/consign/lostcommit.h"
 #include "tests/consign/printhandover.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/fixtures.h"
@@ -406,6 +407,24 @@ TEST_F(ReturnManageCommitLostOnPostgres, a_check_in_the_server_kept_is_shown_as_
     }
     // The worker reconnects at the next failure; the test does so now.
     ASSERT_EQ(LIB_DB_Connect(), 0);
+}
+
+// In a library without commit marks the server cannot say, after the
+// reconnect, whether it kept a check-in whose answer was lost: the worker is
+// told so, the copy is read again, and the check-in the server kept is
+// listed as after its commit.
+TEST_F(ReturnManageCommitLostOnPostgres, a_check_in_whose_commit_cannot_be_told_is_listed_as_the_server_kept_it)
+{
+    frmReturnManage& w = open();
+    setRange(*w.dtpBegin, *w.dtpEnd, "2026-11-01", "2026-12-01");
+    desktest::LoseTheNextCommitsAnswerWithoutMarks(database, messages);
+    scan(twice.barcode);
+    ASSERT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(arrivals(twice), Str(first + "|5\n" + second + "|5\n")) << "the server kept it";
+    ASSERT_EQ(w.spdCheck->MaxRows(), 1);
+    EXPECT_EQ(Str(w.spdCheck->TextMatrix(1, 2)), Str(twice.propNo));
+    EXPECT_EQ(w.spdCheck->RowForeColor(1), 0) << "matched";
+    EXPECT_EQ(Str(w.txtCheckBook->text()), "");
 }
 
 TEST_F(ReturnManage, an_unknown_barcode_or_an_empty_box_checks_nothing_in)

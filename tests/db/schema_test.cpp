@@ -30,7 +30,7 @@ const QStringList kTables = {
     "virtual_shelf_book", "suggest", "recm_doc", "lt_tmp_table", "marc", "marc_data", "marc_idx", "marc_idx_para",
     "title_field", "stopword", "asord_marc", "call_no_lst", "indi_acct", "item", "deal_log", "deal_batch_lst",
     "goto_detl", "goto_batch", "lend_lst", "lend_hist", "lend_hist_bak", "preg_lst", "preg_arri_lst", "relegate_lst",
-    "relegate_arri_lst", "exceed_fine_lst", "lost_recoup_lst", "deposit_account_lst", "lt_up_error", "lt_commit_mark", "fine_bill_lst", "log_type",
+    "relegate_arri_lst", "exceed_fine_lst", "lost_recoup_lst", "deposit_account_lst", "lt_up_error", "lt_commit_mark", "log_type",
     "log_detl", "job_type", "wkr_job_qty", "hanzi", "nls_database_parameters",
 };
 

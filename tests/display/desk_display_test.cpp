@@ -42,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,22 @@ protected:
     }
 
     // The desk the menu command opens, in front.
+    // A title of its own call number, on the shelf at a desk of another
+    // campus, with nobody waiting for it yet: its location row offers 提交.
+    QString requestableCallNo()
+    {
+        return demoValue(QStringLiteral(
+            "SELECT call_no_lst.call_no FROM call_no_lst, item, location_lst "
+            "WHERE item.call_no = call_no_lst.call_no AND location_lst.location = item.location "
+            "AND item.book_stat_code = '41' AND item.book_lend_flag = '0' AND call_no_lst.lend_grd = '1' "
+            "AND location_lst.location_property <> (SELECT location_property FROM location_lst WHERE location = :desk) "
+            "AND NOT EXISTS (SELECT 1 FROM relegate_lst WHERE relegate_lst.call_no = call_no_lst.call_no "
+            "AND relegate_lst.relegate_flag = '0') "
+            "AND NOT EXISTS (SELECT 1 FROM call_no_lst other WHERE other.call_no <> call_no_lst.call_no "
+            "AND (other.call_no LIKE call_no_lst.call_no || '%' OR other.marc_rec_no = call_no_lst.marc_rec_no)) "
+            "ORDER BY call_no_lst.call_no"));
+    }
+
     frmConsign* openDesk(const char* command)
     {
         Click(QStringLiteral("menu"), QString::fromLatin1(command));
@@ -312,18 +329,7 @@ TEST_F(DeskDialogsOnScreen, the_keep_days_of_a_request_are_asked_on_the_screen_a
 {
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
     const QString card = plainReaderCard();
-    // A title of its own call number, on the shelf at a desk of another
-    // campus, with nobody waiting for it yet.
-    const QString callNo = demoValue(QStringLiteral(
-        "SELECT call_no_lst.call_no FROM call_no_lst, item, location_lst "
-        "WHERE item.call_no = call_no_lst.call_no AND location_lst.location = item.location "
-        "AND item.book_stat_code = '41' AND item.book_lend_flag = '0' AND call_no_lst.lend_grd = '1' "
-        "AND location_lst.location_property <> (SELECT location_property FROM location_lst WHERE location = :desk) "
-        "AND NOT EXISTS (SELECT 1 FROM relegate_lst WHERE relegate_lst.call_no = call_no_lst.call_no "
-        "AND relegate_lst.relegate_flag = '0') "
-        "AND NOT EXISTS (SELECT 1 FROM call_no_lst other WHERE other.call_no <> call_no_lst.call_no "
-        "AND (other.call_no LIKE call_no_lst.call_no || '%' OR other.marc_rec_no = call_no_lst.marc_rec_no)) "
-        "ORDER BY call_no_lst.call_no"));
+    const QString callNo = requestableCallNo();
     frmConsign* opened = openDesk("mnuConsignApply");
     ASSERT_NE(opened, nullptr);
     frmConsign& desk = *opened;
@@ -347,6 +353,41 @@ TEST_F(DeskDialogsOnScreen, the_keep_days_of_a_request_are_asked_on_the_screen_a
                                 .arg(card))),
               "0")
         << "取消 took a request";
+}
+
+TEST_F(DeskDialogsOnScreen, the_title_lists_submit_button_is_in_view_without_scrolling)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const QString card = plainReaderCard();
+    const QString callNo = requestableCallNo();
+    frmConsign* opened = openDesk("mnuConsignApply");
+    ASSERT_NE(opened, nullptr);
+    frmConsign& desk = *opened;
+    scanReader(desk, card);
+    ASSERT_TRUE(desk.fraBack[2]->isEnabled()) << "the reader was not loaded";
+    scan(*desk.txtApplyBook, callNo);
+    ui::Grid& titles = *desk.spdApplyBook;
+    int submit = 0;
+    for (int row = 1; row <= titles.MaxRows() && submit == 0; ++row) {
+        if (titles.CellType(row, consign::kApplySubmit) == ui::GridCellType::Button)
+            submit = row;
+    }
+    ASSERT_GT(submit, 0) << "no location of " << Str(callNo) << " takes a request";
+    QTest::qWait(50);
+    displaytest::SaveShot(main(), QStringLiteral("委托申请 title list"));
+
+    // The list as it comes, unscrolled: the button's whole column lies
+    // inside it, and the list inside the screen.
+    EXPECT_EQ(titles.horizontalScrollBar()->value(), 0);
+    const QRect button = titles.visualRect(titles.model()->index(submit - 1, consign::kApplySubmit - 1));
+    EXPECT_TRUE(titles.viewport()->rect().contains(button))
+        << "the 提交申请 column lies at " << button.left() << " to " << button.right() << " of a list "
+        << titles.viewport()->width() << " wide";
+    const QRect shown(titles.viewport()->mapToGlobal(button.topLeft()), button.size());
+    EXPECT_TRUE(testsupport::ScreenRect().contains(shown));
+    // Every column the worker reads stands before it, none hidden behind it.
+    for (int col = 1; col < consign::kApplySubmit; ++col)
+        EXPECT_LT(titles.columnViewportPosition(col - 1), button.left()) << Str(titles.TextMatrix(0, col));
 }
 
 // Where the attachment question is asked: what brings the copy up there,

@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -113,6 +114,11 @@ TEST_F(NewsOnScreen, a_new_worker_checks_without_a_channel_then_with_one_and_rea
     EXPECT_EQ(window->lvTree->SmallIcon(1).toStdString(), "UnReaded");
     EXPECT_EQ(window->lvTree->SmallIcon(2).toStdString(), "UnReaded");
     EXPECT_FALSE(window->picProcess->isVisible());
+    // The message the list highlights, the last to come, is the one shown.
+    EXPECT_EQ(window->lvTree->SelectedIndex(), 2);
+    EXPECT_EQ(window->lblSubject->text().toStdString(), "新书到馆");
+    EXPECT_EQ(window->txtNews->toPlainText().toStdString(), "新到中文图书三百种。");
+    Shot(*window, QStringLiteral("news-checked"));
 
     // The worker clicks the first message; two seconds later it shows read.
     QTest::mouseClick(window->lvTree->viewport(), Qt::LeftButton, {},

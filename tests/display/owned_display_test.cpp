@@ -2,17 +2,26 @@
 // window manager: each stays in front of the main window when the worker
 // clicks the main window (the window manager raises the main window's frame
 // and gives it the focus), as the worker's way back to it is otherwise only
-// the window list.
+// the window list. A window the worker chooses from the menu comes in front
+// of the others and is the one on top after such a click, also when the
+// window manager never gave it the focus.
 
+#include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/display/onscreen.h"
 #include "tests/support/xdisplay.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -58,6 +67,104 @@ TEST_F(OwnedWindowsOnScreen, every_modeless_window_of_the_menu_stays_in_front_of
                 [&] { return testsupport::XStackPlace(*shown) > testsupport::XStackPlace(main()); }, 3000))
                 << shown->objectName().toStdString() << " fell behind the main window";
         }
+    }
+}
+
+// True when the X server stacks `top` above each of `others`.
+bool StackedAbove(const QWidget& top, const std::vector<const QWidget*>& others)
+{
+    const int place = testsupport::XStackPlace(top);
+    for (const QWidget* other : others) {
+        if (place <= testsupport::XStackPlace(*other))
+            return false;
+    }
+    return place >= 0;
+}
+
+TEST_F(OwnedWindowsOnScreen, a_window_chosen_from_the_menu_comes_in_front_of_the_others_and_stays_there_at_a_click_on_the_main_window)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    ASSERT_TRUE(testsupport::WaitViewable(main()));
+    struct Case {
+        const char* key;
+        const char* window;
+    } const cases[] = {
+        {"mnuStatReader", "frmRedrInfo"},
+        {"mnuStatBook", "frmBookInfo"},
+        {"mnuStatWork", "frmStatJob"},
+    };
+    std::vector<QPointer<QWidget>> windows;
+    for (const Case& c : cases) {
+        Click(QStringLiteral("menu"), QString::fromLatin1(c.key));
+        QWidget* window = WaitForForm(QString::fromLatin1(c.window));
+        ASSERT_NE(window, nullptr) << c.window;
+        ASSERT_TRUE(testsupport::WaitViewable(*window)) << c.window;
+        // The application has seen it mapped: what the opening asks of the
+        // focus has gone to the server before the worker's next step.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << c.window;
+        windows.emplace_back(window);
+    }
+    // The main window's menu, where no owned window lies: while the pointer
+    // rests there, a window manager whose focus follows the pointer gives the
+    // focus to none of them by itself.
+    const QPoint menu = main().cmdBar->mapToGlobal(QPoint(4, main().cmdBar->height() / 2));
+    for (const QPointer<QWidget>& window : windows)
+        ASSERT_FALSE(window->frameGeometry().contains(menu)) << window->objectName().toStdString();
+    // The pointer starts there, so that the worker's way into a window
+    // crosses into it.
+    QCursor::setPos(menu);
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].key);
+        QWidget& chosen = *windows[i];
+        QWidget& used = *windows[(i + 1) % windows.size()];
+        std::vector<const QWidget*> others{&main()};
+        for (const QPointer<QWidget>& window : windows) {
+            ASSERT_TRUE(window && window->isVisible());
+            if (window != &chosen)
+                others.push_back(window);
+        }
+
+        // The worker works in another of the windows, then goes to the main
+        // window's menu: the main window takes the focus, and the owned
+        // windows come back in front of it, that one on top.
+        std::vector<const QWidget*> notUsed{&main()};
+        for (const QPointer<QWidget>& window : windows) {
+            if (window != &used)
+                notUsed.push_back(window);
+        }
+        testsupport::XRaiseFrame(used);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return StackedAbove(used, notUsed); }, 3000));
+        ASSERT_EQ(displaytest::ActivateAsWorker(used) ? QApplication::activeWindow() : nullptr, &used);
+        QCursor::setPos(menu);
+        main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return StackedAbove(used, notUsed); }, 3000));
+
+        {
+            // The focus stays with the main window under the pointer: the
+            // chosen window never hears that it had the focus.
+            const testsupport::XFocusWithheld withheld(chosen);
+            Click(QStringLiteral("menu"), QString::fromLatin1(cases[i].key));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return StackedAbove(chosen, others); }, 3000))
+                << cases[i].window << " stayed behind";
+
+            // A click on the main window: its frame goes to the top, then
+            // every owned window comes back in front of it, the chosen one on
+            // top of them all.
+            testsupport::XRaiseFrame(main());
+            QTest::mouseClick(&main(), Qt::LeftButton, Qt::NoModifier, main().rect().center());
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return StackedAbove(chosen, others) &&
+                           std::all_of(others.begin() + 1, others.end(), [&](const QWidget* owned) {
+                               return StackedAbove(*owned, {&main()});
+                           });
+                },
+                3000))
+                << cases[i].window << " is not on top after the click on the main window";
+        }
+        displaytest::SaveShot(main(), QStringLiteral("owned-%1-in-front").arg(QString::fromLatin1(cases[i].window)));
     }
 }
 

@@ -179,7 +179,7 @@ TEST_F(FineSettlement, the_worked_example_spreads_the_amount_and_the_points_over
     ASSERT_EQ(LoadBaseCodeTables(), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
         const QString reader = exampleReader();
         pointsRule(reader, 1500);
         ASSERT_EQ(prepare(reader), 0);
@@ -236,7 +236,7 @@ TEST_F(FineSettlement, the_actual_amount_is_checked_against_the_payable_10_00_be
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " " + c.over);
-        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
         const QString reader = exampleReader();
         ASSERT_EQ(prepare(reader), 0);
         dialog->show();
@@ -336,7 +336,7 @@ TEST_F(FineSettlement, the_amount_collected_is_shared_with_no_row_below_0_or_abo
         EXPECT_EQ(rows("SELECT payment_money FROM deposit_account_lst WHERE cert_id = '" + reader +
                        "' AND payment_item = '5'"),
                   Str(FineNumberText(c.collectedFen)) + "\n");
-        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        database.run({"DELETE FROM deposit_account_lst"});
         testsupport::DeleteLaterNow();
     }
 }
@@ -401,7 +401,7 @@ TEST_F(FineSettlement, the_rows_take_their_parts_of_the_amount_and_the_points_an
         }
         EXPECT_EQ(rowFens, c.rowFens);
         EXPECT_EQ(rowPoints, c.rowPoints);
-        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        database.run({"DELETE FROM deposit_account_lst"});
         testsupport::DeleteLaterNow();
     }
 }
@@ -421,7 +421,7 @@ TEST_F(FineSettlement, an_amount_over_the_largest_fine_its_column_holds_is_refus
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
         const QString reader = newReader({{"A01", 99'999'999.99}});
         ASSERT_EQ(prepare(reader), 0);
         dialog->show();
@@ -485,7 +485,7 @@ TEST_F(FineSettlement, a_prepayment_is_checked_first_on_the_balance_shown_and_th
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        database.run({"DELETE FROM deposit_account_lst"});
         const QString reader = exampleReader();
         database.run({"UPDATE reader SET obligate = " + QString::number(c.shown) + " WHERE cert_id = '" + reader + "'"});
         ASSERT_EQ(prepare(reader), 0);
@@ -594,7 +594,7 @@ TEST_F(FineSettlement, a_failed_write_undoes_the_settlement_and_a_failed_log_doe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
         const QString reader = exampleReader();
         pointsRule(reader, 1500);
         ASSERT_EQ(prepare(reader), 0);
@@ -636,7 +636,7 @@ TEST_F(FineSettlement, a_card_payment_is_taken_at_the_worker_s_word_and_its_canc
 {
     for (const bool confirmed : {false, true}) {
         SCOPED_TRACE(confirmed ? "confirmed" : "cancelled");
-        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst", "DELETE FROM wkr_job_qty"});
+        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM wkr_job_qty"});
         const QString reader = exampleReader();
         ASSERT_EQ(prepare(reader), 0);
         dialog->txtBillNo->setText("B0001");
@@ -710,7 +710,7 @@ TEST_F(FineSettlement, a_waiver_closes_the_selected_rows_for_nothing_and_lists_w
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
         const QString reader = exampleReader(c.third, c.thirdLocation);
         if (c.storedDebt > 0)
             database.run({"UPDATE reader SET debt_flag = " + QString::number(c.storedDebt) + " WHERE cert_id = '" + reader + "'"});
@@ -761,6 +761,55 @@ TEST_F(FineSettlement, a_waiver_closes_the_selected_rows_for_nothing_and_lists_w
         EXPECT_EQ(dialog->cmdOK->isEnabled(), c.waiveAgain);
         EXPECT_EQ(Str(dialog->txtRemark->text()), "");
         cancel();
+    }
+}
+
+// The bill number is held for the settlement's transaction with no table of
+// the client's: a library without one settles and waives, and an older
+// library that has the bill table the client once wrote keeps it as it is.
+TEST_F(FineSettlement, a_library_without_a_bill_table_of_the_client_s_settles_and_waives)
+{
+    const struct {
+        const char* name;
+        bool olderTable;  // the library has fine_bill_lst, one number in it
+    } cases[] = {
+        {"without the table", false},
+        {"an older library's table", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({"DELETE FROM wkr_job_qty", "DELETE FROM deposit_account_lst"});
+        if (c.olderTable)
+            database.run({"CREATE TABLE fine_bill_lst (bill_no varchar(40) CONSTRAINT pk_fine_bill_lst PRIMARY KEY)",
+                          "INSERT INTO fine_bill_lst VALUES ('OLD0001')"});
+        const QString paying = exampleReader();
+        ASSERT_EQ(prepare(paying), 0);
+        dialog->txtTrueFineExceed->setText("10.00");
+        dialog->txtBillNo->setText("S0001");
+        expectSettleQuestion(2);
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_TRUE(!dialog || dialog->IsUnloaded()) << "settled, the dialog closes";
+        EXPECT_EQ(deposits(paying), "5|0|1|2026-12-0109:30:00|S0001|0001|10|\n");
+        EXPECT_EQ(readerRow(paying), "0|0|\n");
+        testsupport::DeleteLaterNow();
+
+        const QString waived = exampleReader();
+        ASSERT_EQ(prepare(waived), 0);
+        dialog->show();
+        dialog->txtBillNo->setText("W0001");
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "WLT285"});
+        dialog->cmdCancelExceed->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(deposits(waived), "6|0|1|2026-12-0109:30:00|W0001|0001|10|\n");
+        EXPECT_EQ(readerRow(waived), "0|0|\n");
+        if (dialog && !dialog->IsUnloaded())
+            cancel();
+
+        if (c.olderTable) {
+            EXPECT_EQ(rows("SELECT bill_no FROM fine_bill_lst"), "OLD0001\n") << "the client writes nothing there";
+            database.run({"DROP TABLE fine_bill_lst"});
+        }
     }
 }
 
@@ -933,7 +982,7 @@ TEST_F(FineSettlement, an_emoji_typed_where_only_half_of_it_fits_is_not_taken_an
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        database.run({"DELETE FROM deposit_account_lst"});
         const QString reader = exampleReader();
         ASSERT_EQ(prepare(reader), 0);
         dialog->show();
@@ -993,7 +1042,7 @@ TEST_F(FineSettlement, a_default_bill_number_another_desk_took_after_the_check_i
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        database.run({"DELETE FROM deposit_account_lst", "DELETE FROM fine_bill_lst"});
+        database.run({"DELETE FROM deposit_account_lst"});
         db::ServerClock::Pin(QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
         const QString reader = exampleReader();
         const QString elsewhere = newReader({});
@@ -1181,10 +1230,11 @@ TEST_F(FineSettlementOnPostgres, a_waiver_whose_rest_another_desk_holds_is_told_
 
 // Two desks take one bill number at the same moment: two desks of one
 // worker settling two readers in the same second with the bill box empty
-// (one default number), or two workers typing one number. The other desk has
-// claimed the number and written its deposit, and holds them until it
-// commits; this desk's claim waits for that commit, finds the number taken,
-// is told it is used, and writes nothing. A default number goes from the box
+// (one default number), or two workers typing one number. The other desk
+// holds the number as the dialog holds it and has written its deposit, until
+// it commits; this desk's claim waits for that commit, finds the number taken,
+// is told it is used, and writes nothing. No table of the client's is there
+// to decide between them. A default number goes from the box
 // so that the next try makes a fresh one; a typed one stays.
 TEST_F(FineSettlementOnPostgres, two_settlements_with_one_bill_number_leave_one_of_them_refused_with_ELT179)
 {
@@ -1207,7 +1257,7 @@ TEST_F(FineSettlementOnPostgres, two_settlements_with_one_bill_number_leave_one_
         desktest::OtherWorkstation other(
             database,
             [&](db::Connection& otherDesk) {
-                otherDesk.Execute("INSERT INTO fine_bill_lst (bill_no) VALUES ('" + c.bill + "')");
+                otherDesk.HoldForTransaction(FineBillHoldName(c.bill));
                 desktest::CallProcedure(otherDesk, "Begin INSERT_DEPOSIT_ACCOUNT_LST('" + elsewhere +
                                                    "','5','0','1','2026-12-0109:30:00','" + c.bill + "','" +
                                                    c.worker + "','6',''); end;");

@@ -338,6 +338,10 @@ TEST_F(NewsManagerTest, a_check_asks_each_channel_since_the_last_day_and_lists_w
     EXPECT_EQ(Str(QString::fromLatin1(server.requests()[0].target)), "/a1/CheckLastNews.aspx?lasttime=2024-05-06");
     EXPECT_EQ(listed(*window), (QStringList{u"KM1 UnReaded"_qs, u"KM2 UnReaded"_qs}));
     EXPECT_EQ(window->lvTree->SelectedIndex(), 2);
+    // The highlighted message is the one shown.
+    EXPECT_EQ(labels(*window), (QStringList{u"澜汐"_qs, u"2024-05-08 09:00"_qs, u"第二条"_qs}));
+    EXPECT_EQ(Str(front(*window)), "txtNews");
+    EXPECT_EQ(Str(window->txtNews->toPlainText()), "正文二");
     EXPECT_TRUE(exists(u"InfoCenter/News/M1/news.xml"_qs));
     EXPECT_TRUE(exists(u"InfoCenter/News/M2/news.xml"_qs));
     EXPECT_FALSE(exists(u"InfoCenter/News/tmpA1.tmp"_qs)) << "the answer is deleted";
@@ -379,22 +383,25 @@ TEST_F(NewsManagerTest, a_blocking_check_takes_an_answer_with_items_and_leaves_n
 TEST_F(NewsManagerTest, a_channel_answer_the_reader_refuses_is_read_as_nothing_and_the_other_channels_are_listed)
 {
     // Too deep to take apart recursively, and expanding to 800 million
-    // characters: each is passed over as an answer that does not read.
+    // characters (also behind an encoding that hides its markup): each is
+    // passed over as an answer that does not read.
     configure(u"2024-05-06 10:30"_qs, {{u"A1"_qs, server.url(u"/a1/"_qs)},
                                       {u"B2"_qs, server.url(u"/b2/"_qs)},
+                                      {u"D4"_qs, server.url(u"/d4/"_qs)},
                                       {u"C3"_qs, server.url(u"/c3/"_qs)}});
     server.answer("/a1/CheckLastNews.aspx", {.body = testsupport::DeepUnclosedXml()});
     server.answer("/b2/CheckLastNews.aspx", {.body = testsupport::ExpandingEntityXml()});
+    server.answer("/d4/CheckLastNews.aspx", {.body = testsupport::DisguisedExpandingEntityXml()});
     server.answer("/c3/CheckLastNews.aspx",
                   {.body = Answer({{u"M3"_qs, u"第三条"_qs, u"T"_qs, u"2024-05-07 09:00"_qs, u"正文三"_qs}})});
     frmNewsManager* window = open();
     window->tbStandard->Item(u"Check"_qs).Click();
     ASSERT_TRUE(waitForCheck(*window));
-    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(server.requests().size(), 4u);
     EXPECT_EQ(listed(*window), (QStringList{u"KM3 UnReaded"_qs}));
     EXPECT_EQ(Str(window->m_strLastNewsTime), "2024-05-07 09:00");
     EXPECT_FALSE(window->picProcess->isVisibleTo(window));
-    for (const QString& answer : {u"tmpA1.tmp"_qs, u"tmpB2.tmp"_qs, u"tmpC3.tmp"_qs})
+    for (const QString& answer : {u"tmpA1.tmp"_qs, u"tmpB2.tmp"_qs, u"tmpC3.tmp"_qs, u"tmpD4.tmp"_qs})
         EXPECT_FALSE(exists(u"InfoCenter/News/"_qs + answer)) << Str(answer);
 }
 
@@ -417,6 +424,11 @@ TEST_F(NewsManagerTest, a_page_message_has_its_page_stored_as_its_own_folders_in
     EXPECT_TRUE(page.readAll().contains("第一页"));
     EXPECT_TRUE(exists(u"InfoCenter/News/P2/index.htm"_qs));
     EXPECT_FALSE(window->picProcess->isVisibleTo(window)) << "the pages are in";
+    // The highlighted message, the last listed, shows its page once it came.
+    EXPECT_EQ(window->lvTree->SelectedIndex(), 3);
+    EXPECT_EQ(labels(*window), (QStringList{u"澜汐"_qs, u"2024-05-07"_qs, u"又一页"_qs}));
+    EXPECT_EQ(Str(front(*window)), "wbNews");
+    EXPECT_EQ(Str(window->wbNews->View()->toPlainText()), "第二页");
 
     click(*window, 2);
     EXPECT_EQ(Str(front(*window)), "wbNews");

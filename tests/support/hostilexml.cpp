@@ -1,6 +1,9 @@
 #include "tests/support/hostilexml.h"
 
+#include <QString>
+
 #include <algorithm>
+#include <cstring>
 
 namespace testsupport {
 
@@ -9,14 +12,6 @@ namespace {
 QByteArray nested(int depth, const QByteArray& inner)
 {
     return QByteArray("<a>").repeated(depth) + inner + QByteArray("</a>").repeated(depth);
-}
-
-QByteArray withAttributes(int count)
-{
-    QByteArray tag("<r");
-    for (int i = 0; i < count; ++i)
-        tag += " a" + QByteArray::number(i) + "=\"1\"";
-    return tag + "/>";
 }
 
 QByteArray withNamespaces(const char* prefix, int count)
@@ -47,7 +42,103 @@ QByteArray entity(int length, const QByteArray& body)
     return "<!DOCTYPE r [<!ENTITY e \"" + QByteArray(length, 'x') + "\">]>" + body;
 }
 
+// Every character but letters, digits and blanks in base64 of its own: a
+// reader of the bytes sees no markup at all.
+QByteArray utf7(const QByteArray& ascii)
+{
+    QByteArray out;
+    for (const char c : ascii) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') {
+            out += c;
+        } else {
+            const char utf16be[2] = {0, c};
+            out += '+' + QByteArray(utf16be, 2).toBase64(QByteArray::OmitTrailingEquals) + '-';
+        }
+    }
+    return out;
+}
+
+// IBM037 for the letters, digits and the characters of markup.
+QByteArray ibm037(const QByteArray& ascii)
+{
+    static const char kMarkup[] = " <>&;=\"'!?[]/-.:_#%";
+    static const unsigned char kCodes[] = {0x40, 0x4C, 0x6E, 0x50, 0x5E, 0x7E, 0x7F, 0x7D, 0x5A, 0x6F,
+                                           0xBA, 0xBB, 0x61, 0x60, 0x4B, 0x7A, 0x6D, 0x7B, 0x6C};
+    QByteArray out;
+    out.reserve(ascii.size());
+    for (const char c : ascii) {
+        if (c >= 'a' && c <= 'i')
+            out += static_cast<char>(0x81 + (c - 'a'));
+        else if (c >= 'j' && c <= 'r')
+            out += static_cast<char>(0x91 + (c - 'j'));
+        else if (c >= 's' && c <= 'z')
+            out += static_cast<char>(0xA2 + (c - 's'));
+        else if (c >= 'A' && c <= 'I')
+            out += static_cast<char>(0xC1 + (c - 'A'));
+        else if (c >= 'J' && c <= 'R')
+            out += static_cast<char>(0xD1 + (c - 'J'));
+        else if (c >= 'S' && c <= 'Z')
+            out += static_cast<char>(0xE2 + (c - 'S'));
+        else if (c >= '0' && c <= '9')
+            out += static_cast<char>(0xF0 + (c - '0'));
+        else if (const char* markup = c ? std::strchr(kMarkup, c) : nullptr)
+            out += static_cast<char>(kCodes[markup - kMarkup]);
+        else
+            out += static_cast<char>(0x6F);  // "?": no such character is asked for
+    }
+    return out;
+}
+
+QByteArray utf16le(const QByteArray& ascii)
+{
+    const QString text = QString::fromLatin1(ascii);
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QByteArray declaration(const char* encoding)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>";
+}
+
+// Qt decodes the whole document again once the declaration names another
+// encoding, and goes on from the same character position: after a
+// declaration of n characters, the body stands at byte 2n.
+QByteArray afterAsciiDeclaration(const QByteArray& mark, const QByteArray& document)
+{
+    const QByteArray head = mark + declaration("UTF-16LE");
+    const qsizetype characters = head.size() - mark.size();
+    return head + QByteArray(2 * characters - head.size(), ' ') + utf16le(document);
+}
+
 }  // namespace
+
+QByteArray AttributesXml(int count)
+{
+    QByteArray tag("<r");
+    for (int i = 0; i < count; ++i)
+        tag += " a" + QByteArray::number(i) + "=\"1\"";
+    return tag + "/>";
+}
+
+QByteArray Disguised(Disguise disguise, const QByteArray& document)
+{
+    switch (disguise) {
+    case Disguise::Utf7:
+        return declaration("UTF-7") + utf7(document);
+    case Disguise::Ibm037:
+        return declaration("IBM037") + ibm037(document);
+    case Disguise::Utf16AfterAsciiDeclaration:
+        return afterAsciiDeclaration({}, document);
+    case Disguise::Utf16AfterUtf8MarkAndDeclaration:
+        return afterAsciiDeclaration("\xEF\xBB\xBF", document);
+    }
+    return {};
+}
+
+QByteArray DisguisedExpandingEntityXml()
+{
+    return Disguised(Disguise::Utf16AfterAsciiDeclaration, ExpandingEntityXml());
+}
 
 QByteArray DeepUnclosedXml()
 {
@@ -89,9 +180,9 @@ const std::vector<HostileXml>& HostileXmlDocuments()
          "<!DOCTYPE r SYSTEM \"r.dtd\"><r>" + QByteArray("&nbsp;").repeated(100000) + "</r>", false},
         {"an entity used as a real document would", entity(100, "<r>" + QByteArray("&e;").repeated(1000) + "</r>"),
          false},
-        {"a hundred thousand attributes", withAttributes(100000), true},
-        {"attributes at the bound", withAttributes(256), false},
-        {"attributes one past the bound", withAttributes(257), true},
+        {"a hundred thousand attributes", AttributesXml(100000), true},
+        {"attributes at the bound", AttributesXml(256), false},
+        {"attributes one past the bound", AttributesXml(257), true},
         {"namespace declarations in scope past the bound",
          "<a" + withNamespaces("p", 200) + "><b" + withNamespaces("q", 200) + "/></a>", true},
         {"twenty thousand attributes declared for two hundred thousand elements",

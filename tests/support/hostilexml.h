@@ -24,4 +24,21 @@ QByteArray DeepUnclosedXml();
 // times: 800 million characters once expanded.
 QByteArray ExpandingEntityXml();
 
+// One element with that many attributes, each of one character.
+QByteArray AttributesXml(int count);
+
+// Ways a document's declared encoding can keep its markup out of a look over
+// its bytes while Qt, which reads a document in the encoding it declares,
+// sees every tag and reference: UTF-7 with each character of markup in
+// base64 ("<" as "+ADw-"), the EBCDIC page IBM037, and UTF-16LE after an
+// ASCII declaration (with or without a UTF-8 mark before it), the body
+// where Qt's position in the re-decoded text falls.
+enum class Disguise { Utf7, Ibm037, Utf16AfterAsciiDeclaration, Utf16AfterUtf8MarkAndDeclaration };
+// The document (ASCII, without a declaration of its own) declared and
+// written in the disguise.
+QByteArray Disguised(Disguise disguise, const QByteArray& document);
+// The expanding entity document in UTF-16LE after an ASCII declaration: as
+// small and as ruinous as ExpandingEntityXml for a reader that trusts it.
+QByteArray DisguisedExpandingEntityXml();
+
 }  // namespace testsupport

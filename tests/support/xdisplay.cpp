@@ -1,5 +1,6 @@
 #include "tests/support/xdisplay.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -215,6 +216,30 @@ quint32 XTransientFor(const QWidget& widget)
     if (!reply || xcb_get_property_value_length(reply.get()) < 4)
         return 0;
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+XFocusWithheld::XFocusWithheld(const QWidget& window)
+    : m_window(static_cast<quint32>(window.window()->internalWinId()))
+{
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+XFocusWithheld::~XFocusWithheld()
+{
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool XFocusWithheld::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result)
+{
+    Q_UNUSED(result);
+    if (eventType != "xcb_generic_event_t" || m_window == 0)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & 0x7f;
+    if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT)
+        return false;
+    // FocusIn and FocusOut share one layout.
+    return reinterpret_cast<const xcb_focus_in_event_t*>(event)->event == m_window;
 }
 
 }  // namespace testsupport

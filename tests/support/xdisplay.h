@@ -5,6 +5,7 @@
 // isVisible(), call a window shown that X never mapped, so these ask the
 // server. Valid only while the application runs on the xcb platform.
 
+#include <QAbstractNativeEventFilter>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -68,5 +69,23 @@ void XRaiseFrame(const QWidget& window);
 
 // The window the top-level window's WM_TRANSIENT_FOR names; 0 when none.
 quint32 XTransientFor(const QWidget& window);
+
+// While it lives, the application never hears that X gave the window's
+// top-level window the focus, nor that it took the focus away again: as
+// under a window manager whose focus follows the pointer, which gives the
+// focus back to the window under the pointer before the window shown
+// elsewhere took it.
+class XFocusWithheld : public QAbstractNativeEventFilter {
+public:
+    explicit XFocusWithheld(const QWidget& window);
+    ~XFocusWithheld() override;
+    XFocusWithheld(const XFocusWithheld&) = delete;
+    XFocusWithheld& operator=(const XFocusWithheld&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    quint32 m_window = 0;
+};
 
 }  // namespace testsupport

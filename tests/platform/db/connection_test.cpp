@@ -1072,6 +1072,111 @@ TEST_F(CommitAnswerLostOnPostgres, without_marks_only_a_commit_that_did_not_happ
     }
 }
 
+// The marks need SELECT, INSERT and DELETE on lt_commit_mark, each of them,
+// and nothing more: an account short of any one commits without marks, as
+// in a library without the table (its writes go through, and a lost answer
+// is told only where the server says nothing was kept); one with exactly
+// those three keeps marks and sweeps the day-old ones. The rights are the
+// session account's own on the table it owns, revoked and granted back.
+TEST_F(CommitAnswerLostOnPostgres, marks_are_kept_only_with_each_of_select_insert_and_delete)
+{
+    struct Case {
+        const char* name;
+        const char* granted;  // on lt_commit_mark; empty: none
+        bool marks;
+    };
+    const Case cases[] = {
+        {"every right", "ALL", true},
+        {"exactly SELECT, INSERT and DELETE", "SELECT, INSERT, DELETE", true},
+        {"INSERT revoked", "SELECT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER", false},
+        {"none", "", false},
+    };
+    const QString account = QLatin1Char('"') + database.user() + QLatin1Char('"');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session->Execute(QStringLiteral("GRANT ALL ON lt_commit_mark TO ") + account);
+        session->Execute(QStringLiteral("DELETE FROM lt_commit_mark"));
+        session->Execute(QStringLiteral("INSERT INTO lt_commit_mark VALUES ('stale', '2000-01-01 00:00:00')"));
+        session->Execute(QStringLiteral("UPDATE reader SET debt = NULL"));
+        session->Execute(QStringLiteral("REVOKE ALL ON lt_commit_mark FROM ") + account);
+        if (*c.granted)
+            session->Execute(QStringLiteral("GRANT %1 ON lt_commit_mark TO %2").arg(QLatin1String(c.granted), account));
+
+        auto lost = database.connect();
+        lost->Begin();
+        lost->Execute(QStringLiteral("UPDATE reader SET debt = 1 WHERE cert_id = 'R1'"));
+        lost->SetCommitSentHook(&testsupport::LoseTheAnswer);
+        const DbError error = failureOf([&] { lost->Commit(); });
+        EXPECT_EQ(error.oraNumber(), 3113) << "the COMMIT went out: " << error.text().toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reader WHERE debt = 1")), 1) << "the server kept the write";
+        ASSERT_TRUE(lost->LostCommit());
+        EXPECT_EQ(lost->LostCommit()->mark.isEmpty(), !c.marks);
+        EXPECT_EQ(session->OutcomeOf(*lost->LostCommit()),
+                  c.marks ? db::CommitOutcome::Committed : db::CommitOutcome::Unknown);
+
+        auto desk = database.connect();
+        desk->Begin();
+        desk->Execute(QStringLiteral("UPDATE reader SET debt = 2 WHERE cert_id = 'R2'"));
+        EXPECT_EQ(failureOf([&] { desk->Commit(); }).oraNumber(), 0) << "a commit goes through";
+        session->Execute(QStringLiteral("GRANT ALL ON lt_commit_mark TO ") + account);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lt_commit_mark WHERE token = 'stale'")), c.marks ? 0 : 1)
+            << "a day-old mark is swept where marks are kept";
+    }
+}
+
+// A day-old mark another session holds (its own sweep, or its commit taking
+// the mark away) is left to the next connect after a moment's wait: the
+// connect keeps its marks and the lock timeout of its DSN.
+TEST_F(CommitAnswerLostOnPostgres, a_sweep_meeting_a_mark_another_session_holds_leaves_it_and_keeps_the_marks)
+{
+    auto holder = database.connect();
+    session->Execute(QStringLiteral("INSERT INTO lt_commit_mark VALUES ('stale', '2000-01-01 00:00:00')"));
+    holder->Begin();
+    ASSERT_EQ(holder->Execute(QStringLiteral("UPDATE lt_commit_mark SET made = made WHERE token = 'stale'")), 1);
+    auto connected = database.connect(5000);
+    EXPECT_EQ(connected->Query(QStringLiteral("SELECT current_setting('lock_timeout') FROM dual")).value(0, 0),
+              Variant("5s"));
+    holder->Rollback();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lt_commit_mark WHERE token = 'stale'")), 1);
+    connected->Begin();
+    connected->Execute(QStringLiteral("UPDATE reader SET debt = 3 WHERE cert_id = 'R1'"));
+    connected->Commit();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lt_commit_mark")), 2) << "its commit left its mark";
+}
+
+// A name held for a transaction is a lock of the server's with no table
+// behind it: a second session holding the same name waits for the first
+// transaction's end (giving up at its lock timeout with ORA-00054); another
+// name, or the same once the first has ended, is held at once; outside a
+// transaction nothing is held.
+class HeldNamesOnPostgres : public ConnectionTest {};
+
+TEST_F(HeldNamesOnPostgres, a_name_held_for_a_transaction_keeps_another_session_waiting_until_it_ends)
+{
+    auto other = database.connect(200);
+    const auto holds = [&](const QString& name) {
+        other->Begin();
+        const DbError error = failureOf([&] { other->HoldForTransaction(name); });
+        other->Rollback();
+        return error.oraNumber();
+    };
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        session->Begin();
+        session->HoldForTransaction(QStringLiteral("fine bill B1"));
+        session->Execute(QStringLiteral("UPDATE reader SET debt = 1 WHERE cert_id = 'R1'"));
+        EXPECT_EQ(holds(QStringLiteral("fine bill B1")), 54) << "held: waited for, up to the lock timeout";
+        EXPECT_EQ(holds(QStringLiteral("fine bill B2")), 0) << "another name";
+        if (commit)
+            session->Commit();
+        else
+            session->Rollback();
+        EXPECT_EQ(holds(QStringLiteral("fine bill B1")), 0) << "the transaction over, free";
+    }
+    session->HoldForTransaction(QStringLiteral("fine bill B1"));
+    EXPECT_EQ(holds(QStringLiteral("fine bill B1")), 0) << "outside a transaction nothing is held";
+}
+
 class ServerStopOnPostgres : public ::testing::Test {};
 
 // A cluster of its own, so that stopping it disturbs no other test.

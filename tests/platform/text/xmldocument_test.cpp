@@ -5,7 +5,9 @@
 #include "tests/support/hostilexml.h"
 #include "tests/support/str.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -111,9 +113,9 @@ struct ChildLoad {
 // the child's peak memory growth over the work; nothing finished when the
 // child crashed.
 template <typename Work>
-ChildLoad InChild(Work work)
+ChildLoad InChild(Work work, testsupport::ChildBounds bounds = {})
 {
-    const auto outcome = testsupport::RunInChild(work);
+    const auto outcome = testsupport::RunInChild(work, bounds);
     if (!outcome)
         return {};
     ChildLoad load = outcome->report;
@@ -122,9 +124,10 @@ ChildLoad InChild(Work work)
     return load;
 }
 
-ChildLoad LoadInChild(const QByteArray& bytes)
+ChildLoad LoadInChild(const QByteArray& bytes, testsupport::ChildBounds bounds = {})
 {
-    return InChild([&bytes] {
+    return InChild(
+        [&bytes] {
         ChildLoad load;
         text::XmlDocument document;
         load.loaded = document.LoadBytes(bytes);
@@ -141,7 +144,8 @@ ChildLoad LoadInChild(const QByteArray& bytes)
             load.textLength = document.DocumentElement()->Text().size();
         }
         return load;
-    });
+        },
+        bounds);
 }
 
 // No document may take the reader past this, whatever it holds: the largest
@@ -233,6 +237,102 @@ TEST(XmlDocument, the_bounds_hold_in_every_encoding_the_reader_takes)
         QByteArray fewer = bytes.left(last);
         fewer += bytes == utf16 ? QByteArray("/\0>\0", 4) : QByteArray("/>");
         EXPECT_TRUE(document.LoadBytes(fewer)) << Str(document.ErrorText());
+    }
+}
+
+TEST(XmlDocument, a_document_is_read_in_the_encoding_its_mark_gives_else_in_the_one_it_declares)
+{
+    const QString document = QStringLiteral("<r a=\"经典\">借阅&amp;转办</r>");
+    const QString declared = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>");
+    const auto encoded = [](QStringConverter::Encoding encoding, const QString& text, bool mark) {
+        QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        return QByteArray(encoder.encode(text));
+    };
+    using E = QStringConverter::Encoding;
+    const QByteArray utf8 = document.toUtf8();
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"UTF-8 without a declaration", utf8},
+        {"UTF-8 declared", declared.arg(u"UTF-8").toUtf8() + utf8},
+        {"UTF-8 with its mark", utf8Mark + utf8},
+        {"a UTF-8 mark over a GB declaration", utf8Mark + declared.arg(u"gb18030").toUtf8() + utf8},
+        {"a UTF-8 mark over a UTF-16 declaration", utf8Mark + declared.arg(u"UTF-16").toUtf8() + utf8},
+        {"UTF-16LE with its mark", encoded(E::Utf16LE, declared.arg(u"UTF-16") + document, true)},
+        {"UTF-16BE with its mark", encoded(E::Utf16BE, declared.arg(u"UTF-16") + document, true)},
+        {"UTF-16LE opening with its <", encoded(E::Utf16LE, declared.arg(u"UTF-16") + document, false)},
+        {"UTF-16BE opening with its <", encoded(E::Utf16BE, document, false)},
+        {"a UTF-16LE mark over a UTF-8 declaration", encoded(E::Utf16LE, declared.arg(u"utf-8") + document, true)},
+        {"UTF-32LE with its mark", encoded(E::Utf32LE, document, true)},
+        {"UTF-32BE with its mark", encoded(E::Utf32BE, declared.arg(u"UTF-32") + document, true)},
+        {"GB18030 declared", declared.arg(u"GB18030").toUtf8() + text::ToCodePage(document)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        text::XmlDocument read;
+        ASSERT_TRUE(read.LoadBytes(c.bytes)) << Str(read.ErrorText());
+        EXPECT_EQ(Str(read.DocumentElement()->Attribute(QStringLiteral("a"))), "经典");
+        EXPECT_EQ(Str(read.DocumentElement()->Text()), "借阅&转办");
+    }
+}
+
+// Older tools declare the one-byte encodings; their bytes are the markup's own.
+TEST(XmlDocument, a_document_declared_in_latin1_or_ascii_is_read_byte_for_character)
+{
+    for (const char* name : {"ISO-8859-1", "latin1", "US-ASCII"}) {
+        SCOPED_TRACE(name);
+        text::XmlDocument read;
+        const QByteArray body = qstrcmp(name, "US-ASCII") == 0 ? QByteArray("<r a=\"caf&#233;\">x&amp;y</r>")
+                                                               : QByteArray("<r a=\"caf\xE9\">x&amp;y</r>");
+        ASSERT_TRUE(read.LoadBytes(QByteArray("<?xml version=\"1.0\" encoding=\"") + name + "\"?>" + body))
+            << Str(read.ErrorText());
+        EXPECT_EQ(read.DocumentElement()->Attribute(QStringLiteral("a")), QStringLiteral("caf\u00E9"));
+        EXPECT_EQ(Str(read.DocumentElement()->Text()), "x&y");
+    }
+}
+
+TEST(XmlDocument, an_encoding_that_would_hide_the_markup_from_the_bounds_is_refused_within_bounds)
+{
+    using testsupport::Disguise;
+    struct Case {
+        const char* label;
+        Disguise disguise;
+    };
+    const Case disguises[] = {
+        {"UTF-7", Disguise::Utf7},
+        {"IBM037", Disguise::Ibm037},
+        {"UTF-16LE after an ASCII declaration", Disguise::Utf16AfterAsciiDeclaration},
+        {"UTF-16LE after a UTF-8 mark and a declaration", Disguise::Utf16AfterUtf8MarkAndDeclaration},
+    };
+    const std::pair<const char*, QByteArray> documents[] = {
+        {"a small document", "<r a=\"1\">x</r>"},
+        {"an entity expanding to 800 million characters", testsupport::ExpandingEntityXml()},
+        {"two hundred thousand attributes", testsupport::AttributesXml(200000)},
+    };
+    for (const Case& c : disguises) {
+        SCOPED_TRACE(c.label);
+        // Qt reads the disguise through: it hides markup that is there.
+        QXmlStreamReader bare(testsupport::Disguised(c.disguise, "<r a=\"1\">x</r>"));
+        while (!bare.atEnd() && bare.readNext() != QXmlStreamReader::StartElement) {
+        }
+        EXPECT_EQ(Str(bare.name().toString()), "r") << Str(bare.errorString());
+        EXPECT_EQ(Str(bare.attributes().value(QStringLiteral("a")).toString()), "1");
+
+        for (const auto& [label, document] : documents) {
+            SCOPED_TRACE(label);
+            const ChildLoad load =
+                LoadInChild(testsupport::Disguised(c.disguise, document), {.seconds = 20, .memoryMiB = 512});
+            if (!load.finished) {
+                ADD_FAILURE() << "the load ran past its bounds or crashed";
+                continue;
+            }
+            EXPECT_FALSE(load.loaded);
+            EXPECT_TRUE(load.explained);
+            EXPECT_LT(load.peakGrowthKiB, kRefusedPeakBoundKiB);
+        }
     }
 }
 

@@ -285,6 +285,76 @@ TEST_F(BrowserPaneTest, a_local_page_shows_only_regular_pictures_of_its_own_fold
     }
 }
 
+TEST_F(BrowserPaneTest, a_refused_picture_stays_an_empty_space_and_its_name_is_never_opened_on_the_disk)
+{
+    // What each name would find if the document looked it up itself: the
+    // working folder (the client folder, as the client runs) holds a picture
+    // and a FIFO that no one ever writes to, and so does a folder elsewhere.
+    write(u"work/pic.png"_qs, testsupport::PngPicture());
+    const QString secret = write(u"secret/secret.png"_qs, testsupport::PngPicture());
+    const QString pipe = folder.filePath(u"secret/pipe.png"_qs);
+    write(u"page/own.png"_qs, testsupport::PngPicture());
+    const QString inline_ =
+        u"data:image/png;base64,"_qs + QString::fromLatin1(testsupport::PngPicture().toBase64());
+    struct Case {
+        bool local;   // a local page in page/, else a server's
+        QString src;  // its one picture
+        bool print;   // printed too
+        bool shown;   // its red pixels drawn
+    } const cases[] = {
+        {false, secret, false, false},
+        {false, u"pic.png"_qs, false, false},
+        {false, pipe, false, false},
+        {false, u"pipe.png"_qs, false, false},
+        {false, pipe, true, false},
+        {false, u"pipe.png"_qs, true, false},
+        {false, inline_, false, true},
+        {true, secret, false, false},
+        {true, u"../secret/secret.png"_qs, false, false},
+        {true, u"pic.png"_qs, false, false},
+        {true, pipe, false, false},
+        {true, u"pipe.png"_qs, false, false},
+        {true, pipe, true, false},
+        {true, u"pipe.png"_qs, true, false},
+        {true, u"own.png"_qs, false, true},
+        {true, u"own.png"_qs, true, true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.local ? "local page, " : "server's page, ") + Str(c.src.left(60)) + (c.print ? ", printed" : ""));
+        const QByteArray html = u"<html><body><p>页</p><img src=\"%1\"></body></html>"_qs.arg(c.src).toUtf8();
+        // A page of its own for each case: the child that looks at a case
+        // has queued the pages of the cases before it too.
+        const QByteArray path = "/page" + QByteArray::number(++number) + ".aspx";
+        server.answer(path, {.body = html});
+        const QString remote = server.url(QString::fromLatin1(path));
+        ExpectBoundedInChild([&] {
+            fifo(u"secret/pipe.png"_qs);
+            fifo(u"work/pipe.png"_qs);
+            if (!QDir::setCurrent(folder.filePath(u"work"_qs)))
+                return false;
+            pane->resize(400, 300);
+            if (!pane->Navigate(c.local ? write(u"page/index.htm"_qs, html) : remote)) {
+                std::fprintf(stderr, "not opened: %s\n", Str(pane->LastError()).c_str());
+                return false;
+            }
+            if (c.print) {
+                Printer.UsePdfStandIn(folder.filePath(u"page.pdf"_qs));
+                if (!pane->PrintPage()) {
+                    std::fprintf(stderr, "not printed: %s\n", Str(pane->LastError()).c_str());
+                    return false;
+                }
+            }
+            const bool red = testsupport::DrawsColour(*pane->View(), Qt::red);
+            if (red != c.shown || Str(shownText()) != "页") {
+                std::fprintf(stderr, "red pixels drawn: %d, showing \"%s\"\n", red, Str(shown()).c_str());
+                return false;
+            }
+            return true;
+        });
+    }
+}
+
 TEST_F(BrowserPaneTest, links_of_a_page_from_a_server_lead_only_to_the_web_and_of_a_local_page_only_beside_it)
 {
     const QString secret = write(u"secret.htm"_qs, "<p>秘密</p>");

@@ -1,0 +1,87 @@
+#include "addins/stagingfolder.h"
+
+#include "platform/text/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QString kStagingPrefix = QStringLiteral(".install-");
+const QString kLockSuffix = QStringLiteral(".lock");
+
+// The stage's lock, taken; none when a running install holds it (or it
+// cannot be made). A lock whose program is gone, or that was taken before
+// the workstation last started, is taken over however old it is; one of a
+// running program is never, however long its install runs.
+std::unique_ptr<QLockFile> takeLock(const QString& folder, const QString& stage)
+{
+    const QString path = folder + u'/' + stage + kLockSuffix;
+    // Only a lock file is read: anything else under its name is left alone.
+    const QFileInfo existing(path);
+    if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
+        return nullptr;
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+}  // namespace
+
+bool IsStagingName(const QString& name)
+{
+    static const QRegularExpression staging(QStringLiteral("^\\.install-[A-Za-z0-9]{6}(\\.lock)?$"));
+    return staging.match(name).hasMatch();
+}
+
+void RemoveLeftStagingFolders(const QString& folder)
+{
+    QSet<QString> stages;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (IsStagingName(name))
+            stages.insert(name.endsWith(kLockSuffix) ? name.chopped(kLockSuffix.size()) : name);
+    }
+    for (const QString& stage : stages) {
+        // The folder goes while its lock is held, so that no install can
+        // take the name meanwhile; the lock goes after it.
+        if (const std::unique_ptr<QLockFile> lock = takeLock(folder, stage))
+            text::RemoveFolderInside(folder + u'/' + stage, folder);
+    }
+}
+
+std::unique_ptr<StagingFolder> StagingFolder::Make(const QString& folder)
+{
+    static const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = kStagingPrefix;
+        for (int i = 0; i < 6; ++i)
+            name += kLetters[QRandomGenerator::global()->bounded(static_cast<int>(kLetters.size()))];
+        // The lock before the folder: a start or install elsewhere that sees
+        // the folder finds it held.
+        std::unique_ptr<QLockFile> lock = takeLock(folder, name);
+        if (!lock)
+            continue;
+        if (!QDir(folder).mkdir(name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            continue;
+        return std::unique_ptr<StagingFolder>(new StagingFolder(folder, folder + u'/' + name, std::move(lock)));
+    }
+    return nullptr;
+}
+
+StagingFolder::StagingFolder(const QString& root, const QString& path, std::unique_ptr<QLockFile> lock)
+    : m_root(root), m_path(path), m_lock(std::move(lock))
+{
+}
+
+StagingFolder::~StagingFolder()
+{
+    // The lock is released after the folder is gone, as its member.
+    text::RemoveFolderInside(m_path, m_root);
+}

@@ -1,0 +1,59 @@
+#include "platform/ui/ownedwindows.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+// The windows in the order the worker last used them, the last at the end.
+std::vector<QPointer<QWidget>>& usedInOrder()
+{
+    static std::vector<QPointer<QWidget>> used;
+    return used;
+}
+
+}  // namespace
+
+void MarkUsedLast(QWidget& window)
+{
+    auto& used = usedInOrder();
+    std::erase_if(used, [&window](const QPointer<QWidget>& w) { return !w || w == &window; });
+    used.emplace_back(&window);
+}
+
+void BringToFront(QWidget& window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+    MarkUsedLast(window);
+}
+
+void RaiseOwnedWindows(const QWidget& owner)
+{
+    if (QApplication::activeModalWidget())
+        return;
+    const auto& used = usedInOrder();
+    std::vector<std::pair<std::ptrdiff_t, QWidget*>> owned;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (top == &owner || !top->isVisible() || top->isMinimized() || top->isModal() || type == Qt::Popup ||
+            type == Qt::ToolTip || type == Qt::SplashScreen || !top->parentWidget() ||
+            top->parentWidget()->window() != &owner)
+            continue;
+        const auto at = std::find(used.begin(), used.end(), top);
+        owned.emplace_back(at == used.end() ? -1 : at - used.begin(), top);
+    }
+    std::stable_sort(owned.begin(), owned.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rank, window] : owned)
+        window->raise();
+}
+
+}  // namespace ui
