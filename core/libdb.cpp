@@ -513,7 +513,7 @@ qint16 LIB_DB_HoldForTransaction(const QString& name)
 {
     ++serverCalls;
     try {
-        database().HoldForTransaction(name);
+        LIB_Database().HoldForTransaction(name);
         return 0;
     } catch (const RuntimeError& error) {
         recordFailure(ERR_KIND_EXECUTE, "LIB_DB_HoldForTransaction", error);

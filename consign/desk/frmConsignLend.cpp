@@ -122,7 +122,7 @@ void frmConsign::listLoansMarking(const QString& barcode)
     ui::Grid& grid = *spdLendBook;
     for (int row = 1; row <= grid.MaxRows(); ++row) {
         if (grid.TextMatrix(row, LoanCol::Barcode) == barcode)
-            grid.SetRowBackColor(row, kLatestRowColor);
+            grid.SetRowBackColor(row, kMarkedRowColor);
     }
 }
 
