@@ -18,11 +18,6 @@ using text::XmlNode;
 
 namespace {
 
-bool same(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 // The value of the first attribute whose full name is exactly the name.
 QString exactAttribute(const XmlNode& element, const char* name)
 {
@@ -31,17 +26,6 @@ QString exactAttribute(const XmlNode& element, const char* name)
             return attribute.value;
     }
     return {};
-}
-
-// The child elements whose local name is the name in any case, in order.
-std::vector<const XmlNode*> childElements(const XmlNode& parent, const char* name)
-{
-    std::vector<const XmlNode*> found;
-    for (const std::unique_ptr<XmlNode>& child : parent.children) {
-        if (child->isElement() && same(child->localName, name))
-            found.push_back(child.get());
-    }
-    return found;
 }
 
 // The largest picture file an add-in's descriptor may name, in bytes.
@@ -139,8 +123,8 @@ void cAddin::readHeader(const XmlNode& root)
 void cAddin::LoadRuntimeImports(const XmlNode& root)
 {
     const QString folder = GetFolderOfPath(AddinFileName);
-    for (const XmlNode* runtime : childElements(root, "Runtime")) {
-        for (const XmlNode* import : childElements(*runtime, "Import"))
+    for (const XmlNode* runtime : ChildElementsNamed(root, "Runtime")) {
+        for (const XmlNode* import : ChildElementsNamed(*runtime, "Import"))
             ImportAssembly(folder, *import);
     }
 }
@@ -177,8 +161,8 @@ void cAddin::ImportAssembly(const QString& folder, const XmlNode& import)
 
 void cAddin::LoadInitProcesses(const XmlNode& root)
 {
-    for (const XmlNode* initialize : childElements(root, "Initialize")) {
-        for (const XmlNode* process : childElements(*initialize, "Process")) {
+    for (const XmlNode* initialize : ChildElementsNamed(root, "Initialize")) {
+        for (const XmlNode* process : ChildElementsNamed(*initialize, "Process")) {
             auto command = std::make_shared<cAddinShortCut>();
             command->ShortCut = exactAttribute(*process, "shortcut");
             command->ClassName = exactAttribute(*process, "class");
@@ -190,13 +174,13 @@ void cAddin::LoadInitProcesses(const XmlNode& root)
 void cAddin::LoadAddinOption(const XmlNode& root)
 {
     try {
-        for (const XmlNode* option : childElements(root, "Option")) {
+        for (const XmlNode* option : ChildElementsNamed(root, "Option")) {
             if (!AddinOption)
                 AddinOption = std::make_shared<cAddinShortCut>();
             for (const text::XmlAttribute& attribute : option->attributes) {
-                if (same(attribute.localName, "ShortCut"))
+                if (SameIgnoringCase(attribute.localName, "ShortCut"))
                     AddinOption->ShortCut = attribute.value;
-                else if (same(attribute.localName, "Class"))
+                else if (SameIgnoringCase(attribute.localName, "Class"))
                     AddinOption->ClassName = attribute.value;
             }
         }
@@ -209,7 +193,7 @@ void cAddin::LoadAddinOption(const XmlNode& root)
 
 void cAddin::LoadExtensions(const XmlNode& root)
 {
-    for (const XmlNode* element : childElements(root, "Extension"))
+    for (const XmlNode* element : ChildElementsNamed(root, "Extension"))
         LoadExtension(*element);
 }
 

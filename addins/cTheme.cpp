@@ -26,17 +26,12 @@ namespace {
 
 using text::XmlNode;
 
-bool same(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 // The descriptor's names compare in any case and without their prefixes,
 // which the reader has already taken off (local names).
 std::optional<QString> attribute(const XmlNode& element, const char* name)
 {
     for (const text::XmlAttribute& attribute : element.attributes) {
-        if (same(attribute.localName, name))
+        if (SameIgnoringCase(attribute.localName, name))
             return attribute.value;
     }
     return std::nullopt;
@@ -45,16 +40,6 @@ std::optional<QString> attribute(const XmlNode& element, const char* name)
 QString attributeText(const XmlNode& element, const char* name)
 {
     return attribute(element, name).value_or(QString());
-}
-
-std::vector<const XmlNode*> childElements(const XmlNode& element, const char* name)
-{
-    std::vector<const XmlNode*> found;
-    for (const XmlNode* child : element.Elements()) {
-        if (same(child->localName, name))
-            found.push_back(child);
-    }
-    return found;
 }
 
 // A text as the runtime's conversion to a 16-bit integer reads it: decimal
@@ -86,18 +71,18 @@ std::vector<ThemeParam> readParams(const XmlNode* list)
         return params;
     for (const XmlNode* child : list->Elements()) {
         ThemeParam param;
-        if (same(child->localName, "Property"))
+        if (SameIgnoringCase(child->localName, "Property"))
             param.kind = 1;
-        else if (same(child->localName, "Method"))
+        else if (SameIgnoringCase(child->localName, "Method"))
             param.kind = 2;
         else
             continue;
         for (const XmlNode* part : child->Elements()) {
-            if (same(part->localName, "Name"))
+            if (SameIgnoringCase(part->localName, "Name"))
                 param.name = part->Text();
-            else if (same(part->localName, "Type") && param.kind == 1)
+            else if (SameIgnoringCase(part->localName, "Type") && param.kind == 1)
                 param.type = ThemeTypeCode(part->Text());
-            else if (same(part->localName, "Value"))
+            else if (SameIgnoringCase(part->localName, "Value"))
                 param.values.push_back(part->Text());
         }
         params.push_back(std::move(param));
@@ -107,7 +92,7 @@ std::vector<ThemeParam> readParams(const XmlNode* list)
 
 const XmlNode* firstChild(const XmlNode& element, const char* name)
 {
-    const std::vector<const XmlNode*> found = childElements(element, name);
+    const std::vector<const XmlNode*> found = ChildElementsNamed(element, name);
     return found.empty() ? nullptr : found.front();
 }
 
@@ -144,7 +129,7 @@ constexpr const char* kAppearanceMembers[] = {
 bool isAppearanceMember(const QString& name)
 {
     return std::any_of(std::begin(kAppearanceMembers), std::end(kAppearanceMembers),
-                       [&](const char* member) { return same(name, member); });
+                       [&](const char* member) { return SameIgnoringCase(name, member); });
 }
 
 // Captions and tips are shown as plain text: a label or a tip takes a text
@@ -152,7 +137,7 @@ bool isAppearanceMember(const QString& name)
 // from anywhere.
 bool isTextMember(const QString& name)
 {
-    return same(name, "Caption") || same(name, "toolTip");
+    return SameIgnoringCase(name, "Caption") || SameIgnoringCase(name, "toolTip");
 }
 
 // A picture the theme names. A name relative to the theme folder is one of
@@ -205,7 +190,7 @@ qint32 ThemeTypeCode(const QString& word)
                                         "Picture", "RGBColor", "StrColor", "LongColor"};
     const QString trimmed = word.trimmed();
     for (qint32 i = 0; i < static_cast<qint32>(std::size(words)); ++i) {
-        if (same(trimmed, words[i]))
+        if (SameIgnoringCase(trimmed, words[i]))
             return i + 1;
     }
     return kThemeTypeNone;
@@ -280,18 +265,18 @@ bool cTheme::LoadTheme()
     if (!document.Load(text::ResolvePath(m_configFile)) || !document.DocumentElement())
         return true;
 
-    for (const XmlNode* form : childElements(*document.DocumentElement(), "Form")) {
+    for (const XmlNode* form : ChildElementsNamed(*document.DocumentElement(), "Form")) {
         const QString formName = attributeText(*form, "id");
         if (formName.isEmpty())
             continue;
         for (const XmlNode* part : form->Elements()) {
-            if (same(part->localName, "FormTheme")) {
+            if (SameIgnoringCase(part->localName, "FormTheme")) {
                 appendEntry(m_entries, *part, formName, {}, -1);
                 continue;
             }
-            if (!same(part->localName, "Controls"))
+            if (!SameIgnoringCase(part->localName, "Controls"))
                 continue;
-            for (const XmlNode* control : childElements(*part, "Control")) {
+            for (const XmlNode* control : ChildElementsNamed(*part, "Control")) {
                 const QString controlName = attributeText(*control, "id");
                 if (controlName.isEmpty())
                     continue;

@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "platform/text/paths.h"
+#include "platform/text/xmldocument.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/desktop.h"
 
@@ -243,4 +244,19 @@ qint32 StartProgram(const QString& commandLine, qint32 /*windowStyle*/, QString&
     if (!ui::StartProgram(words.constFirst(), words.mid(1), {}, &errorText))
         return -1;
     return 0;
+}
+
+bool SameIgnoringCase(const QString& text, const char* name)
+{
+    return text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+std::vector<const text::XmlNode*> ChildElementsNamed(const text::XmlNode& element, const char* name)
+{
+    std::vector<const text::XmlNode*> found;
+    for (const text::XmlNode* child : element.Elements()) {
+        if (SameIgnoringCase(child->localName, name))
+            found.push_back(child);
+    }
+    return found;
 }

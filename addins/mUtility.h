@@ -18,7 +18,20 @@
 
 #include <QString>
 
+#include <vector>
+
 class QWidget;
+
+namespace text {
+class XmlNode;
+}
+
+// Whether the text is the ASCII name in any case, as descriptors compare
+// their names.
+bool SameIgnoringCase(const QString& text, const char* name);
+
+// The child elements whose local name is the name in any case, in order.
+std::vector<const text::XmlNode*> ChildElementsNamed(const text::XmlNode& element, const char* name);
 
 // The window style StartProgram is given; every style means a normal window.
 inline constexpr qint32 vbNormalFocus = 1;

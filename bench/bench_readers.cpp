@@ -50,23 +50,6 @@ public:
     qsizetype rows = 0;
 };
 
-QStringList bareColumn(QSqlDatabase& database, const QString& sql)
-{
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    QStringList values;
-    while (query.next())
-        values << query.value(0).toString();
-    return values;
-}
-
-QString quoted(const QString& value)
-{
-    return LIB_SqlQuote(value);
-}
-
 using Lookup = void (*)(const QString&, QWidget*, const QString&);
 
 struct OneMatch {
@@ -104,7 +87,7 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
     const QString uniqueName = QStringLiteral("bench zhang");
     bench::BareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd) SELECT 'BENCHR1', %1, "
                                      "redr_type_code, lend_grd FROM reader WHERE cert_id = %2")
-                          .arg(quoted(uniqueName), quoted(reader[0])));
+                          .arg(LIB_SqlQuote(uniqueName), LIB_SqlQuote(reader[0])));
     bench::BareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date) "
                                      "VALUES ('BENCHC1', 'BENCHR1', '1', '2026-01-01')"));
     // A name prefix of about 1,000 readers, and the commonest first character.
@@ -116,11 +99,11 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
         const QString certId = QStringLiteral("BENCHL%1").arg(i, 4, 10, QLatin1Char('0'));
         bench::BareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd) SELECT %1, %2, "
                                          "redr_type_code, lend_grd FROM reader WHERE cert_id = %3")
-                              .arg(quoted(certId), quoted(QStringLiteral("bench list %1").arg(i, 4, 10, QLatin1Char('0'))),
-                                   quoted(reader[0])));
+                              .arg(LIB_SqlQuote(certId), LIB_SqlQuote(QStringLiteral("bench list %1").arg(i, 4, 10, QLatin1Char('0'))),
+                                   LIB_SqlQuote(reader[0])));
         bench::BareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date) "
                                          "VALUES (%1, %2, '1', '2026-01-01')")
-                              .arg(quoted(QStringLiteral("BENCHLC%1").arg(i, 4, 10, QLatin1Char('0'))), quoted(certId)));
+                              .arg(LIB_SqlQuote(QStringLiteral("BENCHLC%1").arg(i, 4, 10, QLatin1Char('0'))), LIB_SqlQuote(certId)));
     }
     database.commit();
     const QStringList prefix = {QStringLiteral("BENCH LIST")};
@@ -187,13 +170,13 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
         const int listed = window->vsRedrInfo->Rows() - 1;
         const bench::Timing warmTiming = bench::Measure(std::max(3, runs / 4), [&] { enter(3, text); });
         const QString lookupSql = lookupStatement(&FindReaderByName, text);
-        const QStringList ids = bareColumn(database, lookupSql);
+        const QStringList ids = bench::BareColumn(database, lookupSql);
         const double bare = bench::MedianOf(3, [&] {
             bench::BareRun(database, lookupSql);
             for (qsizetype i = 0; i < ids.size(); i += 500) {
                 QStringList keys;
                 for (const QString& id : ids.mid(i, 500))
-                    keys << quoted(id);
+                    keys << LIB_SqlQuote(id);
                 bench::BareRun(database, ReaderBatchQueryText(keys.join(u',')));
             }
             bench::BareRun(database, ReaderQueryText(ids.value(0)));

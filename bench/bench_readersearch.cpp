@@ -93,18 +93,6 @@ public:
     qint64 confirmedAt = -1;
 };
 
-QStringList bareColumn(QSqlDatabase& database, const QString& sql)
-{
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
-    QStringList values;
-    while (query.next())
-        values << query.value(0).toString();
-    return values;
-}
-
 // The file search's targets: the search within 1.5 times its statements
 // run bare, and a session's first under 150 ms.
 constexpr double kFileRatio = 1.5;
@@ -116,7 +104,7 @@ constexpr double kFirstFileTarget = 150;
 // a file in folder (its path into path).
 QStringList writeBarcodes(QSqlDatabase& database, const QTemporaryDir& folder, int count, QString& path)
 {
-    const QStringList barcodes = bareColumn(
+    const QStringList barcodes = bench::BareColumn(
         database, QStringLiteral("SELECT redr_cert_id FROM reader_cert ORDER BY redr_cert_id DESC LIMIT %1").arg(count));
     path = folder.filePath(QStringLiteral("barcodes%1.txt").arg(count));
     QFile file(path);
@@ -221,7 +209,7 @@ void layerFileSearch(const QStringList& barcodes, const QString& search)
         qFatal("the file search's commit failed through the layer");
 }
 
-const char* verdict(double first, double warm, double target)
+const char* searchVerdict(double first, double warm, double target)
 {
     if (target <= 0)
         return "for scale";
@@ -305,7 +293,7 @@ void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database,
         const double bare = bench::MedianOf(target > 0 ? runs : 1, [&] { bench::BareRun(database, sql); });
         std::printf("%-48s first %8.2f  warm %s  | bare %8.2f  ratio %5.2f | %s\n",
                     qPrintable(QStringLiteral("%1, %2 readers").arg(QString::fromLatin1(name)).arg(listed)), first,
-                    qPrintable(bench::TimingText(warm)), bare, warm.median / bare, verdict(first, warm.median, target));
+                    qPrintable(bench::TimingText(warm)), bare, warm.median / bare, searchVerdict(first, warm.median, target));
         std::fflush(stdout);
     };
     conditions("a name prefix \"BENCH SEARCH\"", QStringLiteral("BENCH SEARCH"), 100);

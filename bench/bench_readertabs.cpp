@@ -18,15 +18,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-QString quoted(const QString& value)
-{
-    return LIB_SqlQuote(value);
-}
-
-}  // namespace
-
 void MeasureReaderTabs(int runs, QSqlDatabase& database)
 {
     // The rule tab matches the reader against the circulation rules the
@@ -46,12 +37,12 @@ void MeasureReaderTabs(int runs, QSqlDatabase& database)
     const QString certId = QStringLiteral("BENCHT1");
     bench::BareRun(database, QStringLiteral("INSERT INTO reader (cert_id, name, redr_type_code, lend_grd, r_dep_id, password) "
                                      "SELECT %1, 'bench tabs', redr_type_code, lend_grd, r_dep_id, 'x' FROM reader WHERE cert_id = %2")
-                          .arg(quoted(certId), quoted(model[0])));
+                          .arg(LIB_SqlQuote(certId), LIB_SqlQuote(model[0])));
     for (int i = 0; i < 10; ++i) {
         bench::BareRun(database, QStringLiteral("INSERT INTO reader_cert (redr_cert_id, cert_id, cert_flag, oper_date, charge) "
                                          "VALUES ('BENCHTC%1', %2, '%3', '2026-0%4-01', 5)")
                               .arg(i)
-                              .arg(quoted(certId))
+                              .arg(LIB_SqlQuote(certId))
                               .arg(i == 9 ? 1 : i % 4)
                               .arg(i % 9 + 1));
     }
@@ -87,7 +78,7 @@ void MeasureReaderTabs(int runs, QSqlDatabase& database)
         // rights tab the reader's type before it.
         std::vector<QString> statements;
         if (tab == u"BaseAuth")
-            statements.push_back(QStringLiteral("SELECT redr_type_code FROM reader WHERE cert_id = ") + quoted(certId));
+            statements.push_back(QStringLiteral("SELECT redr_type_code FROM reader WHERE cert_id = ") + LIB_SqlQuote(certId));
         statements.push_back(gstrSQL);
         const double bare = bench::MedianOf(runs, [&] {
             for (const QString& sql : statements)

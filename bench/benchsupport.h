@@ -113,6 +113,20 @@ inline QStringList BareRow(QSqlDatabase& database, const QString& sql)
     return row;
 }
 
+// The first column of every row of a select through the bare driver, as
+// text. A failure ends the benchmark.
+inline QStringList BareColumn(QSqlDatabase& database, const QString& sql)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.exec(sql))
+        qFatal("bare driver: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql));
+    QStringList values;
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
 // A reader the reader window can show (of a type and a lending grade the
 // library has), whose type and grade a benchmark's own reader copies: the
 // first by number; empty when the library has none.

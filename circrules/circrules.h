@@ -26,6 +26,18 @@ qint16 FindCircRuleIndex(const QString& location, const QString& circType, const
 // Whether the code matches the pattern, by the language above.
 bool MatchRulePattern(const QString& code, const QString& pattern);
 
+// Columns of gvarCircRule's rows that the desks read.
+inline constexpr int kRuleNo = 0;
+inline constexpr int kRuleTimeUnit = 2;       // "D" days, anything else hours
+inline constexpr int kRuleTerm = 3;           // norm_term
+inline constexpr int kRuleTypeLimit = 4;      // limt_lend_qty: loans of one circulation type at a location
+inline constexpr int kRuleLocationLimit = 5;  // max_lend_qty: loans at a location
+inline constexpr int kRuleGrace = 20;
+inline constexpr int kRuleFirstUnits = 21;
+inline constexpr int kRuleFirstPrice = 22;
+inline constexpr int kRuleOtherPrice = 23;
+inline constexpr int kRuleKeepCopies = 30;    // keep_book_qty: copies of a title that stay in the library
+
 // Scope modes of a location's lists.
 inline constexpr qint16 kScopeLend = 0;
 inline constexpr qint16 kScopeReturn = 1;

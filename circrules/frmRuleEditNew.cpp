@@ -9,6 +9,7 @@
 #include "platform/runtime/strings.h"
 #include "platform/text/paths.h"
 #include "platform/text/textfile.h"
+#include "platform/ui/classickeys.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/screen.h"
 
@@ -91,11 +92,6 @@ QString CaptionOf(int field)
 bool IsDigit(const QString& typed)
 {
     return typed.size() == 1 && typed[0] >= u'0' && typed[0] <= u'9';
-}
-
-bool IsEnter(const QKeyEvent& key)
-{
-    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
 }
 
 bool IsPoint(const QKeyEvent& key)
@@ -541,7 +537,7 @@ bool frmRuleEditNew::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto& key = *static_cast<QKeyEvent*>(event);
-        if (IsEnter(key)) {
+        if (ui::IsEnterKey(key)) {
             focusNextChild();
             return true;
         }

@@ -2,6 +2,28 @@
 
 include(GoogleTest)
 
+# A cold build compiles each folder's files together, a few at a time: most of
+# a file's compile is the Qt, standard and GoogleTest headers it includes, and
+# a file compiled with its neighbours parses them once for all. Names local to
+# a file (an anonymous namespace, a static function) therefore stay unique
+# within its target. VORLEX_UNITY_BUILD=OFF compiles file by file.
+option(VORLEX_UNITY_BUILD "Compile each target's files together, a batch at a time" ON)
+set(VORLEX_UNITY_BATCH_SIZE 16)
+
+# lld links the test programs in a fraction of the system linker's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VORLEX_HAVE_LLD)
+if(VORLEX_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+function(vorlex_target_properties name)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  if(VORLEX_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VORLEX_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # A warning stops the build, so that a newcomer's first build prints none.
 set(VORLEX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
     -Woverloaded-virtual -Wformat=2 -Werror)
@@ -15,7 +37,8 @@ function(vorlex_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VORLEX_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
+  vorlex_target_properties(${name})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
 # vorlex_add_executable(<name> SOURCES ... [DEPENDS ...])
@@ -24,7 +47,7 @@ function(vorlex_add_executable name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VORLEX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  vorlex_target_properties(${name})
 endfunction()
 
 # vorlex_add_test(<name> SOURCES ... [DEPENDS ...] [DATABASE])
@@ -37,7 +60,7 @@ function(vorlex_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VORLEX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} testsupport GTest::gtest GTest::gmock)
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  vorlex_target_properties(${name})
   if(ARG_DATABASE)
     foreach(backend IN ITEMS sqlite postgresql)
       if(backend STREQUAL "sqlite")
@@ -67,7 +90,7 @@ function(vorlex_add_display_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VORLEX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} displaysupport testsupport GTest::gtest GTest::gmock)
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  vorlex_target_properties(${name})
   # Each server's run is cut in three (GoogleTest's shards), so that a run on a
   # slow machine stays far inside its time-out and a failure names a third.
   set(shards 3)

@@ -56,13 +56,6 @@ void logServerNotice(const QString& text)
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
-OraDatabase& database()
-{
-    if (!gOraDatabase)
-        throw RuntimeError(vbErr::ObjectVariableNotSet);
-    return *gOraDatabase;
-}
-
 // The number after the first "ORA-" of a text, or -1 when it holds none.
 qint32 oraNumberIn(const QString& text)
 {
@@ -192,9 +185,9 @@ qint16 LIB_DB_SelectToArray(const QString& sql, SelectResult& result, qint16, bo
     try {
         if (selectFaultForTests() && selectFaultForTests()(sql))
             throw OraServerError(db::DbError(db::ora::TableDoesNotExist, QStringLiteral("table or view does not exist")));
-        std::shared_ptr<OraDynaset> dynaset = undoHexDumps ? database().CreateDynasetHexDumpsUndone(sql)
-                                              : byKey      ? database().CreateDynasetByKey(sql)
-                                                           : database().CreateDynaset(sql, 0);
+        std::shared_ptr<OraDynaset> dynaset = undoHexDumps ? LIB_Database().CreateDynasetHexDumpsUndone(sql)
+                                              : byKey      ? LIB_Database().CreateDynasetByKey(sql)
+                                                           : LIB_Database().CreateDynaset(sql, 0);
         result = resultOfRows(dynaset->TakeRows(), decodeDumps);
         rowsRead += result.RowCount();
         return 0;
@@ -234,6 +227,13 @@ qint16 settleLostCommit(const db::CommitInDoubt& commit, const LastErrorRecord& 
 }
 
 }  // namespace
+
+OraDatabase& LIB_Database()
+{
+    if (!gOraDatabase)
+        throw RuntimeError(vbErr::ObjectVariableNotSet);
+    return *gOraDatabase;
+}
 
 qint16 LIB_DB_Connect()
 {
@@ -423,7 +423,7 @@ qint16 LIB_DB_SelectInTurn(std::span<const SelectInTurn> selects)
     qsizetype failed = 0;
     try {
         if (!statements.empty())
-            database().RunInTurn(statements, &failed);
+            LIB_Database().RunInTurn(statements, &failed);
         if (faulted < selects.size()) {
             failed = static_cast<qsizetype>(faulted);
             throw OraServerError(db::DbError(db::ora::TableDoesNotExist, QStringLiteral("table or view does not exist")));
@@ -456,7 +456,7 @@ qint16 LIB_DB_SelectInBatches(const QString& sql, int batchRows, const SelectBat
     // The caller's own failure is no failure of the select's.
     std::exception_ptr callerFailure;
     try {
-        database().QueryInBatches(
+        LIB_Database().QueryInBatches(
             sql, batchRows,
             [&](db::Rowset& rows) {
                 // A batch after the first is a call of its own on a server.
@@ -501,7 +501,7 @@ qint16 LIB_DB_ExecuteCount(const QString& sql, qint64& changed, qint16 option)
         QString text = rt::Trim(sql);
         if (option == 1)
             text.replace(QLatin1String("''"), QLatin1String("' '"));
-        changed = database().ExecuteSQL(text);
+        changed = LIB_Database().ExecuteSQL(text);
         return 0;
     } catch (const RuntimeError& error) {
         recordFailure(ERR_KIND_EXECUTE, "LIB_DB_Execute", error);
@@ -513,7 +513,7 @@ qint16 LIB_DB_HoldForTransaction(const QString& name)
 {
     ++serverCalls;
     try {
-        database().HoldForTransaction(name);
+        LIB_Database().HoldForTransaction(name);
         return 0;
     } catch (const RuntimeError& error) {
         recordFailure(ERR_KIND_EXECUTE, "LIB_DB_HoldForTransaction", error);
@@ -557,7 +557,7 @@ qint16 LIB_DB_ExecuteInTurn(std::span<const ExecuteInTurn> statements)
         inTurn.push_back({rt::Trim(statement.sql), {}, false, {}, 0});
     qsizetype failed = 0;
     try {
-        database().RunInTurn(inTurn, &failed);
+        LIB_Database().RunInTurn(inTurn, &failed);
     } catch (const RuntimeError& error) {
         serverCalls += failed + 1;
         gstrSQL = statements[static_cast<size_t>(failed)].sql;
@@ -587,7 +587,7 @@ qint16 LIB_DB_CallProc(const QString& call, qint16 option)
         QString block = text.left(blank) + u'(' + text.mid(blank + 1) + u')';
         if (option == 1)
             block.replace(QLatin1String("''"), QLatin1String("' '"));
-        database().ExecuteSQL(QStringLiteral("Begin ") + block + QStringLiteral("; end;"));
+        LIB_Database().ExecuteSQL(QStringLiteral("Begin ") + block + QStringLiteral("; end;"));
         return 0;
     } catch (const RuntimeError& error) {
         recordFailure(ERR_KIND_EXECUTE, "LIB_DB_CallProc", error);
@@ -637,9 +637,9 @@ QString LIB_GetServerDate()
     static const QString name = QStringLiteral("SVRDATE");
     static const QString block = QStringLiteral("Begin SYS_GetServerDate(:SVRDATE); end;");
     try {
-        OraParameters& parameters = database().Parameters();
+        OraParameters& parameters = LIB_Database().Parameters();
         parameters.Add(name, QString(), ORAPARM_OUTPUT).SetServerType(ORATYPE_VARCHAR2);
-        database().DbExecuteSQL(block);
+        LIB_Database().DbExecuteSQL(block);
         const QString date = parameters(name).Value().toText();
         parameters.Remove(name);
         return date;

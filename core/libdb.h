@@ -19,6 +19,9 @@
 extern std::shared_ptr<OraSession> gOraSession;
 extern std::shared_ptr<OraDatabase> gOraDatabase;
 
+// The database opened on the session; error 91 when none is open.
+OraDatabase& LIB_Database();
+
 // What to open, set from the configuration file before the first connect.
 extern QString gstrDbName;      // the DSN
 extern QString gstrDbUser;

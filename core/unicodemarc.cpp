@@ -13,13 +13,6 @@ qint16 gintIdxTermBytes = 60;
 
 namespace {
 
-OraDatabase& database()
-{
-    if (!gOraDatabase)
-        throw RuntimeError(vbErr::ObjectVariableNotSet);
-    return *gOraDatabase;
-}
-
 // One byte of a DUMP text, written in hexadecimal without leading zeros.
 quint8 dumpByte(QStringView piece)
 {
@@ -46,7 +39,7 @@ quint8 dumpByte(QStringView piece)
 bool BM_IsUnicodeMarc()
 {
     gstrSQL = QStringLiteral("select marc03 from marc_data where rownum=1");
-    std::shared_ptr<OraDynaset> dynaset = database().CreateDynaset(gstrSQL, 0);
+    std::shared_ptr<OraDynaset> dynaset = LIB_Database().CreateDynaset(gstrSQL, 0);
     const bool unicode = dynaset->Fields(0).Size() > 2000;
     dynaset->Close();
     return unicode;
@@ -55,7 +48,7 @@ bool BM_IsUnicodeMarc()
 bool BM_IsWideMarcTable()
 {
     gstrSQL = QStringLiteral("select * from marc where rownum=1");
-    std::shared_ptr<OraDynaset> dynaset = database().CreateDynaset(gstrSQL, 0);
+    std::shared_ptr<OraDynaset> dynaset = LIB_Database().CreateDynaset(gstrSQL, 0);
     const bool wide = dynaset->FieldCount() > 10;
     dynaset->Close();
     return wide;

@@ -104,6 +104,24 @@ public:
 
     void writeIni(const QString& relative, const text::IniFile& ini) const { writeFile(relative, ini.toBytes()); }
 
+    // Writes the keys of ini into the file already there, keeping every
+    // section and key a library added to it (its message channels, say).
+    void mergeIni(const QString& relative, const text::IniFile& ini) const
+    {
+        text::IniFile existing(text::ResolvePath(m_root, relative));
+        if (!existing.exists()) {
+            writeIni(relative, ini);
+            return;
+        }
+        if (existing.loadFailed())
+            Fail(existing.loadError());
+        for (const QString& section : ini.sectionNames())
+            for (const QString& key : ini.keyNames(section))
+                if (!existing.setValue(section, key, ini.value(section, key)))
+                    Fail(QStringLiteral("%1/%2 cannot be written to %3").arg(section, key, relative));
+        writeFile(relative, existing.toBytes());
+    }
+
 private:
     QString m_root;
 };
@@ -522,6 +540,16 @@ QByteArray ReleaseNotesDocument()
 
 }  // namespace
 
+std::optional<QString> ConfiguredDsn(const QString& folder)
+{
+    const text::IniFile ini(text::ResolvePath(QDir::cleanPath(folder), QStringLiteral("vorlex.ini")));
+    if (!ini.exists())
+        return std::nullopt;
+    if (ini.loadFailed())
+        throw std::runtime_error(ini.loadError().toStdString());
+    return ini.value(ini.value(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER")), QStringLiteral("DSN"));
+}
+
 void CheckClientFolderOptions(const ClientFolderOptions& options)
 {
     CheckIniValue("the DSN", options.dsn);
@@ -552,7 +580,7 @@ void WriteDemoClientFolder(const QString& folder, const ClientFolderOptions& opt
     client.writeText(QStringLiteral("CFG/LT/ZI4_Email_Body.ini"), EmailBodyText());
     for (const SlipTemplate& slip : SlipTemplates())
         client.writeText(QStringLiteral("CFG/LT/") + slip.file, SlipText(slip));
-    client.writeIni(QStringLiteral("InfoCenter/setting.ini"), NewsSettingsIni());
+    client.mergeIni(QStringLiteral("InfoCenter/setting.ini"), NewsSettingsIni());
     client.writeFile(QStringLiteral("Update/借阅转办/zi4-2026-11-30.xml"), ReleaseNotesDocument());
     for (const DemoFile& file : SampleThemeFiles())
         client.writeFile(QStringLiteral("themes/") + file.path, file.bytes);

@@ -10,12 +10,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSysInfo>
 #include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -68,7 +68,7 @@ demo::ClientFolderOptions clientFolderOptions(const db::ConnectOptions& connect,
 void writeClientFolder(const QString& folder, const demo::ClientFolderOptions& options)
 {
     demo::WriteDemoClientFolder(folder, options);
-    out() << "Client folder: " << folder << '\n';
+    out() << "Wrote the client folder's configuration (vorlex.ini) and text files.\n";
 }
 
 void printLogins()
@@ -108,7 +108,9 @@ int main(int argc, char** argv)
          QStringLiteral("dsn"), QStringLiteral("sqlite:demo.db")},
         {QStringLiteral("user"), QStringLiteral("The database account (PostgreSQL; the password comes from PGPASSWORD)."),
          QStringLiteral("user"), QStringLiteral("vorlex")},
-        {QStringLiteral("replace"), QStringLiteral("Replace a library that is already there.")},
+        {QStringLiteral("replace"),
+         QStringLiteral("Replace a library that is already there, and the client folder's configuration when it "
+                        "opens another library.")},
         {QStringLiteral("unicode-marc"), QStringLiteral("Store the MARC record text in the Unicode form.")},
         {QStringLiteral("seed"), QStringLiteral("The random seed."), QStringLiteral("number")},
         {QStringLiteral("today"), QStringLiteral("The library's today (yyyy-MM-dd; default: the server's date)."),
@@ -142,6 +144,20 @@ int main(int argc, char** argv)
         // folder is written last, and a library without it opens nowhere.
         const demo::ClientFolderOptions clientOptions = clientFolderOptions(connect, dsnText);
         demo::CheckClientFolderOptions(clientOptions);
+        const bool replace = parser.isSet(QStringLiteral("replace"));
+        out() << "Client folder: " << folder << '\n';
+        out().flush();
+        // A folder set up for one library is not pointed at another unasked:
+        // "vorlex-demo --dsn postgresql://..." alone would otherwise turn the
+        // embedded demo that scripts/run opens into the server's library.
+        const std::optional<QString> configured = demo::ConfiguredDsn(folder);
+        const bool opensThisLibrary = configured && *configured == dsnText;
+        if (configured && !opensThisLibrary && !replace)
+            throw std::invalid_argument(
+                QStringLiteral("the client folder %1 already opens %2; name another folder with --client-folder, "
+                               "or give --replace to build %3 anew and point this folder at it")
+                    .arg(folder, configured->isEmpty() ? QStringLiteral("no library") : *configured, dsnText)
+                    .toStdString());
 
         demo::DemoOptions options;
         if (parser.isSet(QStringLiteral("seed")))
@@ -162,14 +178,14 @@ int main(int argc, char** argv)
             options.workstations.append(QSysInfo::machineHostName());
 
         QDir().mkpath(folder);
-        if (connect.dsn.backend == db::Backend::Sqlite && parser.isSet(QStringLiteral("replace")))
+        if (connect.dsn.backend == db::Backend::Sqlite && replace)
             QFile::remove(connect.dsn.path);
         if (connect.dsn.backend == db::Backend::Postgres && !connect.dsn.schema.isEmpty()) {
             db::ConnectOptions server = connect;
             server.dsn.schema.clear();
             auto admin = db::Connection::Open(server);
             const QString schema = checkedSchemaName(connect.dsn.schema);
-            if (parser.isSet(QStringLiteral("replace")))
+            if (replace)
                 admin->Execute(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
             admin->Execute(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(schema));
         }
@@ -181,7 +197,7 @@ int main(int argc, char** argv)
             out() << "The demo library is already there (--replace builds it anew).\n";
             for (const QString& name : options.workstations)
                 demo::RegisterWorkstation(*session, name);
-            if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("vorlex.ini"))))
+            if (!opensThisLibrary)
                 writeClientFolder(folder, clientOptions);
             printLogins();
             return 0;

@@ -13,13 +13,13 @@
 namespace {
 
 // The window's inner size as designed, in twips.
-constexpr int kInnerWidth = 10500;
-constexpr int kInnerHeight = 7500;
+constexpr int kFeedbackInnerWidth = 10500;
+constexpr int kFeedbackInnerHeight = 7500;
 // The browser's place below the toolbar, and what the window's outer size
 // gives it, in twips.
 constexpr int kBrowseTop = 330;
-constexpr int kWidthAllowance = 90;
-constexpr int kHeightAllowance = 720;
+constexpr int kFeedbackWidthAllowance = 90;
+constexpr int kFeedbackHeightAllowance = 720;
 
 }  // namespace
 
@@ -46,7 +46,7 @@ frmFeedbackManager::frmFeedbackManager(QWidget* parent)
 
     On(tbToolbar, &ui::CommandBar::ButtonClick, [this](ui::CommandItem* item) { tbToolbar_ButtonClick(item->Key()); });
 
-    resize(ui::TwipsSize(kInnerWidth, kInnerHeight));
+    resize(ui::TwipsSize(kFeedbackInnerWidth, kFeedbackInnerHeight));
     // Centred on the owner it is opened over, once that is known.
     LoadAtFirstShow([this] { Form_Load(); });
 }
@@ -103,8 +103,8 @@ void frmFeedbackManager::resizeEvent(QResizeEvent* event)
 void frmFeedbackManager::Form_Resize()
 {
     tbToolbar->setGeometry(0, 0, width(), tbToolbar->Height());
-    const int browseWidth = ui::ScreenPixelsToTwips(width()) + kFrameWidth - kWidthAllowance;
-    const int browseHeight = ui::ScreenPixelsToTwips(height()) + kFrameHeight - kHeightAllowance;
+    const int browseWidth = ui::ScreenPixelsToTwips(width()) + kFrameWidth - kFeedbackWidthAllowance;
+    const int browseHeight = ui::ScreenPixelsToTwips(height()) + kFrameHeight - kFeedbackHeightAllowance;
     // A window too small for the browser leaves it as it was.
     if (browseWidth < 0 || browseHeight < 0)
         return;

@@ -27,8 +27,8 @@
 namespace {
 
 // The window's inner size as designed, in twips.
-constexpr int kInnerWidth = 10500;
-constexpr int kInnerHeight = 7200;
+constexpr int kHelpInnerWidth = 10500;
+constexpr int kHelpInnerHeight = 7200;
 // The places the layout keeps around the panes, in twips.
 constexpr int kTabMargin = 75;
 constexpr int kBackLeft = 60;
@@ -40,7 +40,7 @@ constexpr int kSplitterTop = 30;
 constexpr int kSplitterWidth = 60;
 constexpr int kSplitterBarShorter = 20;
 constexpr int kHeadHeight = 390;
-constexpr int kCornerSize = 165;
+constexpr int kHelpCornerSize = 165;
 // The splitter bar's grey, a Windows colour number.
 constexpr qint32 kSplitterColor = 0x00808080;
 
@@ -244,7 +244,7 @@ frmHelp::frmHelp(QWidget* parent)
     imgSplitter = new QWidget(picBack);
     imgSplitter->setObjectName(QStringLiteral("imgSplitter"));
     imgSplitter->setCursor(Qt::SizeHorCursor);
-    imgSplitter->setGeometry(ui::TwipsRect(kDesignContentsWidth, kSplitterTop, kSplitterWidth, kInnerHeight));
+    imgSplitter->setGeometry(ui::TwipsRect(kDesignContentsWidth, kSplitterTop, kSplitterWidth, kHelpInnerHeight));
     imgSplitter->installEventFilter(this);
 
     picSplitter = new QWidget(picBack);
@@ -301,7 +301,7 @@ frmHelp::frmHelp(QWidget* parent)
 
     auto* grip = new QSizeGrip(this);
     grip->setObjectName(QStringLiteral("imgCorner"));
-    grip->resize(ui::TwipsSize(kCornerSize, kCornerSize));
+    grip->resize(ui::TwipsSize(kHelpCornerSize, kHelpCornerSize));
     imgCorner = grip;
 
     On(tbStandard, &ui::CommandBar::ButtonClick, [this](ui::CommandItem* item) { tbStandard_ButtonClick(item->Key()); });
@@ -313,7 +313,7 @@ frmHelp::frmHelp(QWidget* parent)
     On(wbHelp, &ui::BrowserPane::CommandStateChange,
        [this](int command, bool enable) { wbHelp_CommandStateChange(command, enable); });
 
-    resize(ui::TwipsSize(kInnerWidth, kInnerHeight));
+    resize(ui::TwipsSize(kHelpInnerWidth, kHelpInnerHeight));
     // The opener names the module between building and showing.
     LoadAtFirstShow([this] { Form_Load(); });
 }

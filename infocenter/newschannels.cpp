@@ -10,7 +10,7 @@ SelectResult gvarNewsChannels;
 
 namespace {
 
-const QString kSection = QStringLiteral("Channels");
+const QString kChannelsSection = QStringLiteral("Channels");
 
 bool isWebAddress(const QString& address)
 {
@@ -37,9 +37,9 @@ void LoadNewsChannels()
 {
     std::vector<std::pair<QString, QString>> channels;
     const text::IniFile file(text::ResolvePath(NewsSettingsPath()));
-    if (file.exists() && !file.loadFailed() && file.hasSection(kSection)) {
-        for (const QString& key : file.keyNames(kSection)) {
-            const QString address = file.find(kSection, key).value_or(QString()).trimmed();
+    if (file.exists() && !file.loadFailed() && file.hasSection(kChannelsSection)) {
+        for (const QString& key : file.keyNames(kChannelsSection)) {
+            const QString address = file.find(kChannelsSection, key).value_or(QString()).trimmed();
             if (IsPlainChannelKey(key) && isWebAddress(address))
                 channels.emplace_back(key, address);
         }

@@ -44,6 +44,12 @@ enum class TabColumn0 {
 };
 
 // One written row, for the tab's conversions and colours.
+// The columns every circulation tab begins with: the copy and the reader,
+// grid columns 1 to 8.
+inline const QString kCopyAndReader = QStringLiteral(
+    "item.call_no, item.prop_no, item.bar_code, item.location, reader.cert_id, reader.name, reader.dept, "
+    "reader.occupation, ");
+
 struct TabRow {
     ui::Grid& grid;
     int gridRow;

@@ -20,11 +20,6 @@ constexpr qint32 kOnTimeFore = TabColor(0, 0, 0);
 constexpr qint32 kPdaBack = TabColor(255, 255, 223);
 constexpr qint32 kPlainBack = TabColor(255, 255, 255);
 
-// The copy and its reader, columns 1 to 8 of both tabs.
-const QString kCopyAndReader = QStringLiteral(
-    "item.call_no, item.prop_no, item.bar_code, item.location, reader.cert_id, reader.name, reader.dept, "
-    "reader.occupation, ");
-
 // The history statement on the live table or on its backup; the backup has
 // no condition on the return date.
 QString historyStatement(const QString& table, const QString& marcNo, const QString& copyFilter)

@@ -8,6 +8,7 @@
 // and writes the row count into the corner cell afterwards.
 
 #include "items/frmBookInfo.h"
+#include "items/tabloader.h"
 
 #include "circrules/calendar.h"
 #include "core/codetables.h"
@@ -28,11 +29,6 @@ constexpr qint32 kRed = ui::RGB(255, 0, 0);
 constexpr qint32 kNavy = ui::RGB(0, 0, 128);
 constexpr qint32 kLightBlue = ui::RGB(166, 202, 240);
 constexpr qint32 kCream = ui::RGB(255, 251, 240);
-
-// The columns every circulation tab begins with: the copy and the reader.
-const QString kCopyAndReader = QStringLiteral(
-    "item.call_no, item.prop_no, item.bar_code, item.location, reader.cert_id, reader.name, reader.dept, "
-    "reader.occupation, ");
 
 // A state code's text and the colour it gives its row (-1: none).
 struct StateText {

@@ -204,16 +204,6 @@ private:
     std::array<std::optional<QString>, 128> m_names;
 };
 
-void placeTwips(QWidget& widget, int left, int top, int width, int height)
-{
-    widget.setGeometry(ui::TwipsRect(left, top, width, height));
-}
-
-int twipsOf(int pixels)
-{
-    return ui::ScreenPixelsToTwips(pixels);
-}
-
 }  // namespace
 
 LogSearchBatches& LogSearchBatchSize()

@@ -29,21 +29,11 @@ namespace logstat {
 namespace {
 
 constexpr int kStatCols = 4;
-constexpr int kLeft = 120;
-constexpr int kPanelTop = 60;
+constexpr int kStatLeft = 120;
+constexpr int kStatPanelTop = 60;
 constexpr int kButtonStripHeight = 600;
 
 constexpr const char16_t* kStatCaptions[kStatCols] = {u"业务类型", u"操作类型", u"工作人员", u"操作次数"};
-
-void placeTwips(QWidget& widget, int left, int top, int width, int height)
-{
-    widget.setGeometry(ui::TwipsRect(left, top, width, height));
-}
-
-int twipsOf(int pixels)
-{
-    return ui::ScreenPixelsToTwips(pixels);
-}
 
 }  // namespace
 
@@ -93,24 +83,24 @@ void frmLogStat::buildControls()
 {
     fraCondition = new LogFilterPanel(LogPanelMode::Statistics, m_strLogHead,
                                       [this](const std::function<void()>& reaction) { Trap(reaction); }, this);
-    fraCondition->move(ui::TwipsPoint(logstat::kLeft, logstat::kPanelTop));
+    fraCondition->move(ui::TwipsPoint(logstat::kStatLeft, logstat::kStatPanelTop));
     const int panelWidth = fraCondition->DesignWidth();
     const int panelHeight = fraCondition->DesignHeight();
 
     fraNote = new QGroupBox(QStringLiteral("说明"), this);
     fraNote->setObjectName(QStringLiteral("fraNote"));
     const int noteWidth = kFormWidth - panelWidth - 280;
-    logstat::placeTwips(*fraNote, logstat::kLeft + panelWidth + 40, logstat::kPanelTop, noteWidth, panelHeight);
+    logstat::placeTwips(*fraNote, logstat::kStatLeft + panelWidth + 40, logstat::kStatPanelTop, noteWidth, panelHeight);
     lblNote = new QLabel(QStringLiteral("指定按操作日期，按操作类型分组列出各类型日志的操作次数。"), fraNote);
     lblNote->setObjectName(QStringLiteral("lblNote"));
     lblNote->setWordWrap(true);
     lblNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     logstat::placeTwips(*lblNote, 225, 300, noteWidth - 450, panelHeight - 360);
 
-    const int gridTop = logstat::kPanelTop + panelHeight + 60;
+    const int gridTop = logstat::kStatPanelTop + panelHeight + 60;
     spdShow = new ui::Grid(ui::GridKind::Spread, this);
     spdShow->setObjectName(QStringLiteral("spdShow"));
-    logstat::placeTwips(*spdShow, logstat::kLeft, gridTop, kFormWidth - 2 * logstat::kLeft,
+    logstat::placeTwips(*spdShow, logstat::kStatLeft, gridTop, kFormWidth - 2 * logstat::kStatLeft,
                         kFormHeight - gridTop - logstat::kButtonStripHeight - 300);
 
     picButton = new QWidget(this);

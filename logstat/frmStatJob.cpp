@@ -4,6 +4,7 @@
 #include "core/lasterror.h"
 #include "core/libdb.h"
 #include "core/texthelpers.h"
+#include "logstat/logwindowparts.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/screen.h"
@@ -26,11 +27,6 @@ constexpr int kRightLeft = 4440;
 constexpr int kRightWidth = 3840;
 
 const QString kDateMask = QStringLiteral("####-##-##");
-
-void placeTwips(QWidget& widget, int left, int top, int width, int height)
-{
-    widget.setGeometry(ui::TwipsRect(left, top, width, height));
-}
 
 void setBoxColours(QLineEdit& box, qint32 foreBgr, qint32 backBgr)
 {
@@ -66,11 +62,11 @@ void frmStatJob::buildControls()
 
     lblTitle[0] = new QLabel(this);
     lblTitle[0]->setObjectName(QStringLiteral("lblTitle_0"));
-    placeTwips(*lblTitle[0], 120, 120, 4200, 255);
+    logstat::placeTwips(*lblTitle[0], 120, 120, 4200, 255);
 
     spdJob = new ui::Grid(ui::GridKind::Spread, this);
     spdJob->setObjectName(QStringLiteral("spdJob"));
-    placeTwips(*spdJob, 120, 450, 4200, kFormHeight - 450 - 180);
+    logstat::placeTwips(*spdJob, 120, 450, 4200, kFormHeight - 450 - 180);
     spdJob->SetOperationMode(ui::SpreadOperationMode::ReadOnly);
     spdJob->SetMaxCols(3);
     spdJob->SetMaxRows(0);
@@ -82,24 +78,24 @@ void frmStatJob::buildControls()
 
     fraStatType = new QGroupBox(this);
     fraStatType->setObjectName(QStringLiteral("fraStatType"));
-    placeTwips(*fraStatType, kRightLeft, 360, kRightWidth, 1320);
+    logstat::placeTwips(*fraStatType, kRightLeft, 360, kRightWidth, 1320);
     for (int i = 0; i < 4; ++i) {
         auto* option = new QRadioButton(fraStatType);
         option->setObjectName(QStringLiteral("optStatType_%1").arg(i));
-        placeTwips(*option, 120 + i * 900, 300, i == 3 ? 900 : 840, 300);
+        logstat::placeTwips(*option, 120 + i * 900, 300, i == 3 ? 900 : 840, 300);
         optStatType[static_cast<size_t>(i)] = option;
         On(option, &QRadioButton::clicked, [this, i] { optStatType_Click(i); });
     }
     txtBgnDay = new QLineEdit(fraStatType);
     txtBgnDay->setObjectName(QStringLiteral("txtBgnDay"));
-    placeTwips(*txtBgnDay, 120, 780, 1650, 330);
+    logstat::placeTwips(*txtBgnDay, 120, 780, 1650, 330);
     lblTitle[1] = new QLabel(fraStatType);
     lblTitle[1]->setObjectName(QStringLiteral("lblTitle_1"));
     lblTitle[1]->setAlignment(Qt::AlignCenter);
-    placeTwips(*lblTitle[1], 1770, 810, 300, 270);
+    logstat::placeTwips(*lblTitle[1], 1770, 810, 300, 270);
     txtEndDay = new QLineEdit(fraStatType);
     txtEndDay->setObjectName(QStringLiteral("txtEndDay"));
-    placeTwips(*txtEndDay, 2070, 780, 1650, 330);
+    logstat::placeTwips(*txtEndDay, 2070, 780, 1650, 330);
     for (QLineEdit* box : {txtBgnDay, txtEndDay})
         box->installEventFilter(this);
 
@@ -108,15 +104,15 @@ void frmStatJob::buildControls()
     calJob->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     // Months and weekdays in the window's language, whatever the desktop's.
     calJob->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    placeTwips(*calJob, kRightLeft, 1800, kRightWidth, 3000);
+    logstat::placeTwips(*calJob, kRightLeft, 1800, kRightWidth, 3000);
     On(calJob, &QCalendarWidget::clicked, [this](QDate day) { calJob_DateClick(day); });
 
     cmdStat = new QPushButton(this);
     cmdStat->setObjectName(QStringLiteral("cmdStat"));
-    placeTwips(*cmdStat, kRightLeft, kFormHeight - 180 - 375, 1200, 375);
+    logstat::placeTwips(*cmdStat, kRightLeft, kFormHeight - 180 - 375, 1200, 375);
     cmdExit = new QPushButton(this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
-    placeTwips(*cmdExit, kRightLeft + kRightWidth - 1200, kFormHeight - 180 - 375, 1200, 375);
+    logstat::placeTwips(*cmdExit, kRightLeft + kRightWidth - 1200, kFormHeight - 180 - 375, 1200, 375);
     // Enter runs the statistics only from the focused "统计" (where the
     // calendar's click leaves the focus); Escape is "退出".
     cmdStat->setAutoDefault(true);

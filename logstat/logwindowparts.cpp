@@ -20,6 +20,16 @@
 
 namespace logstat {
 
+void placeTwips(QWidget& widget, int left, int top, int width, int height)
+{
+    widget.setGeometry(ui::TwipsRect(left, top, width, height));
+}
+
+int twipsOf(int pixels)
+{
+    return ui::ScreenPixelsToTwips(pixels);
+}
+
 namespace {
 
 QIcon printIcon()

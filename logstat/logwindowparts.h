@@ -17,6 +17,12 @@ namespace logstat {
 
 class LogFilterPanel;
 
+// A control placed by the design's twips.
+void placeTwips(QWidget& widget, int left, int top, int width, int height);
+
+// Screen pixels in twips.
+int twipsOf(int pixels);
+
 // The three buttons, images 1 to 3 of the image list, on a band of the bar.
 void BuildLogToolbar(ui::CommandBar& toolbar, ui::ImageList& images);
 

@@ -22,9 +22,16 @@
 
 namespace {
 
+using printpreview::kHeadingBoxes;
+using printpreview::kHide;
+using printpreview::px;
+using printpreview::setHeight;
+using printpreview::setLeft;
+using printpreview::setWidth;
+using printpreview::tw;
+
 constexpr int kGridInitialWidth = 9675;
 constexpr int kFirstFreeBox = 7;
-constexpr int kHeadingBoxes = 7;
 constexpr int kRowNumberWidthFew = 315;
 constexpr int kRowNumberWidthMany = 400;
 // The row count (data rows and the two fixed rows) from which the row
@@ -35,26 +42,12 @@ constexpr int kSideMargin = 680;
 // Above this many grid columns the columns keep the widths of their
 // contents instead of being scaled to the grid's width.
 constexpr int kColsScaled = 12;
-const QString kHide = QStringLiteral("Hide");
-
-int tw(int pixels)
-{
-    return ui::ScreenPixelsToTwips(pixels);
-}
-
-int px(double twips)
-{
-    return ui::TwipsToScreenPixels(twips);
-}
 
 int leftOf(const QWidget* w) { return tw(w->x()); }
 int topOf(const QWidget* w) { return tw(w->y()); }
 int widthOf(const QWidget* w) { return tw(w->width()); }
 int heightOf(const QWidget* w) { return tw(w->height()); }
-void setLeft(QWidget* w, double left) { w->move(px(left), w->y()); }
 void setTop(QWidget* w, double top) { w->move(w->x(), px(top)); }
-void setWidth(QWidget* w, double width) { w->resize(std::max(0, px(width)), w->height()); }
-void setHeight(QWidget* w, double height) { w->resize(w->width(), std::max(0, px(height))); }
 
 // The heading boxes take the size of their texts; an empty box keeps one
 // line's height, so the boxes below it do not move up into it.

@@ -5,6 +5,7 @@
 #include "print/frmFlexPrint.h"
 
 #include "core/texthelpers.h"
+#include "platform/ui/classickeys.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/grid.h"
@@ -30,7 +31,6 @@ const QString kHideMark = QStringLiteral("Hide");
 constexpr const char* kTextMenuOffered = "textMenuOffered";
 constexpr qint32 kTitleRowColor = 0xE0E0E0;
 constexpr int kRightButton = 2;
-constexpr int kKeyEnter = 13;
 constexpr int kFirstFreeText = 7;
 // The insert-column menu's fixed items; the re-insert items follow them.
 constexpr int kFixedInsertItems = 2;
@@ -458,7 +458,7 @@ void frmFlexPrint::mnuStyleDialog_Click(int mode)
 
 void frmFlexPrint::txtAdd_KeyPress(int& keyAscii)
 {
-    if (keyAscii != kKeyEnter)
+    if (keyAscii != ui::vbKeyReturn)
         return;
     QPlainTextEdit& box = txtAdd();
     if (m_iLastBox == 0)

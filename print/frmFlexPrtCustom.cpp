@@ -20,10 +20,11 @@
 
 namespace {
 
+using printpreview::kHide;
+using printpreview::kTitleRowBack;
+
 constexpr int kFirstDataRow = 2;
-constexpr qint32 kTitleRowBack = 0xE0E0E0;
 constexpr int kNewMarcWidth = 900;
-const QString kHide = QStringLiteral("Hide");
 const QString kSortList = QStringLiteral("#0;不排序|#1;升序|#2;降序");
 const QString kAlignList = QStringLiteral("#0;左对齐|#1;居中对齐|#2;右对齐");
 

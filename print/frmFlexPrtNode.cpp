@@ -1,6 +1,7 @@
 #include "print/frmFlexPrtNode.h"
 
 #include "core/appinfo.h"
+#include "platform/ui/classickeys.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
 #include "platform/ui/twips.h"
@@ -16,13 +17,12 @@
 
 namespace {
 
-constexpr int kKeyEnter = 13;
 constexpr int kKeyEscape = 27;
 
 int keyAsciiOf(const QKeyEvent& key)
 {
     if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
-        return kKeyEnter;
+        return ui::vbKeyReturn;
     if (key.key() == Qt::Key_Escape)
         return kKeyEscape;
     return 0;
@@ -116,7 +116,7 @@ void frmFlexPrtNode::ShowNote(ui::Grid& grid, int row, int col)
 
 void frmFlexPrtNode::txtBox_KeyPress(QLineEdit* box, int keyAscii)
 {
-    if (keyAscii == kKeyEnter) {
+    if (keyAscii == ui::vbKeyReturn) {
         // The check and the write see the same text: a name typed with a
         // blank would otherwise pass and go into the column key with it.
         const QString cn = txtCN->text().trimmed();

@@ -13,8 +13,8 @@
 
 namespace {
 
-const QString kLineEnd = QStringLiteral("\r\n");
-constexpr int kFirstDataRow = 2;
+const QString kExportLineEnd = QStringLiteral("\r\n");
+constexpr int kExportFirstDataRow = 2;
 constexpr int kTextBoxes = 6;  // the title and boxes 1 to 5
 
 QString separatorLine()
@@ -92,17 +92,17 @@ std::vector<int> ExportedColumns(const ui::Grid& grid)
 QString GridExportText(const ui::Grid& grid, const QStringList& boxes)
 {
     const auto box = [&boxes](int k) { return k < boxes.size() ? boxes.at(k) : QString(); };
-    QString text = box(0) + kLineEnd + separatorLine() + kLineEnd;
+    QString text = box(0) + kExportLineEnd + separatorLine() + kExportLineEnd;
     for (int k = 1; k < kTextBoxes; ++k)
-        text += box(k) + kLineEnd;
-    text += separatorLine() + kLineEnd;
+        text += box(k) + kExportLineEnd;
+    text += separatorLine() + kExportLineEnd;
     const std::vector<int> cols = ExportedColumns(grid);
     if (cols.empty())
         return text;
     const QString bar = QStringLiteral("|");
-    text += joinRow(grid, 0, cols, bar) + kLineEnd;
-    for (int row = kFirstDataRow; row < grid.Rows(); ++row)
-        text += joinRow(grid, row, cols, bar) + kLineEnd;
+    text += joinRow(grid, 0, cols, bar) + kExportLineEnd;
+    for (int row = kExportFirstDataRow; row < grid.Rows(); ++row)
+        text += joinRow(grid, row, cols, bar) + kExportLineEnd;
     return text;
 }
 
@@ -146,11 +146,11 @@ QString GridExportHtml(const ui::Grid& grid, const QString& title, const QString
         html += QStringLiteral("</tr>");
     };
     tableRow(0);
-    for (int row = kFirstDataRow; row < grid.Rows(); ++row)
+    for (int row = kExportFirstDataRow; row < grid.Rows(); ++row)
         tableRow(row);
     html += QStringLiteral("</table><br>");
     html += QStringLiteral("</body></html>");
-    return html + kLineEnd;
+    return html + kExportLineEnd;
 }
 
 void WriteGridXml(const ui::Grid& grid, const QString& path)
@@ -158,7 +158,7 @@ void WriteGridXml(const ui::Grid& grid, const QString& path)
     // The hidden sheet: the exported columns' titles as its headers, print
     // row j + 1 as its row j.
     const std::vector<int> cols = ExportedColumns(grid);
-    const int rows = std::max(0, grid.Rows() - kFirstDataRow);
+    const int rows = std::max(0, grid.Rows() - kExportFirstDataRow);
     ui::Grid sheet(ui::GridKind::Spread);
     sheet.SetRedraw(false);
     sheet.SetMaxCols(static_cast<int>(cols.size()));
@@ -166,7 +166,7 @@ void WriteGridXml(const ui::Grid& grid, const QString& path)
     for (int j = 0; j < static_cast<int>(cols.size()); ++j) {
         sheet.SetTextMatrix(0, j + 1, grid.TextMatrix(0, cols[j]));
         for (int r = 0; r < rows; ++r)
-            sheet.SetTextMatrix(r + 1, j + 1, grid.TextMatrix(r + kFirstDataRow, cols[j]));
+            sheet.SetTextMatrix(r + 1, j + 1, grid.TextMatrix(r + kExportFirstDataRow, cols[j]));
     }
     sheet.ExportToXML(path, QStringLiteral("aa"), QStringLiteral("bb"));
 }

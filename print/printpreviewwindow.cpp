@@ -1,6 +1,7 @@
 #include "print/printpreviewwindow.h"
 
 #include "platform/runtime/runtimeerror.h"
+#include "platform/ui/classickeys.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/grid.h"
@@ -28,26 +29,18 @@
 
 namespace {
 
+using printpreview::kHeadingBoxes;
+using printpreview::kTitleRowBack;
+using printpreview::px;
+using printpreview::setHeight;
+using printpreview::setLeft;
+using printpreview::setWidth;
+using printpreview::tw;
+
 const QString kCaption = QStringLiteral("打印预览");
-constexpr int kHeadingBoxes = 7;
-constexpr int kKeyEnter = 13;
 // The page-number line's distance below the bottom margin.
 constexpr double kPageNumberDrop = 300;
-constexpr qint32 kTitleRowBack = 0xE0E0E0;
 
-int tw(int pixels)
-{
-    return ui::ScreenPixelsToTwips(pixels);
-}
-
-int px(double twips)
-{
-    return ui::TwipsToScreenPixels(twips);
-}
-
-void setLeft(QWidget* w, double left) { w->move(px(left), w->y()); }
-void setWidth(QWidget* w, double width) { w->resize(std::max(0, px(width)), w->height()); }
-void setHeight(QWidget* w, double height) { w->resize(w->width(), std::max(0, px(height))); }
 
 // The classic mouse button and shift codes of an event.
 int buttonCode(Qt::MouseButton button)
@@ -295,7 +288,7 @@ bool PrintPreviewWindow::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         int keyAscii = 0;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            keyAscii = kKeyEnter;
+            keyAscii = ui::vbKeyReturn;
         else if (!key->text().isEmpty())
             keyAscii = key->text().at(0).unicode();
         if (keyAscii == 0)

@@ -28,6 +28,7 @@
 
 #include "core/form.h"
 #include "platform/ui/gridprint.h"
+#include "platform/ui/twips.h"
 #include "print/frmFlexPrtNode.h"
 #include "print/gridexport.h"
 #include "print/printtemplate.h"
@@ -37,7 +38,9 @@
 #include <QMarginsF>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +58,30 @@ class Grid;
 class PrintPreview;
 class PrinterDevice;
 }  // namespace ui
+
+// What the previews' files share beside the window itself.
+namespace printpreview {
+
+inline constexpr int kHeadingBoxes = 7;  // lblInfo 0..6
+inline constexpr qint32 kTitleRowBack = 0xE0E0E0;
+// A template's word for a hidden column or box.
+inline const QString kHide = QStringLiteral("Hide");
+
+inline int tw(int pixels)
+{
+    return ui::ScreenPixelsToTwips(pixels);
+}
+
+inline int px(double twips)
+{
+    return ui::TwipsToScreenPixels(twips);
+}
+
+inline void setLeft(QWidget* w, double left) { w->move(px(left), w->y()); }
+inline void setWidth(QWidget* w, double width) { w->resize(std::max(0, px(width)), w->height()); }
+inline void setHeight(QWidget* w, double height) { w->resize(w->width(), std::max(0, px(height))); }
+
+}  // namespace printpreview
 
 class PrintPreviewWindow : public Form, public MarcColumnRefill, public PrintTemplateWindow {
     Q_OBJECT

@@ -22,8 +22,9 @@
 
 namespace {
 
+using printpreview::kHide;
+
 constexpr int kStyleRows = 7;  // heading boxes 0 to 6
-const QString kHide = QStringLiteral("Hide");
 const QString kLineEnd = QStringLiteral("\r\n");
 const QString kTextSuffix = QStringLiteral(".txt");
 // Bytes in one file name, as the file systems the client runs on allow.

@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr double kFormWidth = 9300;
-constexpr double kFormHeight = 4500;
+constexpr double kGeneralInfoFormWidth = 9300;
+constexpr double kGeneralInfoFormHeight = 4500;
 
 // The card's fields among the 27: their captions are lblRedrCertCaption.
 constexpr std::array<int, 4> kCardFields = {22, 23, 24, 25};
@@ -131,7 +131,7 @@ frmGeneralInfo::frmGeneralInfo(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmGeneralInfo"));
     setWindowTitle(QStringLiteral("通用证信息"));
-    setFixedSize(ui::TwipsSize(kFormWidth, kFormHeight));
+    setFixedSize(ui::TwipsSize(kGeneralInfoFormWidth, kGeneralInfoFormHeight));
     buildControls();
     // The opener sets G_Cert_id between building and showing.
     LoadAtFirstShow([this] { Form_Load(); });
@@ -144,7 +144,7 @@ void frmGeneralInfo::buildControls()
     inetGeneral = new net::InetControl(this);
     tabGeneral = new ui::TabStrip(this);
     tabGeneral->setObjectName(QStringLiteral("tabGeneral"));
-    tabGeneral->setGeometry(ui::TwipsRect(60, 60, kFormWidth - 120, kFormHeight - 120));
+    tabGeneral->setGeometry(ui::TwipsRect(60, 60, kGeneralInfoFormWidth - 120, kGeneralInfoFormHeight - 120));
     const char16_t* pages[4] = {u"详细信息", u"借阅信息", u"借阅历史", u"超期罚款"};
     for (int page = 0; page < 4; ++page) {
         tabGeneral->Add(QString(), QString::fromUtf16(pages[page]));

@@ -29,7 +29,7 @@
 
 namespace {
 
-double twipsOf(int pixels)
+double tabTwipsOf(int pixels)
 {
     return ui::ScreenPixelsToTwips(pixels);
 }
@@ -40,11 +40,9 @@ const QString kPrintTitle = QStringLiteral("读者信息");
 
 // The colours of the card rows: a cancelled card red, a lost or suspended one
 // dark blue.
-constexpr qint32 kRed = 255;
-constexpr qint32 kDarkBlue = 8388608;  // RGB (0, 0, 128)
 
 // The first row of a result, field i as its text.
-QString field(const SelectResult& result, int index)
+QString firstRowText(const SelectResult& result, int index)
 {
     return result(2, index).toText();
 }
@@ -105,18 +103,18 @@ void frmRedrInfo::placeInfoGrid()
 {
     if (!vsInfo || !tbsRedrInfo)
         return;
-    const double clientTop = twipsOf(tbsRedrInfo->ClientTop());
-    const double clientHeight = twipsOf(tbsRedrInfo->ClientHeight());
-    const double width = twipsOf(tbsRedrInfo->width());
+    const double clientTop = tabTwipsOf(tbsRedrInfo->ClientTop());
+    const double clientHeight = tabTwipsOf(tbsRedrInfo->ClientHeight());
+    const double width = tabTwipsOf(tbsRedrInfo->width());
     // A size the area is too small for leaves the grid as it was.
     auto place = [this](double left, double top, double w, double h) {
         if (w >= 0 && h >= 0)
             vsInfo->setGeometry(ui::TwipsRect(left, top, w, h));
     };
     if (!fraDate->isHidden()) {
-        const double dateHeight = twipsOf(fraDate->height());
+        const double dateHeight = tabTwipsOf(fraDate->height());
         fraDate->move(ui::TwipsToScreenPixels(75), ui::TwipsToScreenPixels(clientTop + 15));
-        place(75, twipsOf(fraDate->y()) + dateHeight + 90, width - 180, clientHeight - dateHeight - 210);
+        place(75, tabTwipsOf(fraDate->y()) + dateHeight + 90, width - 180, clientHeight - dateHeight - 210);
     } else {
         place(75, clientTop + 90, width - 180, clientHeight - 120);
     }
@@ -231,7 +229,7 @@ void frmRedrInfo::subLoadBaseAuth()
             LIB_ErrorHandle();
             return;
         }
-        const QString typeCode = field(type, 0);
+        const QString typeCode = firstRowText(type, 0);
         gstrSQL = QStringLiteral("SELECT redr_type_name,") + QStringLiteral("       redr_attr_1,") +
                   QStringLiteral("       redr_attr_2,") + QStringLiteral("       redr_attr_3, ") +
                   QStringLiteral("       max_lend_qty,") + QStringLiteral("       max_debt_amt,") +
@@ -250,7 +248,7 @@ void frmRedrInfo::subLoadBaseAuth()
         const int row = static_cast<int>(rights.RowCount());
         vsInfo->SetRows(row + 1);
         for (int c = 0; c < rights.FieldCount(); ++c)
-            vsInfo->SetTextMatrix(row, c + 1, field(rights, c));
+            vsInfo->SetTextMatrix(row, c + 1, firstRowText(rights, c));
         const int check = vsInfo->Cols() - 2;
         vsInfo->SetTextMatrix(row, check, vsInfo->TextMatrix(row, check) == u"1" ? QStringLiteral("是") : QStringLiteral("否"));
     });
@@ -289,7 +287,7 @@ void frmRedrInfo::subLoadPartInfo()
         const int cols = vsInfo->Cols();
         const int passwordCol = cols - 4;
         for (int i = 1; i < cols; ++i) {
-            const QString value = field(m_varRedr, i - 1);
+            const QString value = firstRowText(m_varRedr, i - 1);
             QString shown = value;
             if (i == 6)
                 shown = ReaderSexText(value);
@@ -312,8 +310,8 @@ void frmRedrInfo::subLoadRule()
         return;
     }
     Trap([&] {
-        const QString type = field(reader, 0);
-        const QString department = field(reader, 1);
+        const QString type = firstRowText(reader, 0);
+        const QString department = firstRowText(reader, 1);
         const int cols = vsInfo->Cols();
         qint64 taken = 0;
         for (qsizetype comp = 2; comp < gvarRuleComp.RowCount() + 2; ++comp) {
@@ -407,9 +405,9 @@ void frmRedrInfo::subLoadCertInfo()
                     text = CertFlagText(text);
                     const QString flag = value.toText();
                     if (flag == u"0")
-                        vsInfo->SetCellForeColor(row, 1, row, cols - 1, kRed);
+                        vsInfo->SetCellForeColor(row, 1, row, cols - 1, ui::vbRed);
                     else if (flag == u"2" || flag == u"3")
-                        vsInfo->SetCellForeColor(row, 1, row, cols - 1, kDarkBlue);
+                        vsInfo->SetCellForeColor(row, 1, row, cols - 1, ui::kDarkBlue);
                 } else if (c >= 5 && c <= 7) {
                     text = rt::Format(value, QStringLiteral(".00"));
                 }

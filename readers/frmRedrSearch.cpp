@@ -42,8 +42,8 @@ QPointer<frmRedrSearch> gfrmImportTarget;
 
 namespace {
 
-constexpr double kFormWidth = 11520;
-constexpr double kFormHeight = 7860;
+constexpr double kSearchFormWidth = 11520;
+constexpr double kSearchFormHeight = 7860;
 
 // The condition rows: the caption's array and entry, the field piece. Rows 3,
 // 6 and 7 hold free texts that the window upper-cases, so their columns are
@@ -112,11 +112,6 @@ const char* const kOrderPieces[] = {
     "          reader_cert.oper_date DESC ",
 };
 
-QString latin(const char* text)
-{
-    return QString::fromLatin1(text);
-}
-
 // The value list of a table's column, each name once, "[不定]" last, with the
 // code each entry stands for: the code of the row its name came from.
 QString codeList(const SelectResult& table, QStringList& codes)
@@ -156,7 +151,7 @@ std::optional<QDate> typedDate(const QString& text)
 {
     const QString trimmed = text.trimmed();
     for (const char* format : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd"}) {
-        const QDate date = QDate::fromString(trimmed, latin(format));
+        const QDate date = QDate::fromString(trimmed, QString::fromLatin1(format));
         if (date.isValid())
             return date;
     }
@@ -231,7 +226,7 @@ void setBoxLook(QLineEdit& box, bool enabled)
 QPushButton* newButton(QWidget* parent, const char* name, const char16_t* caption, const QRect& place)
 {
     auto* button = new QPushButton(QString::fromUtf16(caption), parent);
-    button->setObjectName(latin(name));
+    button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(place);
     // No default button: Enter belongs to the condition grid.
     button->setAutoDefault(false);
@@ -249,7 +244,7 @@ QRadioButton* newOption(QWidget* parent, const QString& name, const char16_t* ca
 QLabel* newLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place)
 {
     auto* label = new QLabel(caption, parent);
-    label->setObjectName(latin(name));
+    label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(place);
     return label;
 }
@@ -257,7 +252,7 @@ QLabel* newLabel(QWidget* parent, const char* name, const QString& caption, cons
 QLineEdit* newBox(QWidget* parent, const char* name, const QRect& place)
 {
     auto* box = new QLineEdit(parent);
-    box->setObjectName(latin(name));
+    box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(place);
     return box;
 }
@@ -273,7 +268,7 @@ frmRedrSearch::frmRedrSearch(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmRedrSearch"));
     setWindowTitle(QStringLiteral("读者通用查询"));
-    setFixedSize(ui::TwipsSize(kFormWidth, kFormHeight));
+    setFixedSize(ui::TwipsSize(kSearchFormWidth, kSearchFormHeight));
     buildControls();
     // The opener presets idxCbo and txtCbo between building and showing.
     LoadAtFirstShow([this] { Form_Load(); });
@@ -333,7 +328,7 @@ void frmRedrSearch::buildControls()
 
     spdRedrQuery = new ui::Grid(ui::GridKind::Spread, this);
     spdRedrQuery->setObjectName(QStringLiteral("spdRedrQuery"));
-    spdRedrQuery->setGeometry(ui::TwipsRect(3900, 150, kFormWidth - 4020, 3450));
+    spdRedrQuery->setGeometry(ui::TwipsRect(3900, 150, kSearchFormWidth - 4020, 3450));
     On(spdRedrQuery, &ui::Grid::Change, [this](int, int) {
         const bool held = someConditionHeld();
         cmdQuery->setEnabled(m_mode != 0 || held);
@@ -353,7 +348,7 @@ void frmRedrSearch::buildControls()
 
     spdQueryResult = new ui::Grid(ui::GridKind::Spread, this);
     spdQueryResult->setObjectName(QStringLiteral("spdQueryResult"));
-    spdQueryResult->setGeometry(ui::TwipsRect(120, 4170, kFormWidth - 240, 3000));
+    spdQueryResult->setGeometry(ui::TwipsRect(120, 4170, kSearchFormWidth - 240, 3000));
     spdQueryResult->SetOperationMode(ui::SpreadOperationMode::MultiSelect);
     On(spdQueryResult, &ui::Grid::Click, [this](int row, int) { spdQueryResult_Click(row); });
 
@@ -363,8 +358,8 @@ void frmRedrSearch::buildControls()
     cmdResultCancel->hide();
     On(cmdSelectAll, &QPushButton::clicked, [this] { cmdSelectAll_Click(); });
     On(cmdResultCancel, &QPushButton::clicked, [this] { cmdResultCancel_Click(); });
-    cmdOK = newButton(this, "cmdOK", u"确定(&O)", ui::TwipsRect(kFormWidth - 2760, 7290, 1200, 400));
-    cmdExit = newButton(this, "cmdExit", u"取消(&C)", ui::TwipsRect(kFormWidth - 1440, 7290, 1200, 400));
+    cmdOK = newButton(this, "cmdOK", u"确定(&O)", ui::TwipsRect(kSearchFormWidth - 2760, 7290, 1200, 400));
+    cmdExit = newButton(this, "cmdExit", u"取消(&C)", ui::TwipsRect(kSearchFormWidth - 1440, 7290, 1200, 400));
     On(cmdOK, &QPushButton::clicked, [this] { cmdOK_Click(); });
     On(cmdExit, &QPushButton::clicked, [this] { cmdExit_Click(); });
     SetCancelButton(cmdExit);
@@ -422,7 +417,7 @@ void frmRedrSearch::subInitConditions()
         if (caption.isEmpty())
             caption = QString::fromUtf16(kConditionDefaults[row]);
         spdRedrQuery->SetTextMatrix(row, 0, caption);
-        m_strCondField[static_cast<size_t>(row)] = latin(condition.field);
+        m_strCondField[static_cast<size_t>(row)] = QString::fromLatin1(condition.field);
         spdRedrQuery->SetLocked(row, 1, false);
         spdRedrQuery->SetRowHeight(row, 240);
     }
@@ -528,7 +523,7 @@ QString frmRedrSearch::buildQuery()
         op = QStringLiteral(" = ");
     QString sql;
     for (const char* piece : kSelectPieces)
-        sql += latin(piece);
+        sql += QString::fromLatin1(piece);
     const int mode = m_mode;
     if (mode == 1 || mode == 2) {
         const QString from = txtFrom->text();
@@ -586,7 +581,7 @@ QString frmRedrSearch::buildQuery()
         }
     }
     for (const char* piece : kOrderPieces)
-        sql += latin(piece);
+        sql += QString::fromLatin1(piece);
     return sql;
 }
 

@@ -93,11 +93,6 @@ const LookupTexts kName{Lookup::Name,
                         "ELT204",
                         "ELT201"};
 
-QString latin(const char* text)
-{
-    return QString::fromLatin1(text);
-}
-
 Group groupOf(const QString& operation)
 {
     for (const char* keyword : {"new", "money", "hasten", "point"}) {
@@ -149,7 +144,7 @@ QString patternPiece(const LookupTexts& texts, const QString& searchText)
     QString piece = LIB_SqlQuoteLookup(upper + u'%');
     if (texts.lookup != Lookup::Name)
         return piece;
-    return piece + PrefixRange(latin(texts.column), upper);
+    return piece + PrefixRange(QString::fromLatin1(texts.column), upper);
 }
 
 QString statementOf(const LookupTexts& texts, Group group, const QString& operation, const QString& pattern)
@@ -160,7 +155,7 @@ QString statementOf(const LookupTexts& texts, Group group, const QString& operat
         return QStringLiteral(" SELECT   reader_cert.redr_cert_id, "
                               "          reader.cert_id "
                               " FROM     reader_cert,reader ") +
-               latin(texts.listKey) + pattern +
+               QString::fromLatin1(texts.listKey) + pattern +
                (barcode ? QStringLiteral(" AND      reader.cert_id = reader_cert.cert_id ")
                         : QStringLiteral(" AND      reader.cert_id=reader_cert.cert_id ")) +
                QStringLiteral(" AND      reader_cert.cert_flag <> ") + LIB_SqlQuote("0");
@@ -176,7 +171,7 @@ QString statementOf(const LookupTexts& texts, Group group, const QString& operat
                                                   : QStringLiteral(" SELECT    DISTINCT reader.cert_id ")) +
                   QStringLiteral(" FROM     reader,reader_cert "
                                  " WHERE    reader.cert_id=reader_cert.cert_id ") +
-                  latin(texts.managementKey) + pattern;
+                  QString::fromLatin1(texts.managementKey) + pattern;
         }
         // Only lost cards count for a renewal of a lost card; every card,
         // cancelled ones too, for the log.
@@ -194,12 +189,12 @@ QString statementOf(const LookupTexts& texts, Group group, const QString& operat
                                                : QStringLiteral(" SELECT DISTINCT reader.cert_id,reader_cert.redr_cert_id ")) +
                QStringLiteral("   FROM reader,reader_cert "
                               "  WHERE reader.cert_id=reader_cert.cert_id ") +
-               latin(texts.violationKey) + pattern + QStringLiteral("    AND reader_cert.cert_flag <> ") +
+               QString::fromLatin1(texts.violationKey) + pattern + QStringLiteral("    AND reader_cert.cert_flag <> ") +
                LIB_SqlQuote("0");
     case Group::Reservation:
         return QStringLiteral(" SELECT DISTINCT reader.cert_id "
                               "   FROM reader_cert,reader ") +
-               latin(texts.infoKey) + pattern + QStringLiteral("    AND reader_cert.cert_flag <> ") +
+               QString::fromLatin1(texts.infoKey) + pattern + QStringLiteral("    AND reader_cert.cert_flag <> ") +
                LIB_SqlQuote("0") + QStringLiteral("    AND reader_cert.cert_id = reader.cert_id ");
     case Group::ReaderInfo:
         if (barcode) {
@@ -211,7 +206,7 @@ QString statementOf(const LookupTexts& texts, Group group, const QString& operat
         }
         return QStringLiteral(" SELECT reader.cert_id "
                               "   FROM reader ") +
-               latin(texts.infoKey) + pattern + QStringLiteral(" ORDER BY reader.cert_id ");
+               QString::fromLatin1(texts.infoKey) + pattern + QStringLiteral(" ORDER BY reader.cert_id ");
     }
     return {};
 }
@@ -249,7 +244,7 @@ void noReader(const LookupTexts& texts, Group group, const QString& operation, c
         } else if (operation == u"log") {
             if (barcode)
                 setPointer(vbDefault);
-            LIB_ShowMsg(latin(texts.logNone), 0);
+            LIB_ShowMsg(QString::fromLatin1(texts.logNone), 0);
         } else {
             const QString message = QString::fromUtf16(texts.lossNone);
             if (LIB_ShowMsg(message, 0) == 1 && message.startsWith(u'Q'))
@@ -263,7 +258,7 @@ void noReader(const LookupTexts& texts, Group group, const QString& operation, c
         return;
     case Group::ReaderInfo:
         setPointer(vbDefault);
-        LIB_ShowMsg(latin(texts.infoNone), 0);
+        LIB_ShowMsg(QString::fromLatin1(texts.infoNone), 0);
         return;
     }
 }

@@ -20,6 +20,7 @@
 #include "platform/runtime/conversion.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/runtimeerror.h"
+#include "platform/ui/colors.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/tabstrip.h"
@@ -41,9 +42,7 @@
 
 namespace {
 
-constexpr qint32 kRed = 255;
 constexpr qint32 kBlack = 0;
-constexpr qint32 kDarkBlue = 8388608;  // RGB (0, 0, 128)
 constexpr qint32 kLightYellow = 14680063;  // RGB (255, 255, 223): lent through the hand-held reader
 constexpr qint32 kWhite = 16777215;
 
@@ -270,7 +269,7 @@ void frmRedrInfo::subLoadLendInfo()
             }
             // Texts compared: a loan due today is not late, also an hour
             // loan whose hour has passed; one without a due date is.
-            vsInfo->SetCellForeColor(row, 0, row, last, rows(r, 6).toText() < today ? kRed : kBlack);
+            vsInfo->SetCellForeColor(row, 0, row, last, rows(r, 6).toText() < today ? ui::vbRed : kBlack);
             vsInfo->SetCellBackColor(row, 0, row, last, pdaBackColor(rows(r, 15)));
         }
     } catch (...) {
@@ -331,7 +330,7 @@ void frmRedrInfo::subShowPageLendHist(qint64 intStartLine)
                 }
                 vsInfo->SetTextMatrix(row, f + 1, text);
             }
-            vsInfo->SetCellForeColor(row, 1, row, last, greaterThanZero(rows(r, 7)) ? kRed : kBlack);
+            vsInfo->SetCellForeColor(row, 1, row, last, greaterThanZero(rows(r, 7)) ? ui::vbRed : kBlack);
             vsInfo->SetCellBackColor(row, 1, row, last, pdaBackColor(rows(r, 24)));
         }
     });
@@ -497,7 +496,7 @@ void frmRedrInfo::subLoadExceedInfo()
                 }
                 vsInfo->SetTextMatrix(row, f + 1, text);
             }
-            vsInfo->SetCellForeColor(row, 1, row, last, rows(r, 18).toText() == u"0" ? kRed : kDarkBlue);
+            vsInfo->SetCellForeColor(row, 1, row, last, rows(r, 18).toText() == u"0" ? ui::vbRed : ui::kDarkBlue);
         }
     });
 }
@@ -555,7 +554,7 @@ void frmRedrInfo::subLoadLostInfo()
             };
             const auto named = kTypes.find(type);
             vsInfo->SetTextMatrix(row, 13, named != kTypes.end() ? named->second : type);
-            vsInfo->SetCellForeColor(row, 0, row, last, type == u"4" ? kRed : kBlack);
+            vsInfo->SetCellForeColor(row, 0, row, last, type == u"4" ? ui::vbRed : kBlack);
         }
     } catch (...) {
     }

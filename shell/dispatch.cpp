@@ -78,11 +78,6 @@ const ConsignPage* consignPageOf(const QString& key, bool fromToolbar)
 constexpr char kUpdatePageKey[] = "UpdatePage";
 constexpr char kDefaultUpdatePage[] = "https://www.vorlex.example/update.php";
 
-QString text(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
-
 // What the "not provided" message names: the command as the worker chose it,
 // or, for an item without a caption, the window behind it.
 QString commandName(const QString& chosen, const QString& window)
@@ -99,7 +94,7 @@ void frmMain::cmdBar_ButtonClick(ui::CommandItem* item)
     const QString key = item->Key();
     const auto is = [&key](const char* name) { return key == QLatin1String(name); };
     const QString chosen = CommandCaption(*item);
-    const auto named = [&chosen](const char16_t* window) { return commandName(chosen, text(window)); };
+    const auto named = [&chosen](const char16_t* window) { return commandName(chosen, QString::fromUtf16(window)); };
 
     if (runConsignPage(key, chosen, false))
         return;
@@ -215,7 +210,7 @@ bool frmMain::runConsignPage(const QString& key, const QString& command, bool fr
     if (LIB_CheckRight(QString::fromLatin1(page->right), kind, true) == 0)
         return true;
     QWidget* window =
-        OpenLaterWindow(QString::fromLatin1(page->desk.window), commandName(command, text(page->desk.caption)), this);
+        OpenLaterWindow(QString::fromLatin1(page->desk.window), commandName(command, QString::fromUtf16(page->desk.caption)), this);
     if (!window)
         return true;
     // Looked up before the desk shows: a desk without its pages is a fault
@@ -260,7 +255,7 @@ void frmMain::ShowReaderInfo()
     // beside this reader's id.
     if (ReadReaderCardBarcode(gstrRedrCertId, gstrRedrBarcode) < 0)
         LIB_ErrorHandle();
-    if (QWidget* window = OpenLaterWindow(QStringLiteral("frmRedrInfo"), text(u"读者信息查询"), this)) {
+    if (QWidget* window = OpenLaterWindow(QStringLiteral("frmRedrInfo"), QString::fromUtf16(u"读者信息查询"), this)) {
         const QPointer<QWidget> opened(window);
         pages::Of<pages::Initialize>(window).pInitialize();
         // A reader that cannot be read closes the window in its set-up.
@@ -272,9 +267,9 @@ void frmMain::ShowReaderInfo()
 void frmMain::ReLogin()
 {
     QPointer<frmCircLogo> login = new frmCircLogo(this);
-    login->subSetMode(text(u"登录"));
+    login->subSetMode(QString::fromUtf16(u"登录"));
     login->m_bReLogin = true;
-    login->subShowStatus(text(u"用户重新登录"));
+    login->subShowStatus(QString::fromUtf16(u"用户重新登录"));
     // Only a check passed in this window counts: a window left with its exit
     // link must not find the flag of the last login still set.
     gblnDlgOk = false;
@@ -354,7 +349,7 @@ void frmMain::showAbout()
     }
     if (!about)
         about = new frmCircLogo(this);
-    about->subSetMode(text(u"关于"));
+    about->subSetMode(QString::fromUtf16(u"关于"));
     ui::BringToFront(*about);
 }
 

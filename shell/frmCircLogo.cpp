@@ -13,6 +13,7 @@
 #include "marc/marcpara.h"
 #include "platform/runtime/strings.h"
 #include "platform/text/paths.h"
+#include "platform/ui/classickeys.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/messageseam.h"
@@ -132,11 +133,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     // Only the button a change made the default answers Enter.
     button->setAutoDefault(false);
     return button;
-}
-
-bool isEnter(const QKeyEvent& key)
-{
-    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
 }
 
 // A window opened from the about box: modal, so that the box stays open under it.
@@ -648,7 +644,7 @@ bool frmCircLogo::cboUser_KeyPress(QKeyEvent& key)
 {
     if (key.key() == Qt::Key_Backspace)
         return false;
-    if (isEnter(key)) {
+    if (ui::IsEnterKey(key)) {
         if (cboUser->currentText().isEmpty())
             return false;
         txtPwd->setFocus(Qt::OtherFocusReason);
@@ -678,7 +674,7 @@ bool frmCircLogo::eventFilter(QObject* watched, QEvent* event)
             Trap([&] { refused = cboUser_KeyPress(key); });
             return refused;
         }
-        if (watched == txtPwd && isEnter(key)) {
+        if (watched == txtPwd && ui::IsEnterKey(key)) {
             cmdLogin_Click();
             return true;
         }

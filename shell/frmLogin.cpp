@@ -5,6 +5,7 @@
 #include "core/lasterror.h"
 #include "core/oplog.h"
 #include "platform/runtime/strings.h"
+#include "platform/ui/classickeys.h"
 #include "platform/ui/passwordbox.h"
 #include "platform/ui/twips.h"
 #include "shell/frmChgPwd.h"
@@ -16,15 +17,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-
-namespace {
-
-bool isEnter(const QKeyEvent& key)
-{
-    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-}
-
-}  // namespace
 
 frmLogin::frmLogin(QWidget* parent)
     : Form(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -175,7 +167,7 @@ bool frmLogin::eventFilter(QObject* watched, QEvent* event)
             Trap([this] { F1_Press(); });
             return true;
         }
-        if (watched == txtName && isEnter(key) && !txtName->text().isEmpty()) {
+        if (watched == txtName && ui::IsEnterKey(key) && !txtName->text().isEmpty()) {
             txtPwd->setFocus(Qt::OtherFocusReason);
             return true;
         }

@@ -143,11 +143,6 @@ const std::vector<ToolButton>& standardButtons()
     return buttons;
 }
 
-QString text(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
-
 ui::ImageList mainImages()
 {
     ui::ImageList images(QSize(16, 16));
@@ -163,7 +158,7 @@ ui::ImageList mainImages()
 
 void addEntry(ui::CommandBar& control, const MenuEntry& e)
 {
-    control.AddItem(QString::fromLatin1(e.key), {}, text(e.caption), e.style, e.tipIsCaption ? text(e.caption) : QString(),
+    control.AddItem(QString::fromLatin1(e.key), {}, QString::fromUtf16(e.caption), e.style, e.tipIsCaption ? QString::fromUtf16(e.caption) : QString(),
                     e.shortcutKey, e.shortcutShift);
 }
 
@@ -176,7 +171,7 @@ void frmMain::BuildMainMenu()
 
     cmdBar->SetUpdateSwitch(false);
     for (const Menu& menu : mainMenus()) {
-        cmdBar->AddItem(QString::fromLatin1(menu.key), {}, text(menu.caption));
+        cmdBar->AddItem(QString::fromLatin1(menu.key), {}, QString::fromUtf16(menu.caption));
         for (const MenuEntry& e : menu.entries) {
             addEntry(*cmdBar, e);
             // The two check items start as the toolbar and the status bar start: shown.
@@ -191,7 +186,7 @@ void frmMain::BuildMainMenu()
     for (const SuiteModule& module : m_modules)
         cmdBar->AddItem(module.MenuKey(), {}, module.name, CommandStyle::Normal, module.name);
 
-    ui::CommandBand& menuMain = cmdBar->AddBar(QStringLiteral("MenuMain"), text(u"菜单栏"));
+    ui::CommandBand& menuMain = cmdBar->AddBar(QStringLiteral("MenuMain"), QString::fromUtf16(u"菜单栏"));
     for (const Menu& menu : mainMenus())
         menuMain.Append(cmdBar->Item(QString::fromLatin1(menu.key)));
     for (const Menu& menu : mainMenus()) {
@@ -213,10 +208,10 @@ void frmMain::BuildMainMenu()
     tbToolBar->SetUpdateSwitch(false);
     for (const ToolButton& b : standardButtons()) {
         const bool split = b.caption[0] == u'\0';
-        tbToolBar->AddItem(QString::fromLatin1(b.key), QString::fromLatin1(b.image), text(b.caption),
-                           split ? CommandStyle::Separator : CommandStyle::Normal, text(b.caption));
+        tbToolBar->AddItem(QString::fromLatin1(b.key), QString::fromLatin1(b.image), QString::fromUtf16(b.caption),
+                           split ? CommandStyle::Separator : CommandStyle::Normal, QString::fromUtf16(b.caption));
     }
-    ui::CommandBand& standard = tbToolBar->AddBar(QStringLiteral("Standard"), text(u"工具栏"));
+    ui::CommandBand& standard = tbToolBar->AddBar(QStringLiteral("Standard"), QString::fromUtf16(u"工具栏"));
     for (const ToolButton& b : standardButtons())
         standard.Append(tbToolBar->Item(QString::fromLatin1(b.key)));
     tbToolBar->SetImageList(ilsMain);

@@ -44,8 +44,6 @@ const QString kBakKey = QStringLiteral("ZI4_strBak");
 
 const QString kSignatureFile = QStringLiteral("Lt\\ZI4_Email_Name.ini");
 const QString kBodyFile = QStringLiteral("Lt\\ZI4_Email_Body.ini");
-const QString kCrLf = QStringLiteral("\r\n");
-
 QString setting(const QString& key, const QString& defaultValue)
 {
     return rt::GetSetting(App::Title(), kSection, key, defaultValue);

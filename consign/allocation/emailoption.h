@@ -19,6 +19,9 @@
 
 #include <vector>
 
+// The line end of the e-mail files and of a mail's text.
+inline const QString kCrLf = QStringLiteral("\r\n");
+
 // Filled at login (ZI4_LoadEmailOption); read by the arrival manager's
 // e-mail guard and by the notices.
 extern QString gstrSmtpAddress;

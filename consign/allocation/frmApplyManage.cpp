@@ -57,12 +57,12 @@ QString OpenRequest(const QString& callNo, const QString& location, const QStrin
 }
 
 // ---- Layout (twips, as designed) -------------------------------------------
-constexpr double kWindowWidth = 11400;
-constexpr double kWindowHeight = 8100;
-constexpr double kFrameLeft = 45;
-constexpr double kFrameTop = 450;
-constexpr double kFrameWidthMargin = 210;
-constexpr double kFrameHeightMargin = 1000;
+constexpr double kApplyManageWindowWidth = 11400;
+constexpr double kApplyManageWindowHeight = 8100;
+constexpr double kApplyManageFrameLeft = 45;
+constexpr double kApplyManageFrameTop = 450;
+constexpr double kApplyManageFrameWidthMargin = 210;
+constexpr double kApplyManageFrameHeightMargin = 1000;
 constexpr double kBookLeft = 120;
 constexpr double kBookTop = 300;
 constexpr double kQueueFrameLeft = 105;
@@ -71,7 +71,7 @@ constexpr double kReaderLeft = 105;
 constexpr double kReaderTop = 285;
 constexpr double kReaderHeight = 2595;
 
-const desk::ToolItem kToolItems[] = {
+const desk::ToolItem kApplyManageToolItems[] = {
     {"Split1", u"", CommandStyle::Separator},
     {"Search", u"", CommandStyle::Control},
     {"Split2", u"", CommandStyle::Separator},
@@ -89,7 +89,7 @@ const desk::ToolItem kToolItems[] = {
 // and list, which lie on the bar at its left.
 constexpr int kSearchSlotWidth = 176;
 
-ui::ImageList toolBarImages()
+ui::ImageList applyManageToolBarImages()
 {
     ui::ImageList images(QSize(16, 16));
     images.Add(QStringLiteral("Modify"), DrawToolIcon([](QPainter& p) {
@@ -290,7 +290,7 @@ frmApplyManage::frmApplyManage(QWidget* parent) : PagedWindow(parent)
 
     tbFindManage = new ui::CommandBar(this);
     tbFindManage->setObjectName(QStringLiteral("tbFindManage"));
-    ilsToolBar = toolBarImages();
+    ilsToolBar = applyManageToolBarImages();
 
     lblTitle = new QLabel(QStringLiteral("馆藏地："), tbFindManage);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -316,9 +316,9 @@ frmApplyManage::frmApplyManage(QWidget* parent) : PagedWindow(parent)
                         {{u"证件号", 12}, {u"姓名", 10}, {u"读者类型", 12}, {u"读者等级", 10}, {u"委托日期", 20},
                          {u"委托保留天数", 12}, {u"委托截止日期", 12}});
 
-    resize(ui::TwipsSize(kWindowWidth, kWindowHeight));
+    resize(ui::TwipsSize(kApplyManageWindowWidth, kApplyManageWindowHeight));
     DeclarePages(*tbFindManage, {{.frame = fraBack[0]}},
-                 {kFrameLeft, kFrameTop, kFrameWidthMargin, kFrameHeightMargin});
+                 {kApplyManageFrameLeft, kApplyManageFrameTop, kApplyManageFrameWidthMargin, kApplyManageFrameHeightMargin});
     Form_Load();
 
     On(cmbLocation, &QComboBox::currentIndexChanged, [this](int index) {
@@ -348,7 +348,7 @@ void frmApplyManage::Form_Load()
 void frmApplyManage::BuildApplyManageToolbar()
 {
     BuildBand(
-        kToolItems, ilsToolBar,
+        kApplyManageToolItems, ilsToolBar,
         [this](ui::CommandItem* item) { runAction([this, item] { tbFindManage_ButtonClick(item); }); },
         {imgSearch, kSearchSlotWidth});
     // The location label and list lie on the bar, over the room kept for them.

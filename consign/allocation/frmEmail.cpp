@@ -28,8 +28,6 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
 // The count box: a plain box with OK alone, under the program's title.
 void showCount(const QString& text)
 {

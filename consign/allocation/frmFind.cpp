@@ -40,11 +40,6 @@ namespace {
 
 using ui::CommandStyle;
 
-QString text(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
-
 // The four pages lie at one place under the command bar; each page's grid
 // takes the page's width less kGridWidthMargin and its height less a margin
 // of its own, which leaves room for what stands above it.
@@ -224,7 +219,7 @@ void frmFind::buildConnectToolbar()
     };
     for (const Button& b : {Button{"Connect", u"接收"}, Button{"Print", u"打印"}}) {
         const QString key = QString::fromLatin1(b.key);
-        QAction* action = tbConnect->addAction(ilsConnect.Image(key), text(b.caption));
+        QAction* action = tbConnect->addAction(ilsConnect.Image(key), QString::fromUtf16(b.caption));
         action->setObjectName(key);
         On(action, &QAction::triggered, [this, key] { tbConnect_ButtonClick(key); });
     }
@@ -300,7 +295,7 @@ void frmFind::buildFindListPage()
 
     const char16_t* const types[] = {u"查看全部书刊", u"查看已接收书刊", u"查看未接收书刊"};
     for (std::size_t i = 0; i < optType.size(); ++i) {
-        optType[i] = new QRadioButton(text(types[i]), criteria);
+        optType[i] = new QRadioButton(QString::fromUtf16(types[i]), criteria);
         optType[i]->setObjectName(QStringLiteral("optType_%1").arg(i));
         ui::SetControlArrayElement(optType[i], QStringLiteral("optType"), static_cast<int>(i));
         optType[i]->setGeometry(ui::TwipsRect(labelLeft[i], thirdRow, 3000, 330));

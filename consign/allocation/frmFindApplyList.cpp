@@ -5,6 +5,7 @@
 // through the print preview. The page only reads.
 
 #include "consign/allocation/frmFind.h"
+#include "consign/allocation/listwindows.h"
 #include "core/messages.h"
 
 #include "consign/allocation/locationgroups.h"
@@ -49,17 +50,6 @@ const QString& noRequestsText()
 void informNoRequests()
 {
     LIB_ShowPlainBox(noRequestsText(), ui::MessageIcon::Information);
-}
-
-QString dateText(const QDateEdit& picker)
-{
-    return picker.date().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QString inGroup(const QString& column, const QString& group)
-{
-    return QStringLiteral(" AND ") + column + QStringLiteral(" IN (SELECT location FROM location_lst ") +
-           QStringLiteral(" WHERE location_property=") + LIB_SqlQuote(group) + QStringLiteral(")");
 }
 
 // What the grid shows of the requests besides their own fields, read for the
@@ -185,8 +175,8 @@ void frmFind::cmdApplySearch_Click()
 {
     try {
         Screen.SetMousePointer(vbHourglass);
-        m_strApplyBegin = dateText(*dtpApplyBegin);
-        m_strApplyEnd = dateText(*dtpApplyEnd);
+        m_strApplyBegin = DateText(*dtpApplyBegin);
+        m_strApplyEnd = DateText(*dtpApplyEnd);
 
         gstrSQL = QStringLiteral("SELECT relegate_lst.call_no,marc.marc_rec_no,relegate_lst.relegate_location,"
                                  "relegate_lst.cert_id,reader.name,relegate_lst.location,reader.tele,reader.mobile,"
@@ -202,9 +192,9 @@ void frmFind::cmdApplySearch_Click()
                   QStringLiteral(" AND reader.redr_type_code=reader_type.redr_type_code ") +
                   QStringLiteral(" AND call_no_lst.marc_rec_no=marc.marc_rec_no ");
         if (!LastEntryChosen(*cmbApplyTeam))
-            gstrSQL += inGroup(QStringLiteral("relegate_lst.relegate_location"), ChosenCode(*cmbApplyTeam, m_varTeam));
+            gstrSQL += InLocationGroup(QStringLiteral("relegate_lst.relegate_location"), ChosenCode(*cmbApplyTeam, m_varTeam));
         if (!LastEntryChosen(*cmbApplyTeamII))
-            gstrSQL += inGroup(QStringLiteral("relegate_lst.location"), ChosenCode(*cmbApplyTeamII, m_varTeam));
+            gstrSQL += InLocationGroup(QStringLiteral("relegate_lst.location"), ChosenCode(*cmbApplyTeamII, m_varTeam));
         if (!LastEntryChosen(*cmbApplyLocation))
             gstrSQL += QStringLiteral(" AND relegate_lst.location=") +
                        LIB_SqlQuote(ChosenCode(*cmbApplyLocation, m_varApplyLocation));

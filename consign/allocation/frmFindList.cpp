@@ -3,6 +3,7 @@
 // allocations made at page 书刊划到.
 #include "consign/allocation/frmFind.h"
 
+#include "consign/allocation/listwindows.h"
 #include "consign/allocation/locationgroups.h"
 #include "consign/desk/consignrecords.h"
 #include "core/codetables.h"
@@ -58,24 +59,6 @@ constexpr int kFindMarcColumn = 13;
 
 // The text colour of a hold whose keep period has ended.
 constexpr qint32 kExpiredHoldColor = 0xFF;
-
-// The plain boxes of the lists: information icon, OK, the program's title.
-void Inform(const QString& message)
-{
-    LIB_ShowPlainBox(message, ui::MessageIcon::Information);
-}
-
-// This workstation's location group; empty when the workstation's location
-// has none.
-QString ownGroup()
-{
-    return gvarLocationProperty.IsEmpty() ? QString() : gvarLocationProperty(2, 0).toText();
-}
-
-QString dateText(const QDateEdit& picker)
-{
-    return picker.date().toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 // The allocation list. A reader is reached through one valid card: the
 // card's barcode shown is the least of the reader's valid ones, so a reader
@@ -177,15 +160,15 @@ void searchAllocationList(frmFind& d)
         // is on: "所有馆藏组" carries no code and so never matches, nor does
         // any entry at a workstation whose location has no group.
         if (LIB_GetSysPara(40).toBool()) {
-            const QString own = ownGroup();
+            const QString own = OwnLocationGroup();
             if (LastEntryChosen(*d.cmbFindTeam) || own.isEmpty() || ChosenCode(*d.cmbFindTeam, d.m_varTeam) != own) {
                 LIB_ShowMsg(QStringLiteral("E本地不是该书的接收地。"), 0);
                 return;
             }
         }
         Screen.SetMousePointer(vbHourglass);
-        d.m_strFindBegin = dateText(*d.dtpFindBegin);
-        d.m_strFindEnd = dateText(*d.dtpFindEnd);
+        d.m_strFindBegin = DateText(*d.dtpFindBegin);
+        d.m_strFindEnd = DateText(*d.dtpFindEnd);
 
         // Allocated or received; lent and later states never show here.
         static const QString* const flags[] = {nullptr, &ArrivalFlag::Received, &ArrivalFlag::Allocated};

@@ -35,27 +35,17 @@ namespace {
 
 using ui::CommandStyle;
 
-QString text(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
-
-QString quoted(const char* value)
-{
-    return LIB_SqlQuote(QString::fromLatin1(value));
-}
-
 // The window's design, in twips.
-constexpr double kWindowWidth = 11880;
-constexpr double kWindowHeight = 7400;
-constexpr double kFrameLeft = 90;
-constexpr double kFrameTop = 480;
-constexpr double kFrameWidthMargin = 210;
-constexpr double kFrameHeightMargin = 1000;
-constexpr double kGridLeft = 120;
-constexpr double kGridTop = 300;
-constexpr double kGridWidthMargin = 240;
-constexpr double kGridHeightMargin = 420;
+constexpr double kFindManageWindowWidth = 11880;
+constexpr double kFindManageWindowHeight = 7400;
+constexpr double kFindManageFrameLeft = 90;
+constexpr double kFindManageFrameTop = 480;
+constexpr double kFindManageFrameWidthMargin = 210;
+constexpr double kFindManageFrameHeightMargin = 1000;
+constexpr double kFindManageGridLeft = 120;
+constexpr double kFindManageGridTop = 300;
+constexpr double kFindManageGridWidthMargin = 240;
+constexpr double kFindManageGridHeightMargin = 420;
 // The width of the bar's location choice, in pixels.
 constexpr int kSearchWidth = 176;
 
@@ -65,7 +55,7 @@ constexpr char kReleasedFlag[] = "4";
 constexpr char kReleaseLogCode[] = "44008";
 constexpr char kKeepDaysLogCode[] = "44007";
 
-const desk::ToolItem kToolItems[] = {
+const desk::ToolItem kFindManageToolItems[] = {
     {"Split1", u"", CommandStyle::Separator},        {"Search", u"", CommandStyle::Control},
     {"Split2", u"", CommandStyle::Separator},        {"Modify", u"修改", CommandStyle::Normal},
     {"Delete", u"删除", CommandStyle::Normal},       {"Split3", u"", CommandStyle::Separator},
@@ -73,7 +63,7 @@ const desk::ToolItem kToolItems[] = {
     {"Email", u"邮件", CommandStyle::Normal},        {"Split5", u"", CommandStyle::Separator},
 };
 
-ui::ImageList toolBarImages()
+ui::ImageList findManageToolBarImages()
 {
     ui::ImageList images(QSize(16, 16));
     images.Add(QStringLiteral("Modify"), DrawToolIcon([](QPainter& p) {
@@ -115,14 +105,14 @@ struct Column {
 // The arrival and notice dates may carry the time of day (a receipt that
 // restarts the keep period writes the server's date and time): their columns
 // take the whole text.
-const Column kColumns[] = {
+const Column kFindManageColumns[] = {
     {u"索书号", 9.25},        {u"财产号", 9},           {u"题名", 12},      {u"证件号", 8.58},
     {u"姓名", 7.12},          {u"委托到书日期", 17.5},  {u"到书通知日期", 17.5}, {u"保留天数", 6.75},
     {u"保留截至日期", 9.75},  {u"<MARC_REC_NO>", 10.58},
 };
 
 // The plain boxes of the e-mail guard: OK alone, the program's title.
-void Inform(const QString& message)
+void InformWithoutIcon(const QString& message)
 {
     LIB_ShowPlainBox(message, ui::MessageIcon::None);
 }
@@ -133,7 +123,7 @@ void Inform(const QString& message)
 QString expiredArrivals(const QString& today, const QString& location)
 {
     return QStringLiteral(" WHERE relegate_arri_lst.relegate_keep_end_date<") + LIB_SqlQuote(today) +
-           QStringLiteral(" AND relegate_arri_lst.relegate_end_flag<") + quoted(kUncollectedBelow) +
+           QStringLiteral(" AND relegate_arri_lst.relegate_end_flag<") + LIB_SqlQuote(kUncollectedBelow) +
            QStringLiteral(" AND EXISTS (SELECT 1 FROM item WHERE item.prop_no=relegate_arri_lst.prop_no") +
            QStringLiteral(" AND item.location=") + LIB_SqlQuote(location) + QStringLiteral(")");
 }
@@ -173,7 +163,7 @@ frmFindManage::frmFindManage(QWidget* parent) : PagedWindow(parent)
     tbFindManage = new ui::CommandBar(this);
     tbFindManage->setObjectName(QStringLiteral("tbFindManage"));
     tbFindManage->setFont(ui::WindowFont(ui::kSongTi, 9));
-    ilsToolBar = toolBarImages();
+    ilsToolBar = findManageToolBarImages();
 
     // The location choice sits on the bar, in the holder of its "Search" item.
     imgSearch = new QWidget(this);
@@ -195,22 +185,22 @@ frmFindManage::frmFindManage(QWidget* parent) : PagedWindow(parent)
 
     spdBook = new ui::Grid(ui::GridKind::Spread, fraBack);
     spdBook->setObjectName(QStringLiteral("spdBook"));
-    spdBook->setGeometry(ui::TwipsRect(kGridLeft, kGridTop, kWindowWidth - kFrameWidthMargin - kGridWidthMargin,
-                                       kWindowHeight - kFrameHeightMargin - kGridHeightMargin));
+    spdBook->setGeometry(ui::TwipsRect(kFindManageGridLeft, kFindManageGridTop, kFindManageWindowWidth - kFindManageFrameWidthMargin - kFindManageGridWidthMargin,
+                                       kFindManageWindowHeight - kFindManageFrameHeightMargin - kFindManageGridHeightMargin));
     spdBook->SetOperationMode(ui::SpreadOperationMode::ReadOnly);
-    spdBook->SetMaxCols(static_cast<int>(std::size(kColumns)));
-    for (int col = 1; const Column& c : kColumns) {
-        spdBook->SetTextMatrix(0, col, text(c.title));
+    spdBook->SetMaxCols(static_cast<int>(std::size(kFindManageColumns)));
+    for (int col = 1; const Column& c : kFindManageColumns) {
+        spdBook->SetTextMatrix(0, col, QString::fromUtf16(c.title));
         spdBook->SetColWidthChars(col, c.width);
         ++col;
     }
     spdBook->SetColHidden(10, true);
     spdBook->SetColWidthChars(0, 2.25);
 
-    resize(ui::TwipsSize(kWindowWidth, kWindowHeight));
+    resize(ui::TwipsSize(kFindManageWindowWidth, kFindManageWindowHeight));
     DeclarePages(*tbFindManage, {{.frame = fraBack}},
-                 {kFrameLeft, kFrameTop, kFrameWidthMargin, kFrameHeightMargin, kGridWidthMargin},
-                 {{spdBook, kGridHeightMargin}});
+                 {kFindManageFrameLeft, kFindManageFrameTop, kFindManageFrameWidthMargin, kFindManageFrameHeightMargin, kFindManageGridWidthMargin},
+                 {{spdBook, kFindManageGridHeightMargin}});
     Form_Load();
 
     On(cmbLocation, &QComboBox::currentIndexChanged, [this](int) { cmbLocation_Click(); });
@@ -236,7 +226,7 @@ void frmFindManage::Form_Load()
 void frmFindManage::BuildFindManageToolbar()
 {
     BuildBand(
-        kToolItems, ilsToolBar, [this](ui::CommandItem* item) { tbFindManage_ButtonClick(item); },
+        kFindManageToolItems, ilsToolBar, [this](ui::CommandItem* item) { tbFindManage_ButtonClick(item); },
         {imgSearch, kSearchWidth});
 }
 
@@ -284,7 +274,7 @@ qint16 frmFindManage::cmbLocation_Click()
                   QStringLiteral(" FROM relegate_arri_lst,item,reader ") + QStringLiteral(" WHERE item.location=") +
                   LIB_SqlQuote(chosenLocation()) + QStringLiteral(" AND relegate_arri_lst.prop_no=item.prop_no ") +
                   QStringLiteral(" AND relegate_arri_lst.cert_id=reader.cert_id ") +
-                  QStringLiteral(" AND relegate_arri_lst.relegate_end_flag<") + quoted(kUncollectedBelow) +
+                  QStringLiteral(" AND relegate_arri_lst.relegate_end_flag<") + LIB_SqlQuote(kUncollectedBelow) +
                   QStringLiteral(" ORDER BY relegate_arri_lst.relegate_keep_end_date ");
         SelectResult arrivals;
         gintRet = LIB_DB_Select(gstrSQL, arrivals, 0);
@@ -348,11 +338,11 @@ void frmFindManage::tbFindManage_ButtonClick(ui::CommandItem* item)
 void frmFindManage::ShowEmailWindow()
 {
     if (gstrSmtpAddress.isEmpty()) {
-        Inform(text(u"请设置好SMTP服务器地址。"));
+        InformWithoutIcon(QString::fromUtf16(u"请设置好SMTP服务器地址。"));
         return;
     }
     if (gstrEmailAddress.isEmpty() && gintEmailBak == 1) {
-        Inform(text(u"请设置好发件人Email地址。"));
+        InformWithoutIcon(QString::fromUtf16(u"请设置好发件人Email地址。"));
         return;
     }
     QPointer<frmEmail> dialog = new frmEmail(this);
@@ -389,7 +379,7 @@ void frmFindManage::EditArrivalKeepDays(int /*col*/, int row)
         gstrSQL = QStringLiteral(" UPDATE relegate_arri_lst SET relegate_keep_days=") + LIB_SqlQuote(m_strKeepDay) +
                   QStringLiteral(",") + QStringLiteral(" relegate_keep_end_date=") + LIB_SqlQuote(m_strEndDate) +
                   QStringLiteral(" WHERE cert_id=") + LIB_SqlQuote(m_strCertId) + QStringLiteral(" AND prop_no=") +
-                  LIB_SqlQuote(m_strPropNo) + QStringLiteral(" AND relegate_end_flag<") + quoted(kUncollectedBelow);
+                  LIB_SqlQuote(m_strPropNo) + QStringLiteral(" AND relegate_end_flag<") + LIB_SqlQuote(kUncollectedBelow);
         gintRet = LIB_DB_ExecuteExpect(gstrSQL, 1);
         if (gintRet < 0) {
             transaction.Rollback();
@@ -444,9 +434,9 @@ qint16 frmFindManage::ReleaseArrival()
                   LIB_SqlQuote(today) + QStringLiteral(",") + QStringLiteral(" relegate_ret_date=") +
                   LIB_SqlQuote(today) + QStringLiteral(",") + QStringLiteral(" relegate_ret_location=") +
                   LIB_SqlQuote(pickup) + QStringLiteral(",") + QStringLiteral(" relegate_end_flag=") +
-                  quoted(kReleasedFlag) + QStringLiteral(" WHERE cert_id=") + LIB_SqlQuote(m_strCertId) +
+                  LIB_SqlQuote(kReleasedFlag) + QStringLiteral(" WHERE cert_id=") + LIB_SqlQuote(m_strCertId) +
                   QStringLiteral(" AND prop_no=") + LIB_SqlQuote(m_strPropNo) +
-                  QStringLiteral(" AND relegate_end_flag<") + quoted(kUncollectedBelow);
+                  QStringLiteral(" AND relegate_end_flag<") + LIB_SqlQuote(kUncollectedBelow);
         gintRet = LIB_DB_ExecuteExpect(gstrSQL, 1);
         if (gintRet < 0)
             return fail();
@@ -478,7 +468,7 @@ qint16 frmFindManage::ReleaseArrival()
                 return fail();
         }
 
-        gstrSQL = QStringLiteral(" UPDATE item SET book_lend_flag=") + quoted("0") + QStringLiteral(" WHERE prop_no=") +
+        gstrSQL = QStringLiteral(" UPDATE item SET book_lend_flag=") + LIB_SqlQuote("0") + QStringLiteral(" WHERE prop_no=") +
                   LIB_SqlQuote(m_strPropNo);
         gintRet = LIB_DB_Execute(gstrSQL, 0);
         if (gintRet < 0)
@@ -566,7 +556,7 @@ qint16 frmFindManage::ReleaseExpiredArrivals()
             gintRet = LIB_DB_Execute(gstrSQL, 0);
             if (gintRet < 0)
                 return fail();
-            gstrSQL = QStringLiteral(" UPDATE item SET book_lend_flag=") + quoted("0") + choices.copies;
+            gstrSQL = QStringLiteral(" UPDATE item SET book_lend_flag=") + LIB_SqlQuote("0") + choices.copies;
             gintRet = LIB_DB_Execute(gstrSQL, 0);
             if (gintRet < 0)
                 return fail();
@@ -576,7 +566,7 @@ qint16 frmFindManage::ReleaseExpiredArrivals()
                       LIB_SqlQuote(today) + QStringLiteral(",") + QStringLiteral(" relegate_ret_date=") +
                       LIB_SqlQuote(today) + QStringLiteral(",") +
                       QStringLiteral(" relegate_ret_location=relegate_location,") +
-                      QStringLiteral(" relegate_end_flag=") + quoted(kReleasedFlag) + condition;
+                      QStringLiteral(" relegate_end_flag=") + LIB_SqlQuote(kReleasedFlag) + condition;
             gintRet = LIB_DB_ExecuteExpect(gstrSQL, expired.RowCount());
             if (gintRet < 0)
                 return fail();

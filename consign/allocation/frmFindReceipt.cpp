@@ -6,6 +6,7 @@
 
 #include "consign/allocation/frmFind.h"
 
+#include "consign/allocation/listwindows.h"
 #include "consign/allocation/locationgroups.h"
 #include "core/codetables.h"
 #include "core/config.h"
@@ -51,17 +52,6 @@ constexpr int KeepEndDate = 9;
 constexpr int MarcNo = 13;
 constexpr int KeepDays = 14;
 }  // namespace ListCol
-
-// This workstation's location group; empty when its location has none.
-QString ownGroup()
-{
-    return gvarLocationProperty.IsEmpty() ? QString() : gvarLocationProperty(2, 0).toText();
-}
-
-void inform(const QString& message)
-{
-    LIB_ShowPlainBox(message, ui::MessageIcon::Information);
-}
 
 // The dates a receipt under parameter 39 writes.
 struct RestartedKeep {
@@ -201,7 +191,7 @@ qint16 frmFind::ReceiveByBarcode(const QString& barcode)
         }
         if (LIB_GetSysPara(40).toBool()) {
             const QString group = pickupGroup.RowCount() == 0 ? QString() : pickupGroup(2, 0).toText();
-            if (group != ownGroup()) {
+            if (group != OwnLocationGroup()) {
                 LIB_ShowMsg(kNotHere, 0);
                 return 1;
             }
@@ -270,12 +260,12 @@ qint16 frmFind::ReceiveByBarcode(const QString& barcode)
 qint16 frmFind::BatchReceive(ui::Grid& grid)
 {
     if (grid.MaxRows() == 0) {
-        inform(&grid == spdFind ? QStringLiteral("没有任何书刊划到数据。") : QStringLiteral("没有任何委托到书数据。"));
+        Inform(&grid == spdFind ? QStringLiteral("没有任何书刊划到数据。") : QStringLiteral("没有任何委托到书数据。"));
         return 0;
     }
     if (LIB_GetSysPara(40).toBool()) {
         const QString group = LastEntryChosen(*cmbFindTeam) ? QString() : ChosenCode(*cmbFindTeam, m_varTeam);
-        if (group != ownGroup()) {
+        if (group != OwnLocationGroup()) {
             LIB_ShowMsg(kNotHere, 0);
             return 1;
         }
@@ -320,7 +310,7 @@ qint16 frmFind::BatchReceive(ui::Grid& grid)
             return -1;
         }
         Screen.SetMousePointer(vbDefault);
-        inform(QStringLiteral("批次接收正常结束。"));
+        Inform(QStringLiteral("批次接收正常结束。"));
         return 0;
     } catch (...) {
         Screen.SetMousePointer(vbDefault);

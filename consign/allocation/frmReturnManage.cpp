@@ -1,6 +1,7 @@
 #include "consign/allocation/frmReturnManage.h"
 
 #include "consign/allocation/checkin.h"
+#include "consign/allocation/listwindows.h"
 #include "consign/allocation/locationgroups.h"
 #include "consign/desk/consignrecords.h"
 #include "core/codetables.h"
@@ -47,41 +48,36 @@ namespace {
 
 using ui::CommandStyle;
 
-QString text(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
-
 // The three pages lie at one place under the command bar, each as large as
 // the window less the margins; each page's grid takes the page's width less
-// kGridWidthMargin and its height less a margin of its own, which leaves room
+// kReturnManageGridWidthMargin and its height less a margin of its own, which leaves room
 // for what stands above it.
-constexpr double kPageLeft = 45;
-constexpr double kPageTop = 450;
-constexpr double kPageWidthMargin = 200;
-constexpr double kPageHeightMargin = 1000;
-constexpr double kWindowWidth = 10875 + kPageWidthMargin;
-constexpr double kWindowHeight = 6645 + kPageHeightMargin;
-constexpr double kGridLeft = 100;
-constexpr double kGridWidthMargin = 200;
+constexpr double kReturnManagePageLeft = 45;
+constexpr double kReturnManagePageTop = 450;
+constexpr double kReturnManagePageWidthMargin = 200;
+constexpr double kReturnManagePageHeightMargin = 1000;
+constexpr double kReturnManageWindowWidth = 10875 + kReturnManagePageWidthMargin;
+constexpr double kReturnManageWindowHeight = 6645 + kReturnManagePageHeightMargin;
+constexpr double kReturnManageGridLeft = 100;
+constexpr double kReturnManageGridWidthMargin = 200;
 constexpr double kCheckGridMargin = 3100;
 constexpr double kReturnListGridMargin = 1400;
 constexpr double kCheckListGridMargin = 1740;
-constexpr double kInnerWidth = 10700;
+constexpr double kReturnManageInnerWidth = 10700;
 
 // The strips and the item panel of page 书刊验收.
-constexpr double kStripHeight = 570;
+constexpr double kReturnManageStripHeight = 570;
 constexpr double kDateStripTop = 90;
-constexpr double kBarcodeStripTop = kDateStripTop + kStripHeight + 40;
-constexpr double kPanelTop = kBarcodeStripTop + kStripHeight + 40;
-constexpr double kPanelHeight = 1560;
+constexpr double kBarcodeStripTop = kDateStripTop + kReturnManageStripHeight + 40;
+constexpr double kReturnManagePanelTop = kBarcodeStripTop + kReturnManageStripHeight + 40;
+constexpr double kReturnManagePanelHeight = 1560;
 
 // The list grids' location column and their hidden record number.
 constexpr int kLocationColumn = 6;
 constexpr int kMarcColumn = 7;
 
 // The command bar's items, in order: the separators and the three pages.
-const desk::ToolItem kToolItems[] = {
+const desk::ToolItem kReturnManageToolItems[] = {
     {"Split1", u"", CommandStyle::Separator},
     {"Check", u"书刊验收", CommandStyle::Check},
     {"ReturnList", u"回库清单", CommandStyle::Check},
@@ -90,7 +86,7 @@ const desk::ToolItem kToolItems[] = {
 };
 
 // The main window's toolbar shows the same pictures for the same commands.
-ui::ImageList toolBarImages()
+ui::ImageList returnManageToolBarImages()
 {
     ui::ImageList images(QSize(16, 16));
     images.Add(QStringLiteral("Check"), FindToolIcon());
@@ -101,34 +97,9 @@ ui::ImageList toolBarImages()
 }
 
 // A list grid across the page at top.
-ui::Grid* newGrid(QWidget* parent, const char* name, double top, std::initializer_list<desk::GridColumn> columns)
+ui::Grid* newReturnManageGrid(QWidget* parent, const char* name, double top, std::initializer_list<desk::GridColumn> columns)
 {
-    return desk::NewListGrid(parent, name, ui::TwipsRect(kGridLeft, top, kInnerWidth - kGridLeft, 3000), columns);
-}
-
-QString dateText(const QDateEdit& picker)
-{
-    return picker.date().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-// The plain boxes of the lists: information icon, OK, the program's title.
-void Inform(const QString& message)
-{
-    LIB_ShowPlainBox(message, ui::MessageIcon::Information);
-}
-
-// This workstation's location group; empty when the workstation's location
-// has none.
-QString ownGroup()
-{
-    return gvarLocationProperty.IsEmpty() ? QString() : gvarLocationProperty(2, 0).toText();
-}
-
-// The condition that a location column lies in a group.
-QString inGroup(const QString& column, const QString& group)
-{
-    return QStringLiteral(" AND ") + column + QStringLiteral(" IN (SELECT location FROM location_lst ") +
-           QStringLiteral(" WHERE location_property=") + LIB_SqlQuote(group) + QStringLiteral(")");
+    return desk::NewListGrid(parent, name, ui::TwipsRect(kReturnManageGridLeft, top, kReturnManageInnerWidth - kReturnManageGridLeft, 3000), columns);
 }
 
 // Every list of the window: the copies with a returned consignment row in
@@ -138,7 +109,7 @@ QString inGroup(const QString& column, const QString& group)
 // list goes by call number, as the copies stand on the shelves. The returns
 // of a range are few beside the copies of a group, so the database starts
 // from them and reaches each copy by its key.
-QString listStatement(const QString& begin, const QString& end, const QString& returnConditions,
+QString returnListStatement(const QString& begin, const QString& end, const QString& returnConditions,
                       const QString& copyConditions)
 {
     return QStringLiteral(" SELECT item.call_no,item.prop_no,item.marc_rec_no,item.location ") +
@@ -160,7 +131,7 @@ void writePrintTitles(qint32 columns)
 {
     static const char16_t* const titles[] = {u"索书号", u"财产号", u"题名", u"责任者", u"出版社", u"馆藏地"};
     for (qint32 col = 1; col <= columns; ++col)
-        gvarPrintData(0, col) = text(titles[col - 1]);
+        gvarPrintData(0, col) = QString::fromUtf16(titles[col - 1]);
 }
 
 }  // namespace
@@ -183,10 +154,10 @@ frmReturnManage::frmReturnManage(QWidget* parent) : PagedWindow(parent)
     tbReturnManage = new ui::CommandBar(this);
     tbReturnManage->setObjectName(QStringLiteral("tbReturnManage"));
     tbReturnManage->setFont(ui::WindowFont(ui::kSongTi, 9));
-    ilsToolBar = toolBarImages();
+    ilsToolBar = returnManageToolBarImages();
 
-    const QRect pagePlace = ui::TwipsRect(kPageLeft, kPageTop, kWindowWidth - kPageWidthMargin,
-                                          kWindowHeight - kPageHeightMargin);
+    const QRect pagePlace = ui::TwipsRect(kReturnManagePageLeft, kReturnManagePageTop, kReturnManageWindowWidth - kReturnManagePageWidthMargin,
+                                          kReturnManageWindowHeight - kReturnManagePageHeightMargin);
     static const char* const pageNames[] = {"fraBack_0", "fraBack_1", "fraBack_2"};
     for (std::size_t page = 0; page < std::size(pageNames); ++page)
         fraBack[page] = desk::NewFrame(this, pageNames[page], pagePlace, true);
@@ -195,10 +166,10 @@ frmReturnManage::frmReturnManage(QWidget* parent) : PagedWindow(parent)
     buildReturnListPage();
     buildCheckListPage();
 
-    resize(ui::TwipsSize(kWindowWidth, kWindowHeight));
+    resize(ui::TwipsSize(kReturnManageWindowWidth, kReturnManageWindowHeight));
     DeclarePages(*tbReturnManage,
                  {{"Check", fraBack[0], txtCheckBook}, {"ReturnList", fraBack[1]}, {"CheckList", fraBack[2]}},
-                 {kPageLeft, kPageTop, kPageWidthMargin, kPageHeightMargin, kGridWidthMargin},
+                 {kReturnManagePageLeft, kReturnManagePageTop, kReturnManagePageWidthMargin, kReturnManagePageHeightMargin, kReturnManageGridWidthMargin},
                  {{spdCheck, kCheckGridMargin},
                   {spdReturnList, kReturnListGridMargin},
                   {spdCheckList, kCheckListGridMargin}});
@@ -210,9 +181,9 @@ frmReturnManage::~frmReturnManage() = default;
 void frmReturnManage::buildCheckPage()
 {
     QFrame* page = fraBack[0];
-    const double stripWidth = kInnerWidth - kGridLeft;
+    const double stripWidth = kReturnManageInnerWidth - kReturnManageGridLeft;
 
-    fraBack[3] = desk::NewFrame(page, "fraBack_3", ui::TwipsRect(kGridLeft, kDateStripTop, stripWidth, kStripHeight), false);
+    fraBack[3] = desk::NewFrame(page, "fraBack_3", ui::TwipsRect(kReturnManageGridLeft, kDateStripTop, stripWidth, kReturnManageStripHeight), false);
     dtpBegin = desk::NewDatePicker(fraBack[3], "dtpBegin", ui::TwipsRect(1650, 120, 1800, 330));
     desk::NewLabel(fraBack[3], u"还书起始日期：", 150, 165, dtpBegin);
     dtpEnd = desk::NewDatePicker(fraBack[3], "dtpEnd", ui::TwipsRect(5150, 120, 1800, 330));
@@ -221,11 +192,11 @@ void frmReturnManage::buildCheckPage()
     cmdUnCheck = desk::NewButton(fraBack[3], "cmdUnCheck", u"未验(&P)", ui::TwipsRect(8900, 90, 1300, 390));
 
     fraBack[5] =
-        desk::NewFrame(page, "fraBack_5", ui::TwipsRect(kGridLeft, kBarcodeStripTop, stripWidth, kStripHeight), false);
+        desk::NewFrame(page, "fraBack_5", ui::TwipsRect(kReturnManageGridLeft, kBarcodeStripTop, stripWidth, kReturnManageStripHeight), false);
     txtCheckBook = desk::NewBox(fraBack[5], "txtCheckBook", ui::TwipsRect(1350, 120, 3000, 330));
     desk::NewLabel(fraBack[5], u"书刊条码：", 150, 180, txtCheckBook);
 
-    fraBack[4] = desk::NewFrame(page, "fraBack_4", ui::TwipsRect(kGridLeft, kPanelTop, stripWidth, kPanelHeight), false);
+    fraBack[4] = desk::NewFrame(page, "fraBack_4", ui::TwipsRect(kReturnManageGridLeft, kReturnManagePanelTop, stripWidth, kReturnManagePanelHeight), false);
     desk::BuildItemPanel(*fraBack[4], {
         {&txtBookName, "txtBookName", u"题名：", 0, 0, true},
         {&txtAuthor, "txtAuthor", u"责任者：", 0, 2, false},
@@ -240,7 +211,7 @@ void frmReturnManage::buildCheckPage()
         {&txtAttach, "txtAttach", u"附件：", 3, 2, false},
     }, {3500, 1050, 2300});
 
-    spdCheck = newGrid(page, "spdCheck", kPanelTop + kPanelHeight + 60,
+    spdCheck = newReturnManageGrid(page, "spdCheck", kReturnManagePanelTop + kReturnManagePanelHeight + 60,
                        {{u"索书号", 12.75}, {u"财产号", 13.33}, {u"题名", 22.25}, {u"责任者", 17.5},
                         {u"出版社", 17.62}, {u"馆藏地", 15.75}, {u"code", 0}});
 
@@ -254,7 +225,7 @@ void frmReturnManage::buildReturnListPage()
     QFrame* page = fraBack[1];
     constexpr double criteriaHeight = 1200;
     fraBack[6] =
-        desk::NewFrame(page, "fraBack_6", ui::TwipsRect(kGridLeft, 90, kInnerWidth - kGridLeft, criteriaHeight), false);
+        desk::NewFrame(page, "fraBack_6", ui::TwipsRect(kReturnManageGridLeft, 90, kReturnManageInnerWidth - kReturnManageGridLeft, criteriaHeight), false);
     QFrame* criteria = fraBack[6];
     constexpr double labelLeft[] = {150, 3650, 7150};
     constexpr double controlLeft[] = {1650, 5150};
@@ -277,7 +248,7 @@ void frmReturnManage::buildReturnListPage()
     cmdReturnPrint =
         desk::NewButton(criteria, "cmdReturnPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 1500, firstRow - 30, 1300, 390));
 
-    spdReturnList = newGrid(page, "spdReturnList", 90 + criteriaHeight + 40,
+    spdReturnList = newReturnManageGrid(page, "spdReturnList", 90 + criteriaHeight + 40,
                             {{u"索书号", 12.75}, {u"财产号", 13.33}, {u"题名", 22.62}, {u"责任者", 17.62},
                              {u"出版社", 17.12}, {u"馆藏地", 15.75}, {u"marc", 0}});
 
@@ -293,7 +264,7 @@ void frmReturnManage::buildCheckListPage()
     QFrame* page = fraBack[2];
     constexpr double criteriaHeight = 1560;
     fraBack[7] =
-        desk::NewFrame(page, "fraBack_7", ui::TwipsRect(kGridLeft, 90, kInnerWidth - kGridLeft, criteriaHeight), false);
+        desk::NewFrame(page, "fraBack_7", ui::TwipsRect(kReturnManageGridLeft, 90, kReturnManageInnerWidth - kReturnManageGridLeft, criteriaHeight), false);
     QFrame* criteria = fraBack[7];
     constexpr double labelLeft[] = {150, 3650, 7150};
     constexpr double controlLeft[] = {1650, 5150};
@@ -314,7 +285,7 @@ void frmReturnManage::buildCheckListPage()
 
     const char16_t* const types[] = {u"查看全部书刊", u"查看已验收书刊", u"查看未验收书刊"};
     for (std::size_t i = 0; i < optType.size(); ++i) {
-        optType[i] = new QRadioButton(text(types[i]), criteria);
+        optType[i] = new QRadioButton(QString::fromUtf16(types[i]), criteria);
         optType[i]->setObjectName(QStringLiteral("optType_%1").arg(i));
         ui::SetControlArrayElement(optType[i], QStringLiteral("optType"), static_cast<int>(i));
         optType[i]->setGeometry(ui::TwipsRect(labelLeft[i], thirdRow, 2800, 330));
@@ -326,7 +297,7 @@ void frmReturnManage::buildCheckListPage()
     cmdCheckPrint =
         desk::NewButton(criteria, "cmdCheckPrint", u"打印(&P)", ui::TwipsRect(labelLeft[2] + 1500, firstRow - 30, 1300, 390));
 
-    spdCheckList = newGrid(page, "spdCheckList", 90 + criteriaHeight + 40,
+    spdCheckList = newReturnManageGrid(page, "spdCheckList", 90 + criteriaHeight + 40,
                            {{u"索书号", 12.75}, {u"财产号", 13.33}, {u"题名", 22.5}, {u"责任者", 17.75},
                             {u"出版社", 17.12}, {u"馆藏地", 15.75}, {u"marc", 0}});
 
@@ -361,7 +332,7 @@ void frmReturnManage::Form_Load()
 
 void frmReturnManage::InitReturnCommandBar()
 {
-    BuildBand(kToolItems, ilsToolBar, [this](ui::CommandItem* item) { tbReturnManage_ButtonClick(item); });
+    BuildBand(kReturnManageToolItems, ilsToolBar, [this](ui::CommandItem* item) { tbReturnManage_ButtonClick(item); });
 }
 
 // ---------------------------------------------------------------------------
@@ -425,8 +396,8 @@ void frmReturnManage::txtCheckBook_Enter()
 qint16 frmReturnManage::CheckInConsignReturn(const QString& barcode)
 {
     try {
-        m_strBeginDate = dateText(*dtpBegin);
-        m_strEndDate = dateText(*dtpEnd);
+        m_strBeginDate = DateText(*dtpBegin);
+        m_strEndDate = DateText(*dtpEnd);
 
         SelectResult copy;
         const qint16 found = ReadCheckInCopy(barcode, copy);
@@ -441,7 +412,7 @@ qint16 frmReturnManage::CheckInConsignReturn(const QString& barcode)
         ShowCheckItemPanel(copy);
 
         CheckInOutcome outcome;
-        if (CheckInReturnedCopy(copy, m_strBeginDate, m_strEndDate, ownGroup(), outcome) != 0)
+        if (CheckInReturnedCopy(copy, m_strBeginDate, m_strEndDate, OwnLocationGroup(), outcome) != 0)
             return -1;
 
         const auto field = [&copy](int column) { return copy(2, column).toText(); };
@@ -478,10 +449,10 @@ void frmReturnManage::PrintCheckedCopies(bool checkedIn)
 {
     try {
         Screen.SetMousePointer(vbHourglass);
-        const QString begin = dateText(*dtpBegin);
-        const QString end = dateText(*dtpEnd);
-        gstrSQL = listStatement(begin, end, flagIs(checkedIn ? ArrivalFlag::CheckedIn : ArrivalFlag::Returned),
-                                inGroup(QStringLiteral("item.location"), ownGroup()));
+        const QString begin = DateText(*dtpBegin);
+        const QString end = DateText(*dtpEnd);
+        gstrSQL = returnListStatement(begin, end, flagIs(checkedIn ? ArrivalFlag::CheckedIn : ArrivalFlag::Returned),
+                                InLocationGroup(QStringLiteral("item.location"), OwnLocationGroup()));
         SelectResult rows;
         gintRet = LIB_DB_Select(gstrSQL, rows, 0);
         if (gintRet < 0) {
@@ -524,8 +495,8 @@ void frmReturnManage::SearchCheckList()
 {
     try {
         Screen.SetMousePointer(vbHourglass);
-        m_strCheckBegin = dateText(*dtpCheckBegin);
-        m_strCheckEnd = dateText(*dtpCheckEnd);
+        m_strCheckBegin = DateText(*dtpCheckBegin);
+        m_strCheckEnd = DateText(*dtpCheckEnd);
         QString returned;
         if (optType[1]->isChecked())
             returned = flagIs(ArrivalFlag::CheckedIn);
@@ -537,13 +508,13 @@ void frmReturnManage::SearchCheckList()
                        QStringLiteral(" AND relegate_arri_lst.relegate_end_flag<=") +
                        LIB_SqlQuote(ArrivalFlag::CheckedIn);
         if (!LastEntryChosen(*cmbCheckTeam))
-            returned += inGroup(QStringLiteral("relegate_arri_lst.relegate_ret_location"),
+            returned += InLocationGroup(QStringLiteral("relegate_arri_lst.relegate_ret_location"),
                                 ChosenCode(*cmbCheckTeam, m_varTeam));
         const bool allLocations = LastEntryChosen(*cmbCheckLocation);
-        const QString copies = allLocations ? inGroup(QStringLiteral("item.location"), ownGroup())
+        const QString copies = allLocations ? InLocationGroup(QStringLiteral("item.location"), OwnLocationGroup())
                                             : QStringLiteral(" AND item.location=") +
                                                   LIB_SqlQuote(ChosenCode(*cmbCheckLocation, m_varCheckLocation));
-        gstrSQL = listStatement(m_strCheckBegin, m_strCheckEnd, returned, copies);
+        gstrSQL = returnListStatement(m_strCheckBegin, m_strCheckEnd, returned, copies);
         runListQuery(*spdCheckList, allLocations, QStringLiteral("没有任何委托验收数据。"));
     } catch (...) {
         closeAfterRuntimeError();
@@ -554,16 +525,16 @@ void frmReturnManage::SearchReturnList()
 {
     try {
         Screen.SetMousePointer(vbHourglass);
-        m_strReturnBegin = dateText(*dtpReturnBegin);
-        m_strReturnEnd = dateText(*dtpReturnEnd);
+        m_strReturnBegin = DateText(*dtpReturnBegin);
+        m_strReturnEnd = DateText(*dtpReturnEnd);
         const QString returned = flagIs(ArrivalFlag::Returned) +
-                                 inGroup(QStringLiteral("relegate_arri_lst.relegate_ret_location"), ownGroup());
+                                 InLocationGroup(QStringLiteral("relegate_arri_lst.relegate_ret_location"), OwnLocationGroup());
         QString copies = QStringLiteral(" AND item.book_lend_flag=") + LIB_SqlQuote(BookLendFlag::OnShelf);
         const bool allLocations = LastEntryChosen(*cmbReturnLocation);
-        copies += allLocations ? inGroup(QStringLiteral("item.location"), ChosenCode(*cmbReturnTeam, m_varTeam))
+        copies += allLocations ? InLocationGroup(QStringLiteral("item.location"), ChosenCode(*cmbReturnTeam, m_varTeam))
                                : QStringLiteral(" AND item.location=") +
                                      LIB_SqlQuote(ChosenCode(*cmbReturnLocation, m_varReturnLocation));
-        gstrSQL = listStatement(m_strReturnBegin, m_strReturnEnd, returned, copies);
+        gstrSQL = returnListStatement(m_strReturnBegin, m_strReturnEnd, returned, copies);
         runListQuery(*spdReturnList, allLocations, QStringLiteral("没有任何委托回库数据。"));
     } catch (...) {
         closeAfterRuntimeError();
@@ -617,7 +588,7 @@ void frmReturnManage::PrintCheckList()
                 option = i;
         }
         printListGrid(*spdCheckList, LastEntryChosen(*cmbCheckLocation), QStringLiteral("没有任何委托验收数据。"),
-                      text(titles[option]), m_strCheckBegin, m_strCheckEnd,
+                      QString::fromUtf16(titles[option]), m_strCheckBegin, m_strCheckEnd,
                       QStringLiteral("委托馆藏组：") + cmbCheckTeam->currentText(),
                       QStringLiteral("馆藏地：") + cmbCheckLocation->currentText());
     } catch (...) {
@@ -699,7 +670,7 @@ qint16 frmReturnManage::LoadReturnManageGroups()
 
 qint16 frmReturnManage::LoadCheckLocations()
 {
-    return LoadDeskList(*cmbCheckLocation, m_varCheckLocation, ownGroup(), true, DeskChoice::First);
+    return LoadDeskList(*cmbCheckLocation, m_varCheckLocation, OwnLocationGroup(), true, DeskChoice::First);
 }
 
 qint16 frmReturnManage::LoadReturnLocations()

@@ -2,16 +2,12 @@
 
 #include "core/lasterror.h"
 #include "core/libdb.h"
+#include "shell/mainsettings.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
 
 namespace {
-
-QString text(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
 
 // The names of the groups the suite ships with.
 QString fixedGroupName(const QString& code)
@@ -26,7 +22,7 @@ QString fixedGroupName(const QString& code)
     };
     for (const Group& g : groups) {
         if (code == QLatin1String(g.code))
-            return text(g.name);
+            return QString::fromUtf16(g.name);
     }
     return {};
 }
@@ -85,7 +81,7 @@ qint16 LoadGroupLists(SelectResult& team, const std::vector<GroupList>& lists)
         if (!list.allEntry)
             continue;
         const QSignalBlocker quiet(list.combo);
-        list.combo->addItem(text(kAllLocationGroups));
+        list.combo->addItem(QString::fromUtf16(kAllLocationGroups));
     }
     for (const GroupList& list : lists) {
         if (list.combo->count() > 0)
@@ -117,7 +113,7 @@ qint16 LoadDeskList(QComboBox& combo, SelectResult& desks, const std::optional<Q
         for (qsizetype k = 0; k < desks.RowCount(); ++k)
             combo.addItem(desks(k + 2, 1).toText());
         if (allEntry)
-            combo.addItem(text(kAllLocations));
+            combo.addItem(QString::fromUtf16(kAllLocations));
     }
     if (combo.count() == 0)
         return 0;
@@ -144,4 +140,15 @@ QString ChosenCode(const QComboBox& combo, const SelectResult& kept)
     if (index < 0 || kept.IsEmpty() || index >= kept.RowCount())
         return {};
     return kept(index + 2, 0).toText();
+}
+
+QString OwnLocationGroup()
+{
+    return gvarLocationProperty.IsEmpty() ? QString() : gvarLocationProperty(2, 0).toText();
+}
+
+QString InLocationGroup(const QString& column, const QString& group)
+{
+    return QStringLiteral(" AND ") + column + QStringLiteral(" IN (SELECT location FROM location_lst ") +
+           QStringLiteral(" WHERE location_property=") + LIB_SqlQuote(group) + QStringLiteral(")");
 }

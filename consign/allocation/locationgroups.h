@@ -37,6 +37,14 @@ inline constexpr char16_t kAllLocations[] = u"所有馆藏地";
 // position in two digits.
 QString LocationGroupName(const QString& code, qsizetype position, const SelectResult& depts);
 
+// This workstation's location group; empty when the workstation's location
+// has none.
+QString OwnLocationGroup();
+
+// The condition, " AND ..." to append to a WHERE, that a location column
+// lies in a group.
+QString InLocationGroup(const QString& column, const QString& group);
+
 // A group list and whether it ends with the entry "所有馆藏组".
 struct GroupList {
     QComboBox* combo = nullptr;

@@ -16,16 +16,6 @@
 
 namespace {
 
-QString text(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
-
-QString quoted(const char* value)
-{
-    return LIB_SqlQuote(QString::fromLatin1(value));
-}
-
 // A stored violation time: the date, an optional separator, the time.
 QDateTime parseTime(const QString& stamp)
 {
@@ -125,7 +115,7 @@ qint16 recordViolation(const PickupViolationRule& rule, const QString& certId, c
     if (!nextViolationTime(certId, when))
         return -1;
     if (addViolationRow({certId, when, code, {}, {}, amount, {}, {}, until, dealFlag, worker,
-                         text(u"因超过委托到书超期限制违章")}) < 0)
+                         QString::fromUtf16(u"因超过委托到书超期限制违章")}) < 0)
         return -1;
 
     // The strikes that made the penalty go; only not-collected ones, so that
@@ -138,7 +128,7 @@ qint16 recordViolation(const PickupViolationRule& rule, const QString& certId, c
         return -1;
 
     if (rule.type != QLatin1String("2")) {
-        gstrSQL = QStringLiteral(" update reader set volt_flag = ") + quoted("1") +
+        gstrSQL = QStringLiteral(" update reader set volt_flag = ") + LIB_SqlQuote("1") +
                   QStringLiteral(" where cert_id = ") + LIB_SqlQuote(certId);
         gintRet = LIB_DB_Execute(gstrSQL, 0);
         if (gintRet < 0)

@@ -2,6 +2,7 @@
 
 #include "circrules/barreadrule.h"
 #include "consign/desk/consignrecords.h"
+#include "consign/desk/deskshared.h"
 #include "consign/desk/frmRedrAuth.h"
 #include "consign/desk/frmRedrDetail.h"
 #include "consign/desk/frmRedrRule.h"
@@ -61,8 +62,6 @@ using ui::CommandStyle;
 const QString kSettingsSection = QStringLiteral("Settings");
 const QString kQuerySelectKey = QStringLiteral("QuerySelect");
 
-// The desk's marker colour for the current row and the rows just changed.
-constexpr qint32 kMarkedRowColor = 0xFFFFC0;
 constexpr qint32 kWhite = 0xFFFFFF;
 
 constexpr int kF1 = 112;
@@ -79,11 +78,6 @@ constexpr double kGridHeight = 3735;
 // least it gives up to keep the 提交申请 column in view, in characters.
 constexpr double kApplyTitleChars = 30;
 constexpr double kApplyTitleLeastChars = 12;
-
-QString text(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
 
 // A command-bar item as BuildConsignToolbar creates it.
 struct ToolItem {
@@ -286,7 +280,7 @@ void frmConsign::buildReaderFrame()
     for (int i = 0; i < 9; ++i) {
         const double left = 60 + (i % 3) * columnWidth;
         const double top = 30 + (i / 3) * rowHeight;
-        lblTitle[static_cast<std::size_t>(i)] = newLabel(panel, text(captions[i]), left, top);
+        lblTitle[static_cast<std::size_t>(i)] = newLabel(panel, QString::fromUtf16(captions[i]), left, top);
         lblTitle[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("lblTitle_%1").arg(i));
         ui::SetControlArrayElement(lblTitle[static_cast<std::size_t>(i)], QStringLiteral("lblTitle"), i);
         QLineEdit* box = desk::NewBox(panel, "txtDetail", ui::TwipsRect(left, top + 270, columnWidth - 180, 330));
@@ -429,7 +423,7 @@ void frmConsign::BuildConsignToolbar()
     for (const ToolItem& t : kToolItems) {
         const QString key = QString::fromLatin1(t.key);
         const bool separator = t.style == CommandStyle::Separator;
-        tbConsign->AddItem(key, separator ? QString() : key, text(t.caption), t.style, text(t.toolTip), t.shortcutKey, 0);
+        tbConsign->AddItem(key, separator ? QString() : key, QString::fromUtf16(t.caption), t.style, QString::fromUtf16(t.toolTip), t.shortcutKey, 0);
     }
     // F1 is also the main window's shortcut for opening the desk; two
     // shortcuts of one key in one window would cancel each other. The desk

@@ -3,6 +3,7 @@
 
 #include "consign/desk/consignrecords.h"
 #include "consign/desk/deskreaderrow.h"
+#include "consign/desk/deskshared.h"
 #include "consign/desk/frmConsign.h"
 #include "consign/desk/frmReleKeepDay.h"
 #include "consign/desk/loanlimits.h"
@@ -39,12 +40,6 @@ constexpr int Submit = 9;       // the submit button
 constexpr int Location = 10;    // the holding location's code (hidden)
 }  // namespace LocationRow
 
-// Rule table columns (gvarCircRule) the request counts against.
-constexpr int kRuleTypeLimit = 4;      // limt_lend_qty: loans of one circulation type at a location
-constexpr int kRuleLocationLimit = 5;  // max_lend_qty: loans at a location
-
-// The row the desk marks as the latest change.
-constexpr qint32 kLatestRowColor = 0x00FFFFC0;
 
 // A whole number from a cell's text: its numeric value, rounded as the
 // runtime rounds (halves to even).
@@ -343,7 +338,7 @@ qint16 frmConsign::LoadOwnApplyList(qint16 highlight)
             grid.SetTextMatrix(line, 10, location);
         }
         if (highlight == 1 && grid.MaxRows() > 0)
-            grid.SetRowBackColor(1, kLatestRowColor);
+            grid.SetRowBackColor(1, kMarkedRowColor);
         grid.SetRedraw(true);
         return 0;
     } catch (...) {

@@ -4,6 +4,7 @@
 
 #include "consign/desk/consignrecords.h"
 #include "consign/desk/deskreaderrow.h"
+#include "consign/desk/deskshared.h"
 #include "consign/desk/duedate.h"
 #include "consign/desk/frmAttachment.h"
 #include "consign/desk/frmConsign.h"
@@ -39,13 +40,6 @@
 
 namespace {
 
-// Columns of the rule table (gvarCircRule) that lending reads.
-constexpr int kRuleNo = 0;
-constexpr int kRuleTimeUnit = 2;       // "D" days, anything else hours
-constexpr int kRuleTerm = 3;           // norm_term
-constexpr int kRuleTypeLimit = 4;      // limt_lend_qty: loans of one circulation type at a location
-constexpr int kRuleLocationLimit = 5;  // max_lend_qty: loans at a location
-constexpr int kRuleKeepCopies = 30;    // keep_book_qty: copies of a title that stay in the library
 
 // The columns of the copy as ordinary lending reads it.
 namespace Copy {
@@ -74,8 +68,6 @@ constexpr int LendState = 7;
 constexpr int BookState = 10;
 }  // namespace LoanCol
 
-// The desk's mark for the rows of the latest action.
-constexpr qint32 kLatestRowColor = 0x00FFFFC0;
 
 // The pick-up's refusals: plain boxes with the program's title.
 const QString kNoSuchBarcode = QStringLiteral("该书条码不存在。");
@@ -130,7 +122,7 @@ void frmConsign::listLoansMarking(const QString& barcode)
     ui::Grid& grid = *spdLendBook;
     for (int row = 1; row <= grid.MaxRows(); ++row) {
         if (grid.TextMatrix(row, LoanCol::Barcode) == barcode)
-            grid.SetRowBackColor(row, kLatestRowColor);
+            grid.SetRowBackColor(row, kMarkedRowColor);
     }
 }
 
@@ -198,7 +190,7 @@ qint16 frmConsign::LendArrivedConsignment()
 
         ui::Grid& grid = *spdLendBook;
         for (int row = 1; row <= grid.MaxRows(); ++row) {
-            if (grid.RowBackColor(row) == kLatestRowColor)
+            if (grid.RowBackColor(row) == kMarkedRowColor)
                 grid.SetRowBackColor(row, ui::vbWindowBackground);
         }
         int line = 0;
@@ -281,7 +273,7 @@ qint16 frmConsign::LendArrivedConsignment()
         grid.SetTextMatrix(line, LoanCol::LendTime, now);
         grid.SetTextMatrix(line, LoanCol::DueTime, due.text);
         grid.SetTextMatrix(line, LoanCol::LendState, GetCircStateShortText(BookLendFlag::Lent));
-        grid.SetRowBackColor(line, kLatestRowColor);
+        grid.SetRowBackColor(line, kMarkedRowColor);
         return 0;
     } catch (...) {
         closeAfterRuntimeError();
@@ -552,7 +544,7 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
         if (grid.MaxRows() > 1)
             grid.SetRowBackColor(1, ui::vbWindowBackground);
         grid.InsertRows(1, 1);
-        grid.SetRowBackColor(1, kLatestRowColor);
+        grid.SetRowBackColor(1, kMarkedRowColor);
         gMarcRec = BM_ReadMarcRecord(field(Copy::MarcNo));
         grid.SetTextMatrix(1, LoanCol::Barcode, field(Copy::Barcode));
         grid.SetTextMatrix(1, LoanCol::CallNo, callNo);

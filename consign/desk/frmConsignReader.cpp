@@ -3,6 +3,7 @@
 
 #include "consign/desk/consignrecords.h"
 #include "consign/desk/deskreaderrow.h"
+#include "consign/desk/deskshared.h"
 #include "consign/desk/frmConsign.h"
 #include "consign/desk/frmFindList.h"
 
@@ -60,7 +61,7 @@ constexpr int Count = 12;
 }  // namespace Violation
 
 // Columns of the loans query.
-namespace Loan {
+namespace ReaderLoan {
 constexpr int PropNo = 1, LendDate = 2, DueDate = 3, MarcNo = 4, Barcode = 5, CallNo = 6, BookState = 7, Location = 8,
               LendFlag = 9;
 }
@@ -79,18 +80,6 @@ QString readerLoansStatement(const QString& certId)
 // Columns of the arrivals query.
 namespace Arrival {
 constexpr int CallNo = 0, PropNo = 1, Pickup = 2, ArrivedOn = 3, KeptTo = 4, MarcNo = 5;
-}
-
-// Amounts are compared as the desk shows them, to the cent: a debt of
-// 9.995 yuan summed from binary fractions is no less than 10.00.
-qint64 Cents(double yuan)
-{
-    return std::llround(yuan * 100.0);
-}
-
-QString Money(double yuan)
-{
-    return rt::Format(Variant(yuan), QStringLiteral("0.00"));
 }
 
 // The first ten characters of a stored date or date-time: its day.
@@ -424,8 +413,8 @@ qint16 frmConsign::LoadConsignReader()
         bool overdue = false;
         bool notCirculating = false;
         for (qsizetype r = 2; r <= loanCount + 1; ++r) {
-            overdue = overdue || Day(loans(r, Loan::DueDate)) < today;
-            notCirculating = notCirculating || loans(r, Loan::BookState).toText() != kLendableBookState;
+            overdue = overdue || Day(loans(r, ReaderLoan::DueDate)) < today;
+            notCirculating = notCirculating || loans(r, ReaderLoan::BookState).toText() != kLendableBookState;
         }
 
         SelectResult arrivals;
@@ -499,16 +488,16 @@ void frmConsign::fillLoanGrid(const SelectResult& loans, const QString& today)
     spdLendBook->SetRedraw(false);
     spdLendBook->SetMaxRows(0);
     spdLendBook->SetMaxRows(static_cast<int>(loanCount));
-    const std::vector<MarcRec> records = BM_ReadMarcRecords(loans, Loan::MarcNo);
+    const std::vector<MarcRec> records = BM_ReadMarcRecords(loans, ReaderLoan::MarcNo);
     for (qsizetype r = 2; r <= loanCount + 1; ++r) {
         const int line = static_cast<int>(r - 1);
-        spdLendBook->SetTextMatrix(line, 1, loans(r, Loan::Barcode).toText());
-        spdLendBook->SetTextMatrix(line, 3, loans(r, Loan::CallNo).toText());
-        spdLendBook->SetTextMatrix(line, 4, loans(r, Loan::LendDate).toText());
-        spdLendBook->SetTextMatrix(line, 5, loans(r, Loan::DueDate).toText());
-        spdLendBook->SetTextMatrix(line, 6, GetLocationName(loans(r, Loan::Location).toText()));
-        spdLendBook->SetTextMatrix(line, 7, GetCircStateShortText(loans(r, Loan::LendFlag).toText()));
-        spdLendBook->SetTextMatrix(line, 10, GetBookStateText(loans(r, Loan::BookState).toText()));
+        spdLendBook->SetTextMatrix(line, 1, loans(r, ReaderLoan::Barcode).toText());
+        spdLendBook->SetTextMatrix(line, 3, loans(r, ReaderLoan::CallNo).toText());
+        spdLendBook->SetTextMatrix(line, 4, loans(r, ReaderLoan::LendDate).toText());
+        spdLendBook->SetTextMatrix(line, 5, loans(r, ReaderLoan::DueDate).toText());
+        spdLendBook->SetTextMatrix(line, 6, GetLocationName(loans(r, ReaderLoan::Location).toText()));
+        spdLendBook->SetTextMatrix(line, 7, GetCircStateShortText(loans(r, ReaderLoan::LendFlag).toText()));
+        spdLendBook->SetTextMatrix(line, 10, GetBookStateText(loans(r, ReaderLoan::BookState).toText()));
         gMarcRec = records[static_cast<size_t>(r - 2)];
         // The configured columns: the first fills the title column,
         // the others the columns from 8 on (a fourth writes over the
@@ -518,9 +507,9 @@ void frmConsign::fillLoanGrid(const SelectResult& loans, const QString& today)
         for (int i = 1; i < gintLendColumnCount && i < static_cast<int>(std::size(gLendColumns)); ++i)
             spdLendBook->SetTextMatrix(line, 7 + i,
                                        BM_GetMarcElement(gMarcRec, rt::CInt(rt::Val(gLendColumns[i].Element))));
-        if (Day(loans(r, Loan::DueDate)) < today)
+        if (Day(loans(r, ReaderLoan::DueDate)) < today)
             spdLendBook->SetRowForeColor(line, kOverdueLoanColor);
-        if (loans(r, Loan::BookState).toText() != kLendableBookState)
+        if (loans(r, ReaderLoan::BookState).toText() != kLendableBookState)
             spdLendBook->SetRowForeColor(line, kNotCirculatingColor);
     }
     spdLendBook->SetRedraw(true);

@@ -4,6 +4,7 @@
 // hand-over to the next requester of its title.
 
 #include "consign/desk/consignrecords.h"
+#include "consign/desk/deskshared.h"
 #include "consign/desk/frmConsign.h"
 #include "consign/desk/handover.h"
 #include "consign/desk/overduefine.h"
@@ -45,7 +46,6 @@ constexpr int DueDate = 0, RuleNo = 1, PropNo = 2, MarcNo = 3, Location = 4, Cal
               Price = 28, Card = 29, LendDate = 30;
 }
 
-constexpr qint32 kMarkedRowColor = 0xFFFFC0;
 constexpr qint32 kWindowBackground = 0xFFFFFF;
 constexpr qint32 kOverdueRowColor = 0x0000FF;
 
@@ -54,21 +54,6 @@ constexpr qint32 kOverdueRowColor = 0x0000FF;
 const QString kArrivalChanged = QStringLiteral("E该书的委托记录已被其他工作站修改，本次还书未完成，请重新扫描。");
 const QString kHandedOnMarkChanged =
     QStringLiteral("E该书的还回记录已被其他工作站修改，未能标记为还书划到。");
-
-QString Quote(const QString& text)
-{
-    return LIB_SqlQuote(text);
-}
-
-qint64 Cents(double yuan)
-{
-    return std::llround(yuan * 100.0);
-}
-
-QString Money(double yuan)
-{
-    return rt::Format(Variant(yuan), QStringLiteral("0.00"));
-}
 
 // The plain boxes of the hand-over: information icon, OK, the program's title.
 void Inform(const QString& text)

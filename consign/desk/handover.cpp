@@ -4,6 +4,7 @@
 #include "circrules/circrules.h"
 #include "consign/desk/consignrecords.h"
 #include "consign/desk/deskreaderrow.h"
+#include "consign/desk/deskshared.h"
 #include "consign/desk/duedate.h"
 #include "consign/desk/frmConsign.h"
 #include "consign/desk/loanlimits.h"
@@ -39,7 +40,7 @@ const QString kHandOverCopyKeepsChanging =
 namespace {
 
 // Columns of the copy record.
-namespace Copy {
+namespace HandOverCopy {
 constexpr int PropNo = 0, MarcNo = 1, Location = 2, CallNo = 3, Barcode = 4, BookState = 5, LendFlag = 6,
               Attachment = 7, TitleGrade = 8, CircType = 9, Price = 10, InDate = 11;
 }
@@ -72,17 +73,6 @@ constexpr int kCopyAttempts = 3;
 // serving its first must cost what it costs with three.
 constexpr int kFirstQueueRead = 16;
 constexpr int kQueueReadGrowth = 4;
-
-QString Quote(const QString& text)
-{
-    return LIB_SqlQuote(text);
-}
-
-// Amounts compared to the cent, as the desk shows them.
-qint64 Cents(double yuan)
-{
-    return std::llround(yuan * 100.0);
-}
 
 QString DayText(const QDateTime& value)
 {
@@ -517,13 +507,13 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         m_rules.onCopyRead(item);
 
     CheckedCopy copy;
-    copy.propNo = item(2, Copy::PropNo).toText();
-    copy.storedLocation = item(2, Copy::Location).toText();
+    copy.propNo = item(2, HandOverCopy::PropNo).toText();
+    copy.storedLocation = item(2, HandOverCopy::Location).toText();
     copy.location = copy.storedLocation;
-    copy.callNo = item(2, Copy::CallNo).toText();
-    copy.lendFlag = item(2, Copy::LendFlag).toText();
-    copy.bookState = item(2, Copy::BookState).toText();
-    copy.circType = item(2, Copy::CircType).toText();
+    copy.callNo = item(2, HandOverCopy::CallNo).toText();
+    copy.lendFlag = item(2, HandOverCopy::LendFlag).toText();
+    copy.bookState = item(2, HandOverCopy::BookState).toText();
+    copy.circType = item(2, HandOverCopy::CircType).toText();
     const QString& propNo = copy.propNo;
     const QString& callNo = copy.callNo;
     const QString& location = copy.location;
@@ -555,7 +545,7 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         refuse(QStringLiteral("ELT114") + GetBookStateText(copy.bookState));
         return 1;
     }
-    if (LendGradeBelow(m_varApplicant(Row, LendGrade).toText(), item(2, Copy::TitleGrade).toText()))
+    if (LendGradeBelow(m_varApplicant(Row, LendGrade).toText(), item(2, HandOverCopy::TitleGrade).toText()))
         return -1;
     if (copy.lendFlag == BookLendFlag::HeldForReservation) {
         SelectResult arrived;
@@ -579,8 +569,8 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
     // and never while a row is locked: no desk waits on this one while the
     // worker reads a dialog. The answers hold for the rest of the scan.
     if (!m_blnCopyConfirmed) {
-        const QString attachment = item(2, Copy::Attachment).toText().trimmed();
-        const QString price = item(2, Copy::Price).toText();
+        const QString attachment = item(2, HandOverCopy::Attachment).toText().trimmed();
+        const QString price = item(2, HandOverCopy::Price).toText();
         const bool askAttachment = m_rules.confirmAttachment && !attachment.isEmpty();
         const bool priceNotice = m_rules.priceNotice && rt::Val(price) >= LIB_GetSysPara(6).toDouble();
         if (askAttachment || priceNotice) {
@@ -771,7 +761,7 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
     // The log is written with the allocation; a failed write does not hold
     // it back.
     if (!m_rules.logCode.isEmpty())
-        LIB_WriteLogDetail(m_rules.logCode, item(2, Copy::MarcNo).toText(), propNo, requester, GetLocationName(location),
+        LIB_WriteLogDetail(m_rules.logCode, item(2, HandOverCopy::MarcNo).toText(), propNo, requester, GetLocationName(location),
                            callNo, QString());
 
     if (transaction.Commit() != 0) {

@@ -1,6 +1,7 @@
 #include "consign/desk/overduefine.h"
 
 #include "circrules/calendar.h"
+#include "circrules/circrules.h"
 #include "consign/desk/duedate.h"
 #include "core/codetables.h"
 #include "core/config.h"
@@ -17,13 +18,6 @@
 
 namespace {
 
-// Rule-table columns.
-constexpr int kRuleNo = 0;
-constexpr int kRuleTimeUnit = 2;
-constexpr int kRuleGrace = 20;
-constexpr int kRuleFirstUnits = 21;
-constexpr int kRuleFirstPrice = 22;
-constexpr int kRuleOtherPrice = 23;
 
 const QString kLogTitle = QStringLiteral("超期罚款");
 

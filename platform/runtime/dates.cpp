@@ -1,6 +1,7 @@
 #include "platform/runtime/dates.h"
 
 #include "platform/runtime/conversion.h"
+#include "platform/runtime/invalidcall.h"
 #include "platform/runtime/runtimeerror.h"
 
 #include <QTime>
@@ -145,11 +146,6 @@ QDate sundayOnOrBefore(QDate date)
     return date.addDays(-(Weekday(date) - 1));
 }
 
-[[noreturn]] void invalidCall()
-{
-    throw RuntimeError(vbErr::InvalidProcedureCall);
-}
-
 }  // namespace
 
 std::optional<QDateTime> ParseDateText(QStringView text)
@@ -249,7 +245,7 @@ QDateTime DateAdd(const QString& interval, double number, const QDateTime& date)
     if (unit == u"yyyy" || unit == u"q" || unit == u"m") {
         const qint64 months = unit == u"yyyy" ? n * 12 : unit == u"q" ? n * 3 : n;
         if (months > maxMonths || months < -maxMonths)
-            invalidCall();
+            RaiseInvalidProcedureCall();
         result = wallClock(start.date().addMonths(static_cast<int>(months)), start.time());
     } else if (unit == u"y" || unit == u"d" || unit == u"w") {
         result = wallClock(start.date().addDays(n), start.time());
@@ -262,10 +258,10 @@ QDateTime DateAdd(const QString& interval, double number, const QDateTime& date)
     } else if (unit == u"s") {
         result = start.addSecs(n);
     } else {
-        invalidCall();
+        RaiseInvalidProcedureCall();
     }
     if (!result.isValid() || !inRange(result.date()))
-        invalidCall();
+        RaiseInvalidProcedureCall();
     return result;
 }
 
@@ -306,7 +302,7 @@ qint64 DateDiff(const QString& interval, const QDateTime& date1, const QDateTime
     else if (unit == u"s")
         mark = 1000;
     else
-        invalidCall();
+        RaiseInvalidProcedureCall();
     return floorDivide(msecsFromDayZero(to), mark) - floorDivide(msecsFromDayZero(from), mark);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/runtime/runtimeerror.h"
 
+#include "platform/runtime/invalidcall.h"
+
 RuntimeError::RuntimeError(int number, QString description, QString source)
     : m_number(number),
       m_description(description.isEmpty() ? standardText(number) : std::move(description)),
@@ -38,6 +40,11 @@ QString RuntimeError::standardText(int number)
     case 450: return QStringLiteral("Wrong number of arguments or invalid property assignment");
     default: return QStringLiteral("Application-defined or object-defined error");
     }
+}
+
+void RaiseInvalidProcedureCall()
+{
+    throw RuntimeError(vbErr::InvalidProcedureCall);
 }
 
 ErrObject Err;

@@ -1,5 +1,6 @@
 #include "platform/runtime/strings.h"
 
+#include "platform/runtime/invalidcall.h"
 #include "platform/runtime/runtimeerror.h"
 
 namespace rt {
@@ -31,19 +32,10 @@ QString Trim(QStringView text)
     return text.mid(start, end - start).toString();
 }
 
-namespace {
-
-[[noreturn]] void invalidCall()
-{
-    throw RuntimeError(vbErr::InvalidProcedureCall);
-}
-
-}  // namespace
-
 QString Mid(QStringView text, qsizetype start, qsizetype length)
 {
     if (start < 1 || length < -1)
-        invalidCall();
+        RaiseInvalidProcedureCall();
     if (start > text.size())
         return {};
     const qsizetype available = text.size() - (start - 1);
@@ -53,21 +45,21 @@ QString Mid(QStringView text, qsizetype start, qsizetype length)
 QString Left(QStringView text, qsizetype length)
 {
     if (length < 0)
-        invalidCall();
+        RaiseInvalidProcedureCall();
     return text.left(length).toString();
 }
 
 QString Right(QStringView text, qsizetype length)
 {
     if (length < 0)
-        invalidCall();
+        RaiseInvalidProcedureCall();
     return text.right(length).toString();
 }
 
 qsizetype InStr(qsizetype start, QStringView text, QStringView find)
 {
     if (start < 1)
-        invalidCall();
+        RaiseInvalidProcedureCall();
     if (text.isEmpty() || start > text.size() + 1)
         return 0;
     if (find.isEmpty())
@@ -83,7 +75,7 @@ qsizetype InStr(QStringView text, QStringView find)
 qsizetype InStrRev(QStringView text, QStringView find, qsizetype start)
 {
     if (start == 0 || start < -1)
-        invalidCall();
+        RaiseInvalidProcedureCall();
     if (start == -1)
         start = text.size();
     if (text.isEmpty() || start > text.size())

@@ -1,5 +1,6 @@
 #include "platform/text/bytetext.h"
 
+#include "platform/runtime/invalidcall.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/codepage.h"
 
@@ -73,17 +74,12 @@ Layout layoutOf(const QString& text)
     return layout;
 }
 
-[[noreturn]] void invalidCall()
-{
-    throw RuntimeError(vbErr::InvalidProcedureCall);
-}
-
 }  // namespace
 
 QString MidB(const QString& text, qsizetype start, qsizetype length)
 {
     if (start < 1 || length < -1)
-        invalidCall();
+        RaiseInvalidProcedureCall();
     const Layout layout = layoutOf(text);
     const qsizetype first = start - 1;  // 0-based, as bytePos
     qsizetype from = -1;
@@ -103,7 +99,7 @@ QString MidB(const QString& text, qsizetype start, qsizetype length)
 qsizetype InStrB(qsizetype start, const QString& text, const QString& find)
 {
     if (start < 1)
-        invalidCall();
+        RaiseInvalidProcedureCall();
     if (text.isEmpty())
         return 0;
     const Layout layout = layoutOf(text);
@@ -129,7 +125,7 @@ qsizetype InStrB(const QString& text, const QString& find)
 QString LeftWithinBytes(const QString& text, qsizetype byteLimit)
 {
     if (byteLimit < 0)
-        invalidCall();
+        RaiseInvalidProcedureCall();
     qsizetype end = 0;
     for (const Character& c : layoutOf(text).characters) {
         if (c.bytePos + c.byteLen > byteLimit)

@@ -2,6 +2,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/text/paths.h"
+#include "platform/text/textfile.h"
 
 #include <QFile>
 
@@ -11,7 +12,6 @@ namespace text {
 
 namespace {
 
-const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 const QByteArray kLineEnd("\r\n");
 
 bool IsBlank(QChar c)

@@ -15,12 +15,6 @@ namespace text {
 
 namespace {
 
-void SetError(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-}
-
 // Closes the descriptor on every way out.
 class Descriptor {
 public:
@@ -39,6 +33,12 @@ private:
 };
 
 }  // namespace
+
+void SetError(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+}
 
 QString CanonicalPathInside(const QString& path, const QString& folder)
 {

@@ -10,6 +10,9 @@
 // of any size, and none of them may block, exhaust or reach past the folder.
 namespace text {
 
+// Puts the message in *error where the caller asked for one.
+void SetError(QString* error, const QString& message);
+
 // The path with every link and "." or ".." resolved, when it names an
 // existing entry strictly inside folder (itself resolved the same way);
 // empty otherwise.

@@ -1,6 +1,7 @@
 #include "platform/text/textfile.h"
 
 #include "platform/text/codepage.h"
+#include "platform/text/localfile.h"
 #include "platform/text/paths.h"
 
 #include <QFile>
@@ -14,8 +15,6 @@
 namespace text {
 
 namespace {
-
-const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
 bool IsAscii(const QByteArray& bytes)
 {
@@ -75,12 +74,6 @@ qsizetype CodePageCharactersEnd(const QByteArray& bytes)
         end += length;
     }
     return end;
-}
-
-void SetError(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
 }
 
 }  // namespace

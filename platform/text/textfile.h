@@ -14,6 +14,9 @@
 // (see paths.h), so "CFG\LT\LT_book.ini" finds cfg/lt/lt_book.ini.
 namespace text {
 
+// The three bytes a UTF-8 file may start with.
+inline const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
 enum class TextEncoding {
     CodePage,     // GB18030; also every pure ASCII file, which reads the same either way
     Utf8,         // valid UTF-8 holding at least one non-ASCII character

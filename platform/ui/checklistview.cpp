@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kIconKeyRole = Qt::UserRole + 1;
-const QString kSource = QStringLiteral("ListView");
+const QString kListViewSource = QStringLiteral("ListView");
 
 }  // namespace
 
@@ -71,7 +71,7 @@ void CheckListView::SetHeaderWidth(int pixels)
 int CheckListView::Add(const QString& key, const QString& text, const QString& smallIcon)
 {
     if (!key.isEmpty() && HasKey(key))
-        RaiseControlError(controlErr::KeyNotUnique, kSource);
+        RaiseControlError(controlErr::KeyNotUnique, kListViewSource);
     const QIcon icon = smallIcon.isEmpty() ? QIcon() : iconOf(m_smallIcons, smallIcon);
     auto* item = new QTreeWidgetItem(QStringList{text});
     item->setData(0, kKeyRole, key);
@@ -110,7 +110,7 @@ int CheckListView::Index(const QString& key) const
         if (topLevelItem(i)->data(0, kKeyRole).toString() == key)
             return i + 1;
     }
-    RaiseControlError(controlErr::ElementNotFound, kSource);
+    RaiseControlError(controlErr::ElementNotFound, kListViewSource);
 }
 
 bool CheckListView::HasKey(const QString& key) const
@@ -189,14 +189,14 @@ void CheckListView::mousePressEvent(QMouseEvent* event)
 QTreeWidgetItem* CheckListView::itemAt(int index) const
 {
     if (index < 1 || index > topLevelItemCount())
-        RaiseControlError(controlErr::IndexOutOfBounds, kSource);
+        RaiseControlError(controlErr::IndexOutOfBounds, kListViewSource);
     return topLevelItem(index - 1);
 }
 
 QIcon CheckListView::iconOf(const ImageList* images, const QString& key) const
 {
     if (!images)
-        RaiseControlError(controlErr::ElementNotFound, kSource);
+        RaiseControlError(controlErr::ElementNotFound, kListViewSource);
     return images->Image(key);
 }
 

@@ -28,6 +28,11 @@ int MouseButtonMask(Qt::MouseButtons buttons)
     return mask;
 }
 
+bool IsEnterKey(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
 int VirtualKeyCode(const QKeyEvent* event)
 {
     const int key = event->key();

@@ -16,6 +16,8 @@ inline constexpr qint32 vbRed = 0x0000FF;
 inline constexpr qint32 vbGreen = 0x00FF00;
 inline constexpr qint32 vbBlue = 0xFF0000;
 inline constexpr qint32 vbWhite = 0xFFFFFF;
+// Not one of the runtime's names: RGB (0, 0, 128), as the reader windows write notes.
+inline constexpr qint32 kDarkBlue = 0x800000;
 inline constexpr qint32 vbWindowBackground = static_cast<qint32>(0x80000005);
 inline constexpr qint32 vbWindowText = static_cast<qint32>(0x80000008);
 inline constexpr qint32 vbApplicationWorkspace = static_cast<qint32>(0x8000000C);

@@ -18,11 +18,11 @@ namespace ui {
 
 namespace {
 
-const QString kSource = QStringLiteral("CommandBar");
+const QString kCommandBarSource = QStringLiteral("CommandBar");
 
 [[noreturn]] void raiseInvalidCall()
 {
-    throw RuntimeError(vbErr::InvalidProcedureCall, {}, kSource);
+    throw RuntimeError(vbErr::InvalidProcedureCall, {}, kCommandBarSource);
 }
 
 // The classic virtual-key codes that are not the same number as Qt's key.
@@ -258,7 +258,7 @@ std::ptrdiff_t CommandBand::positionOf(const CommandItem& anchor) const
 {
     const auto found = std::find(m_controls.begin(), m_controls.end(), &anchor);
     if (found == m_controls.end())
-        RaiseControlError(controlErr::ElementNotFound, kSource);
+        RaiseControlError(controlErr::ElementNotFound, kCommandBarSource);
     return found - m_controls.begin();
 }
 
@@ -267,7 +267,7 @@ void CommandBand::insertAt(CommandItem& item, std::ptrdiff_t position)
     m_owner.requireOwn(item);
     // One action cannot stand twice in one menu or toolbar.
     if (Contains(item))
-        RaiseControlError(controlErr::KeyNotUnique, kSource);
+        RaiseControlError(controlErr::KeyNotUnique, kCommandBarSource);
     m_controls.insert(m_controls.begin() + position, &item);
     m_owner.structureChanged();
 }
@@ -336,9 +336,9 @@ CommandItem& CommandBar::AddItem(const QString& key, const QString& image, const
                                  int shortcutShift)
 {
     if (key.isEmpty())
-        RaiseControlError(controlErr::InvalidKey, kSource);
+        RaiseControlError(controlErr::InvalidKey, kCommandBarSource);
     if (m_itemsByKey.contains(key))
-        RaiseControlError(controlErr::KeyNotUnique, kSource);
+        RaiseControlError(controlErr::KeyNotUnique, kCommandBarSource);
     switch (style) {
     case CommandStyle::Normal:
     case CommandStyle::Separator:
@@ -366,16 +366,16 @@ CommandItem& CommandBar::Item(const QString& key) const
 {
     CommandItem* item = m_itemsByKey.value(key);
     if (!item)
-        RaiseControlError(controlErr::ElementNotFound, kSource);
+        RaiseControlError(controlErr::ElementNotFound, kCommandBarSource);
     return *item;
 }
 
 CommandBand& CommandBar::AddBar(const QString& key, const QString& caption)
 {
     if (key.isEmpty())
-        RaiseControlError(controlErr::InvalidKey, kSource);
+        RaiseControlError(controlErr::InvalidKey, kCommandBarSource);
     if (m_barsByKey.contains(key))
-        RaiseControlError(controlErr::KeyNotUnique, kSource);
+        RaiseControlError(controlErr::KeyNotUnique, kCommandBarSource);
     auto* bar = new CommandBand(*this, key, caption);
     m_bars.push_back(bar);
     m_barsByKey.insert(key, bar);
@@ -386,7 +386,7 @@ CommandBand& CommandBar::Bar(const QString& key) const
 {
     CommandBand* bar = m_barsByKey.value(key);
     if (!bar)
-        RaiseControlError(controlErr::ElementNotFound, kSource);
+        RaiseControlError(controlErr::ElementNotFound, kCommandBarSource);
     return *bar;
 }
 

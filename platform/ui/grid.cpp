@@ -23,7 +23,6 @@ namespace ui {
 namespace {
 
 constexpr int kDefaultColumnPixels = 64;
-constexpr int kTextPadding = 3;
 // A list this large, dropped whole, gives back the room the table kept for it.
 constexpr qint64 kReleasedTableBytes = qint64{1} << 20;
 

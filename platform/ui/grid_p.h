@@ -21,6 +21,9 @@
 
 namespace ui {
 
+// The pixels between a cell's edge and its text.
+inline constexpr int kTextPadding = 3;
+
 // Data roles of the table's items. A model cell's item carries the cell
 // roles; a column's header item carries the header cell's look (cell roles)
 // and the column's settings; a row's header item the row header cell's look

@@ -17,7 +17,7 @@ namespace ui {
 namespace {
 
 // The room between a cell's edge and its text, as the grid leaves it.
-constexpr double kTextPadding = 45;
+constexpr double kTextPaddingTwips = 45;
 
 int qtAlignment(int code, const QString& text)
 {
@@ -341,7 +341,7 @@ void GridPrintTable::drawRows(PrinterDevice& device, int first, int last, double
             font = c.font;
             painter.setFont(m_fonts[static_cast<size_t>(font)]);
         }
-        const QRectF text = toDots(block.rect.adjusted(kTextPadding, 0, -kTextPadding, 0));
+        const QRectF text = toDots(block.rect.adjusted(kTextPaddingTwips, 0, -kTextPaddingTwips, 0));
         if (c.textStyle == flexTextRaised || c.textStyle == flexTextInset) {
             // The relief is drawn as shapes, so that the text itself is in
             // the document once.

@@ -26,7 +26,6 @@ namespace ui {
 
 namespace {
 
-constexpr int kTextPadding = 3;
 constexpr int kComboButtonWidth = 14;
 
 // The character code of KeyPress: the first character the key types, 0 for

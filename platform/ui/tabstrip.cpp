@@ -19,7 +19,7 @@ namespace ui {
 
 namespace {
 
-const QString kSource = QStringLiteral("TabStrip");
+const QString kTabStripSource = QStringLiteral("TabStrip");
 
 }  // namespace
 
@@ -133,14 +133,14 @@ int TabStrip::Count() const
 int TabStrip::barIndex(int index) const
 {
     if (index < 1 || index > Count())
-        RaiseControlError(controlErr::IndexOutOfBounds, kSource);
+        RaiseControlError(controlErr::IndexOutOfBounds, kTabStripSource);
     return index - 1;
 }
 
 int TabStrip::Add(const QString& key, const QString& caption)
 {
     if (HasKey(key))
-        RaiseControlError(controlErr::KeyNotUnique, kSource);
+        RaiseControlError(controlErr::KeyNotUnique, kTabStripSource);
     int index = 0;
     {
         const QSignalBlocker quiet(m_bar);
@@ -174,12 +174,12 @@ void TabStrip::Clear()
 int TabStrip::Index(const QString& key) const
 {
     if (key.isEmpty())
-        RaiseControlError(controlErr::InvalidKey, kSource);
+        RaiseControlError(controlErr::InvalidKey, kTabStripSource);
     for (int i = 0; i < m_bar->count(); ++i) {
         if (m_bar->tabData(i).toString() == key)
             return i + 1;
     }
-    RaiseControlError(controlErr::ElementNotFound, kSource);
+    RaiseControlError(controlErr::ElementNotFound, kTabStripSource);
 }
 
 bool TabStrip::HasKey(const QString& key) const

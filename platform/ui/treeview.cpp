@@ -10,14 +10,14 @@ namespace ui {
 
 namespace {
 
-constexpr int kKeyRole = Qt::UserRole + 1;
+constexpr int kNodeKeyRole = Qt::UserRole + 1;
 constexpr int kImageRole = Qt::UserRole + 2;
 constexpr int kTagRole = Qt::UserRole + 3;
-const QString kSource = QStringLiteral("TreeView");
+const QString kTreeViewSource = QStringLiteral("TreeView");
 
 void collect(const QTreeWidgetItem* node, QStringList& keys)
 {
-    const QString key = node->data(0, kKeyRole).toString();
+    const QString key = node->data(0, kNodeKeyRole).toString();
     if (!key.isEmpty())
         keys << key;
     for (int i = 0; i < node->childCount(); ++i)
@@ -67,7 +67,7 @@ void TreeView::forgetKeys(const QTreeWidgetItem* node)
 {
     if (!node)
         return;
-    const QString key = node->data(0, kKeyRole).toString();
+    const QString key = node->data(0, kNodeKeyRole).toString();
     if (!key.isEmpty() && m_nodesByKey.value(key) == node)
         m_nodesByKey.remove(key);
     for (int i = 0; i < node->childCount(); ++i)
@@ -87,12 +87,12 @@ QTreeWidgetItem* TreeView::AddNode(const QString& key, const QString& text, cons
                                    const QString& relativeKey)
 {
     if (!key.isEmpty() && Node(key))
-        RaiseControlError(controlErr::KeyNotUnique, kSource);
+        RaiseControlError(controlErr::KeyNotUnique, kTreeViewSource);
     QTreeWidgetItem* parentNode = place == Place::Child ? nodeOrRaise(relativeKey) : nullptr;
     checkImage(imageKey);
 
     auto* node = new QTreeWidgetItem(QStringList{text});
-    node->setData(0, kKeyRole, key);
+    node->setData(0, kNodeKeyRole, key);
     node->setData(0, kImageRole, imageKey);
     // Adding the first node makes it current in Qt; a new node selects nothing.
     const QScopedValueRollback<bool> inCode(m_selectingInCode, true);
@@ -152,7 +152,7 @@ QStringList TreeView::Keys() const
 
 QString TreeView::KeyOf(const QTreeWidgetItem* node) const
 {
-    return node ? node->data(0, kKeyRole).toString() : QString();
+    return node ? node->data(0, kNodeKeyRole).toString() : QString();
 }
 
 QString TreeView::ImageOf(const QTreeWidgetItem* node) const
@@ -228,7 +228,7 @@ QTreeWidgetItem* TreeView::nodeOrRaise(const QString& key) const
 {
     QTreeWidgetItem* node = Node(key);
     if (!node)
-        RaiseControlError(controlErr::ElementNotFound, kSource);
+        RaiseControlError(controlErr::ElementNotFound, kTreeViewSource);
     return node;
 }
 
@@ -241,7 +241,7 @@ void TreeView::showImage(QTreeWidgetItem* node) const
 void TreeView::checkImage(const QString& imageKey) const
 {
     if (m_images && !imageKey.isEmpty() && !m_images->Exists(imageKey))
-        RaiseControlError(controlErr::ElementNotFound, kSource);
+        RaiseControlError(controlErr::ElementNotFound, kTreeViewSource);
 }
 
 }  // namespace ui

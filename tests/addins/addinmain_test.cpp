@@ -17,6 +17,7 @@
 #include "tests/addins/cutinstall.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/hostilexml.h"
+#include "tests/support/str.h"
 
 #include <QAction>
 #include <QDir>
@@ -29,10 +30,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 QStringList journal(const QString& file)
 {

@@ -3,6 +3,7 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/codepage.h"
 #include "tests/support/runtimeerrors.h"
+#include "tests/support/str.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +21,7 @@ using testsupport::RaisedError;
 
 using namespace rt::registry;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class RegistryTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "tests/support/childpeak.h"
 #include "tests/support/packages.h"
 #include "tests/support/runtimeerrors.h"
+#include "tests/support/str.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -29,10 +30,7 @@ namespace {
 
 using testsupport::RaisedError;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // One entry of an archive a test builds. The name is given as the bytes the
 // archive holds; only a UTF-8 entry carries the flag that says so.

@@ -6,6 +6,7 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/scriptedmessages.h"
 #include "shell/addinhooks.h"
+#include "tests/support/str.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +18,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 const QString kQuestion = QStringLiteral("没有找到默认的智能升级程序，是否选择新的升级程序文件？");
 

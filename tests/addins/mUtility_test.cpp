@@ -3,6 +3,7 @@
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/scriptedmessages.h"
 #include "tests/addins/sampleaddins.h"
+#include "tests/support/str.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,10 +17,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // A client folder of its own for each test, as gstrPaths[0] names it.
 class UtilityTest : public ::testing::Test {

@@ -45,11 +45,6 @@ QObject* rootOf(const QString& file)
 
 }  // namespace
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
-
 const QStringList& HostileArguments()
 {
     static const QStringList values = {

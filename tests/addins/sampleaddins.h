@@ -6,6 +6,7 @@
 
 #include "tests/support/fixtures.h"
 #include "tests/support/packages.h"
+#include "tests/support/str.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,7 +45,7 @@ protected:
     testsupport::ScopedEnvironment settings{"VORLEX_SETTINGS_DIR", dir.filePath(QStringLiteral("settings"))};
 };
 
-std::string Str(const QString& text);
+using testsupport::Str;
 
 // Values a worker, a library or a folder could give an argument macro:
 // blanks, quotes, backslashes before a quote and at the end, an option, an

@@ -1,5 +1,6 @@
 #include "addins/stagingfolder.h"
 #include "tests/addins/cutinstall.h"
+#include "tests/support/str.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,10 +11,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 QStringList entries(const QString& folder)
 {

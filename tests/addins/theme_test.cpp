@@ -40,10 +40,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 QString Utf8(const char* text)
 {
@@ -960,4 +957,5 @@ TEST_F(ApplyTest, a_full_path_names_a_regular_picture_anywhere_and_anything_else
 
 }  // namespace
 
+#include "tests/support/str.h"
 #include "theme_test.moc"

@@ -4,6 +4,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -15,17 +16,9 @@
 
 #include <ostream>
 
-static void PrintTo(const BarReadSegment& segment, std::ostream* os)
-{
-    *os << '"' << segment.strStart.toStdString() << "\",\"" << segment.strLength.toStdString() << '"';
-}
-
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The list as the load leaves it: the segments, then the empty entry.
 std::vector<BarReadSegment> Loaded(std::vector<BarReadSegment> segments)
@@ -34,10 +27,7 @@ std::vector<BarReadSegment> Loaded(std::vector<BarReadSegment> segments)
     return segments;
 }
 
-QString Setting(const QString& key)
-{
-    return rt::GetSetting(QStringLiteral("LT"), QStringLiteral("BarReadRule"), key, QStringLiteral("<absent>"));
-}
+using testsupport::Setting;
 
 void StoreSetting(const QString& key, const QString& value)
 {

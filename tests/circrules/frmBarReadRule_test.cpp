@@ -5,6 +5,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -27,26 +28,15 @@
 
 #include <ostream>
 
-static void PrintTo(const BarReadSegment& segment, std::ostream* os)
-{
-    *os << '"' << segment.strStart.toStdString() << "\",\"" << segment.strLength.toStdString() << '"';
-}
-
 namespace {
 
 using ui::MessageAnswer;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 using testsupport::DeleteLaterNow;
 
-QString Setting(const QString& key)
-{
-    return rt::GetSetting(QStringLiteral("LT"), QStringLiteral("BarReadRule"), key, QStringLiteral("<absent>"));
-}
+using testsupport::Setting;
 
 // The window as a worker sees it: its controls found by name, typed into
 // and clicked.

@@ -13,6 +13,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/screen.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -40,10 +41,7 @@ namespace {
 
 using ui::MessageAnswer;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 using testsupport::DeleteLaterNow;
 

@@ -6,6 +6,7 @@
 #include "platform/db/procedures/blockparser.h"
 #include "platform/db/procedures/serverclock.h"
 #include "platform/db/procedures/serverprocedures.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 
 #include <QStringList>
@@ -16,10 +17,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The 34 arguments of a rule the worker 0001 saves, as the editor writes them.
 QStringList RuleArguments(const QString& code)

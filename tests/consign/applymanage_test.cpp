@@ -10,6 +10,7 @@
 #include "shell/workercheck.h"
 #include "tests/consign/lostcommit.h"
 #include "tests/shell/mainwindowfixture.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QComboBox>
@@ -26,10 +27,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // ---------------------------------------------------------------------------
 // The keep-days editors

@@ -11,6 +11,7 @@
 #include "platform/db/procedures/serverclock.h"
 #include "platform/db/procedures/serverprocedures.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 
 #include <QCryptographicHash>
@@ -20,10 +21,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 QString Q(const QString& text)
 {

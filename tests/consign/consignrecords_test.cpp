@@ -5,6 +5,7 @@
 #include "core/libdb.h"
 #include "db/fixturebuilder.h"
 #include "db/schema.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,7 @@ namespace {
 
 using demo::FixtureBuilder;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class ConsignRecords : public ::testing::Test {
 protected:

@@ -22,7 +22,9 @@
 #include "shell/currentreader.h"
 #include "shell/shelldialogs.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/gridclick.h"
 #include "platform/ui/grid.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QHeaderView>
@@ -36,20 +38,9 @@
 
 namespace desktest {
 
-inline std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
-// A worker's click in the middle of a grid's cell.
-inline void ClickCell(ui::Grid& grid, int row, int col)
-{
-    const int headerWidth = grid.verticalHeader()->isVisible() ? grid.verticalHeader()->width() : 0;
-    const int headerHeight = grid.horizontalHeader()->isVisible() ? grid.horizontalHeader()->height() : 0;
-    const QPoint middle((grid.ColPos(col) + grid.ColWidth(col) / 2) / 15 - headerWidth,
-                        (grid.RowPos(row) + grid.RowHeight(row) / 2) / 15 - headerHeight);
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, middle);
-}
+using testsupport::ClickCell;
 
 // Its members are public: the tables of cases reach them from their rows.
 class DeskReaderFixture : public testsupport::WindowTest {

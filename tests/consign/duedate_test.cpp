@@ -2,6 +2,7 @@
 #include "consign/desk/duedate.h"
 #include "core/codetables.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,11 @@ namespace {
 
 using Rows = std::vector<std::vector<Variant>>;
 
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
-
-const QStringList kCloseColumns = {"close_bgn_day", "close_end_day", "ext_days", "location"};
-const QStringList kOpenColumns = {"morn_open_time", "aftn_open_time", "even_open_time", "week", "location"};
-
-SelectResult periods(const Rows& rows)
-{
-    return MakeResult(kCloseColumns, rows);
-}
-
-SelectResult openTimes(const Rows& rows)
-{
-    return MakeResult(kOpenColumns, rows);
-}
+using testsupport::ClosePeriods;
+using testsupport::kCloseColumns;
+using testsupport::kOpenColumns;
+using testsupport::OpenTimes;
+using testsupport::Str;
 
 std::vector<Variant> period(const char* begin, const char* end, double extDays)
 {
@@ -94,8 +83,8 @@ TEST(SkipClosedDays, moves_a_date_past_closed_periods_and_closed_weekdays)
          "2024-4-10"},
     };
     for (const Case& c : cases) {
-        const ClosedDayShift shift = SkipClosedDays(QString::fromUtf8(c.date), periods(c.closed), openTimes(c.open));
-        EXPECT_EQ(S(shift.date), c.expected) << c.what;
+        const ClosedDayShift shift = SkipClosedDays(QString::fromUtf8(c.date), ClosePeriods(c.closed), OpenTimes(c.open));
+        EXPECT_EQ(Str(shift.date), c.expected) << c.what;
         EXPECT_FALSE(shift.limitReached) << c.what;
         EXPECT_FALSE(shift.unreadable) << c.what;
     }
@@ -121,8 +110,8 @@ TEST(SkipClosedDays, other_locations_rows_have_no_effect)
     ASSERT_EQ(openTimesOfA(openTimesOfA.RowCount() + 2, 3), Variant("MON"));
 
     const ClosedDayShift shift = SkipClosedDays(QStringLiteral("2024-03-04"), closeDays, openTimesOfA);  // a Monday
-    EXPECT_EQ(S(shift.date), "2024-03-04");
-    EXPECT_EQ(S(SkipClosedDays(QStringLiteral("2024-05-02"), closeDays, openTimesOfA).date), "2024-05-06")
+    EXPECT_EQ(Str(shift.date), "2024-03-04");
+    EXPECT_EQ(Str(SkipClosedDays(QStringLiteral("2024-05-02"), closeDays, openTimesOfA).date), "2024-05-06")
         << "the location's own period still counts";
     gvarCloseDay = SelectResult();
     gvarOpenTime = SelectResult();
@@ -147,10 +136,10 @@ TEST(SkipClosedDays, a_location_that_never_opens_stops_at_the_bound_with_the_giv
          {period("2024-05-01", "2024-05-05", 3), period("2024-05-09", "2024-05-12", -12)}, {}},
     };
     for (const Case& c : cases) {
-        const ClosedDayShift shift = SkipClosedDays(QStringLiteral("2024-05-03"), periods(c.closed), openTimes(c.open));
+        const ClosedDayShift shift = SkipClosedDays(QStringLiteral("2024-05-03"), ClosePeriods(c.closed), OpenTimes(c.open));
         EXPECT_TRUE(shift.limitReached) << c.what;
         EXPECT_FALSE(shift.unreadable) << c.what;
-        EXPECT_EQ(S(shift.date), "2024-05-03") << c.what;
+        EXPECT_EQ(Str(shift.date), "2024-05-03") << c.what;
     }
 }
 
@@ -170,9 +159,9 @@ TEST(SkipClosedDays, the_bound_is_never_met_by_a_location_that_opens_on_some_wee
         open.push_back(shutOn(week));
     open.push_back(openOn("MON"));
 
-    const ClosedDayShift shift = SkipClosedDays(QStringLiteral("2024-03-01"), periods(closed), openTimes(open));
+    const ClosedDayShift shift = SkipClosedDays(QStringLiteral("2024-03-01"), ClosePeriods(closed), OpenTimes(open));
     EXPECT_FALSE(shift.limitReached);
-    EXPECT_EQ(S(shift.date), S(monday.toString(QStringLiteral("yyyy-MM-dd"))));
+    EXPECT_EQ(Str(shift.date), Str(monday.toString(QStringLiteral("yyyy-MM-dd"))));
 }
 
 TEST(SkipClosedDays, a_date_that_cannot_be_read_ends_the_shift_where_it_stood)
@@ -195,8 +184,8 @@ TEST(SkipClosedDays, a_date_that_cannot_be_read_ends_the_shift_where_it_stood)
         {"extra days that are no number", {{"2024-05-01", "2024-05-05", "two", "A"}}, {}, "2024-05-02", "2024-05-02", true},
     };
     for (const Case& c : cases) {
-        const ClosedDayShift shift = SkipClosedDays(QString::fromUtf8(c.date), periods(c.closed), openTimes(c.open));
-        EXPECT_EQ(S(shift.date), c.expected) << c.what;
+        const ClosedDayShift shift = SkipClosedDays(QString::fromUtf8(c.date), ClosePeriods(c.closed), OpenTimes(c.open));
+        EXPECT_EQ(Str(shift.date), c.expected) << c.what;
         EXPECT_EQ(shift.unreadable, c.unreadable) << c.what;
         EXPECT_FALSE(shift.limitReached) << c.what;
     }
@@ -205,7 +194,7 @@ TEST(SkipClosedDays, a_date_that_cannot_be_read_ends_the_shift_where_it_stood)
 TEST(SkipClosedDays, tables_never_loaded_hold_no_rows)
 {
     const ClosedDayShift shift = SkipClosedDays(QStringLiteral("2024-03-02"), SelectResult(), SelectResult());
-    EXPECT_EQ(S(shift.date), "2024-03-02");
+    EXPECT_EQ(Str(shift.date), "2024-03-02");
     EXPECT_FALSE(shift.unreadable);
 }
 

@@ -27,6 +27,7 @@
 #include "shell/frmMain.h"
 #include "shell/workercheck.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QApplication>
@@ -63,12 +64,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
-
-const QString kCrLf = QStringLiteral("\r\n");
+using testsupport::Str;
 
 // ---------------------------------------------------------------------------
 // The local SMTP server: Debian's aiosmtpd behind a small script that writes

@@ -16,6 +16,7 @@
 #include "tests/circrules/barreadrulefixture.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,10 +38,7 @@ namespace {
 using ui::CommandStyle;
 using ui::MessageAnswer;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 const QStringList kAllDeskRights = {"4026", "4027", "4028"};
 

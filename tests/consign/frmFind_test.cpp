@@ -17,6 +17,7 @@
 #include "tests/consign/deskreaderfixture.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,10 +39,7 @@ namespace {
 using ui::CommandStyle;
 using ui::MessageAnswer;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 std::vector<std::string> Entries(const QComboBox& combo)
 {

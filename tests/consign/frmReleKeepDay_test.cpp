@@ -1,6 +1,7 @@
 #include "consign/desk/frmReleKeepDay.h"
 
 #include "platform/ui/forms.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QLabel>
@@ -15,10 +16,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The dialog as the desk uses it: request day 2026-12-01, the reader type's
 // longest keep period 30 proposed.

@@ -1,6 +1,7 @@
 #include "consign/desk/overduefine.h"
 #include "platform/runtime/runtimeerror.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +14,13 @@ namespace {
 
 using Rows = std::vector<std::vector<Variant>>;
 
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::ClosePeriods;
+using testsupport::OpenTimes;
+using testsupport::Str;
 
 FineRule rule(const char* unit, double grace, double firstUnits, double firstPrice, double otherPrice)
 {
     return FineRule{QString::fromLatin1(unit), Variant(grace), Variant(firstUnits), Variant(firstPrice), Variant(otherPrice)};
-}
-
-SelectResult periods(const Rows& rows)
-{
-    return MakeResult({"close_bgn_day", "close_end_day", "ext_days", "location"}, rows);
-}
-
-SelectResult openTimes(const Rows& rows)
-{
-    return MakeResult({"morn_open_time", "aftn_open_time", "even_open_time", "week", "location"}, rows);
 }
 
 struct Expected {
@@ -43,13 +33,13 @@ struct Expected {
 
 void expectFine(const OverdueFine& fine, const Expected& e, const std::string& what)
 {
-    EXPECT_FALSE(fine.failed()) << what << ": " << S(fine.errorDescription);
-    EXPECT_EQ(S(fine.dueDate), e.dueDate) << what;
+    EXPECT_FALSE(fine.failed()) << what << ": " << Str(fine.errorDescription);
+    EXPECT_EQ(Str(fine.dueDate), e.dueDate) << what;
     EXPECT_EQ(fine.overdueUnits, e.units) << what;
     EXPECT_EQ(fine.fineFen, e.fen) << what;
     EXPECT_DOUBLE_EQ(fine.fine(), static_cast<double>(e.fen) / 100) << what;
-    EXPECT_EQ(S(fine.unitCode), e.unitCode) << what;
-    EXPECT_EQ(S(fine.fineText), e.text) << what;
+    EXPECT_EQ(Str(fine.unitCode), e.unitCode) << what;
+    EXPECT_EQ(Str(fine.fineText), e.text) << what;
 }
 
 TEST(OverdueFine, a_day_rule_counts_from_the_due_date_once_the_grace_days_have_passed)
@@ -94,8 +84,8 @@ TEST(OverdueFine, a_day_rule_counts_from_the_due_date_once_the_grace_days_have_p
 TEST(OverdueFine, a_day_rule_counts_from_the_first_open_day_after_a_closed_period)
 {
     // The period and its extra day move the due date to Monday 2024-03-04.
-    const SelectResult closed = periods({{"2024-02-28", "2024-03-02", Variant(1.0), "A"}});
-    const SelectResult open = openTimes({{"08:00", "14:00", "00:00", "SUN", "A"}});
+    const SelectResult closed = ClosePeriods({{"2024-02-28", "2024-03-02", Variant(1.0), "A"}});
+    const SelectResult open = OpenTimes({{"08:00", "14:00", "00:00", "SUN", "A"}});
     struct Case {
         const char* what;
         const char* today;
@@ -125,7 +115,7 @@ TEST(OverdueFine, a_location_that_never_opens_fines_from_the_stored_date_and_say
     OverdueFineInputs in;
     in.storedDueDate = QStringLiteral("2024-03-01");
     in.rule = rule("D", 2, 7, 0.1, 0.2);
-    in.openTimes = openTimes(allShut);
+    in.openTimes = OpenTimes(allShut);
     in.today = QStringLiteral("2024-03-11");
     const OverdueFine fine = ComputeOverdueFine(in);
     EXPECT_TRUE(fine.closedDaysLimitReached);
@@ -148,7 +138,7 @@ TEST(OverdueFine, an_hour_rule_counts_whole_hours_from_the_end_of_the_grace)
          {"2024-03-0515:30:00", 10, 130, "H", "7首期小时 * 0.10+3附加小时 * 0.20"}},
     };
     // Closed days never move an hour loan.
-    const SelectResult closed = periods({{"2024-03-01", "2024-03-10", Variant(0.0), "A"}});
+    const SelectResult closed = ClosePeriods({{"2024-03-01", "2024-03-10", Variant(0.0), "A"}});
     for (const Case& c : cases) {
         OverdueFineInputs in;
         in.storedDueDate = QStringLiteral("2024-03-0514:30:00");
@@ -178,7 +168,7 @@ TEST(OverdueFine, parameter_9_cuts_or_rounds_the_fine_to_jiao_and_the_text_keeps
         in.roundingMode = c.mode;
         const OverdueFine fine = ComputeOverdueFine(in);
         EXPECT_EQ(fine.fineFen, c.fen) << c.price << " mode " << c.mode;
-        EXPECT_EQ(S(fine.fineText), "1首期天 * " + S(QString::number(c.price, 'f', 2))) << c.price << " mode " << c.mode;
+        EXPECT_EQ(Str(fine.fineText), "1首期天 * " + Str(QString::number(c.price, 'f', 2))) << c.price << " mode " << c.mode;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "shell/mainsettings.h"
 #include "tests/consign/deskreaderfixture.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -29,10 +30,7 @@ namespace {
 using ui::MessageAnswer;
 using Stage = demo::FixtureBuilder::ArrivalStage;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // This workstation stands at A01 (group 01). Three copies of a title were
 // allocated from B01: two to readers who pick them up at A01, one to a reader

@@ -16,6 +16,7 @@
 #include "tests/support/paintwatch.h"
 #include "tests/support/progresscancel.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QApplication>
@@ -34,10 +35,7 @@ namespace {
 using demo::FixtureBuilder;
 using testsupport::MakeResult;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The columns 1 to 4 of a title row as the worker sees them, with the
 // entries of a drop-down cell and the one chosen.

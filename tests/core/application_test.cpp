@@ -1,6 +1,7 @@
 #include "core/application.h"
 
 #include "platform/ui/messageseam.h"
+#include "tests/support/str.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -11,10 +12,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The application object of every test is the program's own, made as the
 // client makes it.

@@ -7,6 +7,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/pgwire.h"
 #include "tests/support/privatecluster.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,7 @@ namespace {
 
 using ui::MessageAnswer;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The worker's commit on a durable server that crashes with the COMMIT on
 // its way, as at a desk or the fine dialog: what the worker is told after the

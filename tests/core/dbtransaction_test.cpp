@@ -7,6 +7,7 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,9 @@ using testsupport::TestDatabase;
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
-const QStringList kSchema = {
+const QStringList kTransactionSchema = {
     QStringLiteral("CREATE TABLE reader_type (type_code varchar(4) CONSTRAINT pk_reader_type PRIMARY KEY)"),
     QStringLiteral("CREATE TABLE reader (cert_id varchar(20) CONSTRAINT pk_reader PRIMARY KEY, name varchar(40) NOT NULL, "
                    "reader_type varchar(4), debt numeric(12,2), card_state char(1))"),
@@ -54,7 +52,7 @@ protected:
     void SetUp() override
     {
         testsupport::ResetClientState();
-        database.run(kSchema);
+        database.run(kTransactionSchema);
         database.connectClient();
         other = database.connect();
     }

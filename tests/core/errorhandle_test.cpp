@@ -8,6 +8,7 @@
 #include "platform/ui/screen.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/privatecluster.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -24,10 +25,7 @@ namespace {
 
 using ui::MessageAnswer;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The text after the log line's "yyyy-mm-dd hh:mm:ss;".
 QStringList LoggedTexts(const QStringList& lines)

@@ -3,6 +3,7 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/scriptedmessages.h"
 
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 std::optional<RuntimeError> RaisedBy(qint32 code)
 {

@@ -9,6 +9,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/hostiletext.h"
 #include "tests/support/pgwire.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -22,12 +23,9 @@ using testsupport::TestDatabase;
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
-const QStringList kSchema = {
+const QStringList kReaderSchema = {
     QStringLiteral("CREATE TABLE reader_type (type_code varchar(4) CONSTRAINT pk_reader_type PRIMARY KEY, "
                    "type_name varchar(40), lend_qty numeric(4))"),
     QStringLiteral("CREATE TABLE reader (cert_id varchar(20) CONSTRAINT pk_reader PRIMARY KEY, name varchar(40) NOT NULL, "
@@ -44,7 +42,7 @@ protected:
         testsupport::ResetClientState();
         SetBeepHandler([this] { ++beeps; });
         database = std::make_unique<TestDatabase>();
-        database->run(kSchema);
+        database->run(kReaderSchema);
         // A library's own: a lost commit is told by the mark its message wrote.
         database->run({demo::TableStatement(QStringLiteral("lt_commit_mark"))});
         database->connectClient();

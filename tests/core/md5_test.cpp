@@ -1,6 +1,7 @@
 #include "core/md5.h"
 
 #include "tests/support/runtimeerrors.h"
+#include "tests/support/str.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +16,7 @@ namespace {
 
 using testsupport::RaisedErrorNumber;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // md5sum's digest of the bytes, upper-cased; the reference every digest here
 // is held against.

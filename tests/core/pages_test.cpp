@@ -10,7 +10,7 @@
 
 namespace {
 
-class DeskWindow : public QWidget, public pages::Desk {
+class PagedDesk : public QWidget, public pages::Desk {
     Q_OBJECT
     Q_INTERFACES(pages::Desk)
 
@@ -21,7 +21,7 @@ public:
 
 TEST(Pages, a_window_with_the_interface_is_reached_through_it)
 {
-    DeskWindow desk;
+    PagedDesk desk;
     pages::Of<pages::Desk>(&desk).ShowPage(QStringLiteral("ApplyList"));
     EXPECT_EQ(desk.shown.toStdString(), "ApplyList");
 }
@@ -30,7 +30,7 @@ TEST(Pages, a_window_without_it_raises_438_naming_the_window_and_the_interface)
 {
     QWidget plain;
     plain.setObjectName(QStringLiteral("frmFind"));
-    DeskWindow desk;
+    PagedDesk desk;
     desk.setObjectName(QStringLiteral("frmConsign"));
     struct Case {
         const char* name;

@@ -11,6 +11,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/grid_p.h"
 #include "tests/support/paintwatch.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -27,10 +28,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 bool onPostgres()
 {

@@ -3,6 +3,7 @@
 #include "core/errorraise.h"
 #include "platform/runtime/runtimeerror.h"
 #include "tests/support/runtimeerrors.h"
+#include "tests/support/str.h"
 
 #include <QCoreApplication>
 #include <QSharedMemory>
@@ -18,10 +19,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // A name no other test process and no other test meets.
 QString UniqueName()

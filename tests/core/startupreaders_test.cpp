@@ -7,6 +7,7 @@
 #include "platform/text/codepage.h"
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 
 #include <QDir>
@@ -16,10 +17,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class StartUpReaders : public ::testing::Test {
 protected:

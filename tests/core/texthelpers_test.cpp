@@ -1,6 +1,7 @@
 #include "core/texthelpers.h"
 
 #include "platform/runtime/runtimeerror.h"
+#include "tests/support/str.h"
 
 #include <QDate>
 
@@ -8,10 +9,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 TEST(LIB_Replace, replaces_every_occurrence_from_start_and_never_inside_its_own_replacements)
 {

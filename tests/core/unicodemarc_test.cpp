@@ -5,6 +5,7 @@
 #include "platform/runtime/beep.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/scriptedmessages.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -14,10 +15,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The record pieces declared as the two storage forms declare them: at most
 // 2000 bytes of the code page, or wider Unicode text.

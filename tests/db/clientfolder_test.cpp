@@ -3,6 +3,7 @@
 #include "core/config.h"
 
 #include "platform/text/codepage.h"
+#include "tests/support/str.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,10 +24,7 @@ namespace {
 
 using IniEntries = QList<std::pair<QString, QString>>;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // Just enough of an INI reader to look at what was written: sections and
 // entries in file order, a value being everything after the first "=".

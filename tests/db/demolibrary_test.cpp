@@ -3,6 +3,7 @@
 
 #include "core/workerpassword.h"
 #include "tests/support/libraryrules.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 
 #include <QCryptographicHash>
@@ -20,10 +21,7 @@ namespace {
 
 using testsupport::TestDatabase;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 demo::DemoOptions SmallLibrary(quint64 seed = 7)
 {

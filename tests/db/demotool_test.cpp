@@ -1,7 +1,9 @@
 #include "db/schema.h"
+#include "platform/text/inifile.h"
 #include "platform/db/connection.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -27,6 +29,20 @@ ToolRun RunTool(const QStringList& arguments, const QString& databasePassword = 
     if (!tool.waitForFinished(120000))
         return {};
     return {tool.exitCode(), QString::fromUtf8(tool.readAll())};
+}
+
+const QStringList kSmallLibrary = {"--items", "300", "--titles", "150", "--readers", "80", "--requests", "20", "--today", "2026-12-01"};
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString ConfiguredDsn(const QString& client)
+{
+    const text::IniFile ini(QDir(client).filePath(QStringLiteral("vorlex.ini")));
+    return ini.value(ini.value(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER")), QStringLiteral("DSN"));
 }
 
 qint64 Count(db::Connection& session, const QString& sql)
@@ -114,6 +130,60 @@ TEST(DemoTool, refuses_an_account_the_configuration_file_cannot_hold_before_it_b
         EXPECT_FALSE(QFileInfo::exists(QDir(client).filePath(QStringLiteral("demo.db"))));
         EXPECT_FALSE(QFileInfo::exists(QDir(client).filePath(QStringLiteral("vorlex.ini"))));
     }
+}
+
+// "vorlex-demo --dsn ..." without --client-folder must not turn the demo that
+// scripts/run opens into another library behind the worker's back.
+TEST(DemoTool, points_a_client_folder_at_another_library_only_when_asked)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString client = folder.filePath(QStringLiteral("demo"));
+    const ToolRun first = RunTool(QStringList{"--client-folder", client} + kSmallLibrary);
+    ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
+    EXPECT_TRUE(first.output.contains(QStringLiteral("Client folder: ") + QDir(client).absolutePath()))
+        << first.output.toStdString();
+    const QString configuration = QDir(client).filePath(QStringLiteral("vorlex.ini"));
+    const QByteArray demoConfiguration = FileBytes(configuration);
+    ASSERT_EQ(ConfiguredDsn(client), QStringLiteral("sqlite:demo.db"));
+
+    const ToolRun unasked = RunTool(QStringList{"--client-folder", client, "--dsn", "sqlite:other.db"} + kSmallLibrary);
+    EXPECT_EQ(unasked.exitCode, 1) << unasked.output.toStdString();
+    EXPECT_TRUE(unasked.output.contains(QStringLiteral("already opens sqlite:demo.db"))) << unasked.output.toStdString();
+    EXPECT_TRUE(unasked.output.contains(QStringLiteral("Client folder: ") + QDir(client).absolutePath()))
+        << unasked.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(client).filePath(QStringLiteral("other.db"))));
+    EXPECT_EQ(FileBytes(configuration), demoConfiguration);
+
+    const ToolRun asked =
+        RunTool(QStringList{"--client-folder", client, "--dsn", "sqlite:other.db", "--replace"} + kSmallLibrary);
+    ASSERT_EQ(asked.exitCode, 0) << asked.output.toStdString();
+    EXPECT_EQ(ConfiguredDsn(client), QStringLiteral("sqlite:other.db"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(client).filePath(QStringLiteral("other.db"))));
+}
+
+// The message channels are the library's own; building the demo anew keeps them.
+TEST(DemoTool, a_library_built_anew_keeps_the_message_channels_the_library_added)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString client = folder.filePath(QStringLiteral("demo"));
+    ASSERT_EQ(RunTool(QStringList{"--client-folder", client} + kSmallLibrary).exitCode, 0);
+    const QString settings = QDir(client).filePath(QStringLiteral("InfoCenter/setting.ini"));
+    {
+        text::IniFile ini(settings);
+        ASSERT_TRUE(ini.exists());
+        ASSERT_TRUE(ini.setValue(QStringLiteral("Channels"), QStringLiteral("campus-news"),
+                                 QStringLiteral("http://news.library.edu.cn/feed/")));
+        ASSERT_TRUE(ini.save());
+    }
+
+    const ToolRun again = RunTool(QStringList{"--client-folder", client, "--replace"} + kSmallLibrary);
+    ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
+    const text::IniFile ini(settings);
+    EXPECT_EQ(ini.value(QStringLiteral("Channels"), QStringLiteral("campus-news")),
+              QStringLiteral("http://news.library.edu.cn/feed/"));
+    EXPECT_EQ(ini.value(QStringLiteral("NewsChannel"), QStringLiteral("Timeout")), QStringLiteral("0"));
 }
 
 }  // namespace

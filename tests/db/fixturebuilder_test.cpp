@@ -5,6 +5,7 @@
 #include "core/workerpassword.h"
 #include "platform/db/dberror.h"
 #include "tests/support/libraryrules.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,7 @@ namespace {
 using demo::FixtureBuilder;
 using Stage = FixtureBuilder::ArrivalStage;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class FixtureBuilderTest : public ::testing::Test {
 protected:

@@ -29,6 +29,9 @@ class FixtureBuilder;
 
 namespace displaytest {
 
+// The main window's caption once a worker has logged in.
+inline const QString kMainCaption = QStringLiteral("澜汐文献信息服务系统Vorlex1.0 - 借阅转办");
+
 class DemoDesktop : public testsupport::WindowTest {
 protected:
     DemoDesktop();

@@ -33,6 +33,7 @@
 #include "shell/mainsettings.h"
 #include "tests/display/demodesktop.h"
 #include "tests/support/columnroom.h"
+#include "tests/support/str.h"
 #include "tests/support/xdisplay.h"
 
 #include <QComboBox>
@@ -56,10 +57,7 @@ using displaytest::ExpectOnScreen;
 using displaytest::ProgressOnScreen;
 using displaytest::WaitGone;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // Clicks a cell of a spreadsheet as the worker's mouse does.
 void ClickCell(ui::Grid& grid, int row, int col)
@@ -655,8 +653,6 @@ int expectValuesWhole(const ui::Grid& grid)
     return looked;
 }
 
-}  // namespace
-
 TEST_F(DeskDialogsOnScreen, the_lists_of_the_desk_and_the_managers_show_their_values_whole_on_the_screen)
 {
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
@@ -930,3 +926,5 @@ TEST_F(DeskDialogsOnScreen, with_the_slip_switch_on_a_settlement_shows_its_slips
     EXPECT_TRUE(slipsShown);
     EXPECT_EQ(messages.stepsLeft(), 0u);
 }
+
+}  // namespace

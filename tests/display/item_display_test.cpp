@@ -17,6 +17,7 @@
 #include "platform/ui/tabstrip.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/support/str.h"
 #include "tests/support/xdisplay.h"
 
 #include <QApplication>
@@ -36,10 +37,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class ItemWindowOnScreen : public displaytest::DemoDesktop {
 protected:

@@ -12,6 +12,7 @@
 #include "platform/ui/tabstrip.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/support/str.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -23,10 +24,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 using ItemSeekOnScreen = displaytest::DemoDesktop;
 

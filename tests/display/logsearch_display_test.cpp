@@ -12,6 +12,7 @@
 #include "print/frmFlexPrint.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/support/str.h"
 #include "tests/support/xdisplay.h"
 
 #include <QApplication>
@@ -29,10 +30,7 @@ namespace {
 using displaytest::ExpectOnScreen;
 using displaytest::WaitGone;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class LogSearchOnScreen : public displaytest::DemoDesktop {};
 

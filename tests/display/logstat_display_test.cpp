@@ -12,6 +12,7 @@
 #include "print/frmFlexPrint.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/support/str.h"
 #include "tests/support/xdisplay.h"
 
 #include <QCalendarWidget>
@@ -30,10 +31,7 @@ namespace {
 using displaytest::ExpectOnScreen;
 using displaytest::WaitGone;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class LogStatOnScreen : public displaytest::DemoDesktop {};
 

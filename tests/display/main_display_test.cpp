@@ -12,6 +12,7 @@
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/xdisplay.h"
 
 #include <QComboBox>
@@ -31,12 +32,9 @@ using displaytest::ExpectChildOnScreen;
 using displaytest::ExpectOnScreen;
 using displaytest::WaitGone;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
-const QString kMainCaption = QStringLiteral("澜汐文献信息服务系统Vorlex1.0 - 借阅转办");
+using displaytest::kMainCaption;
 const QString kLoginCaption = QStringLiteral("Vorlex1.0登录 - 借阅转办");
 
 class MainWindowOnScreen : public displaytest::DemoDesktop {};

@@ -34,12 +34,7 @@ using displaytest::ExpectOnScreen;
 
 class NewsOnScreen : public displaytest::DemoDesktop {};
 
-void Shot(QWidget& window, const QString& name)
-{
-    QCoreApplication::processEvents();
-    window.repaint();
-    displaytest::SaveShot(window, name);
-}
+using displaytest::Shot;
 
 TEST_F(NewsOnScreen, a_new_worker_checks_without_a_channel_then_with_one_and_reads_a_new_message)
 {

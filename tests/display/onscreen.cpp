@@ -1,6 +1,7 @@
 #include "tests/display/onscreen.h"
 
 #include "platform/ui/forms.h"
+#include "tests/support/str.h"
 #include "tests/support/xdisplay.h"
 
 #include <QAbstractButton>
@@ -25,10 +26,7 @@ namespace displaytest {
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // Runs `check` once the dialog's own loop has shown it, then ends the loop.
 void RunShown(QDialog& dialog, const std::function<void()>& check)
@@ -48,6 +46,13 @@ void RunShown(QDialog& dialog, const std::function<void()>& check)
 }
 
 }  // namespace
+
+void Shot(QWidget& window, const QString& name)
+{
+    QCoreApplication::processEvents();
+    window.repaint();
+    SaveShot(window, name);
+}
 
 void SaveShot(const QWidget& window, const QString& name)
 {

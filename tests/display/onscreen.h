@@ -43,6 +43,10 @@ bool WaitGone(const QPointer<QWidget>& window);
 // Saves the screen where the window lies when VORLEX_DISPLAY_SHOTS is set.
 void SaveShot(const QWidget& window, const QString& name);
 
+// The window saved as SaveShot saves it, once it has drawn what the last
+// step changed: steps that run inside a modal loop have not painted yet.
+void Shot(QWidget& window, const QString& name);
+
 // Tab goes from list to another control of window, Shift+Tab back to list
 // and on to the control before it: a worker on the keyboard never stays in
 // the list. The focus starts in list.

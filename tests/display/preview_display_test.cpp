@@ -14,6 +14,7 @@
 #include "print/printdata.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/support/str.h"
 #include "tests/support/xdisplay.h"
 
 #include <QAction>
@@ -43,10 +44,7 @@ namespace {
 
 using displaytest::ExpectOnScreen;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The preview as every list opens it: maximised on the screen under its
 // caption, its grid holding the rows of the list (two fixed title rows).

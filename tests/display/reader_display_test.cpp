@@ -11,6 +11,7 @@
 #include "shell/currentreader.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/support/str.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,10 +26,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class ReaderWindowOnScreen : public displaytest::DemoDesktop {};
 

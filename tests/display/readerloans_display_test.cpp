@@ -11,6 +11,7 @@
 #include "shell/currentreader.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/support/str.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,10 +29,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // A reader the window can show: with a card, a type and a lending grade.
 const QString kShownReader = QStringLiteral(

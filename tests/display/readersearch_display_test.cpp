@@ -12,6 +12,7 @@
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
 #include "tests/display/onscreen.h"
+#include "tests/support/str.h"
 #include "tests/support/xdisplay.h"
 
 #include <QComboBox>
@@ -29,10 +30,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class ReaderSearchOnScreen : public displaytest::DemoDesktop {};
 

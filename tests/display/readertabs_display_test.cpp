@@ -12,6 +12,7 @@
 #include "shell/currentreader.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/support/str.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,10 +25,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class ReaderTabsOnScreen : public displaytest::DemoDesktop {
 protected:

@@ -25,14 +25,7 @@ using Menu = frmLastUpdating::MenuItem;
 
 class ReleaseNotesOnScreen : public displaytest::DemoDesktop {};
 
-// The picture once the window has drawn what the last step changed: the
-// steps run inside the viewer's modal loop, so nothing has painted yet.
-void Shot(QWidget& window, const QString& name)
-{
-    QCoreApplication::processEvents();
-    window.repaint();
-    displaytest::SaveShot(window, name);
-}
+using displaytest::Shot;
 
 TEST_F(ReleaseNotesOnScreen, the_about_boxs_link_shows_the_demo_notes_grouped_switched_zoomed_and_opened)
 {

@@ -34,7 +34,7 @@
 
 namespace {
 
-const QString kMainCaption = QStringLiteral("澜汐文献信息服务系统Vorlex1.0 - 借阅转办");
+using displaytest::kMainCaption;
 
 class ThemeOnScreen : public displaytest::DemoDesktop {
 protected:
@@ -203,8 +203,6 @@ TEST_F(ThemeOnScreen, the_theme_manager_installs_applies_and_uninstalls_themes_o
     manager->close();
 }
 
-}  // namespace
-
 // Started as scripts/run starts it, with the client folder relative to the
 // folder it starts in: each theme application moves the working folder into
 // the client folder, and the windows still read their files from it.
@@ -231,3 +229,5 @@ TEST_F(ThemeOnScreen, a_relative_client_folder_still_serves_the_windows_after_th
     ASSERT_NE(items, nullptr);
     EXPECT_GT(items->cboQuickSearch->count(), 1) << "the search paths file was read";
 }
+
+}  // namespace

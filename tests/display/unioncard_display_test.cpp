@@ -17,6 +17,7 @@
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/str.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -30,10 +31,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 const QString F(1, QChar(0x1F));
 const QString R(1, QChar(0x1E));

@@ -3,6 +3,7 @@
 #include "db/fixturebuilder.h"
 #include "db/schema.h"
 #include "platform/db/procedures/serverclock.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 
 #include <QStringList>
@@ -11,10 +12,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 QString Q(const QString& text)
 {

@@ -8,6 +8,7 @@
 #include "db/schema.h"
 #include "shell/currentreader.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 TEST(FineAmounts, fen_texts_and_the_rounding_to_the_jiao_by_parameter_9)
 {

@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QByteArray>
@@ -20,10 +21,7 @@
 
 namespace infocentertest {
 
-inline std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class ClientFolderTest : public testsupport::WindowTest {
 protected:

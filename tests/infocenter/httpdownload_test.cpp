@@ -7,6 +7,7 @@
 #include "tests/support/httpserver.h"
 #include "tests/support/peakmemory.h"
 #include "tests/support/runtimeerrors.h"
+#include "tests/support/str.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -28,12 +29,9 @@ using testsupport::HttpAnswer;
 using Framing = HttpAnswer::Framing;
 
 // One StateChanged: key, state, FileLength, DownloadLength.
-using Step = std::tuple<std::string, int, qint64, qint64>;
+using StateChange = std::tuple<std::string, int, qint64, qint64>;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class HttpDownloadTest : public ::testing::Test {
 protected:
@@ -84,7 +82,7 @@ protected:
     QTimer retryTimer;
     cHttpDownload queue;
     QTemporaryDir dir;
-    std::vector<Step> steps;
+    std::vector<StateChange> steps;
 };
 
 TEST_F(HttpDownloadTest, an_empty_queue_raises_nothing_and_a_stop_outside_a_run_does_nothing)
@@ -128,7 +126,7 @@ TEST_F(HttpDownloadTest, three_event_driven_items_report_their_states_in_order)
     // A second queue bound to the same control and timers takes none of it.
     cHttpDownload idle;
     idle.Init(&inet, &timeoutTimer, &retryTimer);
-    std::vector<Step> idleSteps;
+    std::vector<StateChange> idleSteps;
     QObject::connect(&idle, &cHttpDownload::StateChanged, &idle,
                      [&idleSteps](const QString& key, qint32 state, qint32 length, qint32 received) {
                          idleSteps.emplace_back(Str(key), state, length, received);
@@ -140,7 +138,7 @@ TEST_F(HttpDownloadTest, three_event_driven_items_report_their_states_in_order)
     add(u"b"_qs, "/2");
     add(u"c"_qs, "/3", false, 30);
     runToEnd();
-    const std::vector<Step> expected = {
+    const std::vector<StateChange> expected = {
         {"", 0, 0, 0},
         {"a", 1, 0, 0}, {"a", 2, 5, 0}, {"a", 3, 5, 5}, {"a", 3, 5, 5}, {"a", 4, 5, 5},
         {"b", 1, 0, 0}, {"b", 2, 2, 0}, {"b", 3, 2, 2}, {"b", 3, 2, 2}, {"b", 4, 2, 2},
@@ -171,7 +169,7 @@ TEST_F(HttpDownloadTest, bodies_are_read_in_chunks_of_1024_bytes_with_or_without
         const char* name;
         HttpAnswer answer;
         QByteArray written;
-        std::vector<Step> expected;
+        std::vector<StateChange> expected;
     } const cases[] = {
         {"with a length", {.body = body}, body,
          {{"", 0, 0, 0}, {"k", 1, 0, 0}, {"k", 2, 2049, 0}, {"k", 3, 2049, 1024}, {"k", 3, 2049, 2048},
@@ -213,7 +211,7 @@ TEST_F(HttpDownloadTest, an_error_status_or_another_scheme_fails_the_item_and_wr
     queue.AddHttpDownload(u"f"_qs, u"ftp://127.0.0.1/x"_qs, destination(u"f"_qs), 21, false, 0);
     add(u"ok"_qs, "/ok");
     runToEnd();
-    const std::vector<Step> expected = {
+    const std::vector<StateChange> expected = {
         {"", 0, 0, 0},  {"m", 1, 0, 0},  {"m", 7, 0, 0},  {"b", 1, 0, 0},  {"b", 7, 0, 0},
         {"f", 1, 0, 0}, {"f", 7, 0, 0},  {"ok", 1, 0, 0}, {"ok", 2, 4, 0}, {"ok", 3, 4, 4},
         {"ok", 3, 4, 4}, {"ok", 4, 4, 4}, {"", 8, 0, 0},
@@ -237,7 +235,7 @@ TEST_F(HttpDownloadTest, blocking_items_store_an_answer_with_items_as_received_a
     add(u"n"_qs, "/none", true, 0);
     add(u"c"_qs, "/chunked", true, 0);
     runToEnd();
-    const std::vector<Step> expected = {
+    const std::vector<StateChange> expected = {
         {"", 0, 0, 0}, {"l", 1, 0, 0}, {"l", 4, characters, characters}, {"n", 1, 0, 0}, {"n", 7, 0, 0},
         {"c", 1, 0, 0}, {"c", 4, 23, 23}, {"", 8, 0, 0},
     };
@@ -264,7 +262,7 @@ TEST_F(HttpDownloadTest, a_silent_server_times_out_on_the_tick_after_the_items_t
     add(u"s"_qs, "/silent", false, 3);
     add(u"n"_qs, "/next");
     runToEnd();
-    const std::vector<Step> expected = {
+    const std::vector<StateChange> expected = {
         {"", 0, 0, 0}, {"s", 1, 0, 0}, {"s", 6, 0, 0}, {"n", 1, 0, 0}, {"n", 2, 1, 0},
         {"n", 3, 1, 1}, {"n", 3, 1, 1}, {"n", 4, 1, 1}, {"", 8, 0, 0},
     };
@@ -290,7 +288,7 @@ TEST_F(HttpDownloadTest, an_item_a_tick_cannot_start_is_reported_and_the_queue_g
     add(u"n"_qs, "/next");
     runToEnd();
     gvarMessages = previousMessages;
-    const std::vector<Step> expected = {
+    const std::vector<StateChange> expected = {
         {"", 0, 0, 0}, {"s", 1, 0, 0}, {"s", 6, 0, 0}, {"d", 1, 0, 0}, {"d", 7, 0, 0}, {"n", 1, 0, 0},
         {"n", 2, 1, 0}, {"n", 3, 1, 1}, {"n", 3, 1, 1}, {"n", 4, 1, 1}, {"", 8, 0, 0},
     };
@@ -308,10 +306,10 @@ TEST_F(HttpDownloadTest, an_item_without_a_timeout_still_ends_when_the_server_st
     add(u"n"_qs, "/next");
     runToEnd();
     ASSERT_GE(steps.size(), 4u);
-    EXPECT_EQ(steps[1], Step("s", 1, 0, 0));
-    EXPECT_EQ(steps[2], Step("s", 7, 0, 0));
-    EXPECT_EQ(steps[3], Step("n", 1, 0, 0));
-    EXPECT_EQ(steps.back(), Step("", 8, 0, 0));
+    EXPECT_EQ(steps[1], StateChange("s", 1, 0, 0));
+    EXPECT_EQ(steps[2], StateChange("s", 7, 0, 0));
+    EXPECT_EQ(steps[3], StateChange("n", 1, 0, 0));
+    EXPECT_EQ(steps.back(), StateChange("", 8, 0, 0));
 }
 
 TEST_F(HttpDownloadTest, a_stopped_queue_sends_nothing_more)
@@ -329,7 +327,7 @@ TEST_F(HttpDownloadTest, a_stopped_queue_sends_nothing_more)
     // The retry timer is the only way a request could go out again.
     EXPECT_FALSE(retryTimer.isActive());
     EXPECT_FALSE(timeoutTimer.isActive());
-    const std::vector<Step> expected = {{"", 0, 0, 0}, {"s", 1, 0, 0}};
+    const std::vector<StateChange> expected = {{"", 0, 0, 0}, {"s", 1, 0, 0}};
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(server.requests().size(), 1u);
 }
@@ -357,16 +355,16 @@ TEST_F(HttpDownloadTest, clearing_a_running_queue_ends_it_without_reading_outsid
             queue.Clear();
     });
     runToEnd();
-    EXPECT_EQ(steps.back(), Step("", 8, 0, 0));
+    EXPECT_EQ(steps.back(), StateChange("", 8, 0, 0));
     EXPECT_EQ(queue.DownloadListCount(), 0);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
 // The steps of one item, without its chunks' state 3 (a long body has many).
-std::vector<Step> WithoutChunks(const std::vector<Step>& steps)
+std::vector<StateChange> WithoutChunks(const std::vector<StateChange>& steps)
 {
-    std::vector<Step> kept;
-    for (const Step& step : steps) {
+    std::vector<StateChange> kept;
+    for (const StateChange& step : steps) {
         if (std::get<1>(step) != 3)
             kept.push_back(step);
     }
@@ -387,7 +385,7 @@ TEST_F(HttpDownloadTest, hostile_servers_are_given_up_within_the_bounds_and_leav
         qint64 sizeLimit;
         int timeLimitMs;
         // The steps but state 3, and the bytes the last state 3 counted.
-        std::vector<Step> expected;
+        std::vector<StateChange> expected;
         qint64 lastCounted;
     } const cases[] = {
         {"an endless body closed by the server at its end",
@@ -422,13 +420,13 @@ TEST_F(HttpDownloadTest, hostile_servers_are_given_up_within_the_bounds_and_leav
         add(u"n"_qs, "/next");
         runToEnd();
         // Of the hostile item: its steps but state 3, and what its last state 3 counted.
-        std::vector<Step> itemSteps;
+        std::vector<StateChange> itemSteps;
         qint64 lastCounted = kNoChunk;
-        for (const Step& step : WithoutChunks(steps)) {
+        for (const StateChange& step : WithoutChunks(steps)) {
             if (std::get<0>(step) == "k")
                 itemSteps.push_back(step);
         }
-        for (const Step& step : steps) {
+        for (const StateChange& step : steps) {
             if (std::get<0>(step) == "k" && std::get<1>(step) == 3) {
                 lastCounted = std::get<3>(step);
                 EXPECT_LE(lastCounted, c.sizeLimit);
@@ -440,7 +438,7 @@ TEST_F(HttpDownloadTest, hostile_servers_are_given_up_within_the_bounds_and_leav
         else
             EXPECT_EQ(lastCounted, c.lastCounted);
         // The queue goes on with the next item.
-        EXPECT_EQ(steps.back(), Step("", 8, 0, 0));
+        EXPECT_EQ(steps.back(), StateChange("", 8, 0, 0));
         EXPECT_EQ(readFile(u"n"_qs), "n");
         // The destination is the one before, and no part of the body is left beside it.
         EXPECT_EQ(readFile(u"k"_qs), "the page before");
@@ -481,7 +479,7 @@ TEST_F(HttpDownloadTest, a_large_body_goes_to_its_file_as_it_arrives_and_takes_t
     ASSERT_TRUE(watch.usable());
     runToEnd();
     const qint64 grown = watch.grownBytes();
-    const std::vector<Step> expected = {
+    const std::vector<StateChange> expected = {
         {"", 0, 0, 0}, {"big", 1, 0, 0}, {"big", 2, kBody, 0}, {"big", 4, kBody, kBody}, {"", 8, 0, 0}};
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(lastCounted, kBody);

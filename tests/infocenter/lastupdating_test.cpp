@@ -7,6 +7,7 @@
 #include "core/appinfo.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/grid.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QDir>
@@ -25,10 +26,7 @@ namespace {
 
 using Menu = frmLastUpdating::MenuItem;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 struct Note {
     QString catalog;

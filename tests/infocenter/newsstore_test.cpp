@@ -4,6 +4,7 @@
 #include "platform/text/codepage.h"
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,10 +21,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // A client root of its own for each test, as gstrPaths[0] names it.
 class NewsStoreTest : public ::testing::Test {

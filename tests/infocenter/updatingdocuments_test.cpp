@@ -5,6 +5,7 @@
 
 #include "db/clientfolder.h"
 #include "platform/text/paths.h"
+#include "tests/support/str.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +21,7 @@ namespace {
 
 const QString kTag = QStringLiteral("qz.vorlex.zi4");
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 QByteArray Doc(const QString& body)
 {

@@ -21,11 +21,13 @@
 #include "marc/marcrecord.h"
 #include "platform/db/procedures/serverclock.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/colors.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/tabstrip.h"
 #include "shell/mainsettings.h"
 #include "tests/items/bookinfoclient.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -40,13 +42,8 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
-constexpr qint32 kRed = 0x0000FF;
-constexpr qint32 kBlack = 0x000000;
 constexpr qint32 kBlue = 0xFF0000;
 constexpr qint32 kPaleYellow = 0xDFFFFF;
 constexpr qint32 kWhite = 0xFFFFFF;
@@ -145,11 +142,11 @@ TEST_F(BookInfoTabs, current_loans_are_red_when_due_before_the_server_day_and_pa
         qint32 fore;
         qint32 back;
     } const cases[] = {
-        {"P1", "2026-12-01", "0", kBlack, kWhite},
-        {"P2", "2026-12-01 08:00:00", "1", kBlack, kPaleYellow},
-        {"P3", "2026-11-30 18:00", "0", kRed, kWhite},
-        {"P4", nullptr, "1", kRed, kPaleYellow},
-        {"P5", "2027-01-01", nullptr, kBlack, kWhite},
+        {"P1", "2026-12-01", "0", ui::vbBlack, kWhite},
+        {"P2", "2026-12-01 08:00:00", "1", ui::vbBlack, kPaleYellow},
+        {"P3", "2026-11-30 18:00", "0", ui::vbRed, kWhite},
+        {"P4", nullptr, "1", ui::vbRed, kPaleYellow},
+        {"P5", "2027-01-01", nullptr, ui::vbBlack, kWhite},
     };
     QStringList updates;
     int daysAgo = 1;

@@ -21,6 +21,7 @@
 #include "platform/ui/tabstrip.h"
 #include "tests/items/bookinfoclient.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QComboBox>
@@ -32,10 +33,7 @@
 
 namespace itemtests {
 
-inline std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 struct Path {
     const char* name;

@@ -16,8 +16,6 @@ using namespace itemtests;
 
 namespace {
 
-constexpr qint32 kBlack = ui::RGB(0, 0, 0);
-constexpr qint32 kRed = ui::RGB(255, 0, 0);
 constexpr qint32 kNavy = ui::RGB(0, 0, 128);
 constexpr qint32 kLightBlue = ui::RGB(166, 202, 240);
 constexpr qint32 kCream = ui::RGB(255, 251, 240);
@@ -98,18 +96,18 @@ struct StateCase {
 
 // The server's date is 2026-12-01.
 const StateCase kWaitingStates[] = {
-    {"waiting, its last day today", "0", "2026-12-01", "申请中", kBlack, kPlain},
-    {"waiting, its last day yesterday", "0", "2026-11-30", "申请中", kRed, kPlain},
-    {"waiting, no last day", "0", nullptr, "申请中", kRed, kPlain},
-    {"another state outside the table", "7", "2026-01-01", "7", kBlack, kPlain},
+    {"waiting, its last day today", "0", "2026-12-01", "申请中", ui::vbBlack, kPlain},
+    {"waiting, its last day yesterday", "0", "2026-11-30", "申请中", ui::vbRed, kPlain},
+    {"waiting, no last day", "0", nullptr, "申请中", ui::vbRed, kPlain},
+    {"another state outside the table", "7", "2026-01-01", "7", ui::vbBlack, kPlain},
 };
 
 TEST_F(ItemRecordTabs, the_request_tab_shows_states_expiry_and_names_in_request_order)
 {
     std::vector<StateCase> cases(std::begin(kWaitingStates), std::end(kWaitingStates));
-    cases.push_back({"allocated, long ended", "1", "2026-01-01", "已划到", kBlack, kLightBlue});
-    cases.push_back({"cancelled", "2", "2026-01-01", "已取消", kBlack, kCream});
-    cases.push_back({"cancelled by the reader", "3", "2026-01-01", "自助取消", kBlack, kCream});
+    cases.push_back({"allocated, long ended", "1", "2026-01-01", "已划到", ui::vbBlack, kLightBlue});
+    cases.push_back({"cancelled", "2", "2026-01-01", "已取消", ui::vbBlack, kCream});
+    cases.push_back({"cancelled by the reader", "3", "2026-01-01", "自助取消", ui::vbBlack, kCream});
     for (size_t i = 0; i < cases.size(); ++i) {
         const qint64 key = library.AddRequest(
             {.reader = reader(static_cast<int>(i)), .title = title, .holding = "A01", .pickup = "B01", .daysAgo = 30 - static_cast<int>(i)});
@@ -166,9 +164,9 @@ TEST_F(ItemRecordTabs, the_allocation_tab_shows_stages_names_and_codes_and_follo
 TEST_F(ItemRecordTabs, the_reservation_tab_shows_states_and_expiry_and_leaves_out_a_missing_reader)
 {
     std::vector<StateCase> cases(std::begin(kWaitingStates), std::end(kWaitingStates));
-    cases.push_back({"arrived, long ended", "1", "2026-01-01", "已到书", kBlack, kLightBlue});
-    cases.push_back({"cancelled", "2", "2026-01-01", "已取消", kBlack, kCream});
-    cases.push_back({"cancelled by the reader", "3", "2026-01-01", "自助取消", kBlack, kCream});
+    cases.push_back({"arrived, long ended", "1", "2026-01-01", "已到书", ui::vbBlack, kLightBlue});
+    cases.push_back({"cancelled", "2", "2026-01-01", "已取消", ui::vbBlack, kCream});
+    cases.push_back({"cancelled by the reader", "3", "2026-01-01", "自助取消", ui::vbBlack, kCream});
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto keys = library.AddReservation(
             {.reader = reader(static_cast<int>(i)), .title = title, .location = "A01", .pickup = "B01", .daysAgo = 30 - static_cast<int>(i)});
@@ -202,12 +200,12 @@ TEST_F(ItemRecordTabs, the_hold_tab_shows_states_expiry_and_transport_and_follow
         qint32 fore;
         qint32 back;
     } const cases[] = {
-        {"waiting, kept until today", "0", "2026-12-01", "1", "待借", "运送中", kBlack, kPlain},
-        {"waiting, kept until yesterday", "0", "2026-11-30", "0", "待借", "已到馆", kRed, kPlain},
-        {"waiting, no keep end", "0", nullptr, nullptr, "待借", "已到馆", kRed, kPlain},
-        {"lent", "1", "2026-01-01", "0", "已借出", "已到馆", kBlack, kLightBlue},
-        {"deleted", "2", "2026-01-01", "0", "已删除", "已到馆", kBlack, kCream},
-        {"outside the table", "8", "2026-01-01", "0", "8", "已到馆", kBlack, kPlain},
+        {"waiting, kept until today", "0", "2026-12-01", "1", "待借", "运送中", ui::vbBlack, kPlain},
+        {"waiting, kept until yesterday", "0", "2026-11-30", "0", "待借", "已到馆", ui::vbRed, kPlain},
+        {"waiting, no keep end", "0", nullptr, nullptr, "待借", "已到馆", ui::vbRed, kPlain},
+        {"lent", "1", "2026-01-01", "0", "已借出", "已到馆", ui::vbBlack, kLightBlue},
+        {"deleted", "2", "2026-01-01", "0", "已删除", "已到馆", ui::vbBlack, kCream},
+        {"outside the table", "8", "2026-01-01", "0", "8", "已到馆", ui::vbBlack, kPlain},
     };
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         const auto reservation = library.AddReservation({.reader = reader(i), .title = title, .location = "A01", .pickup = "B01"});
@@ -245,12 +243,12 @@ TEST_F(ItemRecordTabs, the_fine_tab_shows_overdue_time_amounts_and_states_and_go
     } const cases[] = {
         // The first row's return date cannot be read; the rows after it are
         // filled all the same.
-        {"an empty return date", "D", "2021-09-10", nullptr, "0", "2021-09-10", "未处理", kRed},
+        {"an empty return date", "D", "2021-09-10", nullptr, "0", "2021-09-10", "未处理", ui::vbRed},
         {"three days", "D", "2021-09-10", "2021-09-13", "1", "3天", "处理完毕", kNavy},
         {"three hours, due stored without a blank", "H", "2021-09-1010:00:00", "2021-09-10 13:30:00", "0", "3小时", "未处理",
-         kRed},
+         ui::vbRed},
         {"one hour mark passed", "H", "2021-09-10 10:59:00", "2021-09-10 11:01:00", "1", "1小时", "处理完毕", kNavy},
-        {"another unit", "W", "2021-09-10", "2021-09-20", "0", "2021-09-10", "未处理", kRed},
+        {"another unit", "W", "2021-09-10", "2021-09-20", "0", "2021-09-10", "未处理", ui::vbRed},
     };
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         // Each copy at its own location, so that the rows come in this order.
@@ -293,7 +291,7 @@ TEST_F(ItemRecordTabs, the_loss_tab_shows_types_with_a_pending_one_red_and_follo
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(types[i]);
         expectRow(grid, i + 1, {{2, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'))}, {4, "总馆"}, {15, QString::fromUtf8(texts[i])}},
-                  i == 3 ? kRed : kBlack, kPlain);
+                  i == 3 ? ui::vbRed : ui::vbBlack, kPlain);
     }
     onlyCopies("92", QStringLiteral("P0001"));
     showTab("M001", "LostInfo");
@@ -311,9 +309,9 @@ TEST_F(ItemRecordTabs, the_violation_tab_shows_states_and_names_and_ignores_the_
         qint32 fore;
     } const cases[] = {
         {"01", "0", "污损图书", "已处理", kNavy},
-        {"01", "1", "污损图书", "停借", kRed},
-        {"01", "5", "污损图书", "5", kBlack},
-        {"77", "2", "77", "罚款", kRed},
+        {"01", "1", "污损图书", "停借", ui::vbRed},
+        {"01", "5", "污损图书", "5", ui::vbBlack},
+        {"77", "2", "77", "罚款", ui::vbRed},
     };
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         const QString location = QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));

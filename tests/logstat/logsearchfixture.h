@@ -18,6 +18,7 @@
 #include "platform/db/procedures/serverclock.h"
 #include "platform/ui/grid.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QComboBox>
@@ -33,10 +34,7 @@
 
 namespace logtest {
 
-inline std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class LogSearchFixture : public testsupport::WindowTest {
 public:

@@ -7,6 +7,7 @@
 #include "platform/runtime/beep.h"
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/runtimeerrors.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -20,10 +21,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The suite's schema with the record pieces and the brief columns declared as
 // a Unicode database declares them: wider than the 2000 bytes of byte storage.

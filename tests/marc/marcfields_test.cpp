@@ -5,6 +5,7 @@
 
 #include "db/demomarc.h"
 #include "platform/text/codepage.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@ namespace {
 
 using Subfields = std::vector<std::pair<QChar, QString>>;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 struct FieldSpec {
     QString tag;

@@ -10,6 +10,7 @@
 #include "db/schema.h"
 #include "platform/text/codepage.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 
 #include <QFile>
@@ -18,10 +19,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class MarcParameters : public ::testing::TestWithParam<bool> {
 protected:

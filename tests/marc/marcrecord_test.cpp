@@ -6,16 +6,14 @@
 #include "db/demomarc.h"
 #include "db/schema.h"
 #include "platform/text/codepage.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // A CNMARC record with Chinese text, a control field and a repeated field.
 QString ChineseRecord()

@@ -2,15 +2,13 @@
 #include "marc/marcstorage.h"
 
 #include "tests/support/runtimeerrors.h"
+#include "tests/support/str.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 TEST(MarcStorage, a_byte_range_gives_the_characters_whose_first_byte_lies_in_it)
 {

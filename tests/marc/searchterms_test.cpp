@@ -6,6 +6,7 @@
 #include "platform/text/codepage.h"
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -18,10 +19,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class SearchTerms : public ::testing::Test {
 protected:

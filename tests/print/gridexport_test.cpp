@@ -13,6 +13,7 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/ui/grid.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QComboBox>
@@ -39,10 +40,7 @@ namespace {
 
 using ui::MessageAnswer;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 QStringList Strs(std::initializer_list<const char*> texts)
 {

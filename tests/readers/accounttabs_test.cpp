@@ -4,15 +4,13 @@
 // suggestions, and a failed copy read.
 
 #include "tests/readers/tabfixture.h"
+#include "platform/ui/colors.h"
 
 #include <optional>
 
 namespace readertest {
 namespace {
 
-constexpr qint32 kRed = 255;
-constexpr qint32 kBlack = 0;
-constexpr qint32 kDarkBlue = 8388608;
 
 class AccountTabs : public ReaderTabTest {
 public:
@@ -48,13 +46,13 @@ TEST_F(AccountTabs, violations_show_their_copies_states_and_colours_newest_first
         qint32 colour;
     } cases[] = {
         {copy, State::Dealt, std::nullopt, "01", 0, {Str(copy.callNo), Str(copy.propNo), Str(copy.barcode), "围城", "钱钟书"}, "逾期未还", "0",
-         "已处理", kDarkBlue},
-        {{}, State::Suspended, std::nullopt, "01", 0, Cells(5, ""), "逾期未还", "0", "停借", kRed},
-        {unknown, State::Fined, std::nullopt, "99", 12.5, Cells(5, ""), "99", "12.5", "罚款", kRed},
+         "已处理", ui::kDarkBlue},
+        {{}, State::Suspended, std::nullopt, "01", 0, Cells(5, ""), "逾期未还", "0", "停借", ui::vbRed},
+        {unknown, State::Fined, std::nullopt, "99", 12.5, Cells(5, ""), "99", "12.5", "罚款", ui::vbRed},
         {copy, State::Dealt, QStringLiteral("6"), "01", 0, {Str(copy.callNo), Str(copy.propNo), Str(copy.barcode), "围城", "钱钟书"},
-         "逾期未还", "0", "", kRed},
-        {{}, State::Dealt, QString(), "01", 0, Cells(5, ""), "逾期未还", "0", "", kRed},
-        {{}, State::ConsignmentNotCollected, std::nullopt, "01", 0, Cells(5, ""), "逾期未还", "0", "委托到书过期", kRed},
+         "逾期未还", "0", "", ui::vbRed},
+        {{}, State::Dealt, QString(), "01", 0, Cells(5, ""), "逾期未还", "0", "", ui::vbRed},
+        {{}, State::ConsignmentNotCollected, std::nullopt, "01", 0, Cells(5, ""), "逾期未还", "0", "委托到书过期", ui::vbRed},
     };
     int daysAgo = 0;
     for (const Case& c : cases) {
@@ -108,7 +106,7 @@ TEST_F(AccountTabs, a_failed_copy_read_keeps_the_rows_before_and_is_reported_onc
     EXPECT_EQ(messages.messages().size(), 1u);
     ASSERT_EQ(grid.Rows(), 4);
     EXPECT_EQ(cells(1)[12], "停借");
-    EXPECT_EQ(textColour(1), kRed);
+    EXPECT_EQ(textColour(1), ui::vbRed);
     EXPECT_EQ(Str(grid.TextMatrix(2, 0)), "2");
     EXPECT_EQ(cells(2), Cells(15, ""));
     EXPECT_EQ(Str(grid.TextMatrix(3, 0)), "");
@@ -197,7 +195,7 @@ TEST_F(AccountTabs, limits_in_force_are_red_and_finished_ones_black)
     EXPECT_EQ(cells(2)[5], day(20));
     EXPECT_EQ(cells(3)[0], "完成");
     EXPECT_EQ(cells(3)[1], "限制01");
-    const qint32 colours[] = {kRed, kBlack, kBlack};
+    const qint32 colours[] = {ui::vbRed, ui::vbBlack, ui::vbBlack};
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(textColour(row), colours[row - 1]) << row;
 }
@@ -281,7 +279,7 @@ TEST_F(AccountTabs, suggestions_and_recommendations_interleave_by_date_with_thei
         const Case& c = cases[row - 1];
         EXPECT_EQ(cells(row), Cells({Str(QStringLiteral("书%1").arg(row)), "曹雪芹", "人民文学出版社", c.date, c.status,
                                      Str(QStringLiteral("理由%1").arg(row))}));
-        EXPECT_EQ(textColour(row), c.red ? kRed : plainText(row));
+        EXPECT_EQ(textColour(row), c.red ? ui::vbRed : plainText(row));
     }
     EXPECT_TRUE(grid.Redraw());
     // The tab keeps the resizing its set-up gave.

@@ -24,16 +24,6 @@
 namespace readertest {
 namespace {
 
-// A worker's click in the middle of a grid's cell.
-void ClickCell(ui::Grid& grid, int row, int col)
-{
-    const int headerWidth = grid.verticalHeader()->isVisible() ? grid.verticalHeader()->width() : 0;
-    const int headerHeight = grid.horizontalHeader()->isVisible() ? grid.horizontalHeader()->height() : 0;
-    const QPoint middle((grid.ColPos(col) + grid.ColWidth(col) / 2) / 15 - headerWidth,
-                        (grid.RowPos(row) + grid.RowHeight(row) / 2) / 15 - headerHeight);
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, middle);
-}
-
 // Runs an action at the given turn of pending events from now: each turn
 // posts the next, and Qt runs an event posted during a turn at the next one.
 // A list being fed lets events run once before each row, so turn 2 comes

@@ -38,15 +38,6 @@
 namespace readertest {
 namespace {
 
-void ClickCell(ui::Grid& grid, int row, int col)
-{
-    const int headerWidth = grid.verticalHeader()->isVisible() ? grid.verticalHeader()->width() : 0;
-    const int headerHeight = grid.horizontalHeader()->isVisible() ? grid.horizontalHeader()->height() : 0;
-    const QPoint middle((grid.ColPos(col) + grid.ColWidth(col) / 2) / 15 - headerWidth,
-                        (grid.RowPos(row) + grid.RowHeight(row) / 2) / 15 - headerHeight);
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, middle);
-}
-
 // One call of the server procedure on a session of its own, in its open
 // transaction.
 void CallOn(db::Connection& on, const QString& select, const QStringList& conditions)

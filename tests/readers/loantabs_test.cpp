@@ -9,6 +9,7 @@
 #include "marc/marcfields.h"
 #include "marc/marcpara.h"
 #include "marc/marcrecord.h"
+#include "platform/ui/colors.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/tabstrip.h"
 #include "tests/readers/tabfixture.h"
@@ -33,9 +34,6 @@ namespace {
 
 using Row = std::vector<std::string>;
 
-constexpr qint32 kRed = 255;
-constexpr qint32 kBlack = 0;
-constexpr qint32 kDarkBlue = 8388608;
 constexpr qint32 kYellow = 14680063;
 constexpr qint32 kWhite = 16777215;
 
@@ -111,10 +109,10 @@ TEST_F(LoanTabs, loans_show_newest_first_with_dates_split_and_late_ones_red)
         qint32 fore;
         qint32 back;
     } cases[] = {
-        {"甲", "2026-11-30 10:00:00", "2026-11-30", "0", {"1", "甲", "作者甲", "2026-11-30  10:00:00", "2026-11-30", "总馆借书处"}, kRed, kWhite},
-        {"乙", "2026-11-29 10:00:00", "2026-12-01", "1", {"2", "乙", "作者乙", "2026-11-29  10:00:00", "2026-12-01", "总馆借书处"}, kBlack, kYellow},
-        {"丙", "2026-11-2808:00:00", "2026-12-0109:00:00", nullptr, {"3", "丙", "作者丙", "2026-11-28 08:00:00", "2026-12-01 09:00:00", "总馆借书处"}, kBlack, kWhite},
-        {"丁", "2024-05-0114:30:00", nullptr, "1", {"4", "丁", "作者丁", "2024-05-01 14:30:00", "", "总馆借书处"}, kRed, kYellow},
+        {"甲", "2026-11-30 10:00:00", "2026-11-30", "0", {"1", "甲", "作者甲", "2026-11-30  10:00:00", "2026-11-30", "总馆借书处"}, ui::vbRed, kWhite},
+        {"乙", "2026-11-29 10:00:00", "2026-12-01", "1", {"2", "乙", "作者乙", "2026-11-29  10:00:00", "2026-12-01", "总馆借书处"}, ui::vbBlack, kYellow},
+        {"丙", "2026-11-2808:00:00", "2026-12-0109:00:00", nullptr, {"3", "丙", "作者丙", "2026-11-28 08:00:00", "2026-12-01 09:00:00", "总馆借书处"}, ui::vbBlack, kWhite},
+        {"丁", "2024-05-0114:30:00", nullptr, "1", {"4", "丁", "作者丁", "2024-05-01 14:30:00", "", "总馆借书处"}, ui::vbRed, kYellow},
     };
     QStringList updates;
     for (const Case& c : cases) {
@@ -224,9 +222,9 @@ TEST_F(LoanHistory, the_live_history_lists_returned_loans_newest_return_first)
     EXPECT_EQ(column(17), Row({"ZZ", "ZZ", "ZZ"}));
     // Newest return first: lent 40, 41, 42 days ago and kept ten days each.
     EXPECT_EQ(column(7), Row({"2026-11-01 14:00:00", "2026-10-31 14:00:00", "2026-10-30 14:00:00"}));
-    expectRowColours(1, 1, kBlack, kWhite);
-    expectRowColours(2, 1, kRed, kWhite);
-    expectRowColours(3, 1, kBlack, kYellow);
+    expectRowColours(1, 1, ui::vbBlack, kWhite);
+    expectRowColours(2, 1, ui::vbRed, kWhite);
+    expectRowColours(3, 1, ui::vbBlack, kYellow);
 }
 
 TEST_F(LoanHistory, insert_appends_the_archive_once_per_load_numbered_on)
@@ -270,7 +268,7 @@ TEST_F(LoanHistory, insert_appends_the_archive_once_per_load_numbered_on)
     for (size_t i = 3; i < 6; ++i)
         EXPECT_EQ(titles[i], returns[i].empty() ? "" : "档案") << i;
     for (int r = 4; r <= 6; ++r)
-        expectRowColours(r, 1, kBlack, kWhite);
+        expectRowColours(r, 1, ui::vbBlack, kWhite);
 }
 
 TEST_F(LoanHistory, the_corner_counts_a_single_live_row_when_the_archive_comes)
@@ -507,11 +505,11 @@ TEST_F(LoanTabs, fines_show_their_overdue_time_amounts_and_state)
         Row shown;  // columns 4, 6, 8, 10, 11, 12, 19
         qint32 fore;
     } cases[] = {
-        {"h", "2024-05-01 10:00:00", "2024-05-04 09:00:00", "0", "0", {"罚甲", "总馆借书处", "2024-05-04 09:00:00", "3天", "0.00", "0.00", "未处理"}, kRed},
-        {"D", "2024-05-01", "2024-05-04", "1", "1.5", {"罚乙", "总馆借书处", "2024-05-04", "3天", "1.50", "1.50", "处理完毕"}, kDarkBlue},
-        {"H", "2024-05-01 10:00:00", "2024-05-01 15:20:00", nullptr, "2", {"罚丙", "总馆借书处", "2024-05-01 15:20:00", "5小时", "2.00", "2.00", "处理完毕"}, kDarkBlue},
-        {"H", "2024-05-0110:59:00", "2024-05-01 11:01:00", "0", "0.1", {"罚丁", "总馆借书处", "2024-05-01 11:01:00", "1小时", "0.10", "0.10", "未处理"}, kRed},
-        {"D", "2024-05-04", "2024-05-01", "1", "0", {"罚戊", "总馆借书处", "2024-05-01", "-3天", "0.00", "0.00", "处理完毕"}, kDarkBlue},
+        {"h", "2024-05-01 10:00:00", "2024-05-04 09:00:00", "0", "0", {"罚甲", "总馆借书处", "2024-05-04 09:00:00", "3天", "0.00", "0.00", "未处理"}, ui::vbRed},
+        {"D", "2024-05-01", "2024-05-04", "1", "1.5", {"罚乙", "总馆借书处", "2024-05-04", "3天", "1.50", "1.50", "处理完毕"}, ui::kDarkBlue},
+        {"H", "2024-05-01 10:00:00", "2024-05-01 15:20:00", nullptr, "2", {"罚丙", "总馆借书处", "2024-05-01 15:20:00", "5小时", "2.00", "2.00", "处理完毕"}, ui::kDarkBlue},
+        {"H", "2024-05-0110:59:00", "2024-05-01 11:01:00", "0", "0.1", {"罚丁", "总馆借书处", "2024-05-01 11:01:00", "1小时", "0.10", "0.10", "未处理"}, ui::vbRed},
+        {"D", "2024-05-04", "2024-05-01", "1", "0", {"罚戊", "总馆借书处", "2024-05-01", "-3天", "0.00", "0.00", "处理完毕"}, ui::kDarkBlue},
     };
     QStringList updates;
     for (const Case& c : cases) {
@@ -583,10 +581,10 @@ TEST_F(LoanTabs, compensations_show_their_type_texts_plain_amounts_and_pending_o
         Row shown;               // columns 4, 5, 6, 7, 8, 13
         qint32 fore;
     } cases[] = {
-        {Type::Money, 1, 20, nullptr, {"赔甲", "赔者", "分馆", "2026-11-30", "20", "赔钱"}, kBlack},
-        {Type::BookPending, 2, 12.5, nullptr, {"赔乙", "赔者", "总馆借书处", "2026-11-29", "12.5", "赔书预处理"}, kRed},
-        {Type::Money, 3, 30, "5", {"赔丙", "赔者", "总馆借书处", "2026-11-28", "30", "5"}, kBlack},
-        {Type::Book, 4, 25, nullptr, {"赔丁", "赔者", "总馆借书处", "2026-11-27", "25", "赔书"}, kBlack},
+        {Type::Money, 1, 20, nullptr, {"赔甲", "赔者", "分馆", "2026-11-30", "20", "赔钱"}, ui::vbBlack},
+        {Type::BookPending, 2, 12.5, nullptr, {"赔乙", "赔者", "总馆借书处", "2026-11-29", "12.5", "赔书预处理"}, ui::vbRed},
+        {Type::Money, 3, 30, "5", {"赔丙", "赔者", "总馆借书处", "2026-11-28", "30", "5"}, ui::vbBlack},
+        {Type::Book, 4, 25, nullptr, {"赔丁", "赔者", "总馆借书处", "2026-11-27", "25", "赔书"}, ui::vbBlack},
     };
     QStringList updates;
     for (const Case& c : cases) {

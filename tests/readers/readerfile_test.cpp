@@ -7,6 +7,7 @@
 
 #include "platform/text/textfile.h"
 #include "tests/support/childpeak.h"
+#include "tests/support/str.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,10 +17,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class ReaderFileTest : public ::testing::Test {
 protected:

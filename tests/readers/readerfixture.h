@@ -21,6 +21,8 @@
 #include "readers/readerlookup.h"
 #include "shell/currentreader.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/gridclick.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QDateTime>
@@ -31,10 +33,8 @@
 
 namespace readertest {
 
-inline std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::ClickCell;
+using testsupport::Str;
 
 class ReaderFixture : public testsupport::WindowTest {
 public:

@@ -66,7 +66,7 @@ const KeywordCase kKeywords[] = {
 
 // What a case should leave: the calls, the pointer at each, the pointer
 // after, the box (a code, or a literal with its type letter) and the flag.
-struct Expected {
+struct ExpectedLookup {
     QStringList calls;
     int pointerInCalls = vbArrow;
     int pointerAfter = vbArrow;
@@ -76,9 +76,9 @@ struct Expected {
 
 constexpr int kUntouched = 7;
 
-Expected expectedOf(const LookupCase& lookup, const KeywordCase& keyword, Found found)
+ExpectedLookup expectedOf(const LookupCase& lookup, const KeywordCase& keyword, Found found)
 {
-    Expected e;
+    ExpectedLookup e;
     const QString op = QString::fromLatin1(keyword.keyword);
     const bool pointerGroup = keyword.group == Group::Violation || keyword.group == Group::Reservation ||
                               keyword.group == Group::Info;
@@ -216,7 +216,7 @@ TEST_F(ReaderLookup, every_lookup_answers_each_keyword_group_for_no_one_and_seve
             for (const Found found : {Found::None, Found::One, Found::Several}) {
                 const QString text = found == Found::None ? lookup.none : found == Found::One ? lookup.one : lookup.several;
                 SCOPED_TRACE(std::string(lookup.name) + "(\"" + Str(text) + "\", \"" + keyword.keyword + "\")");
-                const Expected e = expectedOf(lookup, keyword, found);
+                const ExpectedLookup e = expectedOf(lookup, keyword, found);
                 resetShared();
                 if (!e.box.isEmpty())
                     queueBox(e.box);

@@ -4,6 +4,7 @@
 // failed place read.
 
 #include "tests/readers/tabfixture.h"
+#include "platform/ui/colors.h"
 
 #include <functional>
 #include <optional>
@@ -11,8 +12,6 @@
 namespace readertest {
 namespace {
 
-constexpr qint32 kRed = 255;
-constexpr qint32 kBlack = 0;
 constexpr qint32 kLightBlue = 15780518;
 constexpr qint32 kCream = 15793151;
 constexpr qint32 kPlain = -1;  // the grid's own background
@@ -72,16 +71,16 @@ QueueRow unshown(const char* reader, int title, const char* location, char flag,
 // its reader or state.
 const std::vector<QueueRow> kQueue = {
     unshown("RQ9", 0, "A01", '0', 1, "2026-12-20", 30),
-    {"RQ1", 0, "A01", '1', 2, "2026-12-20", 29, "2", kBlack, kLightBlue, "已划到", "已到书"},
+    {"RQ1", 0, "A01", '1', 2, "2026-12-20", 29, "2", ui::vbBlack, kLightBlue, "已划到", "已到书"},
     unshown("RQ8", 0, "A01", '2', 3, "2026-12-20", 28),
-    {"RQ1", 0, "A01", '0', 4, "2026-12-01", 27, "4", kBlack, kPlain, "申请中", "申请中"},
-    {"RQ1", 0, "A01", '2', 4, "2026-12-25", 26, "4", kBlack, kCream, "已取消", "已取消"},
+    {"RQ1", 0, "A01", '0', 4, "2026-12-01", 27, "4", ui::vbBlack, kPlain, "申请中", "申请中"},
+    {"RQ1", 0, "A01", '2', 4, "2026-12-25", 26, "4", ui::vbBlack, kCream, "已取消", "已取消"},
     unshown("RQ7", 0, "A01", '0', 5, "2026-11-30", 25),
-    {"RQ1", 0, "A01", '3', 6, "2026-12-02", 24, "6", kBlack, kCream, "自助取消", "自助取消"},
-    {"RQ1", 0, "A02", '2', 9, "2026-12-02", 23, "1", kBlack, kCream, "已取消", "已取消"},
-    {"RQ1", 1, "A01", '0', 1, "2026-11-30", 22, "", kRed, kPlain, "申请中", "申请中"},
-    {"RQ1", 2, "A01", '0', 1, "", 21, "", kRed, kPlain, "申请中", "申请中"},
-    {"RQ1", 3, "A01", '7', 3, "2026-12-09", 20, "1", kBlack, kPlain, "7", ""},
+    {"RQ1", 0, "A01", '3', 6, "2026-12-02", 24, "6", ui::vbBlack, kCream, "自助取消", "自助取消"},
+    {"RQ1", 0, "A02", '2', 9, "2026-12-02", 23, "1", ui::vbBlack, kCream, "已取消", "已取消"},
+    {"RQ1", 1, "A01", '0', 1, "2026-11-30", 22, "", ui::vbRed, kPlain, "申请中", "申请中"},
+    {"RQ1", 2, "A01", '0', 1, "", 21, "", ui::vbRed, kPlain, "申请中", "申请中"},
+    {"RQ1", 3, "A01", '7', 3, "2026-12-09", 20, "1", ui::vbBlack, kPlain, "7", ""},
     unshown("RQ9", 3, "A01", '0', 2, "2026-11-29", 19),
 };
 
@@ -199,7 +198,7 @@ TEST_F(RoadTabs, a_failed_place_read_ends_the_fill_at_its_row_and_is_reported_on
         EXPECT_EQ(second[6], "15");
         for (size_t c = 7; c < second.size(); ++c)
             EXPECT_EQ(second[c], "") << c + 1;
-        EXPECT_EQ(textColour(2), kBlack);
+        EXPECT_EQ(textColour(2), ui::vbBlack);
         EXPECT_EQ(backColour(2), plainBack(2));
         EXPECT_EQ(cells(3), Cells(11, ""));
         EXPECT_EQ(Str(grid.TextMatrix(3, 0)), "");
@@ -241,12 +240,12 @@ TEST_F(RoadTabs, reservation_arrivals_show_their_states_transit_and_colours)
         qint32 text;
         qint32 background;
     } cases[] = {
-        {State::Waiting, 10, 7, QStringLiteral("1"), "运送中", "待借", kRed, kPlain},     // kept until 11-28
-        {State::Waiting, 3, 5, QStringLiteral("0"), "已到馆", "待借", kBlack, kPlain},    // until 12-03
-        {State::Waiting, 2, 2, std::nullopt, "已到馆", "待借", kBlack, kPlain},           // until today
-        {State::Lent, 20, 7, QString(), "已到馆", "已借出", kBlack, kLightBlue},           // past, but lent
-        {State::Deleted, 15, 7, QStringLiteral("0"), "已到馆", "已删除", kBlack, kCream},
-        {static_cast<State>('5'), 12, 3, QStringLiteral("0"), "已到馆", "5", kBlack, kPlain},
+        {State::Waiting, 10, 7, QStringLiteral("1"), "运送中", "待借", ui::vbRed, kPlain},     // kept until 11-28
+        {State::Waiting, 3, 5, QStringLiteral("0"), "已到馆", "待借", ui::vbBlack, kPlain},    // until 12-03
+        {State::Waiting, 2, 2, std::nullopt, "已到馆", "待借", ui::vbBlack, kPlain},           // until today
+        {State::Lent, 20, 7, QString(), "已到馆", "已借出", ui::vbBlack, kLightBlue},           // past, but lent
+        {State::Deleted, 15, 7, QStringLiteral("0"), "已到馆", "已删除", ui::vbBlack, kCream},
+        {static_cast<State>('5'), 12, 3, QStringLiteral("0"), "已到馆", "5", ui::vbBlack, kPlain},
     };
     std::vector<demo::FixtureBuilder::CopyKeys> copies;
     int number = 0;

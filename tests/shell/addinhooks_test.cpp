@@ -7,6 +7,7 @@
 #include "shell/frmMain.h"
 #include "shell/mainsettings.h"
 #include "tests/shell/mainwindowfixture.h"
+#include "tests/support/str.h"
 
 #include <QAction>
 #include <QMenu>
@@ -20,10 +21,7 @@ namespace {
 
 using ui::CommandItem;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 QString Utf8(const char* text)
 {

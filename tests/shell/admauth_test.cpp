@@ -10,6 +10,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "shell/shelldialogs.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -24,10 +25,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // Worker 0001 (password 1234) is logged in; AB12's stored password has
 // lower case.

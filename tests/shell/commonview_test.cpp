@@ -8,6 +8,7 @@
 #include "shell/shelldialogs.h"
 
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 #include "tests/support/pdftools.h"
@@ -30,10 +31,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("Vorlex 最终用户许可协议");
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // In layout mode, which keeps the label's closing "-" (plain mode takes it
 // for a hyphen at a line's end and joins the next line to it).

@@ -35,10 +35,7 @@ namespace {
 
 using ui::MessageAnswer;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // Stands for every window of a later subsystem: it implements the
 // interfaces the main window asks for and records each call, with what the
@@ -754,3 +751,4 @@ TEST(CommandCaption, is_the_caption_as_the_worker_reads_it)
 }  // namespace
 
 #include "dispatch_test.moc"
+#include "tests/support/str.h"

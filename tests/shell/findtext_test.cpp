@@ -6,6 +6,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "shell/shelldialogs.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QApplication>
@@ -31,10 +32,7 @@ namespace {
 using ui::Grid;
 using ui::GridKind;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The cells of a grid as its kind addresses them: a flexible grid from row
 // and column 0 with the fixed ones first; a spreadsheet with its column

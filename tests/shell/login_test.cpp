@@ -19,6 +19,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/hostiletext.h"
 #include "tests/shell/loginlibrary.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -41,10 +42,7 @@ namespace {
 
 using ui::MessageAnswer;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // Stand-ins for the viewers a later subsystem builds, opened from the about box by name.
 class AgreementViewer : public QDialog, public pages::CommonViewer {

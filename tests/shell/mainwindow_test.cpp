@@ -39,10 +39,7 @@ using ui::CommandItem;
 using ui::CommandStyle;
 using ui::MessageAnswer;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 QString Text(const char16_t* s)
 {
@@ -737,3 +734,4 @@ TEST_F(MainWindow, a_new_bar_gets_a_floating_menu_control_of_its_own_that_lives_
 }  // namespace
 
 #include "mainwindow_test.moc"
+#include "tests/support/str.h"

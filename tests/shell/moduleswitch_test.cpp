@@ -7,6 +7,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "shell/frmMain.h"
 #include "tests/shell/mainwindowfixture.h"
+#include "tests/support/str.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,10 +28,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // A module of the suite that only writes down the command line it was
 // started with, beside itself.

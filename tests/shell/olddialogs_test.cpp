@@ -14,6 +14,7 @@
 #include "shell/frmAdmAuth.h"
 #include "shell/frmCircLogo.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -30,10 +31,7 @@ namespace {
 
 using ui::MessageAnswer;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // Workers 0001 (at the desk TESTBOX, which is this machine), 0003
 // (disabled), AB12 (password with lower case, also at TESTBOX) and ROOT,

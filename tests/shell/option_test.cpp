@@ -7,6 +7,7 @@
 #include "shell/mainsettings.h"
 #include "shell/shelldialogs.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QCheckBox>
@@ -20,10 +21,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // What a key holds in the settings store; "missing" when it holds nothing.
 std::string Stored(const char* section, const char* key)

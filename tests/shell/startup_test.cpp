@@ -13,6 +13,7 @@
 #include "shell/frmMain.h"
 #include "tests/support/fixtures.h"
 #include "tests/shell/loginlibrary.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/windowtest.h"
 
@@ -35,10 +36,7 @@ namespace {
 
 using ui::MessageAnswer;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 TEST(ClientVersion, is_major_minor_and_the_first_two_digits_of_the_revision)
 {
@@ -246,8 +244,6 @@ TEST_F(StartUp, a_version_the_database_does_not_expect_ends_the_program)
     }
 }
 
-}  // namespace
-
 // A worker starts the client from another folder with a relative client
 // folder, as scripts/run does; a theme's picture or an add-in's import then
 // moves the working folder into the client folder, more than once.
@@ -298,3 +294,5 @@ TEST_F(StartUp, a_relative_client_folder_keeps_naming_its_folder_when_the_workin
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.back().endsWith(QStringLiteral("工作目录已移动"))) << Str(lines.back());
 }
+
+}  // namespace

@@ -15,6 +15,21 @@ namespace testsupport {
 // start-up and login (messages, parameters, rights): text type codes.
 SelectResult MakeResult(const QStringList& names, const std::vector<std::vector<Variant>>& rows);
 
+// The calendar tables the circulation rules read (gvarCloseDay and
+// gvarOpenTime), laid out as the login loads them.
+inline const QStringList kCloseColumns = {"close_bgn_day", "close_end_day", "ext_days", "location"};
+inline const QStringList kOpenColumns = {"morn_open_time", "aftn_open_time", "even_open_time", "week", "location"};
+
+inline SelectResult ClosePeriods(const std::vector<std::vector<Variant>>& rows)
+{
+    return MakeResult(kCloseColumns, rows);
+}
+
+inline SelectResult OpenTimes(const std::vector<std::vector<Variant>>& rows)
+{
+    return MakeResult(kOpenColumns, rows);
+}
+
 // A client folder in a temporary place with the configuration file and the
 // folders the client writes into (LOG above all), made the process's client
 // folder and read through LIB_ReadIniFile.

@@ -9,8 +9,6 @@ namespace db {
 
 namespace {
 
-constexpr char kFine[] = "exceed_fine_lst";
-
 // The arguments of LT_UPD_exceed_fine_lst. The fine dialog's callers fix
 // positions 1 to 3 (the row's key) and 12 to 17; the others take the rest of
 // the table's columns in table order, so that every column of the row can be

@@ -11,11 +11,6 @@ namespace db {
 
 namespace {
 
-BindValue Bind(const char* name, const Variant& value)
-{
-    return {QString::fromLatin1(name), value};
-}
-
 // Every read of the procedures finds its rows by a key.
 StatementInTurn Read(const QString& sql, BindList binds)
 {
@@ -268,7 +263,6 @@ LoanRequest LoanArguments(const ProcedureContext& call, int count)
 
 // ---- Returns ----------------------------------------------------------------
 
-constexpr char kFine[] = "exceed_fine_lst";
 constexpr char kHist[] = "lend_hist";
 
 // The arguments of LT_retbook_new, held to the columns they fill.

@@ -10,9 +10,8 @@ constexpr DeclaredColumn kCopyKey = DeclaredColumn::Text(kItem, "prop_no", 20, t
 constexpr DeclaredColumn kLocation = DeclaredColumn::Text(kItem, "location", 10, true);
 constexpr DeclaredColumn kCurrentLocation = DeclaredColumn::Text(kItem, "cur_loca", 10, true);
 
-constexpr char kVolt[] = "reader_volt_lst";
 // reader_volt_lst's columns in table order, the order of the arguments.
-constexpr DeclaredColumn kVoltColumns[] = {
+constexpr DeclaredColumn kNewVoltColumns[] = {
     DeclaredColumn::Text(kVolt, "cert_id", 20, true),  DeclaredColumn::Text(kVolt, "punish_date", 19),
     DeclaredColumn::Text(kVolt, "volt_code", 4),       DeclaredColumn::Text(kVolt, "prop_no", 20),
     DeclaredColumn::Text(kVolt, "location_f", 10),     DeclaredColumn::Number(kVolt, "real_fine_amt", 10, 2),
@@ -20,7 +19,7 @@ constexpr DeclaredColumn kVoltColumns[] = {
     DeclaredColumn::Text(kVolt, "froz_end_date", 10),  DeclaredColumn::Text(kVolt, "volt_deal_flag", 1),
     DeclaredColumn::Text(kVolt, "resp_wkr", 10),       DeclaredColumn::Text(kVolt, "remark", 200),
 };
-static_assert(std::size(kVoltColumns) == 12);
+static_assert(std::size(kNewVoltColumns) == 12);
 
 // Sets one column of the copy; an unknown copy is refused, so that a caller
 // never takes a correction that changed nothing for one that was made.
@@ -53,15 +52,15 @@ void lt_recover_curloca(ProcedureContext& call)
 
 void LT_reader_volt_lst(ProcedureContext& call)
 {
-    call.RequireArguments(static_cast<int>(std::size(kVoltColumns)));
+    call.RequireArguments(static_cast<int>(std::size(kNewVoltColumns)));
     // Every value is held to its column before the row is written, so that
     // the embedded backend refuses what the server refuses.
-    const std::vector<Variant> values = call.InColumns(kVoltColumns);
+    const std::vector<Variant> values = call.InColumns(kNewVoltColumns);
     BindList binds;
     QStringList names;
     QStringList placeholders;
     for (size_t i = 0; i < values.size(); ++i) {
-        const QString name = QString::fromLatin1(kVoltColumns[i].name);
+        const QString name = QString::fromLatin1(kNewVoltColumns[i].name);
         names.append(name);
         placeholders.append(u':' + name);
         binds.push_back({name, values[i]});

@@ -9,11 +9,9 @@ namespace db {
 
 namespace {
 
-constexpr char kVolt[] = "reader_volt_lst";
-
 // The arguments of LT_UPD_reader_volt_lst: reader_volt_lst's columns in
 // table order. The first two find the row.
-constexpr DeclaredColumn kVoltColumns[] = {
+constexpr DeclaredColumn kVoltUpdateColumns[] = {
     DeclaredColumn::Text(kVolt, "cert_id", 20, true),      DeclaredColumn::Text(kVolt, "punish_date", 19, true),
     DeclaredColumn::Text(kVolt, "volt_code", 4),           DeclaredColumn::Text(kVolt, "prop_no", 20),
     DeclaredColumn::Text(kVolt, "location_f", 10),         DeclaredColumn::Number(kVolt, "real_fine_amt", 10, 2),
@@ -21,7 +19,7 @@ constexpr DeclaredColumn kVoltColumns[] = {
     DeclaredColumn::Text(kVolt, "froz_end_date", 10),      DeclaredColumn::Text(kVolt, "volt_deal_flag", 1),
     DeclaredColumn::Text(kVolt, "resp_wkr", 10),           DeclaredColumn::Text(kVolt, "remark", 200),
 };
-static_assert(std::size(kVoltColumns) == 12);
+static_assert(std::size(kVoltUpdateColumns) == 12);
 
 constexpr char kReader[] = "reader";
 
@@ -103,8 +101,8 @@ void UpdateGiven(ProcedureContext& call, const char* table, std::span<const Decl
 
 void LT_UPD_reader_volt_lst(ProcedureContext& call)
 {
-    call.RequireArguments(static_cast<int>(std::size(kVoltColumns)));
-    UpdateGiven(call, kVolt, kVoltColumns, 2,
+    call.RequireArguments(static_cast<int>(std::size(kVoltUpdateColumns)));
+    UpdateGiven(call, kVolt, kVoltUpdateColumns, 2,
                 QStringLiteral("reader %1 has no violation punished at %2").arg(call.In(0).toText(), call.In(1).toText()));
 }
 

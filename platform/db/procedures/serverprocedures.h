@@ -28,6 +28,16 @@ inline constexpr int ConditionRefused = 20122;
 inline constexpr int CountRefused = 20123;
 }  // namespace readers
 
+// The tables that more than one procedure writes.
+inline constexpr char kFine[] = "exceed_fine_lst";
+inline constexpr char kVolt[] = "reader_volt_lst";
+
+// A value bound to a statement's named parameter.
+inline BindValue Bind(const char* name, const Variant& value)
+{
+    return {QString::fromLatin1(name), value};
+}
+
 struct ServerProcedure {
     const char* name;
     void (*body)(ProcedureContext&);

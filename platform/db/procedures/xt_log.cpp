@@ -6,11 +6,6 @@ namespace db {
 
 namespace {
 
-BindValue Bind(const char* name, const Variant& value)
-{
-    return {QString::fromLatin1(name), value};
-}
-
 constexpr char kLogTable[] = "LOG_DETL";
 constexpr DeclaredColumn kLogColumns[] = {
     DeclaredColumn::Text(kLogTable, "log_type", 5),       DeclaredColumn::Text(kLogTable, "wkr_no", 10),

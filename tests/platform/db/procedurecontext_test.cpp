@@ -1,5 +1,6 @@
 #include "platform/db/oraclient.h"
 #include "platform/db/procedures/registry.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 constexpr char kTable[] = "held";
 

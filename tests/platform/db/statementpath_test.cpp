@@ -18,7 +18,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-const QStringList kSchema = {
+const QStringList kRoundTripSchema = {
     QStringLiteral("CREATE TABLE reader (cert_id varchar(20) CONSTRAINT pk_reader PRIMARY KEY, name varchar(40) NOT NULL, "
                    "debt numeric(12,2), visits integer, barcode varchar(20))"),
     QStringLiteral("CREATE TABLE lend_lst (prop_no varchar(20), cert_id_f varchar(20) "
@@ -31,7 +31,7 @@ const QStringList kSchema = {
     QStringLiteral("INSERT INTO lend_lst VALUES ('P3', 'R3')"),
 };
 
-std::optional<DbError> failureOf(const std::function<void()>& work)
+std::optional<DbError> failureIfAny(const std::function<void()>& work)
 {
     try {
         work();
@@ -64,7 +64,7 @@ class RoundTripsOnPostgres : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        database.run(kSchema);
+        database.run(kRoundTripSchema);
         session = database.connect();
     }
 
@@ -108,8 +108,8 @@ TEST_F(RoundTripsOnPostgres, a_statement_that_succeeds_in_a_transaction_costs_on
 
     // A failure rolls back to its own savepoint only: what came before stays,
     // and the transaction goes on.
-    EXPECT_EQ(failureOf([&] { session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('P5', 'R9')")); })->oraNumber(), 2291);
-    EXPECT_EQ(failureOf([&] { session->Query(QStringLiteral("SELECT nosuch FROM reader")); })->oraNumber(), 904);
+    EXPECT_EQ(failureIfAny([&] { session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('P5', 'R9')")); })->oraNumber(), 2291);
+    EXPECT_EQ(failureIfAny([&] { session->Query(QStringLiteral("SELECT nosuch FROM reader")); })->oraNumber(), 904);
     EXPECT_EQ(roundTrips([&] { session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('P6', 'R2')")); }), 1);
     // Work run atomically finds its own savepoints, never the one the
     // statement before it left open.
@@ -119,7 +119,7 @@ TEST_F(RoundTripsOnPostgres, a_statement_that_succeeds_in_a_transaction_costs_on
     }),
                  DbError);
     session->RunAtomically([&] { session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES ('P8', 'R2')")); });
-    EXPECT_EQ(failureOf([&] { session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R2', 'dup')")); })
+    EXPECT_EQ(failureIfAny([&] { session->Execute(QStringLiteral("INSERT INTO reader (cert_id, name) VALUES ('R2', 'dup')")); })
                   ->oraNumber(),
               1);
     session->Execute(QStringLiteral("INSERT INTO lend_lst VALUES (:prop, 'R2')"), {{QStringLiteral("prop"), Variant("P9")}});
@@ -169,7 +169,7 @@ TEST_F(RoundTripsOnPostgres, a_bound_statement_costs_one_round_trip_and_means_wh
     // number is the server's.
     std::optional<DbError> failed;
     EXPECT_EQ(roundTrips([&] {
-        failed = failureOf([&] {
+        failed = failureIfAny([&] {
             session->Execute(insert, {bind("id", Variant("R1")), bind("name", Variant("dup")), bind("debt", Variant()),
                                       bind("visits", Variant(qint64(0))), bind("code", Variant())});
         });
@@ -177,7 +177,7 @@ TEST_F(RoundTripsOnPostgres, a_bound_statement_costs_one_round_trip_and_means_wh
               2) << "the statement, then the rollback to its savepoint";
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->oraNumber(), 1);
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(failureIfAny([&] {
                   session->Execute(QStringLiteral("UPDATE reader SET visits = :v WHERE cert_id = :id"),
                                    {bind("v", Variant("many")), bind("id", Variant("R7"))});
               })->oraNumber(),
@@ -253,7 +253,7 @@ TEST_F(RoundTripsOnPostgres, a_procedure_call_costs_no_round_trip_of_its_own)
     session->RunAtomically(
         [&] {
             insert("P7");
-            EXPECT_TRUE(failureOf(duplicate));
+            EXPECT_TRUE(failureIfAny(duplicate));
             EXPECT_THROW(session->RunAtomically(
                              [&] {
                                  insert("P8");
@@ -366,7 +366,7 @@ TEST_F(RoundTripsOnPostgres, statements_run_in_turn_in_a_transaction_cost_one_ro
     };
     qsizetype failed = -1;
     std::optional<DbError> error;
-    EXPECT_EQ(roundTrips([&] { error = failureOf([&] { session->RunInTurn(failing, &failed); }); }), 2)
+    EXPECT_EQ(roundTrips([&] { error = failureIfAny([&] { session->RunInTurn(failing, &failed); }); }), 2)
         << "the statements, then the rollback to the savepoint of the one that failed";
     ASSERT_TRUE(error);
     EXPECT_EQ(error->oraNumber(), 2291);
@@ -477,7 +477,7 @@ class StatementCacheOnSqlite : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        database.run(kSchema);
+        database.run(kRoundTripSchema);
         cached = database.connect();
         uncached = database.connect();
         sqlite(*uncached).SetStatementCacheSize(0);
@@ -542,10 +542,10 @@ TEST_F(StatementCacheOnSqlite, results_errors_and_types_are_the_same_with_and_wi
     const db::BindList binds = {{QStringLiteral("id"), Variant("R2")}};
     for (const QString& sql : queries) {
         db::Rowset expected;
-        const std::string expectedError = written(failureOf([&] { expected = uncached->Query(sql, binds); }));
+        const std::string expectedError = written(failureIfAny([&] { expected = uncached->Query(sql, binds); }));
         for (int run = 0; run < 2; ++run) {  // prepared, then kept
             db::Rowset got;
-            EXPECT_EQ(written(failureOf([&] { got = cached->Query(sql, binds); })), expectedError) << sql.toStdString();
+            EXPECT_EQ(written(failureIfAny([&] { got = cached->Query(sql, binds); })), expectedError) << sql.toStdString();
             EXPECT_EQ(written(got), written(expected)) << sql.toStdString();
         }
     }
@@ -553,7 +553,7 @@ TEST_F(StatementCacheOnSqlite, results_errors_and_types_are_the_same_with_and_wi
         auto outcome = [&](db::Connection& connection) {
             qint64 affected = -1;
             connection.Begin();
-            const std::string error = written(failureOf([&] { affected = connection.Execute(sql, binds); }));
+            const std::string error = written(failureIfAny([&] { affected = connection.Execute(sql, binds); }));
             const std::string after = written(connection.Query(QStringLiteral("SELECT * FROM reader ORDER BY cert_id")));
             connection.Rollback();
             return error + " " + std::to_string(affected) + " " + after;
@@ -645,7 +645,7 @@ TEST_F(StatementCacheOnSqlite, a_changed_or_replaced_table_is_never_read_through
     EXPECT_EQ(rows.value(0, 2), Variant("n1"));
 
     other->Execute(QStringLiteral("DROP TABLE lend_lst"));
-    EXPECT_EQ(failureOf([&] { cached->Query(select); })->oraNumber(), 942);
+    EXPECT_EQ(failureIfAny([&] { cached->Query(select); })->oraNumber(), 942);
     // The same names, other types: the statement differs from the first only
     // in its value, and its columns are described anew.
     other->Execute(QStringLiteral("CREATE TABLE lend_lst (prop_no integer, cert_id_f integer, note integer)"));
@@ -670,8 +670,6 @@ TEST_F(StatementCacheOnSqlite, a_changed_or_replaced_table_is_never_read_through
     ASSERT_EQ(rows.rowCount, 1);
     EXPECT_EQ(rows.value(0, 1), Variant("S1"));
 }
-
-}  // namespace
 
 // A statement without bound values goes to the server through libpq itself;
 // one with them through the Qt driver. Both must read alike, value for value,
@@ -707,9 +705,9 @@ TEST_F(DirectPathOnPostgres, a_statement_without_bound_values_reads_and_fails_as
                 session->Begin();
             db::Rowset direct;
             db::Rowset driver;
-            const auto directFailure = failureOf([&] { direct = session->Query(select.arg(QStringLiteral("'z'"))); });
+            const auto directFailure = failureIfAny([&] { direct = session->Query(select.arg(QStringLiteral("'z'"))); });
             const auto driverFailure =
-                failureOf([&] { driver = session->Query(select.arg(QStringLiteral(":z")), {{QStringLiteral("z"), Variant("z")}}); });
+                failureIfAny([&] { driver = session->Query(select.arg(QStringLiteral(":z")), {{QStringLiteral("z"), Variant("z")}}); });
             EXPECT_EQ(written(directFailure), written(driverFailure)) << inTransaction;
             EXPECT_EQ(written(direct), written(driver)) << inTransaction;
             if (inTransaction)
@@ -719,8 +717,8 @@ TEST_F(DirectPathOnPostgres, a_statement_without_bound_values_reads_and_fails_as
     const auto changed = [&](const QString& statement) { return session->Execute(statement); };
     EXPECT_EQ(changed(QStringLiteral("UPDATE kinds SET i = i + 1 WHERE k IN ('a', 'b')")), 2);
     EXPECT_EQ(changed(QStringLiteral("DELETE FROM kinds WHERE k = 'none'")), 0);
-    EXPECT_EQ(written(failureOf([&] { changed(QStringLiteral("INSERT INTO kinds (k) VALUES ('toolong')")); })),
-              written(failureOf([&] {
+    EXPECT_EQ(written(failureIfAny([&] { changed(QStringLiteral("INSERT INTO kinds (k) VALUES ('toolong')")); })),
+              written(failureIfAny([&] {
                   session->Execute(QStringLiteral("INSERT INTO kinds (k) VALUES (:k)"), {{QStringLiteral("k"), Variant("toolong")}});
               })));
 }
@@ -778,8 +776,8 @@ TEST_F(PreparedSelectsOnPostgres, kept_selects_read_and_fail_as_the_selects_as_w
                 const QString sql = select.arg(value);
                 db::Rowset expected;
                 db::Rowset got;
-                const std::string expectedError = written(failureOf([&] { expected = plain->Query(sql); }));
-                EXPECT_EQ(written(failureOf([&] { got = session->Query(sql); })), expectedError) << sql.toStdString();
+                const std::string expectedError = written(failureIfAny([&] { expected = plain->Query(sql); }));
+                EXPECT_EQ(written(failureIfAny([&] { got = session->Query(sql); })), expectedError) << sql.toStdString();
                 EXPECT_EQ(written(got), written(expected)) << sql.toStdString();
             }
         }
@@ -834,7 +832,7 @@ TEST_F(PreparedSelectsOnPostgres, a_table_changed_under_a_kept_select_reads_as_i
     for (int run = 0; run < 3; ++run)
         EXPECT_EQ(written(session->Query(select)), written(plain->Query(select))) << run;
     plain->Execute(QStringLiteral("DROP TABLE kinds"));
-    EXPECT_EQ(written(failureOf([&] { session->Query(select); })), written(failureOf([&] { plain->Query(select); })));
+    EXPECT_EQ(written(failureIfAny([&] { session->Query(select); })), written(failureIfAny([&] { plain->Query(select); })));
 }
 
 // A read by a key keeps the plan the server made once for any value; every
@@ -868,7 +866,7 @@ TEST_F(PreparedSelectsOnPostgres, a_read_by_key_keeps_one_plan_and_every_other_s
     const QString numbered = QStringLiteral("SELECT k FROM kinds WHERE i = '%1'");
     for (const char* value : {"7", "0", "x7", "7"}) {
         const QString sql = numbered.arg(QLatin1String(value));
-        EXPECT_EQ(written(failureOf([&] { session->QueryByKey(sql); })), written(failureOf([&] { plain->Query(sql); })))
+        EXPECT_EQ(written(failureIfAny([&] { session->QueryByKey(sql); })), written(failureIfAny([&] { plain->Query(sql); })))
             << value;
     }
     const auto setting = [&] {
@@ -879,8 +877,8 @@ TEST_F(PreparedSelectsOnPostgres, a_read_by_key_keeps_one_plan_and_every_other_s
         session->Query(byValue.arg(QLatin1String("Ann  ")));
     EXPECT_EQ(plans(QStringLiteral("SELECT k FROM kinds WHERE v = $1 ORDER BY k")), std::make_pair(qint64(0), kept + 2));
     plain->Execute(QStringLiteral("DROP TABLE kinds"));
-    EXPECT_EQ(written(failureOf([&] { session->QueryByKey(byKey.arg(QLatin1String("a"))); })),
-              written(failureOf([&] { plain->Query(byKey.arg(QLatin1String("a"))); })));
+    EXPECT_EQ(written(failureIfAny([&] { session->QueryByKey(byKey.arg(QLatin1String("a"))); })),
+              written(failureIfAny([&] { plain->Query(byKey.arg(QLatin1String("a"))); })));
     EXPECT_EQ(setting(), QStringLiteral("force_custom_plan"));
 }
 
@@ -915,11 +913,11 @@ TEST_F(PreparedSelectsOnPostgres, reads_by_key_in_a_transaction_keep_one_plan_an
     EXPECT_EQ(plans(QStringLiteral("SELECT v, n FROM kinds WHERE k = $1 FOR UPDATE")), std::make_pair(kept, qint64(0)));
     // The rows it read stay locked to the transaction's end.
     const QString noWait = locking.arg(QLatin1String("b")) + QStringLiteral(" NOWAIT");
-    const std::optional<DbError> held = failureOf([&] { plain->Query(noWait); });
+    const std::optional<DbError> held = failureIfAny([&] { plain->Query(noWait); });
     ASSERT_TRUE(held);
     EXPECT_EQ(held->oraNumber(), 54);
     session->Commit();
-    EXPECT_FALSE(failureOf([&] { plain->Query(noWait); }));
+    EXPECT_FALSE(failureIfAny([&] { plain->Query(noWait); }));
 
     // Statements run in turn: reads by a key, literal and bound, with a
     // write between them; the second time through their kept statements,
@@ -1010,15 +1008,15 @@ TEST_F(PreparedSelectsOnPostgres, a_read_by_key_its_kept_statement_cannot_serve_
     const QString numbered = QStringLiteral("SELECT k FROM kinds WHERE i = '%1'");
     for (const char* value : {"7", "0", "x7"}) {
         const QString sql = numbered.arg(QLatin1String(value));
-        EXPECT_EQ(written(failureOf([&] { session->QueryByKey(sql); })), written(failureOf([&] { plain->Query(sql); })))
+        EXPECT_EQ(written(failureIfAny([&] { session->QueryByKey(sql); })), written(failureIfAny([&] { plain->Query(sql); })))
             << value;
     }
     std::vector<db::StatementInTurn> refusedValue = {
         {numbered.arg(QLatin1String("x8")), {}, true, {}, 0, true},
         {QStringLiteral("INSERT INTO lend_lst VALUES ('P13', 'R2')"), {}, false, {}, 0},
     };
-    const std::optional<DbError> error = failureOf([&] { session->RunInTurn(refusedValue, &failed); });
-    EXPECT_EQ(written(error), written(failureOf([&] { plain->Query(numbered.arg(QLatin1String("x8"))); })));
+    const std::optional<DbError> error = failureIfAny([&] { session->RunInTurn(refusedValue, &failed); });
+    EXPECT_EQ(written(error), written(failureIfAny([&] { plain->Query(numbered.arg(QLatin1String("x8"))); })));
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(setting(), QStringLiteral("force_custom_plan"));
     session->Commit();
@@ -1032,7 +1030,7 @@ class ReadsByKey : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        database.run(kSchema);
+        database.run(kRoundTripSchema);
         session = database.connect();
         other = database.connect();
     }
@@ -1064,8 +1062,8 @@ TEST_F(ReadsByKey, read_and_fail_as_the_same_selects_through_query)
                     const db::BindList binds = {{QStringLiteral("id"), Variant(value.mid(1, value.size() - 2))}};
                     db::Rowset expected;
                     db::Rowset got;
-                    const std::string expectedError = written(failureOf([&] { expected = other->Query(sql, binds); }));
-                    EXPECT_EQ(written(failureOf([&] { got = session->QueryByKey(sql, binds); })), expectedError)
+                    const std::string expectedError = written(failureIfAny([&] { expected = other->Query(sql, binds); }));
+                    EXPECT_EQ(written(failureIfAny([&] { got = session->QueryByKey(sql, binds); })), expectedError)
                         << sql.toStdString() << inTransaction;
                     EXPECT_EQ(written(got), written(expected)) << sql.toStdString() << inTransaction;
                 }
@@ -1117,6 +1115,8 @@ TEST_F(HexDumpsUndone, give_the_text_each_dump_stands_for_and_fail_as_the_dump_f
     EXPECT_TRUE(undone.value(2, 2).isNull());
     // A number is no text to dump, undone or not; and a later plain query dumps again.
     const QString numbers = QStringLiteral("SELECT dump(n, 16) FROM piece WHERE n IS NOT NULL");
-    EXPECT_EQ(written(failureOf([&] { session->QueryHexDumpsUndone(numbers); })), written(failureOf([&] { session->Query(numbers); })));
+    EXPECT_EQ(written(failureIfAny([&] { session->QueryHexDumpsUndone(numbers); })), written(failureIfAny([&] { session->Query(numbers); })));
     EXPECT_TRUE(session->Query(sql).value(0, 1).toText().startsWith(QLatin1String("Typ=1 Len=34: ")));
 }
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "platform/ui/browserpane.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/peakmemory.h"
+#include "tests/support/str.h"
 
 #include <QTextBrowser>
 
@@ -18,10 +19,7 @@ namespace {
 using testsupport::HttpAnswer;
 using Framing = HttpAnswer::Framing;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 struct HostileServer {
     const char* name;

@@ -1,6 +1,7 @@
 #include "platform/runtime/runtimefolder.h"
 
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,7 @@ namespace {
 
 using testsupport::ScopedEnvironment;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The folder's permission bits, or -1 when it is not a real folder.
 int folderMode(const QString& path)

@@ -72,7 +72,7 @@ QByteArray FourBytes(quint32 pointer)
 }
 
 // Not QString::fromUcs4, which takes U+FEFF for a byte order mark.
-QString Character(char32_t code)
+QString CodePointText(char32_t code)
 {
     if (code > 0xFFFF)
         return QString(QChar(QChar::highSurrogate(code))) + QChar(QChar::lowSurrogate(code));
@@ -120,7 +120,7 @@ TEST_F(Gb18030IndexTest, every_two_byte_code_reads_as_the_index_says_and_is_writ
     int failures = 0;
     for (quint32 pointer = 0; pointer < index.twoByte.size() && failures < 20; ++pointer) {
         const QByteArray bytes = TwoBytes(pointer);
-        const QString expected = Character(index.twoByte[pointer]);
+        const QString expected = CodePointText(index.twoByte[pointer]);
         const QString read = text::FromCodePage(bytes);
         // A character the index holds twice (U+3000 at A1A1 and A3A0) is
         // written with its first code.
@@ -155,7 +155,7 @@ TEST_F(Gb18030IndexTest, every_four_byte_code_reads_as_the_ranges_say_and_is_wri
         const QByteArray bytes = FourBytes(pointer);
         const char32_t code = RangesCodePoint(pointer);
         const QString read = text::FromCodePage(bytes);
-        if (read != Character(code)) {
+        if (read != CodePointText(code)) {
             ++failures;
             ADD_FAILURE() << bytes.toHex().toStdString() << " read wrong";
             continue;

@@ -1,6 +1,8 @@
 #include "platform/text/codepage.h"
 #include "platform/text/inifile.h"
+#include "platform/text/textfile.h"
 #include "tests/platform/text/files.h"
+#include "tests/support/str.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,12 +17,8 @@ using testfiles::PutBytes;
 using testfiles::ReadBytes;
 using text::TextEncoding;
 
-const QByteArray kBom("\xEF\xBB\xBF");
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -113,7 +111,7 @@ TEST_F(IniFileTest, reads_chinese_names_in_every_encoding_and_line_end)
     const QList<std::pair<const char*, QByteArray>> files = {
         {"code page", text::ToCodePage(content)},
         {"UTF-8", content.toUtf8()},
-        {"UTF-8 with BOM", kBom + content.toUtf8()},
+        {"UTF-8 with BOM", text::kUtf8Bom + content.toUtf8()},
     };
     for (const auto& [what, raw] : files) {
         put(raw);
@@ -251,7 +249,7 @@ TEST_F(IniFileTest, a_write_keeps_the_file_s_encoding)
     const QList<Case> cases = {
         {"code page", text::ToCodePage(before), text::ToCodePage(after)},
         {"UTF-8", before.toUtf8(), after.toUtf8()},
-        {"UTF-8 with BOM", kBom + before.toUtf8(), kBom + after.toUtf8()},
+        {"UTF-8 with BOM", text::kUtf8Bom + before.toUtf8(), text::kUtf8Bom + after.toUtf8()},
         // Pure ASCII is the code page's own format.
         {"ASCII", "[X]\r\n", text::ToCodePage(QStringLiteral("[X]\r\n\r\n[读者]\r\nR001=读者类型\r\n"))},
     };

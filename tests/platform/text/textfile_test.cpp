@@ -18,7 +18,6 @@ using testfiles::PutBytes;
 using testfiles::ReadBytes;
 using text::TextEncoding;
 
-const QByteArray kBom("\xEF\xBB\xBF");
 
 TEST(TextDecoding, tells_utf8_from_the_code_page_by_the_bytes)
 {
@@ -34,8 +33,8 @@ TEST(TextDecoding, tells_utf8_from_the_code_page_by_the_bytes)
         {"pure ASCII", "[LEND]\r\n001=a;1;0", TextEncoding::CodePage, QStringLiteral("[LEND]\r\n001=a;1;0")},
         {"code page Chinese", text::ToCodePage(chinese), TextEncoding::CodePage, chinese},
         {"UTF-8 Chinese", chinese.toUtf8(), TextEncoding::Utf8, chinese},
-        {"UTF-8 with BOM", kBom + chinese.toUtf8(), TextEncoding::Utf8WithBom, chinese},
-        {"BOM before ASCII", kBom + "abc", TextEncoding::Utf8WithBom, QStringLiteral("abc")},
+        {"UTF-8 with BOM", text::kUtf8Bom + chinese.toUtf8(), TextEncoding::Utf8WithBom, chinese},
+        {"BOM before ASCII", text::kUtf8Bom + "abc", TextEncoding::Utf8WithBom, QStringLiteral("abc")},
         // A four-byte GB18030 character and the euro sign, which CP936 lacks.
         {"code page beyond CP936", text::ToCodePage(QStringLiteral("€𠀀")), TextEncoding::CodePage,
          QStringLiteral("€𠀀")},
@@ -57,7 +56,7 @@ TEST(TextDecoding, encoding_and_decoding_give_back_the_text_in_every_encoding)
     const QString sample = QStringLiteral("题名:02:1 €𠀀 ABC");
     for (const TextEncoding encoding : {TextEncoding::CodePage, TextEncoding::Utf8, TextEncoding::Utf8WithBom}) {
         const QByteArray bytes = text::EncodeText(sample, encoding);
-        EXPECT_EQ(bytes.startsWith(kBom), encoding == TextEncoding::Utf8WithBom);
+        EXPECT_EQ(bytes.startsWith(text::kUtf8Bom), encoding == TextEncoding::Utf8WithBom);
         EXPECT_EQ(text::DetectTextEncoding(bytes), encoding);
         EXPECT_EQ(text::DecodeText(bytes, encoding).toStdString(), sample.toStdString());
     }
@@ -102,8 +101,8 @@ TEST_F(TextFileTest, a_file_read_in_pieces_gives_the_text_read_whole_a_piece_at_
         {"the code page", text::ToCodePage(chinese.repeated(40))},
         {"the code page without line ends", longCodePage},
         {"UTF-8", chinese.repeated(40).toUtf8()},
-        {"UTF-8 with BOM", kBom + chinese.repeated(40).toUtf8()},
-        {"a BOM alone", kBom},
+        {"UTF-8 with BOM", text::kUtf8Bom + chinese.repeated(40).toUtf8()},
+        {"a BOM alone", text::kUtf8Bom},
         {"UTF-8 until a bad byte at the end", chinese.repeated(40).toUtf8() + "\xFF"},
         {"UTF-8 cut in a character", chinese.repeated(40).toUtf8().chopped(1)},
         {"a code page code cut short", text::ToCodePage(chinese.repeated(40)) + "\x81"},
@@ -151,7 +150,7 @@ TEST_F(TextFileTest, a_file_read_in_pieces_gives_the_text_read_whole_a_piece_at_
 TEST_F(TextFileTest, a_rewrite_keeps_the_encoding_read_and_the_permission_bits)
 {
     const QString file = path(QStringLiteral("notes.txt"));
-    PutBytes(file, kBom + QStringLiteral("旧").toUtf8());
+    PutBytes(file, text::kUtf8Bom + QStringLiteral("旧").toUtf8());
     const QFileDevice::Permissions ownerAndGroupRead =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     ASSERT_TRUE(QFile::setPermissions(file, ownerAndGroupRead));
@@ -160,7 +159,7 @@ TEST_F(TextFileTest, a_rewrite_keeps_the_encoding_read_and_the_permission_bits)
     ASSERT_TRUE(read.has_value());
     ASSERT_TRUE(text::WriteTextFile(file, QStringLiteral("新\r\n"), read->encoding));
 
-    EXPECT_EQ(ReadBytes(file), kBom + QStringLiteral("新\r\n").toUtf8());
+    EXPECT_EQ(ReadBytes(file), text::kUtf8Bom + QStringLiteral("新\r\n").toUtf8());
     EXPECT_EQ(ModeBits(file), ownerAndGroupRead);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")})
         << "the temporary file is left behind";

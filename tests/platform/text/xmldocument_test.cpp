@@ -3,6 +3,7 @@
 #include "tests/platform/text/files.h"
 #include "tests/support/childpeak.h"
 #include "tests/support/hostilexml.h"
+#include "tests/support/str.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -16,10 +17,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The tree as one line: elements with their attributes in order, the other
 // node kinds tagged, so that a test compares order and kinds at once.

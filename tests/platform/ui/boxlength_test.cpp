@@ -1,4 +1,5 @@
 #include "platform/ui/boxlength.h"
+#include "tests/support/str.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -14,10 +15,7 @@ namespace {
 
 const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // A box held to 39 units, as the fine dialog's bill number is, with the text
 // and the cursor given; then the worker's input.

@@ -3,6 +3,7 @@
 #include "tests/support/httpserver.h"
 #include "tests/support/pagepictures.h"
 #include "tests/support/pdftools.h"
+#include "tests/support/str.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,10 +26,7 @@ namespace {
 
 using ui::BrowserPane;
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // Bounds the memory of this process to its address space as it stands and
 // 512 MiB more, and its life to half a minute.

@@ -1,4 +1,5 @@
 #include "platform/ui/fonts.h"
+#include "tests/support/str.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -11,10 +12,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The fonts are installed by the application object, as the client's are.
 TEST(WindowsFonts, every_windows_name_the_windows_ask_for_is_shown_in_the_cjk_font)

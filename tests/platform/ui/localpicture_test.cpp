@@ -1,6 +1,7 @@
 #include "platform/ui/localpicture.h"
 #include "tests/support/childpeak.h"
 #include "tests/support/pagepictures.h"
+#include "tests/support/str.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +13,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 TEST(LocalPicture, only_a_regular_file_of_bounded_size_and_pixels_is_decoded)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/controlarray.h"
 #include "platform/ui/grid.h"
+#include "tests/support/str.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -18,10 +19,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // A window with one control of each kind the classic members reach.
 struct Window {

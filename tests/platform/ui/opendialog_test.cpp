@@ -2,6 +2,7 @@
 #include "platform/ui/messageseam.h"
 #include "platform/ui/scriptedmessages.h"
 #include "tests/support/filelocks.h"
+#include "tests/support/str.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -23,10 +24,7 @@
 
 namespace {
 
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // What the worker sees of the open-file dialog, read while it is open.
 struct SeenDialog {
