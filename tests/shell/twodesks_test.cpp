@@ -19,6 +19,7 @@
 #include "shell/frmMain.h"
 #include "tests/support/filelocks.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
 #include <QAbstractProxyModel>
@@ -42,12 +43,8 @@
 
 namespace {
 
+using testsupport::Str;
 using ui::MessageAnswer;
-
-std::string Str(const QString& text)
-{
-    return text.toStdString();
-}
 
 // The guard on each wait for another process; each ends on its event first.
 constexpr int kProcessGuardMs = 60000;
