@@ -91,9 +91,9 @@ function(vorlex_add_display_test name)
   target_compile_options(${name} PRIVATE ${VORLEX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} displaysupport testsupport GTest::gtest GTest::gmock)
   vorlex_target_properties(${name})
-  # Each server's run is cut in three (GoogleTest's shards), so that a run on a
+  # Each server's run is cut in six (GoogleTest's shards), so that a run on a
   # slow machine stays far inside its time-out and a failure names a third.
-  set(shards 3)
+  set(shards 6)
   math(EXPR last "${shards} - 1")
   foreach(server IN ITEMS bare wm)
     foreach(shard RANGE ${last})

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the desk's windows and routines share: their grids' marker colour,
-// amounts of money as the desk compares and shows them, and quoting.
+// amounts of money as the desk compares and shows them, quoting, and the
+// reader's loans as the desk reads them.
 
 #include "core/libdb.h"
 #include "platform/runtime/format.h"
@@ -29,4 +30,16 @@ inline QString Money(double yuan)
 inline QString Quote(const QString& text)
 {
     return LIB_SqlQuote(text);
+}
+
+// A reader's loans with their copies, oldest first: the reader's page lists
+// them and the eligibility checks count them.
+inline QString ReaderLoansSql(const QString& certId)
+{
+    return QStringLiteral(" SELECT lend_lst.cert_id, ") +
+           QStringLiteral("        lend_lst.prop_no, lend_lst.lend_date, lend_lst.norm_ret_date, ") +
+           QStringLiteral("        item.marc_rec_no, item.bar_code, item.call_no, item.book_stat_code, ") +
+           QStringLiteral("        item.location, item.book_lend_flag ") + QStringLiteral("   FROM lend_lst, item") +
+           QStringLiteral("  WHERE lend_lst.cert_id = ") + Quote(certId) +
+           QStringLiteral("    AND lend_lst.prop_no = item.prop_no") + QStringLiteral("  ORDER BY lend_lst.lend_date ");
 }

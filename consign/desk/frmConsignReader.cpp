@@ -66,17 +66,6 @@ constexpr int PropNo = 1, LendDate = 2, DueDate = 3, MarcNo = 4, Barcode = 5, Ca
               LendFlag = 9;
 }
 
-// The reader's loans with their copies, oldest first.
-QString readerLoansStatement(const QString& certId)
-{
-    return QStringLiteral(" SELECT lend_lst.cert_id, ") +
-           QStringLiteral("        lend_lst.prop_no, lend_lst.lend_date, lend_lst.norm_ret_date, ") +
-           QStringLiteral("        item.marc_rec_no, item.bar_code, item.call_no, item.book_stat_code, ") +
-           QStringLiteral("        item.location, item.book_lend_flag ") + QStringLiteral("   FROM lend_lst, item") +
-           QStringLiteral("  WHERE cert_id = ") + LIB_SqlQuote(certId) +
-           QStringLiteral("    AND lend_lst.prop_no = item.prop_no") + QStringLiteral("  ORDER BY lend_lst.lend_date ");
-}
-
 // Columns of the arrivals query.
 namespace Arrival {
 constexpr int CallNo = 0, PropNo = 1, Pickup = 2, ArrivedOn = 3, KeptTo = 4, MarcNo = 5;
@@ -396,7 +385,7 @@ qint16 frmConsign::LoadConsignReader()
         }
 
         SelectResult loans;
-        gstrSQL = readerLoansStatement(gstrCurCertId);
+        gstrSQL = ReaderLoansSql(gstrCurCertId);
         gintRet = LIB_DB_Select(gstrSQL, loans, 0);
         if (gintRet != 0) {
             LIB_ErrorHandle();
@@ -518,7 +507,7 @@ void frmConsign::fillLoanGrid(const SelectResult& loans, const QString& today)
 qint16 frmConsign::ListReaderLoans()
 {
     SelectResult loans;
-    gstrSQL = readerLoansStatement(gstrCurCertId);
+    gstrSQL = ReaderLoansSql(gstrCurCertId);
     if (LIB_DB_Select(gstrSQL, loans, 0) != 0) {
         LIB_ErrorHandle();
         return -1;

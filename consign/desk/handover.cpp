@@ -196,18 +196,6 @@ QString CopySql(const QString& copyKey, bool byBarcode)
            Quote(copyKey) + QStringLiteral("    AND call_no_lst.call_no = item.call_no");
 }
 
-// The requester's loans with their copies, oldest first, as the eligibility
-// checks read them.
-QString RequesterLoansSql(const QString& requester)
-{
-    return QStringLiteral(" SELECT lend_lst.cert_id, ") +
-           QStringLiteral("        lend_lst.prop_no, lend_lst.lend_date, lend_lst.norm_ret_date, ") +
-           QStringLiteral("        item.marc_rec_no, item.bar_code, item.call_no, item.book_stat_code, ") +
-           QStringLiteral("        item.location, item.book_lend_flag ") + QStringLiteral("   FROM lend_lst, item") +
-           QStringLiteral("  WHERE lend_lst.cert_id = ") + Quote(requester) +
-           QStringLiteral("    AND lend_lst.prop_no = item.prop_no") + QStringLiteral("  ORDER BY lend_lst.lend_date ");
-}
-
 qint16 SelectLoans(const QString& requester, SelectResult& loans)
 {
     gstrSQL = LoansSql(requester);
@@ -363,7 +351,7 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
         SelectResult loans;
         std::vector<SelectInTurn> reads = {
             {gstrSQL, &m_varApplicant, true},
-            {RequesterLoansSql(certId), &loans, true},
+            {ReaderLoansSql(certId), &loans, true},
         };
         const bool readCopy = !m_strWalkCopy.isEmpty() && m_strCopyReadKey != m_strWalkCopy;
         SelectResult copyRead;

@@ -316,17 +316,20 @@ TEST_F(Forms, a_desk_window_is_a_registered_child_window_that_takes_neither_ente
     EXPECT_EQ(desk->unloads, 0);
 }
 
+// The ways a window is closed: by the worker, and by code.
+struct CloseWay {
+    const char* name;
+    std::function<void(TestDesk&)> close;
+};
+const CloseWay kCloseWays[] = {
+    {"close", [](TestDesk& desk) { desk.close(); }},
+    {"LIB_UnloadForm", [](TestDesk& desk) { LIB_UnloadForm(&desk); }},
+    {"Unload", [](TestDesk& desk) { desk.Unload(); }},
+};
+
 TEST_F(Forms, a_desk_window_unloads_as_every_window_and_its_query_may_keep_it)
 {
-    struct Way {
-        const char* name;
-        std::function<void(TestDesk&)> close;
-    } const ways[] = {
-        {"close", [](TestDesk& desk) { desk.close(); }},
-        {"LIB_UnloadForm", [](TestDesk& desk) { LIB_UnloadForm(&desk); }},
-        {"Unload", [](TestDesk& desk) { desk.Unload(); }},
-    };
-    for (const Way& way : ways) {
+    for (const CloseWay& way : kCloseWays) {
         SCOPED_TRACE(way.name);
         QPointer<TestDesk> desk = new TestDesk;
         desk->show();
@@ -354,15 +357,7 @@ TEST_F(Forms, a_desk_window_unloads_as_every_window_and_its_query_may_keep_it)
 // handler nor the control whose event it handles is left with a window gone.
 TEST_F(Forms, a_window_closed_while_its_handler_lets_events_run_is_destroyed_once_the_handler_returns)
 {
-    struct Way {
-        const char* name;
-        std::function<void(TestDesk&)> close;
-    } const ways[] = {
-        {"close", [](TestDesk& desk) { desk.close(); }},
-        {"LIB_UnloadForm", [](TestDesk& desk) { LIB_UnloadForm(&desk); }},
-        {"Unload", [](TestDesk& desk) { desk.Unload(); }},
-    };
-    for (const Way& way : ways) {
+    for (const CloseWay& way : kCloseWays) {
         SCOPED_TRACE(way.name);
         QPointer<TestDesk> desk = new TestDesk;
         desk->show();

@@ -182,6 +182,35 @@ protected:
         return qobject_cast<frmConsign*>(WaitForForm(QStringLiteral("frmConsign")));
     }
 
+    // The request desk with a plain reader at it and a requestable title's
+    // locations listed.
+    struct ListedTitle {
+        frmConsign* desk = nullptr;
+        QString card;
+        QString callNo;
+        int submit = 0;  // the first location row that offers 提交, 0 for none
+    };
+    ListedTitle listRequestableTitle()
+    {
+        ListedTitle listed;
+        listed.card = plainReaderCard();
+        listed.callNo = requestableCallNo();
+        listed.desk = openDesk("mnuConsignApply");
+        if (!listed.desk)
+            return listed;
+        frmConsign& desk = *listed.desk;
+        scanReader(desk, listed.card);
+        EXPECT_TRUE(desk.fraBack[2]->isEnabled()) << "the reader was not loaded";
+        EXPECT_EQ(desk.cmbQuery->currentIndex(), 0) << "the search is by call number";
+        scan(*desk.txtApplyBook, listed.callNo);
+        ui::Grid& titles = *desk.spdApplyBook;
+        for (int row = 1; row <= titles.MaxRows() && listed.submit == 0; ++row) {
+            if (titles.CellType(row, consign::kApplySubmit) == ui::GridCellType::Button)
+                listed.submit = row;
+        }
+        return listed;
+    }
+
     // A card of a reader with unpaid fines whose debt the type still allows
     // and whose loading asks nothing else (no arrival, no overdue loan,
     // under the quota); `fines` says which fines, `order` which reader first.
@@ -328,22 +357,12 @@ TEST_F(DeskDialogsOnScreen, a_reader_with_an_arrival_waiting_gets_its_list_on_th
 TEST_F(DeskDialogsOnScreen, the_keep_days_of_a_request_are_asked_on_the_screen_and_cancel_takes_nothing)
 {
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
-    const QString card = plainReaderCard();
-    const QString callNo = requestableCallNo();
-    frmConsign* opened = openDesk("mnuConsignApply");
-    ASSERT_NE(opened, nullptr);
-    frmConsign& desk = *opened;
-    scanReader(desk, card);
-    ASSERT_TRUE(desk.fraBack[2]->isEnabled()) << "the reader was not loaded";
-    ASSERT_EQ(desk.cmbQuery->currentIndex(), 0) << "the search is by call number";
-    scan(*desk.txtApplyBook, callNo);
-    ui::Grid& titles = *desk.spdApplyBook;
-    int submit = 0;
-    for (int row = 1; row <= titles.MaxRows() && submit == 0; ++row) {
-        if (titles.CellType(row, consign::kApplySubmit) == ui::GridCellType::Button)
-            submit = row;
-    }
-    ASSERT_GT(submit, 0) << "no location of " << Str(callNo) << " takes a request";
+    const ListedTitle listed = listRequestableTitle();
+    ASSERT_NE(listed.desk, nullptr);
+    ASSERT_GT(listed.submit, 0) << "no location of " << Str(listed.callNo) << " takes a request";
+    const QString& card = listed.card;
+    const int submit = listed.submit;
+    ui::Grid& titles = *listed.desk->spdApplyBook;
 
     expectModal(
         "frmReleKeepDay", "委托保留天数", [](QDialog& d) { static_cast<frmReleKeepDay&>(d).cmdCancel->click(); },
@@ -358,23 +377,12 @@ TEST_F(DeskDialogsOnScreen, the_keep_days_of_a_request_are_asked_on_the_screen_a
 TEST_F(DeskDialogsOnScreen, the_title_lists_submit_button_is_in_view_without_scrolling)
 {
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
-    const QString card = plainReaderCard();
-    const QString callNo = requestableCallNo();
-    frmConsign* opened = openDesk("mnuConsignApply");
-    ASSERT_NE(opened, nullptr);
-    frmConsign& desk = *opened;
-    scanReader(desk, card);
-    ASSERT_TRUE(desk.fraBack[2]->isEnabled()) << "the reader was not loaded";
-    scan(*desk.txtApplyBook, callNo);
-    ui::Grid& titles = *desk.spdApplyBook;
-    int submit = 0;
-    for (int row = 1; row <= titles.MaxRows() && submit == 0; ++row) {
-        if (titles.CellType(row, consign::kApplySubmit) == ui::GridCellType::Button)
-            submit = row;
-    }
-    ASSERT_GT(submit, 0) << "no location of " << Str(callNo) << " takes a request";
-    QTest::qWait(50);
-    displaytest::SaveShot(main(), QStringLiteral("委托申请 title list"));
+    const ListedTitle listed = listRequestableTitle();
+    ASSERT_NE(listed.desk, nullptr);
+    ASSERT_GT(listed.submit, 0) << "no location of " << Str(listed.callNo) << " takes a request";
+    const int submit = listed.submit;
+    ui::Grid& titles = *listed.desk->spdApplyBook;
+    displaytest::Shot(main(), QStringLiteral("委托申请 title list"));
 
     // The list as it comes, unscrolled: the button's whole column lies
     // inside it, and the list inside the screen.
