@@ -6,6 +6,7 @@
 #include "platform/ui/grid.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pagepictures.h"
+#include "tests/support/str.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -957,5 +958,4 @@ TEST_F(ApplyTest, a_full_path_names_a_regular_picture_anywhere_and_anything_else
 
 }  // namespace
 
-#include "tests/support/str.h"
 #include "theme_test.moc"

@@ -19,6 +19,7 @@
 #include "shell/laterwindows.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -751,4 +752,3 @@ TEST(CommandCaption, is_the_caption_as_the_worker_reads_it)
 }  // namespace
 
 #include "dispatch_test.moc"
-#include "tests/support/str.h"

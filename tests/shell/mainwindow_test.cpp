@@ -15,6 +15,7 @@
 #include "shell/mainsettings.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/str.h"
 
 #include <QAction>
 #include <QLabel>
@@ -734,4 +735,3 @@ TEST_F(MainWindow, a_new_bar_gets_a_floating_menu_control_of_its_own_that_lives_
 }  // namespace
 
 #include "mainwindow_test.moc"
-#include "tests/support/str.h"
