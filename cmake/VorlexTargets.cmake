@@ -92,7 +92,7 @@ function(vorlex_add_display_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} displaysupport testsupport GTest::gtest GTest::gmock)
   vorlex_target_properties(${name})
   # Each server's run is cut in six (GoogleTest's shards), so that a run on a
-  # slow machine stays far inside its time-out and a failure names a third.
+  # slow machine stays far inside its time-out and a failure names its sixth.
   set(shards 6)
   math(EXPR last "${shards} - 1")
   foreach(server IN ITEMS bare wm)

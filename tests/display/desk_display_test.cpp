@@ -173,7 +173,9 @@ protected:
             "AND relegate_lst.relegate_flag = '0') "
             "AND NOT EXISTS (SELECT 1 FROM call_no_lst other WHERE other.call_no <> call_no_lst.call_no "
             "AND (other.call_no LIKE call_no_lst.call_no || '%' OR other.marc_rec_no = call_no_lst.marc_rec_no)) "
-            "ORDER BY call_no_lst.call_no"));
+            // The first in call-number order: the whole list would try every
+            // title against every other.
+            "ORDER BY call_no_lst.call_no LIMIT 1"));
     }
 
     frmConsign* openDesk(const char* command)
