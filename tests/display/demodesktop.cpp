@@ -15,6 +15,7 @@
 #include "shell/basZI4Main.h"
 #include "shell/frmMain.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/xdisplay.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,7 +139,7 @@ void DemoDesktop::Click(const QString& bar, const QString& key)
 QWidget* DemoDesktop::WaitForForm(const QString& name)
 {
     QWidget* found = nullptr;
-    if (!QTest::qWaitFor([&] { return (found = ui::FindLoadedForm(name)) != nullptr; }, 3000))
+    if (!QTest::qWaitFor([&] { return (found = ui::FindLoadedForm(name)) != nullptr; }, testsupport::kScreenWait))
         return nullptr;
     return found;
 }

@@ -540,7 +540,7 @@ TEST_F(DeskDialogsOnScreen, the_keep_days_editors_of_the_managers_are_on_the_scr
         const QPointer<QWidget> guard(window);
         window->parentWidget()->close();
         testsupport::DeleteLaterNow();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard; }, 3000)) << "the manager did not unload";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard; }, testsupport::kScreenWait)) << "the manager did not unload";
     }
 }
 

@@ -104,7 +104,7 @@ TEST_F(DialogsOnScreen, the_open_file_dialog_names_the_client_folders_files_by_t
                 }
                 return columns;
             };
-            if (!QTest::qWaitFor([&] { return cut().isEmpty(); }, 5000))
+            if (!QTest::qWaitFor([&] { return cut().isEmpty(); }, testsupport::kScreenWait))
                 ADD_FAILURE() << "cut: " << cut().join(u'\n').toStdString();
             displaytest::ExpectOnScreen(dialog, QStringLiteral("选择要安装的插件"));
             dialog.reject();

@@ -78,7 +78,7 @@ TEST_F(LogStatOnScreen, the_worker_counts_the_circulation_log_of_the_last_weeks_
     // Made smaller than it may be: it snaps back to its least size.
     window->resize(400, 300);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == ui::TwipsSize(frmLogStat::kMinWidth, frmLogStat::kMinHeight); },
-                                3000));
+                                testsupport::kScreenWait));
     QTest::qWait(50);  // for the picture only
     displaytest::SaveShot(*window, QStringLiteral("logstat-least"));
 
@@ -131,7 +131,7 @@ TEST_F(LogStatOnScreen, the_worker_sees_the_workload_of_the_day_the_month_the_ye
     emit window->calJob->clicked(today().addDays(-10));
     EXPECT_EQ(Str(window->txtBgnDay->text()), Str(today().addDays(-20).toString(Qt::ISODate)));
     EXPECT_EQ(Str(window->txtEndDay->text()), Str(today().addDays(-10).toString(Qt::ISODate)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == window->cmdStat; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == window->cmdStat; }, testsupport::kScreenWait));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_GT(volumes(), 0) << "the worker's counters of those eleven days";
     QTest::qWait(50);  // for the picture only

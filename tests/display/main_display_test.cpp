@@ -132,7 +132,7 @@ TEST_F(MainWindowOnScreen, each_desk_and_manager_command_shows_its_window_at_its
         const QPointer<QWidget> guard(window);
         window->parentWidget()->close();
         testsupport::DeleteLaterNow();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard; }, 3000)) << "the window did not unload";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard; }, testsupport::kScreenWait)) << "the window did not unload";
         EXPECT_TRUE(main().mdiArea()->subWindowList().isEmpty());
     }
 }

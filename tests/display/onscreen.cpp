@@ -99,7 +99,7 @@ void ExpectChildOnScreen(const QWidget& child, const QString& caption)
     const auto* frame = qobject_cast<const QMdiSubWindow*>(child.parentWidget());
     ASSERT_NE(frame, nullptr) << "not in a frame of the main window";
     EXPECT_EQ(Str(frame->windowTitle()), Str(caption));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child.isVisible() && frame->isVisible(); }, 3000)) << "not shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.isVisible() && frame->isVisible(); }, testsupport::kScreenWait)) << "not shown";
     EXPECT_GT(child.width(), 0);
     EXPECT_GT(child.height(), 0);
     const QRect place(testsupport::XStateOf(*top).rootGeometry.topLeft() + child.mapTo(top, QPoint(0, 0)), child.size());
@@ -125,27 +125,25 @@ QWidget* ActivateAsWorker(QWidget& window)
         const QWidget* focus = QApplication::focusWidget();
         return QApplication::activeWindow() == &window && focus && focus->window() == &window;
     };
-    approach();
-    if (!QTest::qWaitForWindowActive(&window, 3000)) {
-        ADD_FAILURE() << "the window " << Str(window.windowTitle()) << " could not be activated";
-        return nullptr;
-    }
     // Active is not yet focused: the focus can still sit in the window that
     // opened this one until the activation's focus event has run, which on a
     // busy machine can be seconds. A focus that never comes in is the
     // caller's to report: it gets the widget the focus is in.
-    QDeadlineTimer deadline(8000);
-    while (!focused() && !deadline.hasExpired()) {
+    const QDeadlineTimer deadline(testsupport::kScreenWait);
+    do {
         if (QApplication::activeWindow() != &window)
             approach();
-        (void)QTest::qWaitFor(focused, 500);
+    } while (!QTest::qWaitFor(focused, 500) && !deadline.hasExpired());
+    if (QApplication::activeWindow() != &window) {
+        ADD_FAILURE() << "the window " << Str(window.windowTitle()) << " could not be activated";
+        return nullptr;
     }
     return QApplication::focusWidget();
 }
 
 bool WaitGone(const QPointer<QWidget>& window)
 {
-    return QTest::qWaitFor([&] { return !window || !testsupport::XStateOf(*window).viewable; }, 3000);
+    return QTest::qWaitFor([&] { return !window || !testsupport::XStateOf(*window).viewable; }, testsupport::kScreenWait);
 }
 
 ui::MessageAnswer OnScreenMessages::showMessage(const ui::MessageRequest& request)

@@ -64,7 +64,7 @@ TEST_F(OwnedWindowsOnScreen, every_modeless_window_of_the_menu_stays_in_front_of
             if (!shown || !shown->isVisible())
                 continue;
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return testsupport::XStackPlace(*shown) > testsupport::XStackPlace(main()); }, 3000))
+                [&] { return testsupport::XStackPlace(*shown) > testsupport::XStackPlace(main()); }, testsupport::kScreenWait))
                 << shown->objectName().toStdString() << " fell behind the main window";
         }
     }
@@ -117,7 +117,7 @@ TEST_F(OwnedWindowsOnScreen, a_window_chosen_from_the_menu_comes_in_front_of_the
     // back under the pointer, and its raise of the owned windows follows.
     // On a busy machine that comes late: the worker's first step waits for it.
     main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main(); }, testsupport::kScreenWait));
     QCoreApplication::processEvents();
 
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -148,19 +148,19 @@ TEST_F(OwnedWindowsOnScreen, a_window_chosen_from_the_menu_comes_in_front_of_the
                 testsupport::XRaiseFrame(used);
                 return false;
             },
-            3000));
+            testsupport::kScreenWait));
         ASSERT_EQ(displaytest::ActivateAsWorker(used) ? QApplication::activeWindow() : nullptr, &used);
         QCursor::setPos(menu);
         main().activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main(); }, 3000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return StackedAbove(used, notUsed); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main(); }, testsupport::kScreenWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return StackedAbove(used, notUsed); }, testsupport::kScreenWait));
 
         {
             // The focus stays with the main window under the pointer: the
             // chosen window never hears that it had the focus.
             const testsupport::XFocusWithheld withheld(chosen);
             Click(QStringLiteral("menu"), QString::fromLatin1(cases[i].key));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return StackedAbove(chosen, others); }, 3000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return StackedAbove(chosen, others); }, testsupport::kScreenWait))
                 << cases[i].window << " stayed behind";
 
             // A click on the main window: its frame goes to the top, then
@@ -175,7 +175,7 @@ TEST_F(OwnedWindowsOnScreen, a_window_chosen_from_the_menu_comes_in_front_of_the
                                return StackedAbove(*owned, {&main()});
                            });
                 },
-                3000))
+                testsupport::kScreenWait))
                 << cases[i].window << " is not on top after the click on the main window";
         }
         displaytest::SaveShot(main(), QStringLiteral("owned-%1-in-front").arg(QString::fromLatin1(cases[i].window)));

@@ -152,7 +152,7 @@ namespace {
 void ExpectMenuOnScreen(QMenu& menu, const QString& what)
 {
     SCOPED_TRACE(Str(what));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 2000)) << "the menu did not open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, testsupport::kScreenWait)) << "the menu did not open";
     EXPECT_TRUE(testsupport::WaitViewable(menu)) << "the X server never mapped the menu";
     EXPECT_TRUE(testsupport::WaitShowsItself(menu)) << "the menu is not drawn on the screen";
     menu.hide();

@@ -12,6 +12,7 @@
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
 #include "tests/support/str.h"
+#include "tests/support/xdisplay.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -162,7 +163,7 @@ TEST_F(ReaderLoansOnScreen, insert_brings_the_archive_right_after_a_click_on_the
         QStringLiteral(" GROUP BY b.cert_id_f ORDER BY COUNT(*) DESC, b.cert_id_f"));
     lookUp(*window, borrower);
     // The worker typed the reader: the focus is in the query box.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->txtQuery->hasFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->txtQuery->hasFocus(); }, testsupport::kScreenWait));
 
     clickTab(*window, "LendHistoryInfo");
     const int live = window->vsInfo->Rows();

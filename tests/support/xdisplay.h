@@ -20,6 +20,13 @@ struct XWindowState {
     QString title;            // _NET_WM_NAME, else WM_NAME
 };
 
+// How long a wait on the X server may take before it counts as failed. Every
+// wait ends on its event, so this is a guard only, set far above a quiet
+// machine's need: with four tests a core on a loaded machine the display run
+// went from five seconds to a hundred, and a window manager's activation from
+// a tenth of a second to over three.
+constexpr int kScreenWait = 30000;
+
 // True when the application runs on an X server (the xcb platform).
 bool OnXServer();
 
@@ -29,7 +36,7 @@ XWindowState XStateOf(const QWidget& window);
 
 // Waits, processing events, until X reports the window viewable, for at most
 // `milliseconds` (a window manager maps a window in its own time).
-bool WaitViewable(const QWidget& window, int milliseconds = 5000);
+bool WaitViewable(const QWidget& window, int milliseconds = kScreenWait);
 
 // The screen's pixels where the window lies, as the X server has them (not
 // what Qt would paint): a window that X never drew shows what lies beneath.
@@ -38,7 +45,7 @@ QImage GrabFromScreen(const QWidget& window);
 // Waits, processing events, until the screen where the window lies is not a
 // single colour (the window has drawn itself there), for at most
 // `milliseconds`.
-bool WaitDrawn(const QWidget& window, int milliseconds = 3000);
+bool WaitDrawn(const QWidget& window, int milliseconds = kScreenWait);
 
 // The share of pixels two images of one size have alike (0 when the sizes
 // differ).
@@ -46,10 +53,8 @@ double SameFraction(const QImage& a, const QImage& b);
 
 // Waits, processing events, until the screen where the widget lies shows
 // what the widget paints (at least `share` of its pixels alike): the widget
-// is drawn and nothing else lies over it. For at most `milliseconds`: a
-// loaded machine running the whole suite has taken over three seconds to draw
-// a menu, and a passing wait ends as soon as the screen shows it.
-bool WaitShowsItself(QWidget& widget, double share = 0.9, int milliseconds = 10000);
+// is drawn and nothing else lies over it. For at most `milliseconds`.
+bool WaitShowsItself(QWidget& widget, double share = 0.9, int milliseconds = kScreenWait);
 
 // True when every pixel of the image has the same colour.
 bool SingleColour(const QImage& image);
