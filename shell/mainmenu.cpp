@@ -158,8 +158,8 @@ ui::ImageList mainImages()
 
 void addEntry(ui::CommandBar& control, const MenuEntry& e)
 {
-    control.AddItem(QString::fromLatin1(e.key), {}, QString::fromUtf16(e.caption), e.style, e.tipIsCaption ? QString::fromUtf16(e.caption) : QString(),
-                    e.shortcutKey, e.shortcutShift);
+    control.AddItem(QString::fromLatin1(e.key), {}, QString::fromUtf16(e.caption), e.style,
+                    e.tipIsCaption ? QString::fromUtf16(e.caption) : QString(), e.shortcutKey, e.shortcutShift);
 }
 
 }  // namespace

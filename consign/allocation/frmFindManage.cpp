@@ -185,8 +185,10 @@ frmFindManage::frmFindManage(QWidget* parent) : PagedWindow(parent)
 
     spdBook = new ui::Grid(ui::GridKind::Spread, fraBack);
     spdBook->setObjectName(QStringLiteral("spdBook"));
-    spdBook->setGeometry(ui::TwipsRect(kFindManageGridLeft, kFindManageGridTop, kFindManageWindowWidth - kFindManageFrameWidthMargin - kFindManageGridWidthMargin,
-                                       kFindManageWindowHeight - kFindManageFrameHeightMargin - kFindManageGridHeightMargin));
+    spdBook->setGeometry(
+        ui::TwipsRect(kFindManageGridLeft, kFindManageGridTop,
+                      kFindManageWindowWidth - kFindManageFrameWidthMargin - kFindManageGridWidthMargin,
+                      kFindManageWindowHeight - kFindManageFrameHeightMargin - kFindManageGridHeightMargin));
     spdBook->SetOperationMode(ui::SpreadOperationMode::ReadOnly);
     spdBook->SetMaxCols(static_cast<int>(std::size(kFindManageColumns)));
     for (int col = 1; const Column& c : kFindManageColumns) {
@@ -199,7 +201,8 @@ frmFindManage::frmFindManage(QWidget* parent) : PagedWindow(parent)
 
     resize(ui::TwipsSize(kFindManageWindowWidth, kFindManageWindowHeight));
     DeclarePages(*tbFindManage, {{.frame = fraBack}},
-                 {kFindManageFrameLeft, kFindManageFrameTop, kFindManageFrameWidthMargin, kFindManageFrameHeightMargin, kFindManageGridWidthMargin},
+                 {kFindManageFrameLeft, kFindManageFrameTop, kFindManageFrameWidthMargin, kFindManageFrameHeightMargin,
+                  kFindManageGridWidthMargin},
                  {{spdBook, kFindManageGridHeightMargin}});
     Form_Load();
 

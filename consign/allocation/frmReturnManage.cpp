@@ -99,7 +99,9 @@ ui::ImageList returnManageToolBarImages()
 // A list grid across the page at top.
 ui::Grid* newReturnManageGrid(QWidget* parent, const char* name, double top, std::initializer_list<desk::GridColumn> columns)
 {
-    return desk::NewListGrid(parent, name, ui::TwipsRect(kReturnManageGridLeft, top, kReturnManageInnerWidth - kReturnManageGridLeft, 3000), columns);
+    return desk::NewListGrid(
+        parent, name, ui::TwipsRect(kReturnManageGridLeft, top, kReturnManageInnerWidth - kReturnManageGridLeft, 3000),
+        columns);
 }
 
 // Every list of the window: the copies with a returned consignment row in
@@ -156,7 +158,8 @@ frmReturnManage::frmReturnManage(QWidget* parent) : PagedWindow(parent)
     tbReturnManage->setFont(ui::WindowFont(ui::kSongTi, 9));
     ilsToolBar = returnManageToolBarImages();
 
-    const QRect pagePlace = ui::TwipsRect(kReturnManagePageLeft, kReturnManagePageTop, kReturnManageWindowWidth - kReturnManagePageWidthMargin,
+    const QRect pagePlace = ui::TwipsRect(kReturnManagePageLeft, kReturnManagePageTop,
+                                          kReturnManageWindowWidth - kReturnManagePageWidthMargin,
                                           kReturnManageWindowHeight - kReturnManagePageHeightMargin);
     static const char* const pageNames[] = {"fraBack_0", "fraBack_1", "fraBack_2"};
     for (std::size_t page = 0; page < std::size(pageNames); ++page)
@@ -167,12 +170,11 @@ frmReturnManage::frmReturnManage(QWidget* parent) : PagedWindow(parent)
     buildCheckListPage();
 
     resize(ui::TwipsSize(kReturnManageWindowWidth, kReturnManageWindowHeight));
-    DeclarePages(*tbReturnManage,
-                 {{"Check", fraBack[0], txtCheckBook}, {"ReturnList", fraBack[1]}, {"CheckList", fraBack[2]}},
-                 {kReturnManagePageLeft, kReturnManagePageTop, kReturnManagePageWidthMargin, kReturnManagePageHeightMargin, kReturnManageGridWidthMargin},
-                 {{spdCheck, kCheckGridMargin},
-                  {spdReturnList, kReturnListGridMargin},
-                  {spdCheckList, kCheckListGridMargin}});
+    DeclarePages(
+        *tbReturnManage, {{"Check", fraBack[0], txtCheckBook}, {"ReturnList", fraBack[1]}, {"CheckList", fraBack[2]}},
+        {kReturnManagePageLeft, kReturnManagePageTop, kReturnManagePageWidthMargin, kReturnManagePageHeightMargin,
+         kReturnManageGridWidthMargin},
+        {{spdCheck, kCheckGridMargin}, {spdReturnList, kReturnListGridMargin}, {spdCheckList, kCheckListGridMargin}});
     Form_Load();
 }
 
@@ -183,7 +185,9 @@ void frmReturnManage::buildCheckPage()
     QFrame* page = fraBack[0];
     const double stripWidth = kReturnManageInnerWidth - kReturnManageGridLeft;
 
-    fraBack[3] = desk::NewFrame(page, "fraBack_3", ui::TwipsRect(kReturnManageGridLeft, kDateStripTop, stripWidth, kReturnManageStripHeight), false);
+    fraBack[3] = desk::NewFrame(
+        page, "fraBack_3", ui::TwipsRect(kReturnManageGridLeft, kDateStripTop, stripWidth, kReturnManageStripHeight),
+        false);
     dtpBegin = desk::NewDatePicker(fraBack[3], "dtpBegin", ui::TwipsRect(1650, 120, 1800, 330));
     desk::NewLabel(fraBack[3], u"还书起始日期：", 150, 165, dtpBegin);
     dtpEnd = desk::NewDatePicker(fraBack[3], "dtpEnd", ui::TwipsRect(5150, 120, 1800, 330));
@@ -191,12 +195,15 @@ void frmReturnManage::buildCheckPage()
     cmdCheck = desk::NewButton(fraBack[3], "cmdCheck", u"已验(&C)", ui::TwipsRect(7400, 90, 1300, 390));
     cmdUnCheck = desk::NewButton(fraBack[3], "cmdUnCheck", u"未验(&P)", ui::TwipsRect(8900, 90, 1300, 390));
 
-    fraBack[5] =
-        desk::NewFrame(page, "fraBack_5", ui::TwipsRect(kReturnManageGridLeft, kBarcodeStripTop, stripWidth, kReturnManageStripHeight), false);
+    fraBack[5] = desk::NewFrame(
+        page, "fraBack_5", ui::TwipsRect(kReturnManageGridLeft, kBarcodeStripTop, stripWidth, kReturnManageStripHeight),
+        false);
     txtCheckBook = desk::NewBox(fraBack[5], "txtCheckBook", ui::TwipsRect(1350, 120, 3000, 330));
     desk::NewLabel(fraBack[5], u"书刊条码：", 150, 180, txtCheckBook);
 
-    fraBack[4] = desk::NewFrame(page, "fraBack_4", ui::TwipsRect(kReturnManageGridLeft, kReturnManagePanelTop, stripWidth, kReturnManagePanelHeight), false);
+    fraBack[4] = desk::NewFrame(
+        page, "fraBack_4",
+        ui::TwipsRect(kReturnManageGridLeft, kReturnManagePanelTop, stripWidth, kReturnManagePanelHeight), false);
     desk::BuildItemPanel(*fraBack[4], {
         {&txtBookName, "txtBookName", u"题名：", 0, 0, true},
         {&txtAuthor, "txtAuthor", u"责任者：", 0, 2, false},
@@ -224,8 +231,10 @@ void frmReturnManage::buildReturnListPage()
 {
     QFrame* page = fraBack[1];
     constexpr double criteriaHeight = 1200;
-    fraBack[6] =
-        desk::NewFrame(page, "fraBack_6", ui::TwipsRect(kReturnManageGridLeft, 90, kReturnManageInnerWidth - kReturnManageGridLeft, criteriaHeight), false);
+    fraBack[6] = desk::NewFrame(
+        page, "fraBack_6",
+        ui::TwipsRect(kReturnManageGridLeft, 90, kReturnManageInnerWidth - kReturnManageGridLeft, criteriaHeight),
+        false);
     QFrame* criteria = fraBack[6];
     constexpr double labelLeft[] = {150, 3650, 7150};
     constexpr double controlLeft[] = {1650, 5150};
@@ -263,8 +272,10 @@ void frmReturnManage::buildCheckListPage()
 {
     QFrame* page = fraBack[2];
     constexpr double criteriaHeight = 1560;
-    fraBack[7] =
-        desk::NewFrame(page, "fraBack_7", ui::TwipsRect(kReturnManageGridLeft, 90, kReturnManageInnerWidth - kReturnManageGridLeft, criteriaHeight), false);
+    fraBack[7] = desk::NewFrame(
+        page, "fraBack_7",
+        ui::TwipsRect(kReturnManageGridLeft, 90, kReturnManageInnerWidth - kReturnManageGridLeft, criteriaHeight),
+        false);
     QFrame* criteria = fraBack[7];
     constexpr double labelLeft[] = {150, 3650, 7150};
     constexpr double controlLeft[] = {1650, 5150};

@@ -423,7 +423,8 @@ void frmConsign::BuildConsignToolbar()
     for (const ToolItem& t : kToolItems) {
         const QString key = QString::fromLatin1(t.key);
         const bool separator = t.style == CommandStyle::Separator;
-        tbConsign->AddItem(key, separator ? QString() : key, QString::fromUtf16(t.caption), t.style, QString::fromUtf16(t.toolTip), t.shortcutKey, 0);
+        tbConsign->AddItem(key, separator ? QString() : key, QString::fromUtf16(t.caption), t.style,
+                           QString::fromUtf16(t.toolTip), t.shortcutKey, 0);
     }
     // F1 is also the main window's shortcut for opening the desk; two
     // shortcuts of one key in one window would cancel each other. The desk

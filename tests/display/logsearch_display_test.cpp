@@ -91,7 +91,8 @@ TEST_F(LogSearchOnScreen, the_worker_searches_the_last_weeks_sees_a_rows_copy_an
     EXPECT_NEAR(window->SplitTop(), before - 600, 15) << "the splitter is placed to the pixel";
     displaytest::SaveShot(*window, QStringLiteral("logsearch-dragged"));
     window->resize(window->width() + 60, window->height() + 45);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->SplitTop() == before + 675; }, testsupport::kScreenWait)) << window->SplitTop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->SplitTop() == before + 675; }, testsupport::kScreenWait))
+        << window->SplitTop();
 
     const QPointer<QWidget> guard(window);
     QTest::keyClick(window, Qt::Key_Escape);

@@ -99,7 +99,8 @@ void ExpectChildOnScreen(const QWidget& child, const QString& caption)
     const auto* frame = qobject_cast<const QMdiSubWindow*>(child.parentWidget());
     ASSERT_NE(frame, nullptr) << "not in a frame of the main window";
     EXPECT_EQ(Str(frame->windowTitle()), Str(caption));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child.isVisible() && frame->isVisible(); }, testsupport::kScreenWait)) << "not shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.isVisible() && frame->isVisible(); }, testsupport::kScreenWait))
+        << "not shown";
     EXPECT_GT(child.width(), 0);
     EXPECT_GT(child.height(), 0);
     const QRect place(testsupport::XStateOf(*top).rootGeometry.topLeft() + child.mapTo(top, QPoint(0, 0)), child.size());
