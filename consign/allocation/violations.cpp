@@ -1,5 +1,6 @@
 #include "consign/allocation/violations.h"
 
+#include "consign/desk/deskshared.h"
 #include "core/config.h"
 #include "core/dbtransaction.h"
 #include "core/libdb.h"
@@ -74,6 +75,16 @@ qint16 recordViolation(const PickupViolationRule& rule, const QString& certId, c
     const QString worker = LIB_GetEnv(4).toText();
     const QString code = QString::fromLatin1(kNotCollectedVoltCode);
     const QString strike = QString::fromLatin1(kStrikeDealFlag);
+
+    // The reader's row first: another desk recording a violation of the
+    // same reader meanwhile waits here, and then counts this strike and
+    // stamps its own row after it. Without the lock both would count their
+    // own strike alone, and neither would give the penalty the two make.
+    SelectResult locked;
+    gstrSQL = ReaderLockSql(certId);
+    gintRet = LIB_DB_Select(gstrSQL, locked, 0);
+    if (gintRet < 0)
+        return -1;
 
     QString when;
     if (!nextViolationTime(certId, when))

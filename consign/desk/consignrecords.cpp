@@ -63,6 +63,13 @@ QString RequestQueueEndSql(const QString& callNo, const QString& location)
            LIB_SqlQuote(RequestFlag::Open);
 }
 
+QString OpenRequestCountSql(const QString& callNo, const QString& location, const QString& today)
+{
+    return QStringLiteral("SELECT count(*) FROM relegate_lst WHERE call_no=") + LIB_SqlQuote(callNo) +
+           QStringLiteral(" AND location=") + LIB_SqlQuote(location) + QStringLiteral(" AND relegate_end_date>=") +
+           LIB_SqlQuote(today) + QStringLiteral(" AND relegate_flag=") + LIB_SqlQuote(RequestFlag::Open);
+}
+
 qint16 NextRequestPosition(const QString& callNo, const QString& location, qint32& position)
 {
     if (LockRequestQueue(callNo) != 0)

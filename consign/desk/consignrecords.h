@@ -77,6 +77,11 @@ qint16 LockRequestQueue(const QString& callNo);
 // (any end date), as one row with one number, NULL for an empty queue.
 QString RequestQueueEndSql(const QString& callNo, const QString& location);
 
+// The open requests of the title at the holding location whose end date is
+// not before today: the number the title grid shows, and the request limit
+// of a title counts.
+QString OpenRequestCountSql(const QString& callNo, const QString& location, const QString& today);
+
 // Locks the queue and gives the place a new request takes: one more than the
 // highest open place, 1 for an empty queue. Places left free by cancelled
 // expired requests are not filled: a new request still goes last.

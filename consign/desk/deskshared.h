@@ -43,3 +43,18 @@ inline QString ReaderLoansSql(const QString& certId)
            QStringLiteral("  WHERE lend_lst.cert_id = ") + Quote(certId) +
            QStringLiteral("    AND lend_lst.prop_no = item.prop_no") + QStringLiteral("  ORDER BY lend_lst.lend_date ");
 }
+
+// The reader's own row, locked by every desk operation that checks the
+// reader's limits (a request, a loan at the desk, the hold loan of an
+// allocation) before it reads what it counts. A lock on the loans or
+// requests he has would not stop another desk from adding one: rows not yet
+// there lock nothing, and after a wait the server returns only the rows of
+// the statement's snapshot. The locks are taken in one order on every path,
+// the title's queue, then the copy, then the reader, so that two desks
+// crossing readers and titles wait for each other instead of deadlocking.
+// His rows read after this lock need no lock of their own; a return locks
+// its loan before the reader and would deadlock with a desk locking them.
+inline QString ReaderLockSql(const QString& certId)
+{
+    return QStringLiteral("SELECT cert_id FROM reader WHERE cert_id=") + Quote(certId) + QStringLiteral(" FOR UPDATE");
+}

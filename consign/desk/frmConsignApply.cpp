@@ -19,6 +19,7 @@
 #include "core/sysparams.h"
 #include "marc/marcfields.h"
 #include "marc/marcrecord.h"
+#include "platform/db/dberror.h"
 #include "platform/runtime/conversion.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
@@ -30,6 +31,8 @@
 #include <QPointer>
 
 namespace {
+
+const QString kAlreadyRequested = QStringLiteral("E该读者已经委托了该种书");
 
 // The title grid's location row (spdApplyBook), as the title search fills it.
 namespace LocationRow {
@@ -128,17 +131,19 @@ qint16 frmConsign::SubmitConsignApply()
         // number of requesters per circulating copy.
         const qint64 perCopy = static_cast<qint64>(rt::BankersRound(LIB_GetSysPara(8).toDouble()));
         const qint64 limit = perCopy < 0 ? -perCopy : perCopy * circulating;
+        const QString titleFull = QStringLiteral("E该书已达到最大委托人数：") + QString::number(limit) + QStringLiteral("人");
         if (requested >= limit) {
-            LIB_ShowMsg(QStringLiteral("E该书已达到最大委托人数：") + QString::number(limit) + QStringLiteral("人"), 0);
+            LIB_ShowMsg(titleFull, 0);
             return -1;
         }
 
         const QString reader = LIB_SqlQuote(certId);
         const QString theTitle = LIB_SqlQuote(callNo);
-        // Runs a locking read of the open transaction; a failure ends it (with
-        // a rollback: nothing was written, and the failure's record stays for
+        const qsizetype ruleRow = rule + 2;
+        // Runs a read of the open transaction; a failure ends it (with a
+        // rollback: nothing was written, and the failure's record stays for
         // the report) and is reported.
-        const auto lockedRead = [](DbTransaction& transaction, const QString& sql, SelectResult& rows) {
+        const auto read = [](DbTransaction& transaction, const QString& sql, SelectResult& rows) {
             gstrSQL = sql;
             gintRet = LIB_DB_Select(gstrSQL, rows, 0);
             if (gintRet == 0)
@@ -153,105 +158,115 @@ qint16 frmConsign::SubmitConsignApply()
             return qint16(-1);
         };
 
+        // What the reader holds that refuses the request, read in the open
+        // transaction once his own row is locked (ReaderLockSql): another
+        // desk lending to him or taking a request from him waits there, and
+        // what it wrote is read here after the wait. Empty when nothing
+        // refuses; false when a read failed (reported).
         QString today;
-        {
-            // What the reader already has of the title, locked so that no
-            // other desk lends or reserves it to the reader while we look.
-            DbTransaction transaction;
+        const auto readerRefusal = [&](DbTransaction& transaction, QString& refusal) {
+            refusal.clear();
             SelectResult rows;
-            if (!lockedRead(transaction,
-                            QStringLiteral("SELECT call_no FROM preg_lst WHERE cert_id=") + reader +
-                                QStringLiteral(" AND preg_flag=") + LIB_SqlQuote(QStringLiteral("0")) +
-                                QStringLiteral(" FOR UPDATE"),
-                            rows))
-                return -1;
-            for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
-                if (rows(r, 0).toText() == callNo)
-                    return refuse(transaction, QStringLiteral("E该读者已经预约了该种书"));
+            if (!read(transaction, ReaderLockSql(certId), rows))
+                return false;
+            if (rows.RowCount() < 1) {
+                refusal = QStringLiteral("ELT101");
+                return true;
             }
-            // Read under the first lock: after any wait for another desk.
+            // Read under the lock: after any wait for another desk.
             today = LIB_GetEnv(1).toText();
-            if (!lockedRead(transaction,
-                            QStringLiteral("SELECT call_no_f FROM preg_arri_lst WHERE cert_id=") + reader +
-                                QStringLiteral(" AND call_no_f=") + theTitle + QStringLiteral(" AND keep_end_date>=") +
-                                LIB_SqlQuote(today) + QStringLiteral(" AND pregarri_deal_flag=") +
-                                LIB_SqlQuote(QStringLiteral("0")) + QStringLiteral(" FOR UPDATE"),
-                            rows))
+            if (!read(transaction,
+                      QStringLiteral("SELECT call_no FROM preg_lst WHERE cert_id=") + reader +
+                          QStringLiteral(" AND preg_flag=") + LIB_SqlQuote(QStringLiteral("0")),
+                      rows))
+                return false;
+            for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
+                if (rows(r, 0).toText() == callNo) {
+                    refusal = QStringLiteral("E该读者已经预约了该种书");
+                    return true;
+                }
+            }
+            if (!read(transaction,
+                      QStringLiteral("SELECT call_no_f FROM preg_arri_lst WHERE cert_id=") + reader +
+                          QStringLiteral(" AND call_no_f=") + theTitle + QStringLiteral(" AND keep_end_date>=") +
+                          LIB_SqlQuote(today) + QStringLiteral(" AND pregarri_deal_flag=") +
+                          LIB_SqlQuote(QStringLiteral("0")),
+                      rows))
+                return false;
+            if (rows.RowCount() > 0) {
+                refusal = QStringLiteral("E该读者已预约该书并已到书");
+                return true;
+            }
+            if (!read(transaction,
+                      QStringLiteral("SELECT call_no FROM relegate_arri_lst WHERE cert_id=") + reader +
+                          QStringLiteral(" AND call_no=") + theTitle + QStringLiteral(" AND relegate_keep_end_date>=") +
+                          LIB_SqlQuote(today) + QStringLiteral(" AND relegate_end_flag<") +
+                          LIB_SqlQuote(ArrivalFlag::Collected),
+                      rows))
+                return false;
+            if (rows.RowCount() > 0) {
+                refusal = QStringLiteral("E该读者已委托该书并已到书");
+                return true;
+            }
+            // His loans, each with its copy's location and its title: the
+            // loan of a copy of this title and the two loan limits at the
+            // holding location.
+            SelectResult loans;
+            if (!read(transaction,
+                      QStringLiteral("SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, "
+                                     "call_no_lst.call_no FROM lend_lst, item, call_no_lst "
+                                     "WHERE lend_lst.prop_no=item.prop_no AND item.call_no=call_no_lst.call_no "
+                                     "AND lend_lst.cert_id=") +
+                          reader,
+                      loans))
+                return false;
+            for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
+                if (loans(r, 3).toText() == callNo) {
+                    refusal = QStringLiteral("ELT165");
+                    return true;
+                }
+            }
+            const LoanCounts counts = CountLoansAtLocation(loans, location, circType);
+            if (counts.atLocation >= gvarCircRule(ruleRow, kRuleLocationLimit).toDouble()) {
+                refusal = QStringLiteral("ELT120");
+                return true;
+            }
+            if (counts.ofTypeAtLocation >= gvarCircRule(ruleRow, kRuleTypeLimit).toDouble()) {
+                refusal = QStringLiteral("ELT121");
+                return true;
+            }
+            if (!read(transaction,
+                      QStringLiteral("SELECT call_no FROM relegate_lst WHERE cert_id=") + reader +
+                          QStringLiteral(" AND relegate_flag=") + LIB_SqlQuote(RequestFlag::Open),
+                      rows))
+                return false;
+            for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
+                if (rows(r, 0).toText() == callNo) {
+                    refusal = kAlreadyRequested;
+                    return true;
+                }
+            }
+            if (rows.RowCount() >= m_varCurRedr(Row, MaxRequests).toDouble())
+                refusal = QStringLiteral("E该读者已达到最大委托册数：") + m_varCurRedr(Row, MaxRequests).toText() +
+                          QStringLiteral("册");
+            return true;
+        };
+
+        {
+            // Checked before the keep days are asked: a reader who may not
+            // have the title is told so at once. Nothing is written.
+            DbTransaction transaction;
+            QString refusal;
+            if (!readerRefusal(transaction, refusal))
                 return -1;
-            if (rows.RowCount() > 0)
-                return refuse(transaction, QStringLiteral("E该读者已预约该书并已到书"));
-            if (!lockedRead(transaction,
-                            QStringLiteral("SELECT call_no FROM relegate_arri_lst WHERE cert_id=") + reader +
-                                QStringLiteral(" AND call_no=") + theTitle +
-                                QStringLiteral(" AND relegate_keep_end_date>=") + LIB_SqlQuote(today) +
-                                QStringLiteral(" AND relegate_end_flag<") + LIB_SqlQuote(ArrivalFlag::Collected) +
-                                QStringLiteral(" FOR UPDATE"),
-                            rows))
-                return -1;
-            if (rows.RowCount() > 0)
-                return refuse(transaction, QStringLiteral("E该读者已委托该书并已到书"));
-            if (!lockedRead(transaction,
-                            QStringLiteral("SELECT item.call_no FROM item, lend_lst WHERE item.prop_no=lend_lst.prop_no") +
-                                QStringLiteral(" AND lend_lst.cert_id=") + reader + QStringLiteral(" AND item.call_no=") +
-                                theTitle + QStringLiteral(" FOR UPDATE"),
-                            rows))
-                return -1;
-            if (rows.RowCount() > 0)
-                return refuse(transaction, QStringLiteral("ELT165"));
+            if (!refusal.isEmpty())
+                return refuse(transaction, refusal);
             transaction.Commit();
         }
 
-        // The reader's loans and open requests stay locked from the counts
-        // to the insert, also while the keep-days dialog is open: another
-        // desk lending to the reader or taking a request from the reader
-        // meanwhile would make the counts wrong.
-        DbTransaction transaction;
-        SelectResult rows;
-        if (!lockedRead(transaction,
-                        QStringLiteral("SELECT cert_id FROM lend_lst WHERE cert_id=") + reader +
-                            QStringLiteral(" FOR UPDATE"),
-                        rows))
-            return -1;
-        SelectResult loans;
-        if (!lockedRead(transaction,
-                        QStringLiteral("SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, "
-                                       "call_no_lst.call_no FROM lend_lst, item, call_no_lst "
-                                       "WHERE lend_lst.prop_no=item.prop_no AND item.call_no=call_no_lst.call_no "
-                                       "AND lend_lst.cert_id=") +
-                            reader,
-                        loans))
-            return -1;
-        const LoanCounts counts = CountLoansAtLocation(loans, location, circType);
-        const qsizetype ruleRow = rule + 2;
-        if (counts.atLocation >= gvarCircRule(ruleRow, kRuleLocationLimit).toDouble())
-            return refuse(transaction, QStringLiteral("ELT120"));
-        if (counts.ofTypeAtLocation >= gvarCircRule(ruleRow, kRuleTypeLimit).toDouble())
-            return refuse(transaction, QStringLiteral("ELT121"));
-
-        if (!lockedRead(transaction,
-                        QStringLiteral("SELECT call_no FROM relegate_lst WHERE cert_id=") + reader +
-                            QStringLiteral(" AND relegate_flag=") + LIB_SqlQuote(RequestFlag::Open) +
-                            QStringLiteral(" FOR UPDATE"),
-                        rows))
-            return -1;
-        for (qsizetype r = 2; r <= rows.RowCount() + 1; ++r) {
-            if (rows(r, 0).toText() == callNo)
-                return refuse(transaction, QStringLiteral("E该读者已经委托了该种书"));
-        }
-        if (rows.RowCount() >= m_varCurRedr(Row, MaxRequests).toDouble())
-            return refuse(transaction, QStringLiteral("E该读者已达到最大委托册数：") +
-                                           m_varCurRedr(Row, MaxRequests).toText() + QStringLiteral("册"));
-
-        // The queue end is read under the title's lock, which holds until
-        // the commit: a second desk taking a request for the title waits here
-        // and then goes behind this one.
-        qint32 position = 0;
-        if (NextRequestPosition(callNo, location, position) != 0) {
-            transaction.Rollback();
-            LIB_ErrorHandle();
-            return -1;
-        }
-
+        // Asked with no transaction open: on an embedded library a
+        // transaction holds the whole file, and no other desk may wait on
+        // this worker's answer.
         QPointer<frmReleKeepDay> keepDays =
             qobject_cast<frmReleKeepDay*>(ui::FindLoadedForm(QStringLiteral("frmReleKeepDay")));
         if (!keepDays)
@@ -263,22 +278,53 @@ qint16 frmConsign::SubmitConsignApply()
         keepDays->ShowModal();
         if (!keepDays || !keepDays->m_blnOk) {
             // Nothing was written; the dialog stays loaded for the next request.
-            transaction.Commit();
             return -1;
         }
+        const qint32 keepDayCount = static_cast<qint32>(rt::Val(keepDays->txtKeepDay->text()));
+        const QString endDate = keepDays->lblEndDate->text();
+        LIB_UnloadForm(keepDays);
+
+        // The title's queue, then the reader, locked until the commit; what
+        // the checks rested on is read again under them, for another desk may
+        // have lent to the reader, taken a request from him or filled the
+        // title's queue while the worker answered. Then this desk refuses as
+        // it would have refused at first, and writes nothing.
+        DbTransaction transaction;
+        SelectResult rows;
+        if (!read(transaction, RequestQueueLockSql(callNo), rows))
+            return -1;
+        QString refusal;
+        if (!readerRefusal(transaction, refusal))
+            return -1;
+        if (!refusal.isEmpty())
+            return refuse(transaction, refusal);
+        // The title grid's count is the one read when the title was chosen.
+        if (!read(transaction, OpenRequestCountSql(callNo, location, today), rows))
+            return -1;
+        if (rows(2, 0).toDouble() >= static_cast<double>(limit))
+            return refuse(transaction, titleFull);
 
         const ConsignRequest request{.certId = certId,
                                      .callNo = callNo,
                                      .location = location,
-                                     .keepDays = static_cast<qint32>(rt::Val(keepDays->txtKeepDay->text())),
-                                     .endDate = keepDays->lblEndDate->text(),
+                                     .keepDays = keepDayCount,
+                                     .endDate = endDate,
                                      .requestDate = LIB_GetEnv(0).toText(),
                                      .pickupLocation = LIB_GetEnv(3).toText(),
                                      .worker = LIB_GetEnv(4).toText()};
-        LIB_UnloadForm(keepDays);
+        qint32 position = 0;
         qint64 key = 0;
         if (InsertConsignRequest(request, position, key) != 0) {
             transaction.Rollback();
+            // The library's one open request of a reader for a title, met by
+            // a request no desk of this client took (every desk's is counted
+            // under the reader's lock above): the desk's own words.
+            if (LastError.glngOraErr == db::ora::UniqueConstraint &&
+                LastError.gstrErrDesc.toUpper().contains(QLatin1String("RELEGATE_LST_OPEN_UK"))) {
+                LastError = LastErrorRecord();
+                LIB_ShowMsg(kAlreadyRequested, 0);
+                return -1;
+            }
             LIB_ErrorHandle();
             return -1;
         }

@@ -457,15 +457,17 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
         refusal = stateRefusal(copyNow(2, 1).toText());
         if (!refusal.isEmpty())
             return refuse(refusal);
-        // The reader's loans stay locked from the counts to the loan, also
-        // while the attachment question and the price notice wait: another
-        // desk lending to the same reader meanwhile would make the counts
-        // wrong. That desk waits at this lock.
+        // The reader's row stays locked from the counts to the loan: another
+        // desk lending to the same reader or allocating him a copy meanwhile
+        // would make the counts wrong. That desk waits at this lock, and the
+        // loans are read after it.
         SelectResult locked;
-        gstrSQL = QStringLiteral("SELECT cert_id FROM lend_lst WHERE cert_id=") + theReader + QStringLiteral(" FOR UPDATE");
+        gstrSQL = ReaderLockSql(certId);
         gintRet = LIB_DB_Select(gstrSQL, locked, 0);
         if (gintRet != 0)
             return failedQuery();
+        if (locked.RowCount() < 1)
+            return refuse(QStringLiteral("ELT101"));
         SelectResult loans;
         gstrSQL = QStringLiteral("SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, call_no_lst.call_no "
                                  "FROM lend_lst, item, call_no_lst WHERE lend_lst.cert_id=") +

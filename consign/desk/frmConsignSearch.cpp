@@ -10,6 +10,7 @@
 #include "consign/desk/titlesearch.h"
 
 #include "circrules/circrules.h"
+#include "consign/desk/consignrecords.h"
 #include "consign/desk/frmConsign.h"
 #include "core/appinfo.h"
 #include "core/codetables.h"
@@ -448,9 +449,7 @@ qint16 frmConsign::LoadTitleLocations()
             if (circulating > 0) {
                 const qint16 campus = CampusOfLocation(location, circType, readerType);
                 if (campus != -1) {
-                    gstrSQL = QStringLiteral("SELECT count(*) FROM relegate_lst WHERE call_no=") + LIB_SqlQuote(callNo) +
-                              QStringLiteral(" AND location=") + LIB_SqlQuote(location) + QStringLiteral(" AND relegate_end_date>=") +
-                              LIB_SqlQuote(today) + QStringLiteral(" AND relegate_flag='0'");
+                    gstrSQL = OpenRequestCountSql(callNo, location, today);
                     SelectResult requests;
                     if (LIB_DB_Select(gstrSQL, requests, 0) < 0) {
                         LIB_ErrorHandle();

@@ -603,17 +603,18 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
     // their requesters one after the other, so that the second reads the
     // queue and the requester's loans as the first left them. Then the copy
     // as its checks saw it (another desk may have allocated or lent it
-    // since); the requester's open requests for the title at every holding
-    // location, which the allocation takes him out of; his loans, locked
-    // from the limits to the commit so that another desk lending to him
-    // meanwhile waits, and as the rule counts them; and the title's copies
-    // on the shelf. The reads go to the server together, in this order of
-    // locks: a check that fails below ends the transaction, and the locks
-    // its reads took go with it.
+    // since); the requester's own row, locked from the limits to the commit
+    // so that another desk lending to him or taking a request from him
+    // meanwhile waits (ReaderLockSql); his open requests for the title at
+    // every holding location, which the allocation takes him out of; his
+    // loans as the rule counts them; and the title's copies on the shelf.
+    // The reads go to the server together, in this order of locks: a check
+    // that fails below ends the transaction, and the locks its reads took go
+    // with it.
     SelectResult queueLock;
     SelectResult state;
-    SelectResult requests;
     SelectResult locked;
+    SelectResult requests;
     SelectResult loans;
     SelectResult shelf;
     // Each finds its rows by a key.
@@ -622,16 +623,17 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         {QStringLiteral(" SELECT book_lend_flag, book_stat_code FROM item WHERE prop_no = ") + Quote(propNo) +
              QStringLiteral(" FOR UPDATE"),
          &state, true},
+        {ReaderLockSql(requester), &locked, true},
         {ReaderRequestsSelectSql(requester, callNo), &requests, true},
-        {QStringLiteral(" SELECT cert_id ") + QStringLiteral("   FROM lend_lst ") + QStringLiteral("  WHERE cert_id = ") +
-             Quote(requester) + QStringLiteral(" FOR UPDATE"),
-         &locked, true},
         {LoansSql(requester), &loans, true},
     };
     if (!copy.ownReservation)
         reads.push_back({ShelfSql(copy), &shelf, true});
     if (LIB_DB_SelectInTurn(reads) != 0)
         return fail();
+    // A requester whose row is gone has nobody to lend to: the next one is tried.
+    if (locked.RowCount() < 1)
+        return skip();
     // Checked before the request: a copy another desk gave to this very
     // requester is refused as the copy it now is, and the worker hears that
     // once, not that the request went and then that nobody may have it.

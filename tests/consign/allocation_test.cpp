@@ -539,6 +539,32 @@ TEST_F(CopyAllocationOnPostgres, a_requester_locked_by_another_desk_stops_the_wa
     EXPECT_EQ(panels, QStringList{copy.propNo}) << "the third is not examined";
 }
 
+// Another desk lends the second requester a copy after the walk has found
+// him eligible, while the worker here answers the attachment question: it
+// holds his row and has made its loan, not yet committed, when the hold
+// loan counts his loans. He has one loan of the circulation type at B01,
+// where two are the limit. The hold loan waits for him, counts the other
+// desk's loan and passes him over: the third requester gets the copy, and
+// the second ends with two loans, not three.
+TEST_F(CopyAllocationOnPostgres, a_loan_another_desk_is_making_to_a_requester_is_counted_by_the_hold_loan)
+{
+    library.AddLoan({.reader = second, .copy = library.AddCopy({.title = library.AddTitle({}), .location = "B01"})});
+    const CopyKeys there = library.AddCopy({.title = library.AddTitle({}), .location = "B01"});
+    desktest::OtherWorkstation other(
+        database, [&](db::Connection& elsewhere) { desktest::LendAsADesk(elsewhere, second, there.propNo); },
+        [](db::Connection&) {});
+    duringQuestion = [&] { other.start(); };
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ILT104"});
+
+    EXPECT_EQ(allocate(copy), 0);
+
+    EXPECT_EQ(other.finish(), "");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(loanOf(copy), Str(third + "\n"));
+    EXPECT_EQ(rows("SELECT count(*) FROM lend_lst WHERE cert_id = '" + second + "'"), "2\n");
+    EXPECT_EQ(requests(), request(first, 1, "0") + request(second, 2, "0") + request(third, 0, "1"));
+}
+
 // The allocation's commit goes out and its answer is lost; the worker takes
 // the reconnect, and the server of a library without commit marks cannot
 // say whether it kept the allocation. The worker is told so; the copy's

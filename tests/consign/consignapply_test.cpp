@@ -5,8 +5,11 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "shell/mainsettings.h"
+#include "consign/desk/consignrecords.h"
+#include "consign/desk/deskshared.h"
 #include "tests/consign/deskreaderfixture.h"
 #include "tests/consign/lostcommit.h"
+#include "tests/consign/otherworkstation.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -458,7 +461,7 @@ TEST_F(ConsignRequestOnPostgres, a_request_whose_commit_cannot_be_told_is_listed
     EXPECT_EQ(Str(desk->spdApplyList->TextMatrix(1, 2)), Str(title.callNo));
 }
 
-TEST_F(ConsignRequest, a_second_desk_holding_the_readers_loans_gets_the_locked_message)
+TEST_F(ConsignRequest, a_second_desk_holding_the_reader_gets_the_locked_message)
 {
     const auto reader = addReader({});
     const auto title = library.AddTitle({});
@@ -471,13 +474,216 @@ TEST_F(ConsignRequest, a_second_desk_holding_the_readers_loans_gets_the_locked_m
 
     auto other = database.connect();
     other->Begin();
-    other->Query("SELECT prop_no FROM lend_lst WHERE cert_id = '" + reader.certId + "' FOR UPDATE");
+    other->Query(ReaderLockSql(reader.certId));
     messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
     EXPECT_EQ(desk->SubmitConsignApply(), -1);
     other->Rollback();
 
     EXPECT_EQ(requests(), before);
     EXPECT_TRUE(messages.dialogs().empty()) << "no keep days asked";
+}
+
+// While the worker here answers the keep days, another desk takes a request
+// or makes a loan and commits it at once: no lock of this desk stands in its
+// way (on SQLite a transaction holds the whole library). When the worker
+// confirms, the request is checked again under the title's and the reader's
+// locks: what the other desk changed refuses it in the desk's own words, and
+// nothing is written; a change that does not concern it lets it through.
+TEST_F(ConsignRequest, what_another_desk_does_while_the_keep_days_are_asked_is_checked_when_they_are_confirmed)
+{
+    using TitleKeys = demo::FixtureBuilder::TitleKeys;
+    // The rows the other desk's work needs, and the request's reader and title.
+    struct Elsewhere {
+        QString certId;
+        TitleKeys title;
+        QString otherReader;
+        TitleKeys otherTitle;
+        demo::FixtureBuilder::CopyKeys otherCopy;
+    };
+    struct Case {
+        const char* name;
+        std::map<int, QString> parameters;
+        // The other desk's work, on its own session, as the desks lock:
+        // the title's queue, then the reader. Its rows were added before.
+        std::function<void(db::Connection&, demo::FixtureBuilder&, const Elsewhere&)> meanwhile;
+        const char* code;  // "" for a text; nothing refused when both are ""
+        const char* text;
+    };
+    const std::map<int, QString> usual = {{8, "2"}};
+    const Case cases[] = {
+        {"a request of another reader for another title", usual,
+         [](db::Connection&, demo::FixtureBuilder& other, const Elsewhere& e) {
+             other.AddRequest({.reader = e.otherReader, .title = e.otherTitle, .holding = "B01", .pickup = "A01"});
+         },
+         "", ""},
+        {"the reader's last request, for another title", usual,
+         [](db::Connection& elsewhere, demo::FixtureBuilder& other, const Elsewhere& e) {
+             elsewhere.Query(RequestQueueLockSql(e.otherTitle.callNo));
+             elsewhere.Query(ReaderLockSql(e.certId));
+             other.AddRequest({.reader = e.certId, .title = e.otherTitle, .holding = "C01", .pickup = "A01"});
+         },
+         "", "该读者已达到最大委托册数：2册"},
+        {"the reader's request for the same title", usual,
+         [](db::Connection& elsewhere, demo::FixtureBuilder& other, const Elsewhere& e) {
+             elsewhere.Query(RequestQueueLockSql(e.title.callNo));
+             elsewhere.Query(ReaderLockSql(e.certId));
+             other.AddRequest({.reader = e.certId, .title = e.title, .holding = "C01", .pickup = "A01"});
+         },
+         "", "该读者已经委托了该种书"},
+        {"another reader's request filling the title's queue", {{8, "-1"}},
+         [](db::Connection& elsewhere, demo::FixtureBuilder& other, const Elsewhere& e) {
+             elsewhere.Query(RequestQueueLockSql(e.title.callNo));
+             other.AddRequest({.reader = e.otherReader, .title = e.title, .holding = "B01", .pickup = "A01"});
+         },
+         "", "该书已达到最大委托人数：1人"},
+        {"the reader's last loan of the type at the location", usual,
+         [](db::Connection& elsewhere, demo::FixtureBuilder& other, const Elsewhere& e) {
+             elsewhere.Query("SELECT prop_no FROM item WHERE prop_no = '" + e.otherCopy.propNo + "' FOR UPDATE");
+             elsewhere.Query(ReaderLockSql(e.certId));
+             other.AddLoan({.reader = e.certId, .copy = e.otherCopy});
+         },
+         "ELT121", "该读者该流通类型的借阅册数已达到限借册数！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reader = addReader({});
+        // One request and one loan of type 01 at B01: one more of each is
+        // the last the reader may have.
+        library.AddRequest({.reader = reader.certId, .title = library.AddTitle({}), .holding = "C01", .pickup = "A01"});
+        LoansAt(*this, reader.certId, 1, "01");
+        const auto title = library.AddTitle({});
+        library.AddCopy({.title = title, .location = "B01"});
+        const TitleKeys otherTitle = library.AddTitle({});
+        const Elsewhere elsewhere{reader.certId, title, addReader({}).certId, otherTitle,
+                                  library.AddCopy({.title = otherTitle, .location = "B01"})};
+        setSystemParameters(c.parameters);
+        loadReader(reader.card);
+        offer(title.callNo, {});
+        std::string otherDesk = "not run";
+        whenAskedForKeepDays([&](frmReleKeepDay& shown) {
+            try {
+                // A short wait: a lock of this desk's would be met at once.
+                auto other = database.connect(300);
+                other->Begin();
+                demo::FixtureBuilder otherLibrary(*other, library.Today());
+                c.meanwhile(*other, otherLibrary, elsewhere);
+                other->Commit();
+                otherDesk.clear();
+            } catch (const std::exception& error) {
+                otherDesk = error.what();
+            }
+            shown.cmdOK->click();
+        });
+        const bool refused = *c.code || *c.text;
+        if (refused)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = c.code, .text = QString::fromUtf8(c.text)});
+
+        EXPECT_EQ(desk->SubmitConsignApply(), refused ? -1 : 0);
+
+        EXPECT_EQ(otherDesk, "") << "the other desk's work went through at once";
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(rows("SELECT count(*) FROM relegate_lst WHERE cert_id = '" + reader.certId + "' AND call_no = '" +
+                       title.callNo + "' AND location = 'B01'"),
+                  refused ? "0\n" : "1\n");
+        EXPECT_EQ(rows("SELECT count(*) FROM log_detl WHERE log_type = '44001' AND cert_id = '" + reader.certId + "'"),
+                  refused ? "0\n" : "1\n");
+        EXPECT_EQ(Str(desk->spdApplyBook->TextMatrix(2, 9)), refused ? "提交" : "提交成功");
+        LIB_UnloadForm(desk);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+}
+
+// Another desk is taking a request from the same reader, for another title:
+// it holds the reader's row and has written its request, not yet committed.
+// This desk waits for the reader, counts the other desk's request and
+// refuses at the reader type's limit without asking the keep days; the
+// other desk's request stands. (Locks on the reader's requests alone let
+// both through: there was no row to lock.)
+TEST_F(ConsignRequestOnPostgres, a_request_another_desk_is_taking_from_the_reader_is_waited_for_and_counted)
+{
+    // 03 may have one open request.
+    execute({"INSERT INTO reader_type (redr_type_code, redr_type_name, chk_validity_period, max_lend_qty, "
+             "max_debt_amt, max_rele_qty, max_rele_days, code_use_flag) VALUES ('03', '访客', '0', 3, 10, 1, 30, '1')"});
+    ASSERT_EQ(LoadBaseCodeTables(), 0);
+    const struct {
+        const char* name;
+        const char* type;
+        int open;  // the reader's open requests before
+        const char* text;
+    } cases[] = {
+        {"limit 1, no request", "03", 0, "该读者已达到最大委托册数：1册"},
+        {"limit 2, one request", "01", 1, "该读者已达到最大委托册数：2册"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reader = addReader({.type = c.type});
+        for (int i = 0; i < c.open; ++i)
+            library.AddRequest({.reader = reader.certId, .title = library.AddTitle({}), .holding = "C01", .pickup = "A01"});
+        const auto title = library.AddTitle({});
+        library.AddCopy({.title = title, .location = "B01"});
+        const auto another = library.AddTitle({});
+        setSystemParameters({{8, "2"}});
+        loadReader(reader.card);
+        offer(title.callNo, {});
+
+        desktest::OtherWorkstation other(
+            database,
+            [&](db::Connection& elsewhere) {
+                elsewhere.Query(RequestQueueLockSql(another.callNo));
+                elsewhere.Query(ReaderLockSql(reader.certId));
+                demo::FixtureBuilder(elsewhere, library.Today())
+                    .AddRequest({.reader = reader.certId, .title = another, .holding = "B01", .pickup = "A01"});
+            },
+            [](db::Connection&) {});
+        other.start();
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = QString::fromUtf8(c.text)});
+
+        EXPECT_EQ(desk->SubmitConsignApply(), -1);
+
+        EXPECT_EQ(other.finish(), "");
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_TRUE(messages.dialogs().empty() || messages.dialogs().back().objectName != "frmReleKeepDay")
+            << "refused before the keep days are asked";
+        EXPECT_EQ(rows("SELECT call_no FROM relegate_lst WHERE cert_id = '" + reader.certId + "' AND location = 'B01'"),
+                  Str(another.callNo + "\n"))
+            << "the other desk's request alone";
+        LIB_UnloadForm(desk);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Another desk (an allocation of a copy of the title) holds the title's
+// queue and then wants the reader, while this desk takes the reader's
+// request for that title. The desks lock the title before the reader on
+// every path, so this one waits for the title without holding the reader,
+// and both finish: no deadlock, which the server would end by failing one.
+TEST_F(ConsignRequestOnPostgres, a_desk_holding_the_title_and_then_taking_the_reader_and_a_request_for_both_both_finish)
+{
+    // Lock waits longer than the server's deadlock check.
+    database.connectClient(10000);
+    const auto reader = addReader({});
+    const auto title = library.AddTitle({});
+    library.AddCopy({.title = title, .location = "B01"});
+    setSystemParameters({{8, "2"}});
+    loadReader(reader.card);
+    offer(title.callNo, {});
+
+    desktest::OtherWorkstation other(
+        database, [&](db::Connection& elsewhere) { elsewhere.Query(RequestQueueLockSql(title.callNo)); },
+        [&](db::Connection& elsewhere) { elsewhere.Query(ReaderLockSql(reader.certId)); });
+    // The keep days are asked with nothing locked; the other desk holds the
+    // title by then.
+    whenAskedForKeepDays([&](frmReleKeepDay& shown) {
+        other.start();
+        shown.cmdOK->click();
+    });
+
+    EXPECT_EQ(desk->SubmitConsignApply(), 0);
+
+    EXPECT_EQ(other.finish(), "");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(rows("SELECT call_no FROM relegate_lst WHERE cert_id = '" + reader.certId + "'"), Str(title.callNo + "\n"));
 }
 
 }  // namespace

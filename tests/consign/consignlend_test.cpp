@@ -857,4 +857,34 @@ TEST_F(ConsignLendingOnPostgres, a_copy_another_desk_lends_meanwhile_is_refused_
     }
 }
 
+// Another desk is lending the reader a copy: it holds the copy and the
+// reader and has made its loan, not yet committed. The reader has one loan
+// of the circulation type at B01, where two are the limit. This desk waits
+// for the reader, counts the other desk's loan and refuses its own; the
+// reader ends with two loans, not three. (A lock on his loans alone let
+// both through: the new loan's row was not there to lock.)
+TEST_F(ConsignLendingOnPostgres, a_loan_another_desk_is_making_to_the_reader_is_waited_for_and_counted)
+{
+    const auto reader = addReader({});
+    library.AddLoan({.reader = reader.certId, .copy = library.AddCopy({.title = library.AddTitle({}), .location = "B01"})});
+    const auto here = copyAt("B01");
+    copyAt("B01");  // a copy stays on the shelf
+    const auto there = library.AddCopy({.title = library.AddTitle({}), .location = "B01"});
+    startLending(reader);
+
+    desktest::OtherWorkstation other(
+        database, [&](db::Connection& elsewhere) { desktest::LendAsADesk(elsewhere, reader.certId, there.propNo); },
+        [](db::Connection&) {});
+    other.start();
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ELT121", .text = QStringLiteral("该读者该流通类型的借阅册数已达到限借册数！")});
+    scanBook(here.barcode);
+
+    EXPECT_EQ(other.finish(), "");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(rows("SELECT count(*) FROM lend_lst WHERE cert_id = '" + reader.certId + "'"), "2\n");
+    EXPECT_EQ(rows("SELECT cert_id FROM lend_lst WHERE prop_no = '" + there.propNo + "'"), Str(reader.certId + "\n"))
+        << "the other desk's loan stands";
+    EXPECT_EQ(rows("SELECT book_lend_flag FROM item WHERE prop_no = '" + here.propNo + "'"), "0\n");
+}
+
 }  // namespace

@@ -542,4 +542,36 @@ TEST_F(ArrivalManagerOnPostgres, the_batch_meeting_a_single_release_under_way_wa
     EXPECT_EQ(manager->spdBook->MaxRows(), 0);
 }
 
+// Another arrival manager is recording a not-collected strike of the same
+// reader: it holds the reader's row and has written the strike, not yet
+// committed. Two strikes make the penalty. This release waits for the
+// reader, counts the other strike with its own and gives the penalty; the
+// strikes go. (Each counting its own strike alone, neither gave it.)
+TEST_F(ArrivalManagerOnPostgres, a_strike_another_manager_is_recording_is_counted_with_this_one)
+{
+    setSystemParameters({{34, "2;0;30"}});
+    const Waiting w = addArrival(20, 10);
+    open();
+    ASSERT_EQ(manager->spdBook->MaxRows(), 1);
+
+    desktest::OtherWorkstation other(
+        database,
+        [&](db::Connection& elsewhere) {
+            elsewhere.Query(ReaderLockSql(w.certId));
+            elsewhere.Execute("INSERT INTO reader_volt_lst (cert_id, punish_date, volt_code, prop_no, volt_deal_flag, resp_wkr) "
+                         "VALUES ('" + w.certId + "', '2026-12-01 09:30:00', '98', 'P9', '5', '0002')");
+        },
+        [](db::Connection&) {});
+    other.start();
+    release(1);
+
+    EXPECT_EQ(other.finish(), "");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(rows("SELECT volt_code, volt_deal_flag, froz_end_date FROM reader_volt_lst WHERE cert_id = '" + w.certId +
+                   "'"),
+              "98|1|2026-12-31\n")
+        << "the two strikes made the suspension and went";
+    EXPECT_EQ(rows("SELECT volt_flag FROM reader WHERE cert_id = '" + w.certId + "'"), "1\n");
+}
+
 }  // namespace

@@ -237,7 +237,8 @@ TEST_F(HandOverToNext, the_walk_reads_the_queue_no_further_than_the_requester_it
                                        : std::make_pair(qint64(-1), found.rowCount);
         };
         const std::pair<qint64, qint64> kept{1, 0};
-        EXPECT_EQ(plans("%FROM lend_lst%WHERE cert_id = $1 FOR UPDATE"), kept);
+        EXPECT_EQ(plans("SELECT cert_id FROM reader WHERE cert_id=$1 FOR UPDATE"), kept) << "the desk's lock";
+        EXPECT_EQ(plans("SELECT cert_id FROM reader WHERE cert_id = $1 FOR UPDATE"), kept) << "the loan's";
         EXPECT_EQ(plans("%SELECT book_lend_flag, book_stat_code FROM item WHERE prop_no = $1 FOR UPDATE"), kept);
         EXPECT_EQ(plans("SELECT cert_id FROM lend_lst WHERE prop_no = $1"), kept);
     }

@@ -7,6 +7,7 @@
 // client's session waits for a lock (or until finish() is called, when the
 // client never came to wait). No sleeping: the wait asks pg_locks.
 
+#include "consign/desk/deskshared.h"
 #include "core/libdb.h"
 #include "platform/db/procedures/blockparser.h"
 #include "platform/db/procedures/procedurecontext.h"
@@ -48,6 +49,17 @@ inline void CallProcedure(db::Connection& session, const QString& block)
         throw db::DbError(db::ora::PlsqlCompilationError, call.name);
     db::ProcedureContext context(session, call, nullptr);
     session.RunAtomically([&] { (*procedure)(context); });
+}
+
+// Another desk's loan of a copy to a reader, as the consignment desk makes
+// it: the copy locked, then the reader, then the loan procedure (30 days
+// under rule 1, counted). Not committed.
+inline void LendAsADesk(db::Connection& desk, const QString& certId, const QString& propNo)
+{
+    desk.Query("SELECT book_lend_flag FROM item WHERE prop_no = '" + propNo + "' FOR UPDATE");
+    desk.Query(ReaderLockSql(certId));
+    CallProcedure(desk, "Begin LT_lendbook_new('" + certId + "','" + propNo +
+                            "','2026-12-31','0000000001','','0001','0','1'); end;");
 }
 
 class OtherWorkstation {

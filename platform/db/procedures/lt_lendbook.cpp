@@ -155,9 +155,13 @@ void Lend(ProcedureContext& call, LoanRequest loan)
     RequireDueDate(procedure, loan.dueDate);
 
     // The checks, and then the writes, need no answer of one another before
-    // the next is sent: each group goes to the server together.
+    // the next is sent: each group goes to the server together. The copy's
+    // row and then the reader's are locked first, in the order the desks
+    // lock them: a desk that counts the reader's loans under his lock waits
+    // for this loan, and counts it.
     std::vector<StatementInTurn> checks = {
-        Read(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = :c"), {Bind("c", loan.certId)}),
+        Read(QStringLiteral("SELECT prop_no FROM item WHERE prop_no = :p FOR UPDATE"), {Bind("p", loan.propNo)}),
+        Read(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = :c FOR UPDATE"), {Bind("c", loan.certId)}),
         Read(QStringLiteral("SELECT item.marc_rec_no, item.location, item.call_no, call_no_lst.cls_id "
                             "FROM item LEFT JOIN call_no_lst ON call_no_lst.call_no = item.call_no WHERE item.prop_no = :p"),
              {Bind("p", loan.propNo)}),
@@ -166,21 +170,21 @@ void Lend(ProcedureContext& call, LoanRequest loan)
              {Bind("p", loan.propNo)}),
     };
     session.RunInTurn(checks);
-    if (checks[0].rows.rowCount == 0)
+    if (checks[1].rows.rowCount == 0)
         Refuse(circ::UnknownReader, QStringLiteral("%1: reader %2 does not exist").arg(procedure, loan.certId));
-    const Rowset& copy = checks[1].rows;
+    const Rowset& copy = checks[2].rows;
     if (copy.rowCount == 0)
         Refuse(circ::UnknownCopy, QStringLiteral("%1: copy %2 does not exist").arg(procedure, loan.propNo));
     const QString location = TextOf(copy.value(0, 1));
     const QString callNo = TextOf(copy.value(0, 2));
 
     const QString onLoan = QStringLiteral("%1: copy %2 is already on loan").arg(procedure, loan.propNo);
-    if (checks[2].rows.rowCount > 0)
+    if (checks[3].rows.rowCount > 0)
         Refuse(circ::CopyOnLoan, onLoan);
 
     // A copy kept for a reservation goes to that reservation's reader only;
     // lending it to them ends the reservation.
-    const Rowset& held = checks[3].rows;
+    const Rowset& held = checks[4].rows;
     bool ownReservation = false;
     for (qsizetype r = 0; r < held.rowCount; ++r)
         ownReservation = ownReservation || TextOf(held.value(r, 0)) == loan.certId;

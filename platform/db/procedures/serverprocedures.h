@@ -101,6 +101,9 @@ void LT_lendbook(ProcedureContext& call);
 //    copy's first and last use dates; '0' counts nothing;
 //  - the reader's own reservation arrival of the copy (preg_arri_lst,
 //    pregarri_deal_flag '0') is closed ('1').
+// The copy's row and then the reader's are locked first, as the desks lock
+// them before counting a reader's loans: a loan made here is waited for and
+// counted by a desk checking the reader's limits.
 // Refused: an unknown reader or copy, a copy that already has a loan (a
 // second loan never overwrites the first), a copy kept for another reader's
 // reservation, a due date that is no date. The signed call is refused unless
