@@ -348,8 +348,15 @@ qint16 LIB_DB_CommitTrans()
     } catch (const RuntimeError& error) {
         recordFailure(ERR_KIND_EXECUTE, "LIB_DB_CommitTrans", error);
         std::optional<db::CommitInDoubt> lost;
-        if (gOraDatabase)
+        if (gOraDatabase) {
+            // A command sent with the COMMIT (a commit mark) that failed is
+            // the statement the report logs; a failure of the COMMIT itself
+            // logs the transaction's last statement, the work it concerns.
+            if (const QString& failed = gOraDatabase->connection().FailedCommitStatement();
+                !failed.isEmpty() && failed != QLatin1String("COMMIT"))
+                gstrSQL = failed;
             lost = gOraDatabase->connection().LostCommit();
+        }
         if (!lost)
             return -1;
         return settleLostCommit(*lost, before);

@@ -1007,6 +1007,7 @@ void Connection::Commit()
 {
     settleReadAhead();
     m_lostCommit.reset();
+    commitFailedAt(QStringLiteral("COMMIT"));
     // Without a connection no commit succeeds, inside a transaction or not:
     // the work the caller means to keep may have gone with the connection.
     if (m_lost) {
@@ -1027,8 +1028,11 @@ void Connection::Commit()
     // The commit releases every savepoint.
     m_deferredCommands.clear();
     try {
-        for (const QString& table : TakeEmptiedAtCommit(*this))
-            runNative(QStringLiteral("DELETE FROM ") + table);
+        for (const QString& table : TakeEmptiedAtCommit(*this)) {
+            commitFailedAt(QStringLiteral("DELETE FROM ") + table);
+            runNative(m_failedCommitStatement);
+        }
+        commitFailedAt(QStringLiteral("COMMIT"));
         commitTransaction();
         m_txn = TxnState::None;
     } catch (const DbError& error) {
@@ -1037,6 +1041,7 @@ void Connection::Commit()
             try {
                 // SQLite keeps the transaction open after a failed commit.
                 runNative(QStringLiteral("ROLLBACK"));
+                afterFailedCommit();
             } catch (const DbError&) {
             }
         }

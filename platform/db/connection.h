@@ -181,6 +181,10 @@ public:
         settleReadAhead();
         return m_lostCommit;
     }
+    // The statement the last failed Commit met: "COMMIT", or a command the
+    // backend sent with it (a table emptied at commit, a commit mark), so
+    // that the failure is reported with the statement that failed.
+    const QString& FailedCommitStatement() const { return m_failedCommitStatement; }
     // Asks this session's server what became of a commit another session of
     // the same database lost. Never Committed unless the server says so: no
     // id, an id the server no longer knows, or a failure to ask give Unknown.
@@ -413,6 +417,11 @@ protected:
     // Commits natively; a backend that can commit "successfully" by rolling
     // back checks for that.
     virtual void commitTransaction();
+    // A command sent with the COMMIT failed: the statement the failure names.
+    void commitFailedAt(const QString& statement) { m_failedCommitStatement = statement; }
+    // After a failed commit has been rolled back, while the connection
+    // stands: the backend may read again what the failure showed changed.
+    virtual void afterFailedCommit() {}
 
     // The driver's own handle (connection or statement) behind a Qt handle,
     // when it is of the named type.
@@ -533,6 +542,7 @@ private:
     bool m_writeUnasked = false;
     quint64 m_transactionIdAnswers = 0;
     std::optional<CommitInDoubt> m_lostCommit;
+    QString m_failedCommitStatement;
     std::function<void(int)> m_commitSentHook;
     // The batch a feed reads ahead, and the thread reading it.
     std::future<void> m_readAhead;

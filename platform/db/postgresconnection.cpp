@@ -264,16 +264,7 @@ void PostgresConnection::keepCommitMarks()
     // short of one of them, commits without marks: a commit in doubt is then
     // told only where the server says it did not happen.
     m_keptMarks.clear();
-    try {
-        m_marksCommits = selectValue("SELECT has_table_privilege(mark, 'SELECT') AND has_table_privilege(mark, 'INSERT') "
-                                     "AND has_table_privilege(mark, 'DELETE') FROM to_regclass('lt_commit_mark') mark",
-                                     {})
-                         == QByteArrayLiteral("t");
-    } catch (const DbError& error) {
-        if (error.isConnectionLost())
-            throw;
-        m_marksCommits = false;
-    }
+    readMarkRights();
     if (!m_marksCommits)
         return;
     // The marks of workstations that stopped without a later commit of
@@ -294,6 +285,33 @@ void PostgresConnection::keepCommitMarks()
         if (error.isConnectionLost())
             throw;
     }
+}
+
+void PostgresConnection::readMarkRights()
+{
+    try {
+        m_marksCommits = selectValue("SELECT has_table_privilege(mark, 'SELECT') AND has_table_privilege(mark, 'INSERT') "
+                                     "AND has_table_privilege(mark, 'DELETE') FROM to_regclass('lt_commit_mark') mark",
+                                     {})
+                         == QByteArrayLiteral("t");
+    } catch (const DbError& error) {
+        if (error.isConnectionLost())
+            throw;
+        m_marksCommits = false;
+    }
+}
+
+void PostgresConnection::afterFailedCommit()
+{
+    // A mark refused for want of a right or of the table: the library's
+    // administrator took it away while this desk was connected. Read the
+    // rights again, so that the next commit goes with a mark or without one
+    // as the library now allows, instead of failing at every commit until
+    // the desk connects anew.
+    if (!m_markRightsLost)
+        return;
+    m_markRightsLost = false;
+    readMarkRights();
 }
 
 void PostgresConnection::requireHeldSettings()
@@ -486,11 +504,13 @@ void PostgresConnection::commitTransaction()
     // at no round trip of its own; the marks of this session's earlier
     // commits, whose answers came, go with it.
     QByteArray mark;
-    QByteArray message = QByteArrayLiteral("COMMIT");
+    QByteArrayList commands;
     if (m_marksCommits && TransactionId()) {
         mark = newCommitMark();
-        message = commitMarkCommands(mark) + message;
+        commands = commitMarkCommands(mark);
     }
+    commands.append(QByteArrayLiteral("COMMIT"));
+    const QByteArray message = commands.join("; ");
     // Not sent, it commits nothing.
     if (!PQsendQuery(connection, message.constData()))
         throw resultError(nullptr, statement);
@@ -501,9 +521,18 @@ void PostgresConnection::commitTransaction()
         results.list.push_back(result);
     // The commands answer in turn; the server runs none after one that fails.
     PGresult* failed = nullptr;
-    for (PGresult* result : results.list) {
+    for (qsizetype i = 0; i < static_cast<qsizetype>(results.list.size()); ++i) {
+        PGresult* result = results.list[static_cast<size_t>(i)];
         if (PQresultStatus(result) != PGRES_COMMAND_OK) {
             failed = result;
+            if (i < commands.size()) {
+                statement.text = QString::fromLatin1(commands[i]);
+                commitFailedAt(statement.text);
+            }
+            // insufficient_privilege, undefined_table
+            const QByteArray state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+            if (i < commands.size() - 1 && (state == "42501" || state == "42P01"))
+                m_markRightsLost = true;
             break;
         }
     }
@@ -533,20 +562,20 @@ QByteArray PostgresConnection::newCommitMark()
     return mark;
 }
 
-QByteArray PostgresConnection::commitMarkCommands(const QByteArray& mark) const
+QByteArrayList PostgresConnection::commitMarkCommands(const QByteArray& mark) const
 {
     // The marks are hexadecimal digits of the layer's own, never outside
     // text: they go into the message as literals, which a message of several
     // commands needs.
-    QByteArray commands;
+    QByteArrayList commands;
     if (!m_keptMarks.empty()) {
         QByteArrayList kept;
         for (const QByteArray& earlier : m_keptMarks)
             kept.append('\'' + earlier + '\'');
-        commands += "DELETE FROM lt_commit_mark WHERE token IN (" + kept.join(", ") + "); ";
+        commands.append("DELETE FROM lt_commit_mark WHERE token IN (" + kept.join(", ") + ")");
     }
-    commands += "INSERT INTO lt_commit_mark (token, made) VALUES ('" + mark
-                + "', to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')); ";
+    commands.append("INSERT INTO lt_commit_mark (token, made) VALUES ('" + mark +
+                    "', to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS'))");
     return commands;
 }
 

@@ -96,13 +96,19 @@ private:
     // own message, so that a commit in doubt can be told after a crash too.
     // Sweeps old marks.
     void keepCommitMarks();
+    // Whether this account may select, insert and delete the marks; false
+    // without the table.
+    void readMarkRights();
+    void afterFailedCommit() override;
     bool m_marksCommits = false;
+    // A commit's mark was refused for want of a right or of the table.
+    bool m_markRightsLost = false;
     // The marks of this session's commits whose answers came: no longer
     // needed, removed with the next commit's mark.
     std::vector<QByteArray> m_keptMarks;
     static QByteArray newCommitMark();
     // The commands that go before COMMIT in its message to leave mark.
-    QByteArray commitMarkCommands(const QByteArray& mark) const;
+    QByteArrayList commitMarkCommands(const QByteArray& mark) const;
     // The select that gives the open transaction's id, NULL before it has one.
     QByteArray transactionIdSql() const;
     // Passes on the answer to that select; nothing when the answer is missing.

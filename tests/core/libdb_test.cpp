@@ -1088,4 +1088,55 @@ TEST_F(CommitAnswerLostOnPostgres, the_worker_is_told_whether_the_work_stands_an
     }
 }
 
+// The library's administrator takes the commit marks away while the desk is
+// connected. The desk's next commit fails as the server refuses its mark;
+// nothing of it is kept, and the daily log names the refused statement, not
+// the one before the commit. The session then reads the marks' rights
+// again: the same work tried again commits, without a mark.
+TEST_F(CommitAnswerLostOnPostgres, marks_taken_away_while_the_desk_is_connected_fail_one_commit_and_the_next_try_writes)
+{
+    const testsupport::TestClientFolder folder{QString()};
+    const QString account = QLatin1Char('"') + database->user() + QLatin1Char('"');
+    const struct {
+        const char* name;
+        QString takeAway;
+    } cases[] = {
+        {"INSERT revoked", QStringLiteral("REVOKE INSERT ON lt_commit_mark FROM ") + account},
+        {"every right revoked", QStringLiteral("REVOKE ALL ON lt_commit_mark FROM ") + account},
+        {"the table dropped", QStringLiteral("DROP TABLE lt_commit_mark")},
+    };
+    auto other = database->connect();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->Execute(QStringLiteral("DELETE FROM reader"));
+        if (other->Query(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'lt_commit_mark'")).value(0, 0).toLong() == 0)
+            database->run({demo::TableStatement(QStringLiteral("lt_commit_mark"))});
+        other->Execute(QStringLiteral("GRANT ALL ON lt_commit_mark TO ") + account);
+        database->connectClient();
+        // A commit with its mark, so that the next one also deletes it.
+        LIB_DB_BeginTrans();
+        insertReader(QStringLiteral("R0"));
+        ASSERT_EQ(LIB_DB_CommitTrans(), 0);
+        other->Execute(c.takeAway);
+
+        const qsizetype logged = folder.logLines().size();
+        LIB_DB_BeginTrans();
+        insertReader(QStringLiteral("R1"));
+        EXPECT_EQ(LIB_DB_CommitTrans(), -1);
+        expectBox("CM012");
+        LIB_ErrorHandle();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(countRows(QStringLiteral("cert_id = 'R1'")), 0) << "nothing of the failed commit";
+        const QStringList entries = folder.logLines().mid(logged);
+        ASSERT_EQ(entries.size(), 2) << Str(entries.join(u'\n'));
+        EXPECT_TRUE(entries[1].mid(20).contains(QLatin1String("lt_commit_mark"))) << Str(entries[1]);
+
+        LIB_DB_BeginTrans();
+        insertReader(QStringLiteral("R1"));
+        EXPECT_EQ(LIB_DB_CommitTrans(), 0) << LastError.gstrErrDesc.toStdString();
+        EXPECT_EQ(countRows(QStringLiteral("cert_id = 'R1'")), 1) << "the next try writes";
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+    }
+}
+
 }  // namespace
