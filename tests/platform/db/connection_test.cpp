@@ -11,7 +11,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 using db::DbError;
 using testsupport::TestDatabase;
@@ -1125,22 +1130,76 @@ TEST_F(CommitAnswerLostOnPostgres, marks_are_kept_only_with_each_of_select_inser
 }
 
 // A day-old mark another session holds (its own sweep, or its commit taking
-// the mark away) is left to the next connect after a moment's wait: the
-// connect keeps its marks and the lock timeout of its DSN.
-TEST_F(CommitAnswerLostOnPostgres, a_sweep_meeting_a_mark_another_session_holds_leaves_it_and_keeps_the_marks)
+// the mark away) is left to the next connect: the connect waits a moment at
+// most, however long the lock timeout of its DSN, and keeps its marks and
+// its lock timeout, on an account with SELECT, INSERT and DELETE on the
+// marks and nothing more (a sweep that locked the marks first would need
+// UPDATE, and without it the connect would commit without marks).
+TEST_F(CommitAnswerLostOnPostgres, a_sweep_meeting_a_mark_another_session_holds_leaves_it_at_once_and_keeps_the_marks)
 {
-    auto holder = database.connect();
+    const QString account = QLatin1Char('"') + database.user() + QLatin1Char('"');
+    session->Execute(QStringLiteral("REVOKE ALL ON lt_commit_mark FROM ") + account);
+    session->Execute(QStringLiteral("GRANT SELECT, INSERT, DELETE ON lt_commit_mark TO ") + account);
+    const auto grantBack = qScopeGuard([&] { session->Execute(QStringLiteral("GRANT ALL ON lt_commit_mark TO ") + account); });
+
+    // The holder connects first (its own connect would sweep the mark),
+    // takes the mark once it is there, and lets it go when the connect is
+    // back, or, as a guard, after half a minute: a connect that waits for
+    // the mark is let through then, and the test sees that it waited.
+    std::promise<void> connectedHolder;
+    std::promise<void> markMade;
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::atomic<bool> releasedByTheGuard{false};
+    std::string holderFailure;
+    std::thread holder([&] {
+        bool connectedSaid = false;
+        bool holdingSaid = false;
+        try {
+            auto held = database.connect();
+            connectedHolder.set_value();
+            connectedSaid = true;
+            markMade.get_future().wait();
+            held->Begin();
+            if (held->Execute(QStringLiteral("DELETE FROM lt_commit_mark WHERE token = 'stale'")) != 1)
+                holderFailure = "the stale mark was not there to hold";
+            holding.set_value();
+            holdingSaid = true;
+            if (release.get_future().wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+                releasedByTheGuard = true;
+            held->Rollback();
+        } catch (const std::exception& error) {
+            holderFailure = error.what();
+            if (!connectedSaid)
+                connectedHolder.set_value();
+            if (!holdingSaid)
+                holding.set_value();
+        }
+    });
+    connectedHolder.get_future().wait();
     session->Execute(QStringLiteral("INSERT INTO lt_commit_mark VALUES ('stale', '2000-01-01 00:00:00')"));
-    holder->Begin();
-    ASSERT_EQ(holder->Execute(QStringLiteral("UPDATE lt_commit_mark SET made = made WHERE token = 'stale'")), 1);
-    auto connected = database.connect(5000);
+    markMade.set_value();
+    holding.get_future().wait();
+    // A lock timeout of ten minutes, far beyond the guard.
+    std::shared_ptr<db::Connection> connected;
+    std::string connectFailure;
+    try {
+        connected = database.connect(600000);
+    } catch (const std::exception& error) {
+        connectFailure = error.what();
+    }
+    release.set_value();
+    holder.join();
+    ASSERT_EQ(holderFailure, "");
+    ASSERT_EQ(connectFailure, "");
+    EXPECT_FALSE(releasedByTheGuard) << "the connect waited for the mark another session held";
     EXPECT_EQ(connected->Query(QStringLiteral("SELECT current_setting('lock_timeout') FROM dual")).value(0, 0),
-              Variant("5s"));
-    holder->Rollback();
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lt_commit_mark WHERE token = 'stale'")), 1);
+              Variant("10min"));
     connected->Begin();
     connected->Execute(QStringLiteral("UPDATE reader SET debt = 3 WHERE cert_id = 'R1'"));
     connected->Commit();
+    session->Execute(QStringLiteral("GRANT ALL ON lt_commit_mark TO ") + account);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lt_commit_mark WHERE token = 'stale'")), 1) << "left to the next connect";
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM lt_commit_mark")), 2) << "its commit left its mark";
 }
 
