@@ -594,11 +594,11 @@ TEST_F(ConsignRequest, what_another_desk_does_while_the_keep_days_are_asked_is_c
     EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
 }
 
-// Another desk is taking a request from the same reader, for another title:
-// it holds the reader's row and has written its request, not yet committed.
-// This desk waits for the reader, counts the other desk's request and
-// refuses at the reader type's limit without asking the keep days; the
-// other desk's request stands. (Locks on the reader's requests alone let
+// Another desk is taking a request from the same reader: it holds the
+// reader's row and has written its request, not yet committed. This desk
+// waits for the reader, counts the other desk's request and refuses at the
+// reader type's limit, or for the same title, in the desk's words and
+// without asking the keep days; the other desk's request stands. (Locks on the reader's requests alone let
 // both through: there was no row to lock.)
 TEST_F(ConsignRequestOnPostgres, a_request_another_desk_is_taking_from_the_reader_is_waited_for_and_counted)
 {
@@ -610,10 +610,12 @@ TEST_F(ConsignRequestOnPostgres, a_request_another_desk_is_taking_from_the_reade
         const char* name;
         const char* type;
         int open;  // the reader's open requests before
+        bool sameTitle;  // the other desk's request is for this title
         const char* text;
     } cases[] = {
-        {"limit 1, no request", "03", 0, "该读者已达到最大委托册数：1册"},
-        {"limit 2, one request", "01", 1, "该读者已达到最大委托册数：2册"},
+        {"limit 1, no request", "03", 0, false, "该读者已达到最大委托册数：1册"},
+        {"limit 2, one request", "01", 1, false, "该读者已达到最大委托册数：2册"},
+        {"the same title", "01", 0, true, "该读者已经委托了该种书"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -622,7 +624,7 @@ TEST_F(ConsignRequestOnPostgres, a_request_another_desk_is_taking_from_the_reade
             library.AddRequest({.reader = reader.certId, .title = library.AddTitle({}), .holding = "C01", .pickup = "A01"});
         const auto title = library.AddTitle({});
         library.AddCopy({.title = title, .location = "B01"});
-        const auto another = library.AddTitle({});
+        const auto another = c.sameTitle ? title : library.AddTitle({});
         setSystemParameters({{8, "2"}});
         loadReader(reader.card);
         offer(title.callNo, {});
@@ -648,6 +650,7 @@ TEST_F(ConsignRequestOnPostgres, a_request_another_desk_is_taking_from_the_reade
         EXPECT_EQ(rows("SELECT call_no FROM relegate_lst WHERE cert_id = '" + reader.certId + "' AND location = 'B01'"),
                   Str(another.callNo + "\n"))
             << "the other desk's request alone";
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
         LIB_UnloadForm(desk);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
