@@ -431,10 +431,14 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
             LIB_ShowMsg(message, 0);
             return qint16(-1);
         };
-        // The copy first, as the hand-over takes it before its requester's
-        // loans, and checked again under its lock: another desk may have lent
-        // or allocated it since it was read, and then this desk refuses it as
-        // it refuses a copy found so.
+        // The title's row first, as the hand-over takes it: another desk
+        // lending or allocating a copy of the title meanwhile waits here, so
+        // that the copies the rule keeps on the shelf are counted as that
+        // desk left them. Then the copy, checked again under its lock:
+        // another desk may have lent or allocated it since it was read, and
+        // then this desk refuses it as it refuses a copy found so.
+        if (LockRequestQueue(callNo) != 0)
+            return failedQuery();
         SelectResult copyNow;
         gstrSQL = QStringLiteral("SELECT book_lend_flag, book_stat_code FROM item WHERE prop_no=") + LIB_SqlQuote(propNo) +
                   QStringLiteral(" FOR UPDATE");

@@ -887,4 +887,34 @@ TEST_F(ConsignLendingOnPostgres, a_loan_another_desk_is_making_to_the_reader_is_
     EXPECT_EQ(rows("SELECT book_lend_flag FROM item WHERE prop_no = '" + here.propNo + "'"), "0\n");
 }
 
+// Another desk is lending another reader a copy of the same title: it holds
+// the title and has made its loan, not yet committed. The rule keeps one
+// copy in the library and two stand on the shelf. This desk waits for the
+// title, counts the other desk's copy as lent and refuses its own: one copy
+// stays. (Each counting the shelf alone, both lent, and none stayed.)
+TEST_F(ConsignLendingOnPostgres, the_copies_kept_on_the_shelf_are_counted_after_another_desks_loan_of_the_title)
+{
+    database.run({"UPDATE circ_rule SET keep_book_qty = 1 WHERE rule_no = '0000000001'"});
+    ASSERT_EQ(LoadBaseCodeTables(), 0);
+    const auto reader = addReader({});
+    const auto here = copyAt("B01");
+    const auto there = copyAt("B01");
+    const QString borrower = addReader({}).certId;
+    startLending(reader);
+
+    desktest::OtherWorkstation other(
+        database, [&](db::Connection& elsewhere) { desktest::LendAsADesk(elsewhere, borrower, there.propNo); },
+        [](db::Connection&) {});
+    other.start();
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "ELT122", .text = QStringLiteral("该书的在馆册数已不超过保留本数，不能外借！")});
+    scanBook(here.barcode);
+
+    EXPECT_EQ(other.finish(), "");
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(rows("SELECT cert_id FROM lend_lst WHERE prop_no IN ('" + here.propNo + "', '" + there.propNo + "')"),
+              Str(borrower + "\n"))
+        << "the other desk's loan alone";
+    EXPECT_EQ(rows("SELECT book_lend_flag FROM item WHERE prop_no = '" + here.propNo + "'"), "0\n");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 // client's session waits for a lock (or until finish() is called, when the
 // client never came to wait). No sleeping: the wait asks pg_locks.
 
+#include "consign/desk/consignrecords.h"
 #include "consign/desk/deskshared.h"
 #include "core/libdb.h"
 #include "platform/db/procedures/blockparser.h"
@@ -52,10 +53,12 @@ inline void CallProcedure(db::Connection& session, const QString& block)
 }
 
 // Another desk's loan of a copy to a reader, as the consignment desk makes
-// it: the copy locked, then the reader, then the loan procedure (30 days
-// under rule 1, counted). Not committed.
+// it: the copy's title locked, then the copy, then the reader, then the loan
+// procedure (30 days under rule 1, counted). Not committed.
 inline void LendAsADesk(db::Connection& desk, const QString& certId, const QString& propNo)
 {
+    const QString callNo = desk.Query("SELECT call_no FROM item WHERE prop_no = '" + propNo + "'").value(0, 0).toText();
+    desk.Query(RequestQueueLockSql(callNo));
     desk.Query("SELECT book_lend_flag FROM item WHERE prop_no = '" + propNo + "' FOR UPDATE");
     desk.Query(ReaderLockSql(certId));
     CallProcedure(desk, "Begin LT_lendbook_new('" + certId + "','" + propNo +
