@@ -106,6 +106,16 @@ void LoansAt(desktest::DeskReaderFixture& f, const QString& certId, int count, c
                            .copy = f.library.AddCopy({.title = f.library.AddTitle({.circType = circType}), .location = location})});
 }
 
+// Another desk's request, as the desk takes it: the title's queue locked,
+// then the reader, then the request at the end of the queue. Not committed.
+void RequestAsADesk(db::Connection& elsewhere, demo::FixtureBuilder& other, const QString& certId,
+                    const demo::FixtureBuilder::TitleKeys& title, const QString& holding)
+{
+    elsewhere.Query(RequestQueueLockSql(title.callNo));
+    elsewhere.Query(ReaderLockSql(certId));
+    other.AddRequest({.reader = certId, .title = title, .holding = holding, .pickup = "A01"});
+}
+
 struct RefusalCase {
     const char* name;
     std::map<int, QString> parameters;
@@ -518,16 +528,12 @@ TEST_F(ConsignRequest, what_another_desk_does_while_the_keep_days_are_asked_is_c
          "", ""},
         {"the reader's last request, for another title", usual,
          [](db::Connection& elsewhere, demo::FixtureBuilder& other, const Elsewhere& e) {
-             elsewhere.Query(RequestQueueLockSql(e.otherTitle.callNo));
-             elsewhere.Query(ReaderLockSql(e.certId));
-             other.AddRequest({.reader = e.certId, .title = e.otherTitle, .holding = "C01", .pickup = "A01"});
+             RequestAsADesk(elsewhere, other, e.certId, e.otherTitle, "C01");
          },
          "", "该读者已达到最大委托册数：2册"},
         {"the reader's request for the same title", usual,
          [](db::Connection& elsewhere, demo::FixtureBuilder& other, const Elsewhere& e) {
-             elsewhere.Query(RequestQueueLockSql(e.title.callNo));
-             elsewhere.Query(ReaderLockSql(e.certId));
-             other.AddRequest({.reader = e.certId, .title = e.title, .holding = "C01", .pickup = "A01"});
+             RequestAsADesk(elsewhere, other, e.certId, e.title, "C01");
          },
          "", "该读者已经委托了该种书"},
         {"another reader's request filling the title's queue", {{8, "-1"}},
@@ -632,10 +638,8 @@ TEST_F(ConsignRequestOnPostgres, a_request_another_desk_is_taking_from_the_reade
         desktest::OtherWorkstation other(
             database,
             [&](db::Connection& elsewhere) {
-                elsewhere.Query(RequestQueueLockSql(another.callNo));
-                elsewhere.Query(ReaderLockSql(reader.certId));
-                demo::FixtureBuilder(elsewhere, library.Today())
-                    .AddRequest({.reader = reader.certId, .title = another, .holding = "B01", .pickup = "A01"});
+                demo::FixtureBuilder otherLibrary(elsewhere, library.Today());
+                RequestAsADesk(elsewhere, otherLibrary, reader.certId, another, "B01");
             },
             [](db::Connection&) {});
         other.start();

@@ -857,64 +857,64 @@ TEST_F(ConsignLendingOnPostgres, a_copy_another_desk_lends_meanwhile_is_refused_
     }
 }
 
-// Another desk is lending the reader a copy: it holds the copy and the
-// reader and has made its loan, not yet committed. The reader has one loan
-// of the circulation type at B01, where two are the limit. This desk waits
-// for the reader, counts the other desk's loan and refuses its own; the
-// reader ends with two loans, not three. (A lock on his loans alone let
-// both through: the new loan's row was not there to lock.)
-TEST_F(ConsignLendingOnPostgres, a_loan_another_desk_is_making_to_the_reader_is_waited_for_and_counted)
+// Another desk is making a loan, not yet committed, that this desk's loan
+// must count: to the same reader, who has one loan of the circulation type
+// at B01 where two are the limit; or of another copy of the same title,
+// whose rule keeps one copy in the library while two stand on the shelf.
+// That desk holds the title, the copy and the reader. This desk waits for
+// them, counts the other desk's loan and refuses its own; the other loan
+// stands. (Locks on the reader's loans and on the copy alone let both
+// through: the new loan was not there to lock, and the other copy looked
+// on the shelf.)
+TEST_F(ConsignLendingOnPostgres, a_loan_another_desk_is_making_is_waited_for_and_counted)
 {
-    const auto reader = addReader({});
-    library.AddLoan({.reader = reader.certId, .copy = library.AddCopy({.title = library.AddTitle({}), .location = "B01"})});
-    const auto here = copyAt("B01");
-    copyAt("B01");  // a copy stays on the shelf
-    const auto there = library.AddCopy({.title = library.AddTitle({}), .location = "B01"});
-    startLending(reader);
+    struct Case {
+        const char* name;
+        bool sameReader;  // else the same title, to another reader
+        const char* code;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"to the reader, his last loan of the type", true, "ELT121", u"该读者该流通类型的借阅册数已达到限借册数！"},
+        {"of the title's last copy the rule lets go", false, "ELT122", u"该书的在馆册数已不超过保留本数，不能外借！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({c.sameReader ? "UPDATE circ_rule SET keep_book_qty = NULL"
+                                   : "UPDATE circ_rule SET keep_book_qty = 1 WHERE rule_no = '0000000001'"});
+        ASSERT_EQ(LoadBaseCodeTables(), 0);
+        title = library.AddTitle({});
+        const auto reader = addReader({});
+        const auto here = copyAt("B01");
+        demo::FixtureBuilder::CopyKeys there;
+        QString borrower;
+        if (c.sameReader) {
+            library.AddLoan({.reader = reader.certId, .copy = library.AddCopy({.title = library.AddTitle({}), .location = "B01"})});
+            copyAt("B01");  // a copy stays on the shelf
+            there = library.AddCopy({.title = library.AddTitle({}), .location = "B01"});
+            borrower = reader.certId;
+        } else {
+            there = copyAt("B01");
+            borrower = addReader({}).certId;
+        }
+        startLending(reader);
 
-    desktest::OtherWorkstation other(
-        database, [&](db::Connection& elsewhere) { desktest::LendAsADesk(elsewhere, reader.certId, there.propNo); },
-        [](db::Connection&) {});
-    other.start();
-    messages.queueAnswer(MessageAnswer::Ok, {.code = "ELT121", .text = QStringLiteral("该读者该流通类型的借阅册数已达到限借册数！")});
-    scanBook(here.barcode);
+        desktest::OtherWorkstation other(
+            database, [&](db::Connection& elsewhere) { desktest::LendAsADesk(elsewhere, borrower, there.propNo); },
+            [](db::Connection&) {});
+        other.start();
+        messages.queueAnswer(MessageAnswer::Ok, {.code = QString::fromLatin1(c.code), .text = QString::fromUtf16(c.text)});
+        scanBook(here.barcode);
 
-    EXPECT_EQ(other.finish(), "");
-    EXPECT_EQ(messages.stepsLeft(), 0u);
-    EXPECT_EQ(rows("SELECT count(*) FROM lend_lst WHERE cert_id = '" + reader.certId + "'"), "2\n");
-    EXPECT_EQ(rows("SELECT cert_id FROM lend_lst WHERE prop_no = '" + there.propNo + "'"), Str(reader.certId + "\n"))
-        << "the other desk's loan stands";
-    EXPECT_EQ(rows("SELECT book_lend_flag FROM item WHERE prop_no = '" + here.propNo + "'"), "0\n");
-}
-
-// Another desk is lending another reader a copy of the same title: it holds
-// the title and has made its loan, not yet committed. The rule keeps one
-// copy in the library and two stand on the shelf. This desk waits for the
-// title, counts the other desk's copy as lent and refuses its own: one copy
-// stays. (Each counting the shelf alone, both lent, and none stayed.)
-TEST_F(ConsignLendingOnPostgres, the_copies_kept_on_the_shelf_are_counted_after_another_desks_loan_of_the_title)
-{
-    database.run({"UPDATE circ_rule SET keep_book_qty = 1 WHERE rule_no = '0000000001'"});
-    ASSERT_EQ(LoadBaseCodeTables(), 0);
-    const auto reader = addReader({});
-    const auto here = copyAt("B01");
-    const auto there = copyAt("B01");
-    const QString borrower = addReader({}).certId;
-    startLending(reader);
-
-    desktest::OtherWorkstation other(
-        database, [&](db::Connection& elsewhere) { desktest::LendAsADesk(elsewhere, borrower, there.propNo); },
-        [](db::Connection&) {});
-    other.start();
-    messages.queueAnswer(MessageAnswer::Ok, {.code = "ELT122", .text = QStringLiteral("该书的在馆册数已不超过保留本数，不能外借！")});
-    scanBook(here.barcode);
-
-    EXPECT_EQ(other.finish(), "");
-    EXPECT_EQ(messages.stepsLeft(), 0u);
-    EXPECT_EQ(rows("SELECT cert_id FROM lend_lst WHERE prop_no IN ('" + here.propNo + "', '" + there.propNo + "')"),
-              Str(borrower + "\n"))
-        << "the other desk's loan alone";
-    EXPECT_EQ(rows("SELECT book_lend_flag FROM item WHERE prop_no = '" + here.propNo + "'"), "0\n");
+        EXPECT_EQ(other.finish(), "");
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(rows("SELECT cert_id FROM lend_lst WHERE prop_no = '" + there.propNo + "'"), Str(borrower + "\n"))
+            << "the other desk's loan stands";
+        EXPECT_EQ(rows("SELECT count(*) FROM lend_lst WHERE prop_no = '" + here.propNo + "'"), "0\n");
+        EXPECT_EQ(rows("SELECT book_lend_flag FROM item WHERE prop_no = '" + here.propNo + "'"), "0\n");
+        LIB_UnloadForm(desk);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace
