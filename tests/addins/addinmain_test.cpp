@@ -202,11 +202,14 @@ TEST_F(AddinMainWindowTest, a_theme_applied_in_the_theme_manager_is_the_one_the_
 
 TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_passed_over_at_start)
 {
-    // Too deep to take apart recursively, and expanding to 800 million
-    // characters (also behind an encoding that hides its markup): the start
-    // passes them over and takes the rest.
+    // Too deep to take apart recursively, declaring entities (one of them
+    // expanding to 800 million characters, also behind an encoding that
+    // hides its markup): the start passes them over, says so in the log,
+    // and takes the rest.
     const std::pair<const char*, QByteArray> unreadable[] = {{"deep", testsupport::DeepUnclosedXml()},
                                                              {"entity", testsupport::ExpandingEntityXml()},
+                                                             {"late", testsupport::LateDeclaredEntityXml()},
+                                                             {"elements", testsupport::EntityElementsXml()},
                                                              {"hidden", testsupport::DisguisedExpandingEntityXml()}};
     const QString themes = gstrPaths[0] + QStringLiteral("themes/divo.vorlex.zi4.");
     for (const auto& [name, xml] : unreadable) {
@@ -223,10 +226,18 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
     good.write(bandTheme("good", "好", "10,20,30"));
     good.close();
 
+    const qsizetype logged = folder.logLines().size();
     frmMain* main = loadMain();
     ASSERT_EQ(frmMain::Instance(), main);
     EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "sample");
     EXPECT_EQ(journal(library), QStringList{QStringLiteral("Recorder.Record(text:0002)")});
+    const QStringList lines = folder.logLines().mid(logged);
+    for (const auto& [name, xml] : unreadable) {
+        const QString addinFile = QStringLiteral("addins/%1/addin.xml").arg(QLatin1String(name));
+        const QString themeFile = QStringLiteral("divo.vorlex.zi4.%1.1/theme.xml").arg(QLatin1String(name));
+        EXPECT_EQ(lines.filter(addinFile).size(), 1) << name << ": " << Str(lines.join(u'\n'));
+        EXPECT_EQ(lines.filter(themeFile).size(), 1) << name << ": " << Str(lines.join(u'\n'));
+    }
     EXPECT_EQ(Str(gstrStyleID), "good");
     EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(10, 20, 30));
     EXPECT_EQ(messages.stepsLeft(), 0u);
