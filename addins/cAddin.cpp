@@ -33,15 +33,19 @@ constexpr qint64 kAddinPictureMaxBytes = 32 * 1024 * 1024;
 
 // A picture of the add-in's folder; null when the name is empty or the file
 // is missing, no picture, or no regular file of bounded size (a FIFO named
-// so must not hold the start-up).
-QPixmap loadPictureSafe(const QString& folder, const QString& name)
+// so must not hold the start-up). A file refused goes to the daily log, as
+// the worker only sees the add-in without its picture.
+QPixmap loadPictureSafe(const cAddin& addin, const QString& name)
 {
     // The file a link leads to, which must then be a regular file itself.
     const QString file =
-        name.isEmpty() ? QString() : QFileInfo(text::ResolvePath(folder + u'/' + name)).canonicalFilePath();
+        name.isEmpty() ? QString() : QFileInfo(text::ResolvePath(addin.AddinPath + u'/' + name)).canonicalFilePath();
     if (file.isEmpty())
         return {};
-    const QImage picture = ui::ReadLocalPicture(file, kAddinPictureMaxBytes);
+    QString refusal;
+    const QImage picture = ui::ReadLocalPicture(file, kAddinPictureMaxBytes, ui::kPicturePixelLimit, &refusal);
+    if (!refusal.isEmpty())
+        LogRefusal(QStringLiteral("插件 %1（%2）：图片 %3 %4，未载入").arg(addin.ID, addin.AddinFileName, name, refusal));
     return picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
 }
 
@@ -89,7 +93,7 @@ qint16 cAddin::Initialize(const QString& strFileName, bool bLoad)
     AddinPath = SetTrailingSlash(GetFolderOfPath(strFileName), false);
 
     text::XmlDocument document;
-    if (strFileName.isEmpty() || !document.Load(text::ResolvePath(strFileName)) || !document.DocumentElement())
+    if (strFileName.isEmpty() || !LoadXmlFile(document, text::ResolvePath(strFileName)))
         return -1;
     const XmlNode& root = *document.DocumentElement();
     try {
@@ -114,8 +118,8 @@ void cAddin::readHeader(const XmlNode& root)
     Name = exactAttribute(root, "name");
     Version = exactAttribute(root, "version");
     Provider = exactAttribute(root, "provider");
-    DemoIcon = loadPictureSafe(AddinPath, exactAttribute(root, "icon"));
-    DemoPic = loadPictureSafe(AddinPath, exactAttribute(root, "pic"));
+    DemoIcon = loadPictureSafe(*this, exactAttribute(root, "icon"));
+    DemoPic = loadPictureSafe(*this, exactAttribute(root, "pic"));
     UpgradeURL = exactAttribute(root, "url");
     Description = exactAttribute(root, "description");
 }

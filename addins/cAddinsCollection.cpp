@@ -48,7 +48,7 @@ void cAddinsCollection::LoadAddins(const QString& strPath)
         const QDir folder(text::ResolvePath(m_path));
         if (!folder.exists())
             return;
-        RemoveLeftStagingFolders(folder.path());
+        SetLeftStagingFoldersAside(folder.path());
         // The file system gives no order of its own here: name order, so
         // that the add-in that wins an id is the same on every workstation.
         const QFileInfoList subfolders = folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);

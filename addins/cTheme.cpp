@@ -2,7 +2,6 @@
 
 #include "addins/mUtility.h"
 #include "core/config.h"
-#include "core/logfile.h"
 #include "platform/text/localfile.h"
 #include "platform/text/paths.h"
 #include "platform/text/xmldocument.h"
@@ -228,11 +227,14 @@ qint32 ThemeStrColor(const QString& text)
 
 bool cTheme::Initialize(const QString& strConfigFile)
 {
+    m_descriptorRefused = false;
     if (strConfigFile.isEmpty() || !QFileInfo(text::ResolvePath(strConfigFile)).isFile())
         return false;
     text::XmlDocument document;
-    if (!document.Load(text::ResolvePath(strConfigFile)) || !document.DocumentElement())
+    if (!LoadXmlFile(document, text::ResolvePath(strConfigFile))) {
+        m_descriptorRefused = true;
         return false;
+    }
     const XmlNode& root = *document.DocumentElement();
 
     m_id = attributeText(root, "id");
@@ -262,7 +264,7 @@ bool cTheme::LoadTheme()
 {
     m_entries.clear();
     text::XmlDocument document;
-    if (!document.Load(text::ResolvePath(m_configFile)) || !document.DocumentElement())
+    if (!LoadXmlFile(document, text::ResolvePath(m_configFile)))
         return true;
 
     for (const XmlNode* form : ChildElementsNamed(*document.DocumentElement(), "Form")) {
@@ -337,7 +339,7 @@ bool cTheme::demoPicture(const QString& written, QPixmap& picture) const
 
 void cTheme::logRefusal(const QString& what) const
 {
-    LIB_WriteLogFile(QString(), QStringLiteral("界面主题 %1（%2）：%3").arg(m_id, m_configFile, what), 0);
+    LogRefusal(QStringLiteral("界面主题 %1（%2）：%3").arg(m_id, m_configFile, what));
 }
 
 void cTheme::applyParam(QObject* target, const ThemeEntry& entry, const ThemeParam& param) const

@@ -87,7 +87,12 @@ public:
     // Reads the header of the descriptor at that full path; true when the
     // theme is usable (it has an id, and its demo pictures load). ID,
     // ConfigFile and ThemePath are set even when it is not.
+    // A descriptor that is there but does not read goes to the daily log.
     bool Initialize(const QString& strConfigFile);
+    // Whether the last Initialize found a descriptor that does not read (not
+    // well-formed, past the reader's bounds), rather than one it read and
+    // found unusable.
+    bool DescriptorRefused() const { return m_descriptorRefused; }
     // Reads the body into the entry list, replacing what an earlier call
     // read. A descriptor that cannot be parsed leaves the list empty and
     // answers true; a control index that is no number ends the reading with
@@ -116,5 +121,6 @@ private:
     QString m_themePath;
     QString m_configFile;
     bool m_selected = false;
+    bool m_descriptorRefused = false;
     std::vector<ThemeEntry> m_entries;
 };

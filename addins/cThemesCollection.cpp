@@ -90,7 +90,7 @@ bool cThemesCollection::LoadThemes(const QString& strPath)
         return false;
     // A staging folder never bears a theme folder's name, so none is loaded;
     // what cut installs left goes.
-    RemoveLeftStagingFolders(folder.path());
+    SetLeftStagingFoldersAside(folder.path());
     // The file system gives no order of its own here: name order, so that
     // the first theme (the one the main window falls back to) is the same
     // on every workstation.

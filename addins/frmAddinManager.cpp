@@ -242,7 +242,7 @@ bool frmAddinManager::ListDescriptorAssemblies(const QString& descriptor, QStrin
 {
     try {
         text::XmlDocument document;
-        if (!document.Load(text::ResolvePath(descriptor)) || !document.DocumentElement())
+        if (!LoadXmlFile(document, text::ResolvePath(descriptor)))
             return true;
         const QString folder = GetFolderOfPath(descriptor);
         for (const text::XmlNode* runtime : document.DocumentElement()->Elements()) {

@@ -170,11 +170,18 @@ void frmThemeManager::InstallThemePackage()
             const QString folder = folders.value(static_cast<qsizetype>(i));
             const QString relative = QString(folder).replace(u'\\', u'/');
             places << relative;
-            // A descriptor that does not read is not listed; its files are
-            // installed all the same, as the start passes them over.
+            // A descriptor that does not read refuses the package, which
+            // would otherwise cost its reading at every start; one that
+            // reads but is no usable theme (no id, say) is not listed and
+            // its files are installed all the same, as the start passes it
+            // over.
             cTheme staged;
-            if (!staged.Initialize(SetTrailingSlash(stage->path() + u'/' + relative, true) + configFile))
-                continue;
+            if (!staged.Initialize(SetTrailingSlash(stage->path() + u'/' + relative, true) + configFile)) {
+                if (!staged.DescriptorRefused())
+                    continue;
+                ShowInvalidPackage(question, folder.isEmpty() ? configFile : folder + u'\\' + configFile);
+                return;
+            }
             // Two themes of one id in one package: the second would be taken
             // in over the first.
             if (ids.contains(staged.ID().toCaseFolded())) {

@@ -1,8 +1,11 @@
 #include "addins/mUtility.h"
 
 #include "core/config.h"
+#include "core/lasterror.h"
+#include "core/logfile.h"
 #include "platform/text/paths.h"
 #include "platform/text/xmldocument.h"
+#include "platform/ui/browserpane.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/desktop.h"
 
@@ -259,4 +262,29 @@ std::vector<const text::XmlNode*> ChildElementsNamed(const text::XmlNode& elemen
             found.push_back(child);
     }
     return found;
+}
+
+void LogRefusal(const QString& text)
+{
+    const LastErrorRecord before = LastError;
+    LIB_WriteLogFile(QString(), text, 0);
+    LastError = before;
+}
+
+bool LoadXmlFile(text::XmlDocument& document, const QString& path)
+{
+    if (document.Load(path))
+        return true;
+    const QFileInfo file(path);
+    if (file.exists() || file.isSymLink())
+        LogRefusal(QStringLiteral("XML 文件 %1 未读取：%2").arg(path, document.ErrorText()));
+    return false;
+}
+
+void LogRefusedPictures(ui::BrowserPane& pane)
+{
+    QObject::connect(&pane, &ui::BrowserPane::PictureRefused, &pane,
+                     [&pane](const QString& picture, const QString& reason) {
+        LogRefusal(QStringLiteral("网页 %1 的图片 %2 %3，未载入").arg(pane.LocationURL(), picture, reason));
+    });
 }

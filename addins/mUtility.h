@@ -22,7 +22,12 @@
 
 class QWidget;
 
+namespace ui {
+class BrowserPane;
+}
+
 namespace text {
+class XmlDocument;
 class XmlNode;
 }
 
@@ -32,6 +37,22 @@ bool SameIgnoringCase(const QString& text, const char* name);
 
 // The child elements whose local name is the name in any case, in order.
 std::vector<const text::XmlNode*> ChildElementsNamed(const text::XmlNode& element, const char* name);
+
+// Writes the line to the daily log, leaving the last-error record as it
+// was: a log that cannot be written (no LOG folder) must not change what a
+// later failure reports.
+void LogRefusal(const QString& text);
+
+// Reads the XML file into the document. A file that is there but is not
+// read (no regular file, larger than any document, not well-formed, past the
+// reader's bounds) goes to the daily log with its path and the reason, as
+// nobody else learns why a descriptor, an answer or a page was passed over;
+// a missing file does not. The load's result.
+bool LoadXmlFile(text::XmlDocument& document, const QString& path);
+
+// Writes every picture the pane refuses in a page to the daily log, with the
+// page's address and the reason.
+void LogRefusedPictures(ui::BrowserPane& pane);
 
 // The window style StartProgram is given; every style means a normal window.
 inline constexpr qint32 vbNormalFocus = 1;

@@ -2,17 +2,21 @@
 
 #include "platform/text/paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
 const QString kStagingPrefix = QStringLiteral(".install-");
 const QString kLockSuffix = QStringLiteral(".lock");
+const QString kAsideSuffix = QStringLiteral(".removing");
 
 // The stage's lock, taken; none when a running install holds it (or it
 // cannot be made). A lock whose program is gone, or that was taken before
@@ -36,24 +40,66 @@ std::unique_ptr<QLockFile> takeLock(const QString& folder, const QString& stage)
 
 bool IsStagingName(const QString& name)
 {
-    static const QRegularExpression staging(QStringLiteral("^\\.install-[A-Za-z0-9]{6}(\\.lock)?$"));
+    static const QRegularExpression staging(QStringLiteral("^\\.install-[A-Za-z0-9]{6}(\\.lock|\\.removing)?$"));
     return staging.match(name).hasMatch();
 }
 
-void RemoveLeftStagingFolders(const QString& folder)
+namespace {
+
+// The staging folders of the folder by their names (a lock's stage counted
+// too), those set aside left out.
+QSet<QString> stagesIn(const QString& folder)
 {
     QSet<QString> stages;
     for (const QString& name :
          QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (IsStagingName(name))
+        if (IsStagingName(name) && !name.endsWith(kAsideSuffix))
             stages.insert(name.endsWith(kLockSuffix) ? name.chopped(kLockSuffix.size()) : name);
     }
-    for (const QString& stage : stages) {
+    return stages;
+}
+
+}  // namespace
+
+void RemoveLeftStagingFolders(const QString& folder)
+{
+    for (const QString& stage : stagesIn(folder)) {
         // The folder goes while its lock is held, so that no install can
         // take the name meanwhile; the lock goes after it.
         if (const std::unique_ptr<QLockFile> lock = takeLock(folder, stage))
             text::RemoveFolderInside(folder + u'/' + stage, folder);
     }
+}
+
+void SetLeftStagingFoldersAside(const QString& folder)
+{
+    for (const QString& stage : stagesIn(folder)) {
+        const std::unique_ptr<QLockFile> lock = takeLock(folder, stage);
+        if (!lock)
+            continue;
+        const QString path = folder + u'/' + stage;
+        const QFileInfo entry(path);
+        // Only a folder is set aside: a link or a file under a staging name
+        // stays as it is, as RemoveLeftStagingFolders leaves it.
+        if (!entry.exists() || entry.isSymLink() || !entry.isDir())
+            continue;
+        if (!QDir().rename(path, path + kAsideSuffix))
+            text::RemoveFolderInside(path, folder);
+    }
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    // A zero timer fires once the start's own work is done and the event
+    // loop runs; the removal then runs beside the worker's work.
+    QTimer::singleShot(0, application, [folder] {
+        QThreadPool::globalInstance()->start([folder] {
+            for (const QString& name :
+                 QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                if (IsStagingName(name) && name.endsWith(kAsideSuffix))
+                    text::RemoveFolderInside(folder + u'/' + name, folder);
+            }
+        });
+    });
 }
 
 std::unique_ptr<StagingFolder> StagingFolder::Make(const QString& folder)

@@ -1,5 +1,6 @@
 #include "infocenter/frmHelp.h"
 
+#include "addins/mUtility.h"
 #include "core/config.h"
 #include "infocenter/webserver.h"
 #include "platform/runtime/conversion.h"
@@ -291,6 +292,7 @@ frmHelp::frmHelp(QWidget* parent)
     picBrowse = new QWidget(picBack);
     picBrowse->setObjectName(QStringLiteral("picBrowse"));
     wbHelp = new ui::BrowserPane(picBrowse);
+    LogRefusedPictures(*wbHelp);
     wbHelp->setObjectName(QStringLiteral("wbHelp"));
 
     // The header follows the toolbar's height, so the tree and the page
@@ -385,7 +387,7 @@ void frmHelp::LoadHelpContents(const QString& moduleId)
 bool frmHelp::LoadHelpToc(const QString& file, const QString& bookFolder)
 {
     text::XmlDocument document;
-    const text::XmlNode* root = document.Load(file) ? document.DocumentElement() : nullptr;
+    const text::XmlNode* root = LoadXmlFile(document, file) ? document.DocumentElement() : nullptr;
     // A file that does not read adds nothing and is no failure.
     if (!root)
         return true;

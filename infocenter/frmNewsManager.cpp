@@ -234,6 +234,7 @@ frmNewsManager::frmNewsManager(QWidget* parent)
     txtNews->setGeometry(ui::TwipsRect(kBodyLeft, kBodyTop, kBodyWidth, kBodyHeight));
 
     wbNews = new ui::BrowserPane(this);
+    LogRefusedPictures(*wbNews);
     wbNews->setObjectName(QStringLiteral("wbNews"));
     wbNews->setGeometry(txtNews->geometry());
     wbNews->hide();
@@ -564,7 +565,7 @@ bool frmNewsManager::ParseChannelNews(const QString& answerFile)
 {
     try {
         text::XmlDocument document;
-        if (!document.Load(text::ResolvePath(answerFile)))
+        if (!LoadXmlFile(document, text::ResolvePath(answerFile)))
             return false;
         for (const auto& node : document.Nodes()) {
             if (!node->isElement())

@@ -72,7 +72,7 @@ bool ReadNewsXml(const QString& filePath, NewsRecord& record)
     try {
         Err.Clear();
         text::XmlDocument document;
-        if (!document.Load(text::ResolvePath(filePath)) || !document.DocumentElement())
+        if (!LoadXmlFile(document, text::ResolvePath(filePath)))
             return false;
         for (const text::XmlNode* child : document.DocumentElement()->Elements()) {
             const QString name = child->localName;

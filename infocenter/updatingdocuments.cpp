@@ -42,7 +42,7 @@ bool UpdatingDocuments::LoadUpdatings(const QString& strPath, const QString& str
 void UpdatingDocuments::LoadUpdatingFile(const QString& path)
 {
     text::XmlDocument document;
-    if (!document.Load(path))
+    if (!LoadXmlFile(document, path))
         return;
     const text::XmlNode* root = document.DocumentElement();
     if (!root)

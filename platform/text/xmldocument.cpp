@@ -1,11 +1,10 @@
 #include "platform/text/xmldocument.h"
 
 #include "platform/text/codepage.h"
+#include "platform/text/localfile.h"
 
-#include <QFile>
-#include <QHash>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -95,40 +94,34 @@ std::unique_ptr<XmlNode> leaf(XmlNode::Kind kind, const QString& data)
     return node;
 }
 
+// The full name, sharing the local name's text when there is no prefix: a
+// tree of many small elements holds one copy of each name.
+QString sharedName(const QString& localName, QStringView qualifiedName)
+{
+    return qualifiedName == localName ? localName : qualifiedName.toString();
+}
+
 int code(QChar c)
 {
     return c.unicode();
 }
 
-QString textOf(const QChar* begin, qsizetype length)
-{
-    return QString(begin, length);
-}
-
 // A look over the document's own text before Qt reads it. Qt compares each
-// attribute of a start tag with every one before it, and gathers a run of
-// text with all its entity references expanded before handing it over, so
-// neither can be stopped from its tokens: the start tags' attributes are
-// counted here, and the text the references would add is reckoned from the
-// entities the internal subset declares. Once a parameter entity is used
-// there, it may have declared entities this cannot see, and every reference
-// counts as the most Qt expands one entity to. Markup this does not follow
-// is left to Qt to refuse.
+// attribute of a start tag with every one before it, so a tag's attributes
+// are counted here, before Qt is handed the tag. And no document this client
+// reads needs an entity or an attribute default of its own: a document type
+// that declares either is refused before Qt expands anything, which leaves
+// the predefined entities and character references, none of which reads
+// longer than it is written. Markup this does not follow is left to Qt to
+// refuse.
 class SourceCensus {
 public:
-    SourceCensus(const QChar* begin, const QChar* end, qint64 entityLimit, qint64 textLimit)
-        : m_p(begin), m_end(end), m_entityLimit(entityLimit), m_textLimit(textLimit), m_text(end - begin)
-    {
-    }
+    SourceCensus(const QChar* begin, const QChar* end) : m_p(begin), m_end(end) {}
 
     // Why the document is refused; empty when it stays within bounds.
     QString Refusal()
     {
         while (m_p < m_end && m_refusal.isEmpty()) {
-            if (code(*m_p) == '&') {
-                reference();
-                continue;
-            }
             if (code(*m_p) != '<') {
                 ++m_p;
                 continue;
@@ -150,8 +143,6 @@ public:
     }
 
 private:
-    static bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
     bool at(const char* literal) const
     {
         const QChar* p = m_p;
@@ -169,36 +160,12 @@ private:
         m_p += std::min<qsizetype>(m_end - m_p, qstrlen(terminator));
     }
 
-    void skipSpaces()
-    {
-        while (m_p < m_end && isSpace(code(*m_p)))
-            ++m_p;
-    }
-
-    // From an opening quote to past its closing one; the text between.
-    QString literal()
+    // From an opening quote to past its closing one.
+    void skipLiteral()
     {
         const int quote = code(*m_p++);
-        const QChar* begin = m_p;
         while (m_p < m_end && code(*m_p) != quote)
             ++m_p;
-        const QString value = textOf(begin, m_p - begin);
-        if (m_p < m_end)
-            ++m_p;
-        return value;
-    }
-
-    // From an opening quote to past its closing one, adding what the
-    // references between expand to.
-    void expandedLiteral()
-    {
-        const int quote = code(*m_p++);
-        while (m_p < m_end && code(*m_p) != quote && m_refusal.isEmpty()) {
-            if (code(*m_p) == '&')
-                reference();
-            else
-                ++m_p;
-        }
         if (m_p < m_end)
             ++m_p;
     }
@@ -208,7 +175,7 @@ private:
     {
         while (m_p < m_end && code(*m_p) != '>') {
             if (code(*m_p) == '"' || code(*m_p) == '\'')
-                literal();
+                skipLiteral();
             else
                 ++m_p;
         }
@@ -216,53 +183,12 @@ private:
             ++m_p;
     }
 
-    // Past a declaration of the internal subset, adding what the references
-    // in its literals expand to (an attribute's default is expanded once
-    // when declared) and the attributes an attribute-list declaration
-    // declares: each ends in "#REQUIRED", "#IMPLIED" or a default value.
-    void declaration()
-    {
-        const bool attributeList = at("<!ATTLIST");
-        while (m_p < m_end && code(*m_p) != '>' && m_refusal.isEmpty()) {
-            const int c = code(*m_p);
-            if (c != '"' && c != '\'') {
-                if (attributeList && (at("#REQUIRED") || at("#IMPLIED")))
-                    declareAttributes(1);
-                ++m_p;
-                continue;
-            }
-            if (attributeList)
-                declareAttributes(1);
-            expandedLiteral();
-        }
-        if (m_p < m_end)
-            ++m_p;
-    }
-
-    // Qt weighs every attribute the internal subset declares against every
-    // start tag of the document.
-    void declareAttributes(qint64 count)
-    {
-        m_declaredAttributes += count;
-        if (m_declaredAttributes > kMaxXmlDeclaredAttributes)
-            m_refusal = QStringLiteral("the document declares more than %1 attributes").arg(kMaxXmlDeclaredAttributes);
-    }
-
-    // A parameter entity can declare entities and attributes this does not
-    // see, ahead of the ones it does: as many attributes as its text can
-    // hold, each in at least ten characters (' a (b) "c"').
-    void parameterEntityUsed()
-    {
-        m_opaque = true;
-        declareAttributes(m_entityLimit / 10);
-    }
-
     void doctype()
     {
         m_p += 9;
         while (m_p < m_end && code(*m_p) != '[' && code(*m_p) != '>') {
             if (code(*m_p) == '"' || code(*m_p) == '\'')
-                literal();
+                skipLiteral();
             else
                 ++m_p;
         }
@@ -273,135 +199,34 @@ private:
         skipDeclaration();
     }
 
+    // A parameter entity is an entity declaration too, and none can be
+    // referenced without one: the internal subset is read to its end or to
+    // the first declaration refused.
     void internalSubset()
     {
-        while (m_p < m_end) {
+        while (m_p < m_end && m_refusal.isEmpty()) {
             if (code(*m_p) == ']') {
                 ++m_p;
                 return;
             }
-            if (at("<!--"))
+            if (at("<!--")) {
                 skipPast("-->");
-            else if (at("<?"))
+            } else if (at("<?")) {
                 skipPast("?>");
-            else if (at("<!ENTITY"))
-                entityDeclaration();
-            else if (code(*m_p) == '<')
-                declaration();
-            else if (code(*m_p++) == '%')
-                parameterEntityUsed();
-        }
-    }
-
-    void entityDeclaration()
-    {
-        m_p += 8;
-        skipSpaces();
-        bool parameter = false;
-        if (m_p < m_end && code(*m_p) == '%') {
-            parameter = true;
-            ++m_p;
-            skipSpaces();
-        }
-        const QString entity = name();
-        skipSpaces();
-        // The first declaration of a name is the one that holds.
-        if (m_p < m_end && (code(*m_p) == '"' || code(*m_p) == '\'')) {
-            const QString value = literal();
-            if (!parameter && !m_values.contains(entity))
-                m_values.insert(entity, value);
-        }
-        skipDeclaration();
-    }
-
-    QString name()
-    {
-        const QChar* begin = m_p;
-        while (m_p < m_end) {
-            const int c = code(*m_p);
-            if (isSpace(c) || c == ';' || c == '<' || c == '>' || c == '&' || c == '"' || c == '\'' || c == '%')
-                break;
-            ++m_p;
-        }
-        return textOf(begin, m_p - begin);
-    }
-
-    // At "&": past the reference, adding what it expands to.
-    void reference()
-    {
-        ++m_p;
-        qint64 length = 1;
-        if (m_p < m_end && code(*m_p) == '#') {
-            skipPast(";");
-        } else {
-            const QString entity = name();
-            if (m_p < m_end && code(*m_p) == ';') {
+            } else if (at("<!ENTITY")) {
+                m_refusal = QStringLiteral("the document type declares an entity");
+            } else if (at("<!ATTLIST")) {
+                m_refusal = QStringLiteral("the document type declares an attribute list");
+            } else if (code(*m_p) == '<') {
                 ++m_p;
-                length = expandedLength(entity, 0);
-            }
-        }
-        m_text += length;
-        if (m_text > m_textLimit)
-            m_refusal = QStringLiteral("the document's entities expand past %1 characters").arg(m_textLimit);
-    }
-
-    // The most characters a reference to the entity stands for, its own
-    // references expanded; reckoned once per entity.
-    qint64 expandedLength(const QString& entity, int nesting)
-    {
-        static const QSet<QString> predefined{QStringLiteral("lt"), QStringLiteral("gt"), QStringLiteral("amp"),
-                                              QStringLiteral("apos"), QStringLiteral("quot")};
-        if (predefined.contains(entity))
-            return 1;
-        if (const auto known = m_lengths.constFind(entity); known != m_lengths.constEnd())
-            return *known;
-        if (m_opaque || nesting >= kMaxXmlDepth || m_expanding.contains(entity))
-            return m_entityLimit;
-        // Qt loads no external entity: it expands only what it was given.
-        const auto declared = m_values.constFind(entity);
-        if (declared == m_values.constEnd())
-            return 1;
-        m_expanding.insert(entity);
-        const QString& value = *declared;
-        qint64 length = 0;
-        for (qsizetype i = 0; i < value.size() && length < m_entityLimit; ++i) {
-            if (value[i] == u'%') {
-                length = m_entityLimit;
-            } else if (value[i] == u'&') {
-                const qsizetype end = value.indexOf(u';', i);
-                if (end < 0) {
-                    ++length;
-                    continue;
-                }
-                const QStringView reference = QStringView(value).mid(i + 1, end - i - 1);
-                if (reference.startsWith(u'#'))
-                    length += referencesMarkup(reference) ? m_entityLimit : 1;
-                else
-                    length += expandedLength(reference.toString(), nesting + 1);
-                i = end;
+                skipDeclaration();
             } else {
-                ++length;
+                ++m_p;
             }
         }
-        m_expanding.remove(entity);
-        length = std::min(length, m_entityLimit);
-        m_lengths.insert(entity, length);
-        return length;
     }
 
-    // A character reference in an entity's value is replaced when the entity
-    // is declared, and what it gives is read again at each use: an "&" or a
-    // "<" so given can bring any entity or markup.
-    static bool referencesMarkup(QStringView reference)
-    {
-        bool ok = false;
-        const uint character = reference.startsWith(u"#x") ? reference.mid(2).toUInt(&ok, 16)
-                                                            : reference.mid(1).toUInt(&ok, 10);
-        return !ok || character == '&' || character == '<' || character == '%';
-    }
-
-    // At "<" of a start tag: past its ">", counting its attributes by their
-    // "=" and the references in their values.
+    // At "<" of a start tag: past its ">", counting its attributes by their "=".
     void startTag()
     {
         ++m_p;
@@ -415,7 +240,7 @@ private:
             if (c == '<')
                 return;
             if (c == '"' || c == '\'') {
-                expandedLiteral();
+                skipLiteral();
                 continue;
             }
             if (c == '=' && ++attributes > kMaxXmlAttributes)
@@ -426,27 +251,8 @@ private:
 
     const QChar* m_p;
     const QChar* m_end;
-    const qint64 m_entityLimit;
-    const qint64 m_textLimit;
-    qint64 m_text;
-    QHash<QString, QString> m_values;
-    QHash<QString, qint64> m_lengths;
-    QSet<QString> m_expanding;
-    bool m_opaque = false;
-    qint64 m_declaredAttributes = 0;
     QString m_refusal;
 };
-
-qint64 textLimit(qint64 sourceLength)
-{
-    return kXmlTextAllowance + kXmlTextPerSourceCharacter * sourceLength;
-}
-
-QString census(const QString& text, qint64 entityLimit)
-{
-    return SourceCensus(text.constData(), text.constData() + text.size(), entityLimit, textLimit(text.size()))
-        .Refusal();
-}
 
 }  // namespace
 
@@ -525,41 +331,46 @@ bool XmlNode::HasAttribute(const QString& name) const
 
 bool XmlDocument::Load(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_nodes.clear();
-        m_error = file.errorString();
+    m_nodes.clear();
+    // A link is followed to the file it names, which must then be a regular
+    // file no larger than any document: its size is known before a byte of
+    // it is read, and a FIFO or a device is never waited on.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const std::optional<QByteArray> bytes = ReadRegularFile(target.isEmpty() ? path : target, kMaxXmlBytes, &m_error);
+    if (!bytes)
         return false;
-    }
-    return LoadBytes(file.readAll());
+    return LoadBytes(*bytes);
 }
 
 bool XmlDocument::LoadBytes(const QByteArray& bytes)
 {
     m_nodes.clear();
     m_error.clear();
+    if (bytes.size() > kMaxXmlBytes) {
+        m_error = QStringLiteral("the document is larger than %1 bytes").arg(kMaxXmlBytes);
+        return false;
+    }
     QXmlStreamReader reader;
     QString refusal;
     const std::optional<QString> decoded = decodedDocument(bytes, refusal);
     if (decoded) {
-        refusal = census(*decoded, reader.entityExpansionLimit());
+        refusal = SourceCensus(decoded->constData(), decoded->constData() + decoded->size()).Refusal();
         reader.addData(*decoded);
     }
     if (!refusal.isEmpty()) {
         m_error = refusal;
         return false;
     }
-    // What the census could not see (elements and attributes that entities
-    // bring) is counted on Qt's tokens.
-    const qint64 maxText = textLimit(decoded->size());
-    qint64 text = 0;
+    // Every element, attribute, text, comment and instruction is a node of
+    // the tree, which costs far more than its markup.
+    qint64 nodes = 0;
+    const auto count = [&](qsizetype added) {
+        nodes += added;
+        if (nodes > kMaxXmlNodes)
+            reader.raiseError(QStringLiteral("the document holds more than %1 nodes").arg(kMaxXmlNodes));
+    };
     std::vector<qsizetype> namespacesOpened;
     qsizetype namespacesInScope = 0;
-    const auto count = [&](qsizetype length) {
-        text += length;
-        if (text > maxText)
-            reader.raiseError(QStringLiteral("the document's text exceeds %1 characters").arg(maxText));
-    };
 
     std::vector<std::unique_ptr<XmlNode>> top;
     std::vector<XmlNode*> open;
@@ -574,10 +385,12 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
     // Adjacent character tokens (text broken by an entity reference) are one node.
     const auto appendText = [&](XmlNode::Kind kind, const QString& data) {
         std::vector<std::unique_ptr<XmlNode>>& siblings = open.empty() ? top : open.back()->children;
-        if (kind == XmlNode::Kind::Text && !siblings.empty() && siblings.back()->kind == XmlNode::Kind::Text)
+        if (kind == XmlNode::Kind::Text && !siblings.empty() && siblings.back()->kind == XmlNode::Kind::Text) {
             siblings.back()->data += data;
-        else
+        } else {
+            count(1);
             place(leaf(kind, data));
+        }
     };
 
     while (!reader.atEnd()) {
@@ -599,13 +412,17 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
                     QStringLiteral("more than %1 namespace declarations are in scope").arg(kMaxXmlNamespacesInScope));
                 break;
             }
+            count(1 + attributes.size());
+            if (reader.hasError())
+                break;
             auto element = std::make_unique<XmlNode>();
             element->localName = reader.name().toString();
-            element->qualifiedName = reader.qualifiedName().toString();
+            element->qualifiedName = sharedName(element->localName, reader.qualifiedName());
+            element->attributes.reserve(static_cast<std::size_t>(attributes.size()));
             for (const QXmlStreamAttribute& attribute : attributes) {
-                count(attribute.value().size());
+                const QString name = attribute.name().toString();
                 element->attributes.push_back(
-                    {attribute.name().toString(), attribute.qualifiedName().toString(), attribute.value().toString()});
+                    {name, sharedName(name, attribute.qualifiedName()), attribute.value().toString()});
             }
             open.push_back(place(std::move(element)));
             break;
@@ -616,26 +433,29 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
             namespacesOpened.pop_back();
             break;
         case QXmlStreamReader::Characters:
-            count(reader.text().size());
-            if (reader.hasError())
-                break;
             if (reader.isCDATA())
                 appendText(XmlNode::Kind::CData, reader.text().toString());
             else if (!reader.isWhitespace())
                 appendText(XmlNode::Kind::Text, reader.text().toString());
             break;
         case QXmlStreamReader::Comment:
-            count(reader.text().size());
+            count(1);
             place(leaf(XmlNode::Kind::Comment, reader.text().toString()));
             break;
         case QXmlStreamReader::ProcessingInstruction: {
-            count(reader.processingInstructionData().size());
+            count(1);
             auto instruction = leaf(XmlNode::Kind::ProcessingInstruction, reader.processingInstructionData().toString());
             instruction->localName = reader.processingInstructionTarget().toString();
             instruction->qualifiedName = instruction->localName;
             place(std::move(instruction));
             break;
         }
+        case QXmlStreamReader::DTD:
+            // The census refused every declared entity already; this holds
+            // should Qt ever find one the census did not see.
+            if (!reader.entityDeclarations().isEmpty())
+                reader.raiseError(QStringLiteral("the document type declares an entity"));
+            break;
         default:
             break;
         }

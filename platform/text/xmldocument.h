@@ -10,14 +10,17 @@
 //
 // A document comes from packages and servers nobody here controls, so the
 // reader refuses, as not readable, one that would cost more than any real
-// descriptor or page: nesting deeper than kMaxXmlDepth, an element with more
-// than kMaxXmlAttributes attributes or kMaxXmlNamespacesInScope namespace
-// declarations in scope, a document type declaring more than
-// kMaxXmlDeclaredAttributes attributes, and text that entity references
-// would expand past kXmlTextAllowance characters plus
-// kXmlTextPerSourceCharacter per character of the document itself. The
-// bounds are taken on the decoded text, which is what the reader reads. The
-// tree is walked and destroyed without recursion.
+// descriptor or page: a file or a document of more than kMaxXmlBytes bytes
+// (a file's size is known before it is read), a document type that declares
+// an entity or an attribute list (no document this client reads needs one:
+// the predefined entities and character references are all it takes), more
+// than kMaxXmlNodes elements, attributes, texts, comments and instructions,
+// nesting deeper than kMaxXmlDepth, an element with more than
+// kMaxXmlAttributes attributes or kMaxXmlNamespacesInScope namespace
+// declarations in scope. The bounds are taken on the decoded text, which is
+// what the reader reads. A reading then costs a few times the document's
+// size, and its tree a few hundred bytes a node at most. The tree is walked
+// and destroyed without recursion.
 
 #include <QString>
 
@@ -29,9 +32,8 @@ namespace text {
 inline constexpr int kMaxXmlDepth = 256;
 inline constexpr int kMaxXmlAttributes = 256;
 inline constexpr int kMaxXmlNamespacesInScope = 256;
-inline constexpr int kMaxXmlDeclaredAttributes = 1024;
-inline constexpr qint64 kXmlTextAllowance = 8 * 1024 * 1024;
-inline constexpr qint64 kXmlTextPerSourceCharacter = 2;
+inline constexpr qint64 kMaxXmlBytes = 4 * 1024 * 1024;
+inline constexpr qint64 kMaxXmlNodes = 100000;
 
 struct XmlAttribute {
     QString localName;      // "id"
@@ -75,7 +77,9 @@ public:
 
 class XmlDocument {
 public:
-    // Reads the file whole. A byte-order mark, or a "<" in UTF-16 or UTF-32
+    // Reads the file whole, when it is a regular file (or a link to one) of
+    // at most kMaxXmlBytes: a FIFO, a device or a larger file is refused
+    // before it is read. A byte-order mark, or a "<" in UTF-16 or UTF-32
     // at its start, says its encoding; otherwise its own declaration does:
     // UTF-8 (also without a declaration), or a GB encoding (gb2312, gbk,
     // gb18030) read through the workstation's code page, which holds all

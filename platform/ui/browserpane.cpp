@@ -249,6 +249,7 @@ bool BrowserPane::open(const Visit& visit)
 void BrowserPane::showHtml(const QString& html, const QUrl& base)
 {
     m_view->clear();
+    m_refusalsReported.clear();
     // Pictures and links of the page are found beside it.
     m_view->document()->setBaseUrl(base);
     m_view->setHtml(html);
@@ -281,7 +282,7 @@ void BrowserPane::linkClicked(const QUrl& link)
     go({path, m_folder});
 }
 
-QVariant BrowserPane::pageResource(int type, const QUrl& name) const
+QVariant BrowserPane::pageResource(int type, const QUrl& name)
 {
     const QUrl url = m_view->document()->baseUrl().resolved(name);
     if (type != QTextDocument::ImageResource) {
@@ -293,16 +294,32 @@ QVariant BrowserPane::pageResource(int type, const QUrl& name) const
         return bytes ? QVariant(*bytes) : RefusedStyleSheet();
     }
     QImage picture;
+    QString refusal;
     if (isDataAddress(url)) {
         // A picture written into the page itself names no file.
-        picture = ui::DecodePicture(DataAddressBytes(url), kPicturePixelLimit);
+        picture = ui::DecodePicture(DataAddressBytes(url), kPicturePixelLimit, &refusal);
     } else if (!m_folder.isEmpty() && url.isLocalFile()) {
-        const QString path = text::CanonicalPathInside(text::ResolvePath(url.toLocalFile()), m_folder);
+        const QString written = text::ResolvePath(url.toLocalFile());
+        const QString path = text::CanonicalPathInside(written, m_folder);
         if (!path.isEmpty())
-            picture = ui::ReadLocalPicture(path, kLocalFileLimit);
+            picture = ui::ReadLocalPicture(path, kLocalFileLimit, kPicturePixelLimit, &refusal);
+        else if (QFileInfo(written).exists() || QFileInfo(written).isSymLink())
+            refusal = QStringLiteral("不在网页所在的文件夹中");
     }
+    if (!refusal.isEmpty())
+        reportRefusal(url, refusal);
     // A pixmap, as the document draws pictures on the window's thread.
     return picture.isNull() ? PicturePlaceholder() : QVariant(QPixmap::fromImage(picture));
+}
+
+void BrowserPane::reportRefusal(const QUrl& picture, const QString& reason)
+{
+    // A data address may be megabytes long: the log takes its start.
+    const QString name = picture.toString(QUrl::RemoveQuery).left(200);
+    if (m_refusalsReported.contains(name))
+        return;
+    m_refusalsReported.insert(name);
+    emit PictureRefused(name, reason);
 }
 
 void BrowserPane::keepPictures()

@@ -35,6 +35,7 @@
 
 #include <QString>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 class QTextBrowser;
@@ -96,6 +97,10 @@ signals:
     void CommandStateChange(int command, bool enable);
     // An address has been opened (also one that showed an error page).
     void NavigateComplete(const QString& address);
+    // A picture the page names was refused (not a regular file, too large,
+    // too many pixels, outside the page's folder), once for each page shown:
+    // the worker sees only an empty space, so the owner tells the log.
+    void PictureRefused(const QString& picture, const QString& reason);
 
 private:
     // An opened address with the folder its local pages may reach (empty for
@@ -112,7 +117,8 @@ private:
     void linkClicked(const QUrl& link);
     // A picture of the page (always one: the picture, or an empty stand-in
     // for one refused or undecodable) or a style sheet.
-    QVariant pageResource(int type, const QUrl& name) const;
+    QVariant pageResource(int type, const QUrl& name);
+    void reportRefusal(const QUrl& picture, const QString& reason);
     void keepPictures();
     void reportHistory(bool couldGoBack, bool couldGoForward);
 
@@ -123,6 +129,8 @@ private:
     QString m_folder;
     QString m_location;
     QString m_lastError;
+    // The refused pictures of the page shown that were reported already.
+    QSet<QString> m_refusalsReported;
     int m_fetchTimeout = kDefaultFetchTimeout;
 };
 

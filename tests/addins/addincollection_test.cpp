@@ -12,6 +12,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "tests/addins/sampleaddins.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/pagepictures.h"
 #include "tests/support/testdatabase.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -249,6 +252,28 @@ TEST_F(AddinCollectionTest, initialize_without_loading_reads_the_identity_only_a
         EXPECT_EQ(Str(bad.AddinPath), Str(QFileInfo(path).path()));
     }
     EXPECT_TRUE(messages.messages().empty());
+}
+
+// The worker sees an add-in without its picture: why goes to the log.
+TEST_F(AddinCollectionTest, a_picture_refused_as_an_addins_icon_or_picture_is_logged_and_the_addin_loads)
+{
+    const QString folder = descriptor(QStringLiteral("pictures"),
+                                      R"x(<addin id="pics" name="图" icon="bomb.png" pic="pipe.png"/>)x");
+    QFile bomb(folder + QStringLiteral("/bomb.png"));
+    ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
+    bomb.write(testsupport::PngClaiming(100000, 100000));
+    bomb.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.png")).constData(), 0600), 0);
+    // A missing picture is no refusal.
+    descriptor(QStringLiteral("missing"), R"x(<addin id="missing" icon="none.png"/>)x");
+    const qsizetype logged = client.logLines().size();
+    load();
+    EXPECT_EQ(ids(), "missing,pics");
+    EXPECT_TRUE(addins.Addins().Item(QStringLiteral("pics"))->DemoIcon.isNull());
+    const QStringList lines = client.logLines().mid(logged);
+    ASSERT_EQ(lines.size(), 2) << Str(lines.join(u'\n'));
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("pics")) && lines[0].contains(QStringLiteral("bomb.png"))) << Str(lines[0]);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("pics")) && lines[1].contains(QStringLiteral("pipe.png"))) << Str(lines[1]);
 }
 
 TEST_F(AddinCollectionTest, keys_keep_their_order_compare_in_any_case_and_a_second_key_raises_457)

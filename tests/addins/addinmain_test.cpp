@@ -25,12 +25,30 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPluginLoader>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
 using testsupport::Str;
+
+QStringList entriesOf(const QString& path)
+{
+    QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// What a start sets aside is removed beside the worker's work, once the
+// main window is up: this waits until the folder holds none of it.
+bool asideRemoved(const QString& folder)
+{
+    return QTest::qWaitFor(
+        [&] { return entriesOf(folder).filter(QStringLiteral(".removing")).isEmpty(); }, 60000);
+}
 
 QStringList journal(const QString& file)
 {
@@ -202,11 +220,14 @@ TEST_F(AddinMainWindowTest, a_theme_applied_in_the_theme_manager_is_the_one_the_
 
 TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_passed_over_at_start)
 {
-    // Too deep to take apart recursively, and expanding to 800 million
-    // characters (also behind an encoding that hides its markup): the start
-    // passes them over and takes the rest.
+    // Too deep to take apart recursively, declaring entities (one of them
+    // expanding to 800 million characters, also behind an encoding that
+    // hides its markup): the start passes them over, says so in the log,
+    // and takes the rest.
     const std::pair<const char*, QByteArray> unreadable[] = {{"deep", testsupport::DeepUnclosedXml()},
                                                              {"entity", testsupport::ExpandingEntityXml()},
+                                                             {"late", testsupport::LateDeclaredEntityXml()},
+                                                             {"elements", testsupport::EntityElementsXml()},
                                                              {"hidden", testsupport::DisguisedExpandingEntityXml()}};
     const QString themes = gstrPaths[0] + QStringLiteral("themes/divo.vorlex.zi4.");
     for (const auto& [name, xml] : unreadable) {
@@ -223,10 +244,18 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
     good.write(bandTheme("good", "好", "10,20,30"));
     good.close();
 
+    const qsizetype logged = folder.logLines().size();
     frmMain* main = loadMain();
     ASSERT_EQ(frmMain::Instance(), main);
     EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "sample");
     EXPECT_EQ(journal(library), QStringList{QStringLiteral("Recorder.Record(text:0002)")});
+    const QStringList lines = folder.logLines().mid(logged);
+    for (const auto& [name, xml] : unreadable) {
+        const QString addinFile = QStringLiteral("addins/%1/addin.xml").arg(QLatin1String(name));
+        const QString themeFile = QStringLiteral("divo.vorlex.zi4.%1.1/theme.xml").arg(QLatin1String(name));
+        EXPECT_EQ(lines.filter(addinFile).size(), 1) << name << ": " << Str(lines.join(u'\n'));
+        EXPECT_EQ(lines.filter(themeFile).size(), 1) << name << ": " << Str(lines.join(u'\n'));
+    }
     EXPECT_EQ(Str(gstrStyleID), "good");
     EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(10, 20, 30));
     EXPECT_EQ(messages.stepsLeft(), 0u);
@@ -275,11 +304,63 @@ TEST_F(AddinMainWindowTest, staging_folders_cut_installs_left_are_neither_loaded
     EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "sample");
     EXPECT_TRUE(started.empty()) << Str(started.front().target) << " " << Str(started.front().arguments.join(u' '));
     EXPECT_TRUE(gThemes->Themes().empty());
-    const auto entries = [](const QString& path) {
-        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    };
-    EXPECT_EQ(entries(addins), QStringList{QStringLiteral("sample")});
-    EXPECT_EQ(entries(themes), QStringList());
+    EXPECT_TRUE(asideRemoved(addins));
+    EXPECT_TRUE(asideRemoved(themes));
+    EXPECT_EQ(entriesOf(addins), QStringList{QStringLiteral("sample")});
+    EXPECT_EQ(entriesOf(themes), QStringList());
+    closeMain(*main);
+}
+
+// A cut install may leave tens of thousands of files: removing them before
+// the main window shows held the start up for seconds.
+TEST_F(AddinMainWindowTest, a_large_staging_folder_is_set_aside_at_once_and_removed_after_the_main_window_is_up)
+{
+    const QString addins = gstrPaths[0] + QStringLiteral("addins");
+    ASSERT_TRUE(QDir().mkpath(addins));
+    const QString stage = addintest::CutInstallStage(addins);
+    ASSERT_FALSE(stage.isEmpty());
+    constexpr int kFolders = 100;
+    for (int i = 0; i < kFolders; ++i) {
+        const QString inner = stage + QStringLiteral("/d%1").arg(i);
+        ASSERT_TRUE(QDir().mkpath(inner));
+        for (int j = 0; j < 100; ++j) {
+            QFile file(inner + QStringLiteral("/f%1.bin").arg(j));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+    addin(QStringLiteral("sample"), kSample);
+
+    // The add-ins folder as it stands when the main window first shows.
+    QStringList atShow;
+    int setAsideAtShow = -1;
+    const QString aside = QFileInfo(stage).fileName() + QStringLiteral(".removing");
+    class ShowWatch : public QObject {
+    public:
+        explicit ShowWatch(std::function<void()> seen) : m_seen(std::move(seen)) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<frmMain*>(watched))
+                m_seen();
+            return false;
+        }
+
+    private:
+        std::function<void()> m_seen;
+    } watch([&] {
+        if (!atShow.isEmpty())
+            return;
+        atShow = entriesOf(addins);
+        setAsideAtShow = static_cast<int>(entriesOf(addins + u'/' + aside).size());
+    });
+    qApp->installEventFilter(&watch);
+    frmMain* main = loadMain();
+    qApp->removeEventFilter(&watch);
+    ASSERT_EQ(frmMain::Instance(), main);
+    EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "sample");
+    EXPECT_EQ(atShow, (QStringList{aside, QStringLiteral("sample")}));
+    EXPECT_EQ(setAsideAtShow, kFolders);
+    EXPECT_TRUE(asideRemoved(addins));
+    EXPECT_EQ(entriesOf(addins), QStringList{QStringLiteral("sample")});
     closeMain(*main);
 }
 

@@ -139,20 +139,30 @@ TEST_F(AddinManagerTest, a_package_installs_its_readable_addins_as_status_0_and_
 
 TEST_F(AddinManagerTest, a_package_whose_descriptors_do_not_read_installs_only_its_readable_addin)
 {
-    // Too deep to take apart recursively, and expanding to 800 million
-    // characters (also behind an encoding that hides its markup): each is
-    // refused as a descriptor that does not load.
+    // Too deep to take apart recursively, declaring entities (one of them
+    // expanding to 800 million characters, also behind an encoding that
+    // hides its markup): each is refused as a descriptor that does not load,
+    // with the message, and the log says which file was refused and why.
     open();
+    const qsizetype logged = client.logLines().size();
+    const QString invalid = QStringLiteral("插件文件无效！");
     install({{"deep/addin.xml", testsupport::DeepUnclosedXml()},
              {"entity/addin.xml", testsupport::ExpandingEntityXml()},
+             {"late/addin.xml", testsupport::LateDeclaredEntityXml()},
+             {"elements/addin.xml", testsupport::EntityElementsXml()},
              {"hidden/addin.xml", testsupport::DisguisedExpandingEntityXml()},
              {"good/addin.xml", R"x(<addin id="good" name="好"/>)x"}},
-            {{.text = QStringLiteral("插件文件无效！")},
-             {.text = QStringLiteral("插件文件无效！")},
-             {.text = QStringLiteral("插件文件无效！")}});
+            {{.text = invalid}, {.text = invalid}, {.text = invalid}, {.text = invalid}, {.text = invalid}});
     EXPECT_EQ(ids(), "good");
     EXPECT_EQ(QDir(addinsFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"good"});
     EXPECT_FALSE(window->picProcess->isVisible());
+    const QStringList lines = client.logLines().mid(logged);
+    ASSERT_EQ(lines.size(), 5) << Str(lines.join(u'\n'));
+    for (const char* name : {"deep", "entity", "late", "elements", "hidden"}) {
+        const QString file = QString::fromLatin1(name) + QStringLiteral("/addin.xml");
+        EXPECT_EQ(lines.filter(file).size(), 1) << name << ": " << Str(lines.join(u'\n'));
+    }
+    EXPECT_EQ(lines.filter(QStringLiteral("declares an entity")).size(), 3) << Str(lines.join(u'\n'));
 }
 
 TEST_F(AddinManagerTest, a_package_without_a_descriptor_or_that_is_no_archive_writes_nothing)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ TEST(StagingFolderNames, are_the_install_prefix_and_six_letters_or_digits_with_o
     const Case cases[] = {
         {".install-AbC123", true},
         {".install-AbC123.lock", true},
+        {".install-AbC123.removing", true},
+        {".install-AbC123.lock.removing", false},
         {".install-abc", false},
         {".install-ABCDEFG", false},
         {".install-ABCDE!", false},
@@ -100,6 +103,37 @@ TEST(StagingFolder, only_what_cut_installs_left_is_removed_and_never_through_a_l
     kept.sort();
     EXPECT_EQ(entries(root.path()), kept);
     EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral(".install-Linked"))).isSymLink());
+    EXPECT_EQ(entries(outside.path()), QStringList{QStringLiteral("keep.txt")});
+}
+
+// A start sets a cut install's folder aside at once and removes it only
+// once its own work is done and the event loop runs.
+TEST(StagingFolder, a_start_sets_what_cut_installs_left_aside_and_removes_it_once_the_event_loop_runs)
+{
+    QTemporaryDir root;
+    QTemporaryDir outside;
+    put(outside.filePath(QStringLiteral("keep.txt")));
+    const QString left = addintest::CutInstallStage(root.path());
+    ASSERT_FALSE(left.isEmpty());
+    put(left + QStringLiteral("/deep/addin.xml"), "<addin id=\"left\"/>");
+    const QString name = QFileInfo(left).fileName();
+    // Set aside by an earlier start that ended before it was removed.
+    put(root.filePath(QStringLiteral(".install-Earlie.removing/addin.xml")));
+    ASSERT_TRUE(QFile::link(outside.path(), root.filePath(QStringLiteral(".install-Linked.removing"))));
+    const std::unique_ptr<StagingFolder> running = StagingFolder::Make(root.path());
+    ASSERT_NE(running, nullptr);
+    const QString runningName = QFileInfo(running->path()).fileName();
+
+    SetLeftStagingFoldersAside(root.path());
+    QStringList aside{name + QStringLiteral(".removing"), QStringLiteral(".install-Earlie.removing"),
+                      QStringLiteral(".install-Linked.removing"), runningName, runningName + QStringLiteral(".lock")};
+    aside.sort();
+    EXPECT_EQ(entries(root.path()), aside);
+    EXPECT_TRUE(QFileInfo::exists(root.filePath(name + QStringLiteral(".removing/deep/addin.xml"))));
+
+    QStringList kept{QStringLiteral(".install-Linked.removing"), runningName, runningName + QStringLiteral(".lock")};
+    kept.sort();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entries(root.path()) == kept; }, 60000)) << Str(entries(root.path()).join(u','));
     EXPECT_EQ(entries(outside.path()), QStringList{QStringLiteral("keep.txt")});
 }
 

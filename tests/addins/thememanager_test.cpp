@@ -214,21 +214,38 @@ TEST_F(ThemeManagerTest, a_package_with_two_theme_folders_adds_both_and_shows_th
     EXPECT_EQ(nextStart(), "ab,cd,cur");
 }
 
-TEST_F(ThemeManagerTest, a_package_whose_descriptors_do_not_read_adds_only_its_readable_theme)
+TEST_F(ThemeManagerTest, a_package_whose_descriptor_does_not_read_is_refused_whole_and_logged)
 {
-    // Too deep to take apart recursively, and expanding to 800 million
-    // characters (also behind an encoding that hides its markup): not usable
-    // themes, passed over as a descriptor without an id is.
+    // Too deep to take apart recursively, declaring entities (one of them
+    // expanding to 800 million characters, also behind an encoding that
+    // hides its markup): each package is refused with the descriptor it
+    // names, installs nothing (its readable theme neither), and the log
+    // says which file was refused and why.
     installed(QStringLiteral("divo.vorlex.zi4.cur.1"), descriptor("cur", "当前"));
     open("cur");
-    install({{"divo.vorlex.zi4.deep.1/theme.xml", testsupport::DeepUnclosedXml()},
-             {"divo.vorlex.zi4.entity.1/theme.xml", testsupport::ExpandingEntityXml()},
-             {"divo.vorlex.zi4.hidden.1/theme.xml", testsupport::DisguisedExpandingEntityXml()},
-             {"divo.vorlex.zi4.good.1/theme.xml", descriptor("good", "好")}});
-    EXPECT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(ids(), "cur,good");
-    EXPECT_EQ(keys(), "Acur,Kgood");
-    EXPECT_EQ(nextStart(), "cur,good");
+    const std::pair<const char*, QByteArray> unreadable[] = {
+        {"deep", testsupport::DeepUnclosedXml()},
+        {"entity", testsupport::ExpandingEntityXml()},
+        {"late", testsupport::LateDeclaredEntityXml()},
+        {"elements", testsupport::EntityElementsXml()},
+        {"hidden", testsupport::DisguisedExpandingEntityXml()},
+    };
+    for (const auto& [name, xml] : unreadable) {
+        SCOPED_TRACE(name);
+        const QString folder = QStringLiteral("divo.vorlex.zi4.%1.1").arg(QLatin1String(name));
+        const qsizetype logged = client.logLines().size();
+        install({{"divo.vorlex.zi4.a.1/theme.xml", descriptor("good", "好")},
+                 {folder.toUtf8() + "/theme.xml", xml}},
+                {{.text = QStringLiteral("界面主题文件无效！\n") + folder + QStringLiteral("\\theme.xml")}});
+        EXPECT_EQ(ids(), "cur");
+        EXPECT_EQ(nextStart(), "cur");
+        EXPECT_EQ(QDir(themesFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("divo.vorlex.zi4.cur.1")});
+        const QStringList lines = client.logLines().mid(logged);
+        ASSERT_EQ(lines.size(), 1) << Str(lines.join(u'\n'));
+        EXPECT_TRUE(lines[0].contains(folder + QStringLiteral("/theme.xml"))) << Str(lines[0]);
+    }
+    EXPECT_FALSE(window->picProcess->isVisible());
 }
 
 TEST_F(ThemeManagerTest, the_link_opens_the_makers_home_page_as_the_addin_managers_does)

@@ -5,6 +5,8 @@
 
 #include "db/clientfolder.h"
 #include "platform/text/paths.h"
+#include "tests/support/childpeak.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/str.h"
 
 #include <QDir>
@@ -14,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -195,6 +200,45 @@ TEST(UpdatingDocuments, a_missing_folder_an_empty_path_or_a_file_is_not_listed_a
     EXPECT_FALSE(fresh.LoadUpdatings(QString(), kTag));
     EXPECT_EQ(fresh.UpdatingCount(), 0);
     QDir::setCurrent(current);
+}
+
+// A FIFO in the folder held the window until a writer came, and a link to
+// /dev/zero filled the memory: only regular files are read (a link to one
+// too), and what is passed over is said in the daily log.
+TEST(UpdatingDocuments, a_fifo_or_a_device_in_the_folder_is_passed_over_at_once_and_logged)
+{
+    testsupport::TestClientFolder client;
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("a.xml")), Doc(Props(TagProp() + TimeProp(QStringLiteral("T"))) + Item(QStringLiteral("a"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("b.xml"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("c.xml"))));
+    QTemporaryDir elsewhere;
+    WriteFile(elsewhere.filePath(QStringLiteral("d.xml")), Doc(Props(TagProp() + TimeProp(QStringLiteral("T"))) + Item(QStringLiteral("d"))));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("d.xml")), dir.filePath(QStringLiteral("d.xml"))));
+
+    struct Listed {
+        bool listed = false;
+        char summary[256] = {};
+    };
+    const auto outcome = testsupport::RunInChild(
+        [&] {
+        Listed result;
+        UpdatingDocuments documents;
+        result.listed = documents.LoadUpdatings(dir.path(), kTag);
+        std::string summary;
+        for (const std::string& line : Summary(documents))
+            summary += line + ';';
+        qstrncpy(result.summary, summary.c_str(), sizeof result.summary);
+        return result;
+        },
+        {.seconds = 20, .memoryMiB = 512});
+    ASSERT_TRUE(outcome) << "the listing waited or ran out of memory";
+    EXPECT_TRUE(outcome->report.listed);
+    EXPECT_STREQ(outcome->report.summary, "T|a.xml|a;T|d.xml|d;");
+    const QStringList lines = client.logLines();
+    EXPECT_EQ(lines.filter(QStringLiteral("b.xml")).size(), 1) << Str(lines.join(u'\n'));
+    EXPECT_EQ(lines.filter(QStringLiteral("c.xml")).size(), 1) << Str(lines.join(u'\n'));
+    EXPECT_EQ(lines.size(), 2) << Str(lines.join(u'\n'));
 }
 
 TEST(UpdatingDocuments, a_trailing_separator_reads_the_same_folder_and_the_loader_appends)

@@ -24,6 +24,15 @@ QByteArray DeepUnclosedXml();
 // times: 800 million characters once expanded.
 QByteArray ExpandingEntityXml();
 
+// The first document: a 600 KB document whose entity "a" stands,
+// through an attribute default that names it before "b" is declared, for
+// "b" of 4,000 characters, and is referenced 200,000 times.
+QByteArray LateDeclaredEntityXml();
+
+// A 10 KB document whose entity holds 1,024 empty elements, referenced 2,000
+// times: two million elements once expanded.
+QByteArray EntityElementsXml();
+
 // One element with that many attributes, each of one character.
 QByteArray AttributesXml(int count);
 

@@ -5,6 +5,7 @@
 #include "tests/support/hostilexml.h"
 #include "tests/support/str.h"
 
+#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -13,6 +14,8 @@
 
 #include <map>
 #include <string>
+
+#include <sys/stat.h>
 
 
 namespace {
@@ -153,16 +156,19 @@ ChildLoad LoadInChild(const QByteArray& bytes, testsupport::ChildBounds bounds =
 constexpr long kPeakBoundKiB = 128 * 1024;
 // A refused document is refused before it costs much.
 constexpr long kRefusedPeakBoundKiB = 48 * 1024;
+// What a load that runs away (as the old reader did) may take before its
+// child is stopped.
+constexpr testsupport::ChildBounds kRunaway{.seconds = 30, .memoryMiB = 1024};
 
 TEST(XmlDocument, a_hostile_document_is_refused_or_read_within_bounds_and_never_crashes_the_reader)
 {
     std::map<std::string, ChildLoad> loads;
     for (const testsupport::HostileXml& hostile : testsupport::HostileXmlDocuments()) {
         SCOPED_TRACE(hostile.label);
-        const ChildLoad load = LoadInChild(hostile.bytes);
+        const ChildLoad load = LoadInChild(hostile.bytes, kRunaway);
         loads[hostile.label] = load;
         if (!load.finished) {
-            ADD_FAILURE() << "the load crashed";
+            ADD_FAILURE() << "the load ran past its bounds or crashed";
             continue;
         }
         EXPECT_EQ(load.loaded, !hostile.refused);
@@ -174,8 +180,130 @@ TEST(XmlDocument, a_hostile_document_is_refused_or_read_within_bounds_and_never_
     // What is read at the bounds is read whole.
     EXPECT_EQ(loads["nesting at the bound"].elements, text::kMaxXmlDepth);
     EXPECT_EQ(loads["nesting at the bound"].textLength, 1);
-    EXPECT_EQ(loads["an entity used as a real document would"].textLength, 100 * 1000);
-    EXPECT_EQ(loads["two hundred thousand elements side by side"].elements, 200001);
+}
+
+TEST(XmlDocument, the_predefined_entities_and_character_references_are_read_and_declarations_refused)
+{
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        const char* text;  // the root's text; none when the document is refused
+    };
+    const Case cases[] = {
+        {"the predefined entities", "<r a=\"&quot;&apos;\">&lt;&gt;&amp;&apos;&quot;</r>", "<>&'\""},
+        {"character references", "<r a=\"&#x4E2D;\">&#25991;&#x41;&#128512;</r>", "文A😀"},
+        {"a document type without declarations", "<!DOCTYPE r SYSTEM \"r.dtd\"><r>&amp;</r>", "&"},
+        {"an attribute default", "<!DOCTYPE r [<!ATTLIST r a CDATA \"v\">]><r>x</r>", nullptr},
+        {"an entity", "<!DOCTYPE r [<!ENTITY e \"y\">]><r>x</r>", nullptr},
+        {"an entity after a comment and an element declaration",
+         "<!DOCTYPE r [<!-- ] --><!ELEMENT r ANY><!ENTITY e \"y\">]><r>x</r>", nullptr},
+        {"a parameter entity", "<!DOCTYPE r [<!ENTITY % p \"\">]><r>x</r>", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        text::XmlDocument document;
+        const bool loaded = document.LoadBytes(c.bytes);
+        ASSERT_EQ(loaded, c.text != nullptr) << Str(document.ErrorText());
+        if (!loaded) {
+            EXPECT_TRUE(document.ErrorText().contains(QStringLiteral("declares"))) << Str(document.ErrorText());
+            continue;
+        }
+        EXPECT_EQ(Str(document.DocumentElement()->Text()), c.text);
+    }
+    text::XmlDocument document;
+    ASSERT_TRUE(document.LoadBytes("<r a=\"&quot;&#x4E2D;&amp;\"/>"));
+    EXPECT_EQ(Str(document.DocumentElement()->Attribute(QStringLiteral("a"))), "\"中&");
+}
+
+// Every element and attribute is a node of the tree, which costs far more
+// than its markup: their number is bounded as the depth is.
+TEST(XmlDocument, a_document_of_many_small_nodes_is_read_up_to_the_bound_within_a_bounded_cost)
+{
+    const int elements = static_cast<int>(text::kMaxXmlNodes) - 1;  // with the root
+    const QByteArray atBound = "<r>" + QByteArray("<b/>").repeated(elements) + "</r>";
+    const ChildLoad read = LoadInChild(atBound, kRunaway);
+    ASSERT_TRUE(read.finished);
+    EXPECT_TRUE(read.loaded);
+    EXPECT_EQ(read.elements, text::kMaxXmlNodes);
+    // A few hundred bytes a node, whatever the document's size.
+    EXPECT_LT(read.peakGrowthKiB, text::kMaxXmlNodes * 320 / 1024);
+
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+    };
+    const Case past[] = {
+        {"one element more", "<r>" + QByteArray("<b/>").repeated(elements + 1) + "</r>"},
+        {"attributes", "<r>" + QByteArray("<b x=\"\"/>").repeated(elements / 2 + 1) + "</r>"},
+        {"texts between elements", "<r>" + QByteArray("<b/>x").repeated(elements / 2 + 1) + "</r>"},
+        {"comments", "<r>" + QByteArray("<!---->").repeated(elements + 1) + "</r>"},
+    };
+    for (const Case& c : past) {
+        SCOPED_TRACE(c.label);
+        const ChildLoad load = LoadInChild(c.bytes, kRunaway);
+        ASSERT_TRUE(load.finished);
+        EXPECT_FALSE(load.loaded);
+        EXPECT_TRUE(load.explained);
+        EXPECT_LT(load.peakGrowthKiB, kPeakBoundKiB);
+    }
+}
+
+// The size of a file is known before it is read: a sparse file of two
+// gigabytes costs nothing to write and would cost many to read whole. Nor is
+// a FIFO waited on, nor a device read.
+TEST(XmlDocument, a_file_larger_than_any_document_or_no_regular_file_is_refused_before_it_is_read)
+{
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("theme.xml"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write("<r>"));
+        ASSERT_TRUE(file.resize(qint64{2} << 30));
+    }
+    const QString fifo = dir.filePath(QStringLiteral("fifo.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath(QStringLiteral("zero.xml"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString atLimit = dir.filePath(QStringLiteral("limit.xml"));
+    testfiles::PutBytes(atLimit, "<r>" + QByteArray(text::kMaxXmlBytes - 7, ' ') + "</r>");
+    const QString linked = dir.filePath(QStringLiteral("linked.xml"));
+    ASSERT_TRUE(QFile::link(atLimit, linked));
+    const QString over = dir.filePath(QStringLiteral("over.xml"));
+    testfiles::PutBytes(over, "<r>" + QByteArray(text::kMaxXmlBytes - 6, ' ') + "</r>");
+
+    for (const QString& path : {large, fifo, zero, over}) {
+        SCOPED_TRACE(Str(path));
+        const ChildLoad load = InChild(
+            [&path] {
+            ChildLoad result;
+            text::XmlDocument document;
+            result.loaded = document.Load(path);
+            result.explained = !document.ErrorText().isEmpty();
+            return result;
+            },
+            {.seconds = 20, .memoryMiB = 256});
+        ASSERT_TRUE(load.finished) << "the load ran past its bounds";
+        EXPECT_FALSE(load.loaded);
+        EXPECT_TRUE(load.explained);
+        EXPECT_LT(load.peakGrowthKiB, 4 * 1024);
+    }
+    // A file at the bound reads, also through a link, at a few times its size
+    // (the bytes, the decoded text, and Qt's own copies of both).
+    for (const QString& path : {atLimit, linked}) {
+        SCOPED_TRACE(Str(path));
+        const ChildLoad load = InChild([&path] {
+            ChildLoad result;
+            text::XmlDocument document;
+            result.loaded = document.Load(path);
+            return result;
+        });
+        ASSERT_TRUE(load.finished);
+        EXPECT_TRUE(load.loaded);
+        EXPECT_LT(load.peakGrowthKiB, 16 * text::kMaxXmlBytes / 1024);
+    }
+    text::XmlDocument bytes;
+    EXPECT_FALSE(bytes.LoadBytes(testfiles::ReadBytes(over)));
 }
 
 TEST(XmlDocument, a_tree_deeper_than_any_document_gives_its_text_and_is_taken_apart_without_recursion)

@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -278,11 +280,19 @@ TEST_F(BrowserPaneTest, a_local_page_shows_only_regular_pictures_of_its_own_fold
     for (const Case& c : cases)
         html += u"<img src=\"%1\">"_qs.arg(c.src);
     const QString page = write(u"page/index.htm"_qs, html.toUtf8());
+    QStringList refused;
+    QObject::connect(pane, &BrowserPane::PictureRefused, pane, [&](const QString& picture, const QString& reason) {
+        refused << QFileInfo(QUrl(picture).toLocalFile()).fileName() + u':' + (reason.isEmpty() ? u"?"_qs : u"!"_qs);
+    });
     ASSERT_TRUE(pane->Navigate(page)) << Str(pane->LastError());
     for (const Case& c : cases) {
         SCOPED_TRACE(Str(c.src));
         EXPECT_EQ(pictureShown(c.src), c.shown);
     }
+    // Each refused picture is told once, with its reason, however often the
+    // page asks for it.
+    refused.sort();
+    EXPECT_EQ(Str(refused.join(u',')), "big.png:!,out.png:!,secret.png:!");
 }
 
 TEST_F(BrowserPaneTest, a_refused_picture_stays_an_empty_space_and_its_name_is_never_opened_on_the_disk)
