@@ -472,7 +472,7 @@ TEST_F(ConsignRequest, a_second_desk_holding_the_readers_loans_gets_the_locked_m
     auto other = database.connect();
     other->Begin();
     other->Query("SELECT prop_no FROM lend_lst WHERE cert_id = '" + reader.certId + "' FOR UPDATE");
-    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = testsupport::HeldLockMessage()});
     EXPECT_EQ(desk->SubmitConsignApply(), -1);
     other->Rollback();
 
