@@ -418,6 +418,23 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
             }
         }
 
+        // The attachment question and the price notice come before the
+        // locks: on SQLite a transaction holds the whole library, and no
+        // desk may wait while the worker answers. What the loan rests on is
+        // checked again under the locks below.
+        const QString attachment = field(Copy::Attachment).trimmed();
+        m_strAttachment = attachment;
+        if (!attachment.isEmpty()) {
+            QPointer<frmAttachment> dialog = new frmAttachment(this);
+            dialog->m_frmLend = this;
+            dialog->ShowModal();
+            // The buttons unload it; a dialog closed otherwise goes the same way.
+            LIB_UnloadForm(dialog);
+        }
+        const QString price = field(Copy::Price);
+        if (rt::Val(price) >= LIB_GetSysPara(6).toDouble())
+            LIB_ShowMsg(QStringLiteral("ILT104") + price, 0);
+
         DbTransaction transaction;
         const auto failedQuery = [&transaction] {
             transaction.Rollback();
@@ -457,10 +474,9 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
         refusal = stateRefusal(copyNow(2, 1).toText());
         if (!refusal.isEmpty())
             return refuse(refusal);
-        // The reader's loans stay locked from the counts to the loan, also
-        // while the attachment question and the price notice wait: another
-        // desk lending to the same reader meanwhile would make the counts
-        // wrong. That desk waits at this lock.
+        // The reader's loans stay locked from the counts to the loan:
+        // another desk lending to the same reader meanwhile would make the
+        // counts wrong. That desk waits at this lock.
         SelectResult locked;
         gstrSQL = QStringLiteral("SELECT cert_id FROM lend_lst WHERE cert_id=") + theReader + QStringLiteral(" FOR UPDATE");
         gintRet = LIB_DB_Select(gstrSQL, locked, 0);
@@ -507,19 +523,6 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
         const DueDate due = LoanDueDate(ruleRow, LIB_GetEnv(0).toText(), location);
         if (due.noOpenDay)
             return refuse(NoOpenDayMessage(location));
-
-        const QString attachment = field(Copy::Attachment).trimmed();
-        m_strAttachment = attachment;
-        if (!attachment.isEmpty()) {
-            QPointer<frmAttachment> dialog = new frmAttachment(this);
-            dialog->m_frmLend = this;
-            dialog->ShowModal();
-            // The buttons unload it; a dialog closed otherwise goes the same way.
-            LIB_UnloadForm(dialog);
-        }
-        const QString price = field(Copy::Price);
-        if (rt::Val(price) >= LIB_GetSysPara(6).toDouble())
-            LIB_ShowMsg(QStringLiteral("ILT104") + price, 0);
 
         gstrSQL = QStringLiteral("LT_lendbook_new ") +
                   QStringList{LIB_SqlQuote(certId), LIB_SqlQuote(propNo), LIB_SqlQuote(due.text),
