@@ -45,6 +45,15 @@ DbTransaction::~DbTransaction()
     }
 }
 
+void DbTransaction::Begin()
+{
+    if (m_open)
+        return;
+    LIB_DB_BeginTrans();
+    ++openTransactions;
+    m_open = true;
+}
+
 qint16 DbTransaction::Commit()
 {
     if (!m_open)

@@ -32,6 +32,10 @@ public:
     // Rolls back now, dropping the work left for the commit; a second call,
     // or one after Commit, does nothing.
     void Rollback();
+    // Begins again once the transaction has ended (committed or rolled
+    // back): for a routine that let its locks go while the worker answered
+    // and takes them again to write. Does nothing while it is open.
+    void Begin();
     // Begun and neither committed nor rolled back yet.
     bool IsOpen() const { return m_open; }
 

@@ -135,7 +135,11 @@ qint16 LIB_ErrorHandle()
             LIB_ShowMsg(uniqueKeyMessage(description), 0);
             break;
         case db::ora::ResourceBusy:
-            LIB_ShowMsg(QStringLiteral("E该记录已经被锁定!"), 0);
+            // On SQLite a transaction locks the whole library: the time-out
+            // met another desk's write lock, never a record anyone holds.
+            LIB_ShowMsg(LIB_DB_TransactionHoldsLibrary() ? QString::fromUtf16(kLibraryBusyMessage)
+                                                        : QStringLiteral("E该记录已经被锁定!"),
+                        0);
             break;
         case db::ora::ChildRecordFound:
             LIB_ShowMsg(childRowMessage(description), 0);

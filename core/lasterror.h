@@ -37,6 +37,11 @@ bool LIB_IsConnectionLost(qint32 oraNumber);
 // What kind 1009 shows when the caller left no message of its own.
 inline constexpr char16_t kRowsChangedMessage[] = u"E该记录已被其他工作站修改，请重新读取后再试。";
 
+// What a lock timeout (ORA-00054) tells the worker where a transaction
+// holds the whole library (SQLite): no record is held, another desk is
+// writing and holds the library's write lock, and a try later goes through.
+inline constexpr char16_t kLibraryBusyMessage[] = u"E其他工作站正在使用数据库，请稍后再试!";
+
 // Reports the current failure (the record, or the pending run-time error in
 // Err when nothing is recorded) and clears both. Returns -1 only for run-time
 // error 364, telling the calling window to unload itself.

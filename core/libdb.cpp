@@ -672,6 +672,19 @@ QString LIB_GetServerDate()
     }
 }
 
+bool LIB_DB_TransactionHoldsLibrary()
+{
+    return gOraDatabase && gOraDatabase->connection().backend() == db::Backend::Sqlite;
+}
+
+QString LIB_GetServerDateAfresh()
+{
+    if (!gOraDatabase)
+        return LIB_GetServerDate();
+    const db::Connection::ClockAfresh afresh(gOraDatabase->connection());
+    return LIB_GetServerDate();
+}
+
 qint16 LIB_GetOraVersion()
 {
     gstrSQL = QStringLiteral("select value from NLS_DATABASE_PARAMETERS where PARAMETER='NLS_RDBMS_VERSION'");

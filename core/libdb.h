@@ -75,6 +75,10 @@ inline constexpr char16_t kCommitKeptMessage[] = u"I本次操作在网络中断�
 inline constexpr char16_t kCommitLostMessage[] = u"E本次操作在网络中断时没有提交，数据未作任何修改，请重新操作！";
 inline constexpr char16_t kCommitUnknownMessage[] = u"E网络中断，无法确认本次操作是否已经提交，请查看数据后再操作！";
 qint16 LIB_DB_Rollback();
+// True where a transaction holds the whole library from its begin (SQLite's
+// write lock) rather than the rows it locks: there no transaction may stay
+// open while a window waits for the worker, or every other desk waits too.
+bool LIB_DB_TransactionHoldsLibrary();
 // After a failure, before its report (which clears the record): true when it
 // was a commit whose answer the lost connection took, the server could not
 // say what it kept (a library without commit marks), and the session is
@@ -237,3 +241,9 @@ qint16 LIB_GetOraVersion();
 // the caller goes on to run reaches the server. Any other failure it reports
 // itself, as a run-time error.
 QString LIB_GetServerDate();
+// LIB_GetServerDate read afresh inside an open transaction too, where the
+// layer holds the transaction's first reading (PostgreSQL, whose own clock
+// stands still in a transaction): for an action whose writes go into a
+// transaction of their own, begun after the open one ends. Outside a
+// transaction the same as LIB_GetServerDate; failures as its.
+QString LIB_GetServerDateAfresh();

@@ -5,6 +5,7 @@
 #include "db/demolibrary.h"
 #include "db/schema.h"
 #include "platform/db/connection.h"
+#include "platform/db/sqlitefile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -178,8 +179,19 @@ int main(int argc, char** argv)
             options.workstations.append(QSysInfo::machineHostName());
 
         QDir().mkpath(folder);
-        if (connect.dsn.backend == db::Backend::Sqlite && replace)
-            QFile::remove(connect.dsn.path);
+        if (connect.dsn.backend == db::Backend::Sqlite && replace) {
+            // A client that has the library open would go on writing into
+            // the removed file, and lose every request it took after.
+            if (db::SqliteLibraryInUse(connect.dsn.path))
+                throw std::runtime_error(QStringLiteral("the library %1 is open in a client; close every client that "
+                                                        "opens it, then run --replace again (the library is unchanged)")
+                                             .arg(connect.dsn.path)
+                                             .toStdString());
+            // Its log and shared memory go with it: a log left behind would
+            // be taken for the new file's.
+            for (const char* part : {"", "-wal", "-shm"})
+                QFile::remove(connect.dsn.path + QLatin1String(part));
+        }
         if (connect.dsn.backend == db::Backend::Postgres && !connect.dsn.schema.isEmpty()) {
             db::ConnectOptions server = connect;
             server.dsn.schema.clear();

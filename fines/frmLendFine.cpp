@@ -202,31 +202,38 @@ bool refuseText(QLineEdit* box, const QString& boxName, const QString& text, qsi
     return true;
 }
 
-// The bill number's use decided inside the operation's transaction: the
+// The bill numbers' use decided inside the operation's transaction: the
 // check before the question ran outside any lock, and two desks (logged in
 // as one worker, making the same default number in the same second, or two
-// workers typing one number) can take the same number at once. The number is
-// held until the commit (FineBillHoldName): a desk that holds one another
-// desk holds waits for that desk's commit or rollback (the layer's lock
-// timeout at most), then counts the number's uses as they stand, the other
-// desk's deposit among them, and bills other windows wrote. The library's
-// database needs no table of the client's for it. 1 when the number is used,
-// 0 when it is this desk's, -1 after a failure, reported with the
-// transaction rolled back.
-qint32 claimBillNo(DbTransaction& transaction, const QString& bill)
+// workers typing one number) can take the same number at once. Each number
+// the operation writes (a settlement's uncollected and points parts carry
+// their own, the number with "C" or "F" after it) is held until the commit
+// (FineBillHoldName): a desk that holds one another desk holds waits for
+// that desk's commit or rollback (the layer's lock timeout at most), then
+// counts the number's uses as they stand, the other desk's deposit among
+// them, and bills other windows wrote. The library's database needs no table
+// of the client's for it. 1 when a number is used, 0 when all are this
+// desk's, -1 after a failure, reported with the transaction rolled back.
+qint32 claimBillNos(DbTransaction& transaction, const QStringList& bills)
 {
-    if (LIB_DB_HoldForTransaction(FineBillHoldName(bill)) != 0) {
-        abandon(transaction);
-        return -1;
+    for (const QString& bill : bills) {
+        if (LIB_DB_HoldForTransaction(FineBillHoldName(bill)) != 0) {
+            abandon(transaction);
+            return -1;
+        }
     }
-    SelectResult counted;
-    gstrSQL = BillNoCountStatement(bill);
-    gintRet = LIB_DB_Select(gstrSQL, counted, 0);
-    if (gintRet != 0) {
-        abandon(transaction);
-        return -1;
+    for (const QString& bill : bills) {
+        SelectResult counted;
+        gstrSQL = BillNoCountStatement(bill);
+        gintRet = LIB_DB_Select(gstrSQL, counted, 0);
+        if (gintRet != 0) {
+            abandon(transaction);
+            return -1;
+        }
+        if (counted.RowCount() > 0 && counted(2, 0).toDouble() >= 1)
+            return 1;
     }
-    return counted.RowCount() > 0 && counted(2, 0).toDouble() >= 1 ? 1 : 0;
+    return 0;
 }
 
 }  // namespace
@@ -386,6 +393,7 @@ qint16 frmLendFine::initShowForm()
         gstrSQL = QStringLiteral(" select obligate,name,credit_num from reader where cert_id = ") + LIB_SqlQuote(gstrCurCertId);
         gintRet = LIB_DB_Select(gstrSQL, reader, 0);
         if (gintRet != 0) {
+            LIB_DB_Rollback();
             LIB_ErrorHandle();
             return -1;
         }
@@ -464,8 +472,8 @@ qint16 frmLendFine::initShowForm()
                       QStringLiteral(" where cert_id = ") + LIB_SqlQuote(gstrCurCertId);
             gintRet = LIB_DB_Execute(gstrSQL, 0);
             if (gintRet != 0) {
+                LIB_DB_Rollback();
                 LIB_ErrorHandle();
-                LIB_DB_CommitTrans();
                 Unload();
                 return -1;
             }
@@ -502,11 +510,20 @@ qint16 frmLendFine::initShowForm()
         }
 
         lblPrint->setText(kPrintCaption + txtTrueFineExceed->text());
+        // Where the transaction holds the whole library, the dialog holds
+        // nothing while the worker works in it: every other desk would wait
+        // for this one. Settlement and waiver lock the reader and read again
+        // what they rest on (the debt, the points, each row still unpaid),
+        // and tell the worker when another desk changed it meanwhile. The
+        // debt's correction goes with the rows' locks, as every way out of
+        // the dialog lets it go where the rows stay held.
+        if (LIB_DB_TransactionHoldsLibrary())
+            LIB_DB_Rollback();
         return 0;
     } catch (...) {
         LIB_SetErrFromCurrentException();
+        LIB_DB_Rollback();
         LIB_ErrorHandle();
-        LIB_DB_CommitTrans();
         Unload();
         return -1;
     }
@@ -675,9 +692,9 @@ void frmLendFine::refuseUsedBill(const QString& bill)
     txtBillNo->setFocus(Qt::OtherFocusReason);
 }
 
-bool frmLendFine::claimBillOrRefuse(DbTransaction& transaction, const QString& bill)
+bool frmLendFine::claimBillOrRefuse(DbTransaction& transaction, const QString& bill, const QStringList& written)
 {
-    const qint32 used = claimBillNo(transaction, bill);
+    const qint32 used = claimBillNos(transaction, written);
     if (used < 0)
         return false;
     if (used >= 1) {
@@ -807,7 +824,9 @@ void frmLendFine::settle()
     }
     txtTrueFineExceed->setText(FineMoneyText(trueFen));
 
-    const QString operationTime = LIB_GetEnv(0).toText();
+    // The click's own time: the dialog's preparation transaction may still
+    // be open, and its clock is not this operation's.
+    const QString operationTime = LIB_GetServerDateAfresh();
     const QString bill = BillNumberFor(operationTime);
     if (refuseText(txtBillNo, QStringLiteral("票据号"), bill, kFineBillWidth))
         return;
@@ -907,6 +926,19 @@ void frmLendFine::settle()
             return;
     }
 
+    // Every number the settlement writes: its deposit rows of the part not
+    // collected and of the points carry their own.
+    QStringList written = {bill};
+    if (uncollectedFen > 0)
+        written << bill + QStringLiteral("C");
+    if (creditFen > 0)
+        written << bill + QStringLiteral("F");
+
+    // The campus-card interface is not in use: a card payment is taken at
+    // the worker's word, asked before anything is locked.
+    if (payType == 1 && LIB_ShowMsg(QStringLiteral("Q未启用一卡通接口,是否确定以刷卡方式结算?"), 0) == 2)
+        return;
+
     // The dialog's row locks go; from here the reader's row is the lock.
     LIB_DB_Rollback();
     DbTransaction transaction;
@@ -922,7 +954,7 @@ void frmLendFine::settle()
         return;
     }
     gdblRedrDebt = static_cast<double>(debtFen) / 100.0;
-    if (!claimBillOrRefuse(transaction, bill))
+    if (!claimBillOrRefuse(transaction, bill, written))
         return;
     // The points this reader holds now: another workstation may have spent
     // them since the dialog read them.
@@ -1005,13 +1037,6 @@ void frmLendFine::settle()
     if (notInMoneyFen > 0)
         LIB_AddJobQty(QStringLiteral("419"), rows, rows, static_cast<double>(notInMoneyFen) / 100.0);
 
-    // The campus-card interface is not in use: a card payment is taken at
-    // the worker's word.
-    if (payType == 1 && LIB_ShowMsg(QStringLiteral("Q未启用一卡通接口,是否确定以刷卡方式结算?"), 0) == 2) {
-        transaction.Rollback();
-        return;
-    }
-
     if (transaction.Commit() != 0) {
         LIB_ErrorHandle();
         return;
@@ -1033,7 +1058,9 @@ void frmLendFine::waive()
     qint16 kind = 0;
     if (LIB_CheckRight(QStringLiteral("4024"), kind, true) == 0)
         return;
-    const QString operationTime = LIB_GetEnv(0).toText();
+    // The click's own time: the dialog's preparation transaction may still
+    // be open, and its clock is not this operation's.
+    const QString operationTime = LIB_GetServerDateAfresh();
     const QString bill = BillNumberFor(operationTime);
     // The waiver's remark is written whole to the row and to the deposit row.
     if (refuseText(txtBillNo, QStringLiteral("票据号"), bill, kFineBillWidth) ||
@@ -1060,7 +1087,7 @@ void frmLendFine::waive()
         return;
     }
     gdblRedrDebt = static_cast<double>(debtFen) / 100.0;
-    if (!claimBillOrRefuse(transaction, bill))
+    if (!claimBillOrRefuse(transaction, bill, {bill}))
         return;
 
     const QString worker = LIB_GetEnv(4).toText();

@@ -128,11 +128,13 @@ private:
     // "ELT179" for a bill number found used, the focus on the box; a default
     // number is taken out of the box again.
     void refuseUsedBill(const QString& bill);
-    // The bill number claimed for this operation inside transaction (the
-    // key that decides between two desks taking one number), or refused:
-    // ELT179 for a number used, the transaction rolled back; a failure
-    // reported. True when the operation may go on.
-    bool claimBillOrRefuse(DbTransaction& transaction, const QString& bill);
+    // The bill numbers the operation writes (written: the bill number the
+    // worker typed or was given, and any made from it) claimed inside
+    // transaction (the key that decides between two desks taking one
+    // number), or refused: ELT179 for bill when any of them is used, the
+    // transaction rolled back; a failure reported. True when the operation
+    // may go on.
+    bool claimBillOrRefuse(DbTransaction& transaction, const QString& bill, const QStringList& written);
     void settle();
     void waive();
     // Runs a button's work; an unexpected failure rolls back, is reported

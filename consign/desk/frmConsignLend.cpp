@@ -418,6 +418,88 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
             }
         }
 
+        // The rule's checks against the reader's loans and the title's copies
+        // on the shelf, as they stand when read: once before the questions,
+        // so that a loan the rule refuses is refused before anything is
+        // asked, and again under the locks below. The rule's row for the
+        // due date; false after a failed read (recorded).
+        qsizetype ruleRow = 0;
+        const auto ruleRefusal = [&](QString& refused) {
+            refused.clear();
+            SelectResult loans;
+            gstrSQL = QStringLiteral("SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, call_no_lst.call_no "
+                                     "FROM lend_lst, item, call_no_lst WHERE lend_lst.cert_id=") +
+                      theReader + QStringLiteral(" AND lend_lst.prop_no=item.prop_no AND item.call_no=call_no_lst.call_no");
+            gintRet = LIB_DB_Select(gstrSQL, loans, 0);
+            if (gintRet != 0)
+                return false;
+            if (!LIB_GetSysPara(4).toBool()) {
+                for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
+                    if (loans(r, 3).toText() == callNo) {
+                        refused = QStringLiteral("ELT118");
+                        return true;
+                    }
+                }
+            }
+            const qint16 rule = FindCircRuleIndex(location, circType, m_varCurRedr(Row, TypeCode).toText());
+            if (rule < 0) {
+                refused = QStringLiteral("ELT119");
+                return true;
+            }
+            ruleRow = rule + 2;
+            const LoanCounts counts = CountLoansAtLocation(loans, location, circType);
+            if (counts.atLocation >= gvarCircRule(ruleRow, kRuleLocationLimit).toDouble()) {
+                refused = QStringLiteral("ELT120");
+                return true;
+            }
+            if (counts.ofTypeAtLocation >= gvarCircRule(ruleRow, kRuleTypeLimit).toDouble()) {
+                refused = QStringLiteral("ELT121");
+                return true;
+            }
+            // A held reservation is the reader's already, kept out of the shelf.
+            if (!heldReservation) {
+                SelectResult onShelf;
+                gstrSQL = QStringLiteral("SELECT count(*) FROM item WHERE call_no=") + LIB_SqlQuote(callNo) +
+                          QStringLiteral(" AND book_stat_code=") + LIB_SqlQuote(kLendableBookState) +
+                          QStringLiteral(" AND book_lend_flag=") + LIB_SqlQuote(BookLendFlag::OnShelf);
+                gintRet = LIB_DB_Select(gstrSQL, onShelf, 0);
+                if (gintRet != 0)
+                    return false;
+                if (onShelf(2, 0).toDouble() <= gvarCircRule(ruleRow, kRuleKeepCopies).toDouble())
+                    refused = QStringLiteral("ELT122");
+            }
+            return true;
+        };
+        if (!ruleRefusal(refusal)) {
+            LIB_ErrorHandle();
+            return -1;
+        }
+        if (!refusal.isEmpty()) {
+            LIB_ShowMsg(refusal, 0);
+            return -1;
+        }
+        if (LoanDueDate(ruleRow, LIB_GetEnv(0).toText(), location).noOpenDay) {
+            LIB_ShowMsg(NoOpenDayMessage(location), 0);
+            return -1;
+        }
+
+        // The attachment question and the price notice come before the
+        // locks: on SQLite a transaction holds the whole library, and no
+        // desk may wait while the worker answers. What the loan rests on is
+        // checked again under the locks below.
+        const QString attachment = field(Copy::Attachment).trimmed();
+        m_strAttachment = attachment;
+        if (!attachment.isEmpty()) {
+            QPointer<frmAttachment> dialog = new frmAttachment(this);
+            dialog->m_frmLend = this;
+            dialog->ShowModal();
+            // The buttons unload it; a dialog closed otherwise goes the same way.
+            LIB_UnloadForm(dialog);
+        }
+        const QString price = field(Copy::Price);
+        if (rt::Val(price) >= LIB_GetSysPara(6).toDouble())
+            LIB_ShowMsg(QStringLiteral("ILT104") + price, 0);
+
         DbTransaction transaction;
         const auto failedQuery = [&transaction] {
             transaction.Rollback();
@@ -472,60 +554,16 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
             return failedQuery();
         if (locked.RowCount() < 1)
             return refuse(QStringLiteral("ELT101"));
-        SelectResult loans;
-        gstrSQL = QStringLiteral("SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, call_no_lst.call_no "
-                                 "FROM lend_lst, item, call_no_lst WHERE lend_lst.cert_id=") +
-                  theReader + QStringLiteral(" AND lend_lst.prop_no=item.prop_no AND item.call_no=call_no_lst.call_no");
-        gintRet = LIB_DB_Select(gstrSQL, loans, 0);
-        if (gintRet != 0)
+        if (!ruleRefusal(refusal))
             return failedQuery();
-
-        if (!LIB_GetSysPara(4).toBool()) {
-            for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
-                if (loans(r, 3).toText() == callNo)
-                    return refuse(QStringLiteral("ELT118"));
-            }
-        }
-        const qint16 rule = FindCircRuleIndex(location, circType, m_varCurRedr(Row, TypeCode).toText());
-        if (rule < 0)
-            return refuse(QStringLiteral("ELT119"));
-        const qsizetype ruleRow = rule + 2;
-        const LoanCounts counts = CountLoansAtLocation(loans, location, circType);
-        if (counts.atLocation >= gvarCircRule(ruleRow, kRuleLocationLimit).toDouble())
-            return refuse(QStringLiteral("ELT120"));
-        if (counts.ofTypeAtLocation >= gvarCircRule(ruleRow, kRuleTypeLimit).toDouble())
-            return refuse(QStringLiteral("ELT121"));
-        // A held reservation is the reader's already, kept out of the shelf.
-        if (!heldReservation) {
-            SelectResult onShelf;
-            gstrSQL = QStringLiteral("SELECT count(*) FROM item WHERE call_no=") + LIB_SqlQuote(callNo) +
-                      QStringLiteral(" AND book_stat_code=") + LIB_SqlQuote(kLendableBookState) +
-                      QStringLiteral(" AND book_lend_flag=") + LIB_SqlQuote(BookLendFlag::OnShelf);
-            gintRet = LIB_DB_Select(gstrSQL, onShelf, 0);
-            if (gintRet != 0)
-                return failedQuery();
-            if (onShelf(2, 0).toDouble() <= gvarCircRule(ruleRow, kRuleKeepCopies).toDouble())
-                return refuse(QStringLiteral("ELT122"));
-        }
+        if (!refusal.isEmpty())
+            return refuse(refusal);
 
         // One reading of the clock for the due date, so that date and time
         // belong to the same moment.
         const DueDate due = LoanDueDate(ruleRow, LIB_GetEnv(0).toText(), location);
         if (due.noOpenDay)
             return refuse(NoOpenDayMessage(location));
-
-        const QString attachment = field(Copy::Attachment).trimmed();
-        m_strAttachment = attachment;
-        if (!attachment.isEmpty()) {
-            QPointer<frmAttachment> dialog = new frmAttachment(this);
-            dialog->m_frmLend = this;
-            dialog->ShowModal();
-            // The buttons unload it; a dialog closed otherwise goes the same way.
-            LIB_UnloadForm(dialog);
-        }
-        const QString price = field(Copy::Price);
-        if (rt::Val(price) >= LIB_GetSysPara(6).toDouble())
-            LIB_ShowMsg(QStringLiteral("ILT104") + price, 0);
 
         gstrSQL = QStringLiteral("LT_lendbook_new ") +
                   QStringList{LIB_SqlQuote(certId), LIB_SqlQuote(propNo), LIB_SqlQuote(due.text),

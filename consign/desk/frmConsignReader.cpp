@@ -33,6 +33,7 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <utility>
 
 LendFineDialog& LendFineDialogHook()
 {
@@ -251,18 +252,25 @@ qint16 frmConsign::LoadConsignReader()
             return -1;
         }
 
-        // An expired card is said at once, but the violations and the debt
-        // are still dealt with; the loans step ends the load.
+        // An expired card is said first, but the violations and the debt
+        // are still dealt with; the loans step ends the load. Said once the
+        // transaction has ended: on SQLite it holds the whole library, and
+        // no desk may wait while the worker reads a box.
         bool expired = false;
+        QString expiredMessage;
         if (m_varCurRedr(Row, CheckValidity).toText() == u"1") {
             const QString from = m_varCurRedr(Row, CardFrom).toText();
             const QString to = m_varCurRedr(Row, CardTo).toText();
             const QString dayFormat = QStringLiteral("yyyy-mm-dd");
             if (rt::Format(Variant(to), dayFormat) < today || rt::Format(Variant(from), dayFormat) > today) {
                 expired = true;
-                LIB_ShowMsg(QStringLiteral("ELT105") + from + u'-' + to, 0);
+                expiredMessage = QStringLiteral("ELT105") + from + u'-' + to;
             }
         }
+        const auto sayExpired = [&expiredMessage] {
+            if (!expiredMessage.isEmpty())
+                LIB_ShowMsg(std::exchange(expiredMessage, QString()), 0);
+        };
 
         if (rt::Val(m_varCurRedr(Row, ViolationCount).toText()) > 0) {
             SelectResult violations;
@@ -352,6 +360,7 @@ qint16 frmConsign::LoadConsignReader()
                 LIB_ErrorHandle();
                 return -1;
             }
+            sayExpired();
 
             if (lines > 0 && !blnCheckAdmAuth(QStringLiteral("ELT106"))) {
                 showWorkingFrame(5);
@@ -367,6 +376,7 @@ qint16 frmConsign::LoadConsignReader()
             LIB_ErrorHandle();
             return -1;
         }
+        sayExpired();
 
         const double debt = m_varCurRedr(Row, Debt).toDouble();
         if (Cents(debt) >= 10) {

@@ -52,6 +52,8 @@ constexpr qint32 kOverdueRowColor = 0x0000FF;
 // A consigned loan's arrival or the returned reader's arrivals changed by
 // another desk between the read and the write.
 const QString kArrivalChanged = QStringLiteral("E该书的委托记录已被其他工作站修改，本次还书未完成，请重新扫描。");
+// The loan changed by another desk while the attachment question waited.
+const QString kLoanChanged = QStringLiteral("E该书的借阅记录已被其他工作站修改，本次还书未完成，请重新扫描。");
 const QString kHandedOnMarkChanged =
     QStringLiteral("E该书的还回记录已被其他工作站修改，未能标记为还书划到。");
 
@@ -110,8 +112,9 @@ qint16 frmConsign::ReturnAtConsignDesk()
         }
 
         // The loan with its copy, reader and card stays locked until the
-        // return is written or refused (also while the attachment question
-        // waits): another desk that wants one of them waits.
+        // return is written or refused (on PostgreSQL also while the
+        // attachment question waits): another desk that wants one of them
+        // waits.
         DbTransaction transaction;
         SelectResult loan;
         gstrSQL = QStringLiteral(" SELECT lend_lst.norm_ret_date, ") +
@@ -128,6 +131,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
                   QStringLiteral("    AND item.prop_no = lend_lst.prop_no") +
                   QStringLiteral("    AND lend_lst.cert_id = reader.cert_id") +
                   QStringLiteral("    AND reader_cert.cert_id = reader.cert_id") + QStringLiteral(" FOR UPDATE");
+        const QString loanStatement = gstrSQL;
         gintRet = LIB_DB_Select(gstrSQL, loan, 0);
         if (gintRet != 0) {
             transaction.Rollback();
@@ -165,7 +169,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
         txtDetail[5]->setText(loan(Row, Loan::CardTo).toText());
         txtDetail[6]->setText(QStringLiteral("?/") + loan(Row, Loan::MaxLoans).toText());
         txtDetail[7]->setText(loan(Row, Loan::YearLoans).toText() + u'/' + loan(Row, Loan::TotalLoans).toText());
-        const double debtBefore = loan(Row, Loan::Debt).toDouble();
+        double debtBefore = loan(Row, Loan::Debt).toDouble();
         txtDetail[8]->setText(Money(debtBefore));
         LoadReaderPortrait(certId, *imgPhoto, ilsPhoto.Image(QStringLiteral("Photo")).pixmap(ilsPhoto.ImageSize()));
         gstrCurCertId = certId;
@@ -174,9 +178,37 @@ qint16 frmConsign::ReturnAtConsignDesk()
 
         const QString attachment = loan(Row, Loan::Attachment).toText();
         if (!attachment.isEmpty()) {
+            // On SQLite the transaction holds the whole library: the worker
+            // answers with nothing locked, and the loan is locked and read
+            // again after; a loan another desk changed meanwhile (returned,
+            // renewed, its attachments or reader changed) is not returned.
+            const bool askUnlocked = LIB_DB_TransactionHoldsLibrary();
+            if (askUnlocked)
+                transaction.Rollback();
             if (LIB_ShowMsg(QStringLiteral("QLT102") + attachment, 0) == 2) {
                 transaction.Commit();
                 return -1;
+            }
+            if (askUnlocked) {
+                transaction.Begin();
+                SelectResult again;
+                gstrSQL = loanStatement;
+                gintRet = LIB_DB_Select(gstrSQL, again, 0);
+                if (gintRet != 0) {
+                    transaction.Rollback();
+                    LIB_ErrorHandle();
+                    return -1;
+                }
+                const auto same = [&](int column) { return again(Row, column).toText() == loan(Row, column).toText(); };
+                if (again.RowCount() < 1 || !same(Loan::PropNo) || !same(Loan::CertId) || !same(Loan::LendDate) ||
+                    !same(Loan::DueDate) || !same(Loan::LendFlag) || !same(Loan::Attachment)) {
+                    transaction.Rollback();
+                    LIB_ShowMsg(kLoanChanged, 0);
+                    return -1;
+                }
+                loan = again;
+                debtBefore = loan(Row, Loan::Debt).toDouble();
+                txtDetail[8]->setText(Money(debtBefore));
             }
         }
         m_strAttachment = attachment;

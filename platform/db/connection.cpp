@@ -471,7 +471,8 @@ void Connection::dropReadAhead() noexcept
 QDateTime Connection::ServerTimestamp()
 {
     settleReadAhead();
-    if (m_txn == TxnState::Open && m_transactionClock)
+    const bool held = m_txn == TxnState::Open && !m_clockAfresh;
+    if (held && m_transactionClock)
         return *m_transactionClock;
     QDateTime now;
     if (m_serverClockAnswer.isValid() && m_serverClockSince.isValid()
@@ -499,7 +500,7 @@ QDateTime Connection::ServerTimestamp()
         if (now.isValid())
             now = now.addMSecs(-now.time().msec());
     }
-    if (m_txn == TxnState::Open && clockStillInTransaction() && now.isValid())
+    if (held && clockStillInTransaction() && now.isValid())
         m_transactionClock = now;
     return now;
 }

@@ -110,6 +110,24 @@ public:
     // whose clock stands still there (PostgreSQL) the first reading holds to
     // the transaction's end.
     QDateTime ServerTimestamp() override;
+    // While one lives, ServerTimestamp reads the clock as outside a
+    // transaction, and the open transaction neither gives its reading nor
+    // keeps this one: for the time of an action whose writes go into a
+    // transaction of their own, begun once the open one has ended.
+    class ClockAfresh {
+    public:
+        explicit ClockAfresh(Connection& connection) : m_connection(connection), m_was(connection.m_clockAfresh)
+        {
+            m_connection.m_clockAfresh = true;
+        }
+        ~ClockAfresh() { m_connection.m_clockAfresh = m_was; }
+        ClockAfresh(const ClockAfresh&) = delete;
+        ClockAfresh& operator=(const ClockAfresh&) = delete;
+
+    private:
+        Connection& m_connection;
+        bool m_was;
+    };
     // How long one answer of the server's clock serves (a minute; tests
     // shorten it).
     void SetServerClockInterval(std::chrono::milliseconds interval) { m_serverClockInterval = interval; }
@@ -519,6 +537,7 @@ private:
     bool m_lost = false;
     // The server's clock as read in the open transaction, when it stands still there.
     std::optional<QDateTime> m_transactionClock;
+    bool m_clockAfresh = false;
     // The server's last answer to the millisecond, and the steady clock
     // started with it.
     QDateTime m_serverClockAnswer;

@@ -69,4 +69,24 @@ bool SqliteFileReader::read(char* buffer, std::int64_t bytes, std::int64_t offse
     return m_file->pMethods->xRead(m_file, buffer, static_cast<int>(bytes), offset) == SQLITE_OK;
 }
 
+bool SqliteLibraryInUse(const QString& databasePath)
+{
+    if (!QFile::exists(databasePath))
+        return false;
+    sqlite3* connection = nullptr;
+    const QByteArray path = QFile::encodeName(databasePath);
+    int rc = sqlite3_open_v2(path.constData(), &connection, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(connection, 0);
+        // Exclusive from its first access, also in the log mode, where the
+        // lock is the file's own and not the shared memory's.
+        rc = sqlite3_exec(connection,
+                          "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master; COMMIT;",
+                          nullptr, nullptr, nullptr);
+    }
+    const bool inUse = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+    sqlite3_close_v2(connection);
+    return inUse;
+}
+
 }  // namespace db

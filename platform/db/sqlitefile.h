@@ -44,4 +44,12 @@ private:
     const char* m_name = nullptr;
 };
 
+// Whether any session, of this process or another, has the SQLite library at
+// databasePath open, asked of SQLite itself: a connection of its own takes
+// the file's exclusive lock at once (no wait), which every open session's
+// shared lock refuses, and lets it go again; when it got the lock, its close
+// leaves the file whole with its log checkpointed. Nothing is created. False
+// when the file is not there or is no library SQLite can lock.
+bool SqliteLibraryInUse(const QString& databasePath);
+
 }  // namespace db

@@ -145,6 +145,7 @@ MessageAnswer ScriptedMessages::showMessage(const MessageRequest& request)
 {
     m_messages.push_back(request);
     const QString what = describe(request);
+    checkWait(what);
     if (!hasButton(request.buttons, request.defaultButton))
         m_failures << QStringLiteral("%1: its default button %2 is none of its buttons").arg(what, nameOf(request.defaultButton));
 
@@ -165,6 +166,7 @@ MessageAnswer ScriptedMessages::showMessage(const MessageRequest& request)
 InputAnswer ScriptedMessages::inputBox(const InputRequest& request)
 {
     m_inputs.push_back(request);
+    checkWait(describe(request));
     Step step;
     if (!takeStep(StepKind::Input, describe(request), step))
         return InputAnswer::cancel();
@@ -176,6 +178,7 @@ int ScriptedMessages::runModal(QDialog& dialog)
     m_dialogs.push_back({dialog.objectName(), dialog.windowTitle(), QDialog::Rejected, false});
     const std::size_t record = m_dialogs.size() - 1;
     const QString what = describe(dialog);
+    checkWait(what);
 
     // A window nobody expected is not shown at all: it would wait for a
     // worker who is not there.
@@ -195,6 +198,7 @@ int ScriptedMessages::popupMenu(const PopupMenuRequest& request)
 {
     m_menus.push_back(request);
     const QString what = describe(request);
+    checkWait(what);
     Step step;
     if (!takeStep(StepKind::Menu, what, step))
         return -1;
@@ -207,6 +211,15 @@ int ScriptedMessages::popupMenu(const PopupMenuRequest& request)
         return -1;
     }
     return chosen;
+}
+
+void ScriptedMessages::checkWait(const QString& what)
+{
+    if (!m_waitCheck)
+        return;
+    const QString fault = m_waitCheck();
+    if (!fault.isEmpty())
+        m_failures << QStringLiteral("%1: %2").arg(what, fault);
 }
 
 int ScriptedMessages::runWithHandler(QDialog& dialog, const ModalHandler& handler, std::size_t record)

@@ -62,6 +62,14 @@ public:
     int runModal(QDialog& dialog) override;
     int popupMenu(const PopupMenuRequest& request) override;
 
+    // Asked as each box, input box, modal window or menu comes, before it
+    // is answered: a text it gives names what is wrong with the program's
+    // state while the worker would be waiting there (a lock still held), and
+    // is kept among the problems with the window it came with. None by
+    // default.
+    using WaitCheck = std::function<QString()>;
+    void setWaitCheck(WaitCheck check) { m_waitCheck = std::move(check); }
+
     // What was shown, in the order it came.
     const std::vector<MessageRequest>& messages() const { return m_messages; }
     const std::vector<InputRequest>& inputs() const { return m_inputs; }
@@ -91,6 +99,7 @@ private:
     // request as unexpected and leaves the queue as it is.
     bool takeStep(StepKind kind, const QString& what, Step& step);
     int runWithHandler(QDialog& dialog, const ModalHandler& handler, std::size_t record);
+    void checkWait(const QString& what);
 
     std::deque<Step> m_steps;
     std::vector<MessageRequest> m_messages;
@@ -98,6 +107,7 @@ private:
     std::vector<ShownDialog> m_dialogs;
     std::vector<PopupMenuRequest> m_menus;
     QStringList m_failures;
+    WaitCheck m_waitCheck;
 };
 
 }  // namespace ui

@@ -651,17 +651,17 @@ TEST_F(CopyAllocationOnPostgres, a_workload_counter_row_held_past_the_lock_timeo
 }
 
 // Another workstation writing on SQLite holds the whole file: the
-// allocation meets the held write lock with the locked message, and nothing
-// else follows.
+// allocation meets the held write lock and is told the library is busy at
+// another desk (no record is locked), and nothing else follows.
 class CopyAllocationOnSqlite : public CopyAllocationTest {};
 
-TEST_F(CopyAllocationOnSqlite, another_workstation_holding_the_write_lock_gets_the_locked_message)
+TEST_F(CopyAllocationOnSqlite, another_workstation_holding_the_write_lock_gets_the_busy_message)
 {
     auto other = database.connect();
     other->Begin();
     other->Execute("UPDATE reader SET dept = dept WHERE cert_id = '" + third + "'");
     const std::string queue = requests();
-    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "其他工作站正在使用数据库，请稍后再试!"});
 
     EXPECT_EQ(allocate(copy), -1);
     other->Rollback();

@@ -485,7 +485,7 @@ TEST_F(ConsignRequest, a_second_desk_holding_the_reader_gets_the_locked_message)
     auto other = database.connect();
     other->Begin();
     other->Query(ReaderLockSql(reader.certId));
-    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = testsupport::HeldLockMessage()});
     EXPECT_EQ(desk->SubmitConsignApply(), -1);
     other->Rollback();
 

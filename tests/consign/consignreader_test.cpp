@@ -381,6 +381,9 @@ TEST_F(ConsignReaderLoading, a_failed_violation_update_is_undone_and_reported_an
     EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
 }
 
+// On SQLite the other desk's transaction holds the whole library: the
+// look-up meets its write lock and is told the library is busy, not that a
+// record is locked.
 TEST_F(ConsignReaderLoading, a_second_desk_holding_the_readers_row_gets_the_locked_message)
 {
     const auto reader = addReader({});
@@ -389,7 +392,7 @@ TEST_F(ConsignReaderLoading, a_second_desk_holding_the_readers_row_gets_the_lock
     other->Begin();
     other->Query("SELECT cert_id FROM reader WHERE cert_id = '" + reader.certId + "' FOR UPDATE");
 
-    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = testsupport::HeldLockMessage()});
     EXPECT_EQ(scan(reader.card), -1);
     other->Rollback();
 

@@ -524,6 +524,67 @@ TEST_F(ConsignReturn, refusals_before_the_return_leave_the_loan)
 }
 
 
+// On SQLite a transaction holds the whole library: the attachment question
+// waits with nothing locked, so that another desk writes meanwhile without
+// waiting, and the loan is read again under the lock once the worker has
+// answered. A loan the other desk took back meanwhile is told, and nothing
+// is returned twice.
+class ConsignReturnOnSqlite : public ConsignReturn {};
+
+// The script's answers, with another desk's work done as the attachment
+// question comes.
+class AnswersWithWorkAtQuestion : public ui::ScriptedMessages {
+public:
+    explicit AnswersWithWorkAtQuestion(std::function<void()> work) : m_work(std::move(work)) {}
+    ui::MessageAnswer showMessage(const ui::MessageRequest& request) override
+    {
+        if (m_work && request.code == "QLT102")
+            std::exchange(m_work, nullptr)();
+        return ScriptedMessages::showMessage(request);
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+TEST_F(ConsignReturnOnSqlite, the_attachment_question_holds_no_lock_and_a_loan_taken_back_meanwhile_is_told)
+{
+    for (const bool takenBack : {false, true}) {
+        SCOPED_TRACE(takenBack ? "taken back at the other desk" : "another reader's row written");
+        const Lent lent = lend("A01", false);
+        const Lent other = lend("A01", false);
+        database.run({"UPDATE lend_lst SET attachment = '光盘1张' WHERE prop_no = '" + lent.copy.propNo + "'"});
+        std::string otherDesk = "not asked";
+        AnswersWithWorkAtQuestion answers([&] {
+            try {
+                auto elsewhere = database.connect(1000);
+                elsewhere->Begin();
+                elsewhere->Execute("UPDATE reader SET dept = dept WHERE cert_id = '" + other.reader + "'");
+                if (takenBack)
+                    elsewhere->Execute("DELETE FROM lend_lst WHERE prop_no = '" + lent.copy.propNo + "'");
+                elsewhere->Commit();
+                otherDesk = "";
+            } catch (const std::exception& error) {
+                otherDesk = error.what();
+            }
+        });
+        answers.setWaitCheck(&testsupport::LibraryLockedWhileWaiting);
+        ui::ScopedMessageSeam answering(answers);
+        answers.queueAnswer(ui::MessageAnswer::Ok, {.code = "QLT102"});
+        if (takenBack)
+            answers.queueAnswer(ui::MessageAnswer::Ok,
+                                {.code = "", .text = "该书的借阅记录已被其他工作站修改，本次还书未完成，请重新扫描。"});
+        desk->txtReturnBook->setText(lent.copy.barcode);
+        EXPECT_EQ(desk->ReturnAtConsignDesk(), takenBack ? -1 : 0);
+        EXPECT_EQ(otherDesk, "");
+        EXPECT_EQ(Str(answers.problems().join(u'\n')), "");
+        EXPECT_EQ(loanOf(lent.copy), "");
+        EXPECT_EQ(rows("SELECT count(*) FROM lend_hist WHERE prop_no_f = '" + lent.copy.propNo + "' AND ret_date IS NOT NULL"),
+                  takenBack ? "0\n" : "1\n");
+    }
+}
+
+
 // ---------------------------------------------------------------------------
 // Two desks taking back one copy
 

@@ -863,6 +863,9 @@ TEST_F(LibDbTest, a_write_transaction_costs_one_server_call_and_one_round_trip_p
 // keep their rows and the rest keep what they held.
 TEST_F(LibDbTest, selects_in_turn_fill_each_result_and_stop_at_the_first_failure)
 {
+    // The layer's reports are looked at inside the transaction the test
+    // holds open; no window of the program waits so.
+    messages.setWaitCheck(nullptr);
     insertReader(QStringLiteral("R1"), QStringLiteral("Ann"));
     insertReader(QStringLiteral("R2"), QStringLiteral("王五"));
     pg_conn* pg = testsupport::PostgresConnectionOf(gOraDatabase->connection());
@@ -921,6 +924,9 @@ TEST_F(LibDbTest, selects_in_turn_fill_each_result_and_stop_at_the_first_failure
 // LIB_DB_ExecuteExpect records it, with its message.
 TEST_F(LibDbTest, statements_in_turn_stop_at_a_failure_and_check_the_rows_each_changed)
 {
+    // The layer's reports are looked at inside the transaction the test
+    // holds open; no window of the program waits so.
+    messages.setWaitCheck(nullptr);
     insertReader(QStringLiteral("R1"));
     insertReader(QStringLiteral("R2"));
     const ExecuteInTurn renameBoth{QStringLiteral("UPDATE reader SET name = 'Zed' WHERE cert_id IN ('R1', 'R2')"), 2, QString()};

@@ -854,6 +854,9 @@ TEST_F(SelectFeed, a_cancel_keeps_the_rows_listed_in_the_grid_and_the_last_list_
 
 TEST_F(SelectFeed, a_failed_statement_is_recorded_once_and_the_batches_before_it_stay)
 {
+    // The layer's reports are looked at inside the transaction the test
+    // holds open; no window of the program waits so.
+    messages.setWaitCheck(nullptr);
     addNumbers(1000);
     execute(QStringLiteral("INSERT INTO kv (k, v) VALUES ('K1', 1)"));
     // The 601st row the statement produces fails, whatever order it reads

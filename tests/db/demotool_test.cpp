@@ -186,4 +186,37 @@ TEST(DemoTool, a_library_built_anew_keeps_the_message_channels_the_library_added
     EXPECT_EQ(ini.value(QStringLiteral("NewsChannel"), QStringLiteral("Timeout")), QStringLiteral("0"));
 }
 
+// A client keeps writing into the file it opened: the library is not
+// pulled out from under it, and once every client has closed it, it is.
+TEST(DemoTool, replace_refuses_while_a_client_has_the_library_open_and_leaves_it_unchanged)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString client = folder.filePath(QStringLiteral("demo"));
+    ASSERT_EQ(RunTool(QStringList{"--client-folder", client} + kSmallLibrary).exitCode, 0);
+    db::ConnectOptions options;
+    options.dsn = db::Dsn::Parse(QStringLiteral("sqlite:demo.db"), client);
+    {
+        auto desk = db::Connection::Open(options);
+        const QString marked = QStringLiteral("SELECT count(*) FROM reader WHERE dept = 'KEPT'");
+        desk->Execute(QStringLiteral("UPDATE reader SET dept = 'KEPT' WHERE cert_id = (SELECT min(cert_id) FROM reader)"));
+
+        const ToolRun refused = RunTool(QStringList{"--client-folder", client, "--replace"} + kSmallLibrary);
+        EXPECT_NE(refused.exitCode, 0);
+        EXPECT_TRUE(refused.output.contains(QStringLiteral("is open in a client"))) << refused.output.toStdString();
+        // The desk's own library, still its file: what it wrote stays and it
+        // goes on writing.
+        EXPECT_TRUE(QFileInfo::exists(QDir(client).filePath(QStringLiteral("demo.db"))));
+        EXPECT_EQ(Count(*desk, marked), 1);
+        desk->Execute(QStringLiteral("UPDATE reader SET dept = 'KEPT' WHERE cert_id = (SELECT max(cert_id) FROM reader)"));
+        auto another = db::Connection::Open(options);
+        EXPECT_EQ(Count(*another, marked), 2);
+    }
+
+    const ToolRun replaced = RunTool(QStringList{"--client-folder", client, "--replace"} + kSmallLibrary);
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.output.toStdString();
+    auto session = db::Connection::Open(options);
+    EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM reader WHERE dept = 'KEPT'")), 0);
+}
+
 }  // namespace

@@ -88,9 +88,10 @@ TEST_F(LendFineDialog, the_debt_is_corrected_to_the_listed_total_inside_the_open
     cancel();
 
     // The desk read 9.99: corrected to 4.20 until 取消 rolls it back; the
-    // desk is told 4.20 all the same.
+    // desk is told 4.20 all the same. On SQLite, where the dialog holds
+    // nothing while it is open, the correction goes with the preparation.
     ASSERT_EQ(prepare(reader, 9.99), 0);
-    EXPECT_DOUBLE_EQ(clientDebt(reader), 4.2);
+    EXPECT_DOUBLE_EQ(clientDebt(reader), testsupport::CurrentBackend() == db::Backend::Sqlite ? 9.99 : 4.2);
     EXPECT_DOUBLE_EQ(gdblRedrDebt, 4.2);
     cancel();
     EXPECT_DOUBLE_EQ(clientDebt(reader), 9.99);

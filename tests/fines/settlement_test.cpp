@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 #include <utility>
 #include <string>
@@ -650,7 +652,12 @@ TEST_F(FineSettlement, a_card_payment_is_taken_at_the_worker_s_word_and_its_canc
         if (!confirmed) {
             EXPECT_EQ(everything(reader), before);
             ASSERT_TRUE(dialog && !dialog->IsUnloaded());
-            EXPECT_NO_THROW(session->Query(FineRowsLockStatement(reader))) << "nothing is held";
+            // Asked before the settlement locks anything: the dialog holds
+            // its rows as before the click (on SQLite, none).
+            if (testsupport::CurrentBackend() == db::Backend::Sqlite)
+                EXPECT_NO_THROW(session->Query(FineRowsLockStatement(reader))) << "nothing is held";
+            else
+                EXPECT_ANY_THROW(session->Query(FineRowsLockStatement(reader))) << "the dialog's rows stay held";
             cancel();
             continue;
         }
@@ -1079,6 +1086,130 @@ TEST_F(FineSettlement, a_default_bill_number_another_desk_took_after_the_check_i
     }
 }
 
+// A settlement that leaves part of the fine uncollected, or paid in points,
+// writes the number with "C" or "F" after it too: a number already used so
+// is refused as the number itself is, and nothing is written.
+TEST_F(FineSettlement, a_number_the_uncollected_or_points_part_would_write_already_used_is_refused_with_ELT179)
+{
+    setSystemParameters({{9, "2"}, {50, "1"}});
+    library.AddCreditRule({.code = "900002", .points = -100});
+    ASSERT_EQ(LoadBaseCodeTables(), 0);
+    const struct {
+        const char* name;
+        const char* used;
+        const char* actual;
+        const char* points;  // used; "" none
+        bool refused;
+    } cases[] = {
+        {"uncollected part", "K0001C", "8.00", "", true},
+        {"points part", "K0001F", "10.00", "100", true},
+        {"both parts, the points' number used", "K0001F", "8.00", "100", true},
+        {"no uncollected part writes no C", "K0001C", "10.00", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({"DELETE FROM deposit_account_lst"});
+        const QString reader = exampleReader();
+        pointsRule(reader, 1500);
+        library.AddPayment({.reader = newReader({}), .item = "6", .bill = c.used});
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->txtTrueFineExceed->setText(c.actual);
+        dialog->txtBillNo->setText("K0001");
+        if (*c.points)
+            usePoints(c.points);
+        const std::string before = everything(reader);
+        expectSettleQuestion(2);
+        if (c.refused)
+            messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT179"});
+        dialog->cmdOK->click();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        if (c.refused) {
+            EXPECT_EQ(everything(reader), before);
+            ASSERT_TRUE(dialog && !dialog->IsUnloaded());
+            EXPECT_EQ(Str(dialog->txtBillNo->text()), "K0001") << "a typed number stays";
+            cancel();
+        } else {
+            EXPECT_EQ(rows("SELECT count(*) FROM deposit_account_lst WHERE cert_id = '" + reader + "' AND bill_no = 'K0001'"),
+                      "1\n");
+            testsupport::DeleteLaterNow();
+        }
+    }
+}
+
+// ---- An open dialog and the other desks -----------------------------------------
+
+// While the dialog waits for the worker, another desk looks a reader up,
+// takes a request for another reader and opens the dialog of a third: on
+// SQLite, where a transaction holds the whole library, the dialog holds
+// nothing, and none of them waits (the other desk's lock timeout would end
+// each with ORA-00054). The worker then settles, the settlement reading
+// again under the reader's lock what it rests on; a fine the other desk
+// settled meanwhile is told in the desk's words and nothing is written.
+TEST_F(FineSettlement, other_desks_work_at_once_while_the_dialog_waits_and_a_fine_settled_meanwhile_is_told)
+{
+    const struct {
+        const char* name;
+        bool settledElsewhere;
+    } cases[] = {
+        {"nothing changed", false},
+        {"the first fine settled at the other desk", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // On PostgreSQL the open dialog holds its fine rows: no other desk
+        // settles them meanwhile.
+        if (c.settledElsewhere && testsupport::CurrentBackend() != db::Backend::Sqlite)
+            continue;
+        const QString bill = c.settledElsewhere ? QStringLiteral("S0002") : QStringLiteral("S0001");
+        const QString reader = exampleReader();
+        const QString another = newReader({});
+        const QString third = newReader({{"A01", 2.00}});
+        const auto title = library.AddTitle({});
+        library.AddCopy({.title = title, .location = "B01"});
+        ASSERT_EQ(prepare(reader), 0);
+        dialog->txtBillNo->setText(bill);
+        std::string before;
+        messages.queueModal(
+            [&](QDialog&) {
+                auto otherDesk = database.connect(1000);
+                EXPECT_EQ(otherDesk->Query("SELECT name FROM reader WHERE cert_id = '" + another + "'").rowCount, 1);
+                EXPECT_NO_THROW({
+                    otherDesk->Begin();
+                    demo::FixtureBuilder(*otherDesk).AddRequest(
+                        {.reader = another, .title = title, .holding = "B01", .pickup = "A01"});
+                    otherDesk->Commit();
+                });
+                EXPECT_NO_THROW({
+                    otherDesk->Begin();
+                    EXPECT_EQ(otherDesk->Query(FineRowsLockStatement(third)).rowCount, 1);
+                    otherDesk->Rollback();
+                });
+                if (c.settledElsewhere)
+                    settledElsewhere(reader, 1, 6.00);
+                before = everything(reader);
+                expectSettleQuestion(2);
+                if (c.settledElsewhere)
+                    messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "该记录已被其他工作站修改，请重新读取后再试。"});
+                dialog->cmdOK->click();
+                if (dialog && !dialog->IsUnloaded())
+                    dialog->cmdCancel->click();
+            },
+            "frmLendFine");
+        dialog->ShowModal();
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(rows("SELECT count(*) FROM relegate_lst WHERE cert_id = '" + another + "'"), "1\n");
+        if (c.settledElsewhere) {
+            EXPECT_EQ(everything(reader), before);
+        } else {
+            EXPECT_EQ(rows("SELECT count(*) FROM exceed_fine_lst WHERE cert_id = '" + reader +
+                           "' AND debt_deal_flag = '1' AND bill_no = '" + bill + "'"),
+                      "2\n");
+            EXPECT_EQ(readerRow(reader), "0|0|\n");
+        }
+        testsupport::DeleteLaterNow();
+    }
+}
+
 // ---- Two workstations at one reader's fines ------------------------------------
 
 // The second workstation is the client: its dialog is prepared, then its
@@ -1228,6 +1359,62 @@ TEST_F(FineSettlementOnPostgres, a_waiver_whose_rest_another_desk_holds_is_told_
     testsupport::DeleteLaterNow();
 }
 
+// Two clicks a few seconds apart on one open dialog: the dialog's
+// preparation transaction stays open between them, and each click reads
+// the server's clock afresh: the default bill number of a click after an
+// ELT179 is a fresh one, and a settlement records its own time, not the
+// first click's.
+TEST_F(FineSettlementOnPostgres, each_click_on_the_open_dialog_takes_its_own_time)
+{
+    db::ServerClock::Reset();
+    const auto secondAfter = [&](const QString& stamp) {
+        // The server's clock past the second the stamp names: a fresh
+        // session's reading, asked until it is.
+        auto clock = database.connect();
+        clock->SetServerClockInterval(std::chrono::milliseconds(0));
+        while (clock->ServerTimestamp().toString("yyyyMMddhhmmss") <= stamp)
+            std::this_thread::yield();
+    };
+    const QString reader = exampleReader();
+    // Every reading of the desk asks the server, as the waits below do.
+    gOraDatabase->connection().SetServerClockInterval(std::chrono::milliseconds(0));
+    ASSERT_EQ(prepare(reader), 0);
+
+    // A click refused for its amount leaves its default number in the box.
+    dialog->txtTrueFineExceed->setText("0");
+    expectSettleQuestion(2);
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "实际罚款额为0,请使用免罚!"});
+    dialog->cmdOK->click();
+    const QString first = dialog->txtBillNo->text();
+    ASSERT_EQ(first.size(), 18) << Str(first);
+    // Another desk of the worker takes that number.
+    library.AddPayment({.reader = newReader({}), .item = "5", .bill = first});
+    secondAfter(first.mid(4));
+
+    // Emptied, the box gets a fresh default number, not the used one.
+    dialog->txtBillNo->clear();
+    dialog->txtTrueFineExceed->setText("0");
+    expectSettleQuestion(2);
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.text = "实际罚款额为0,请使用免罚!"});
+    dialog->cmdOK->click();
+    const QString second = dialog->txtBillNo->text();
+    EXPECT_GT(second, first);
+    secondAfter(second.mid(4));
+
+    // The settlement, a second later still, records its own time.
+    dialog->txtTrueFineExceed->setText("10.00");
+    expectSettleQuestion(2);
+    dialog->cmdOK->click();
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    const db::Rowset paid = session->Query("SELECT bill_no, payment_time FROM deposit_account_lst WHERE cert_id = '" +
+                                           reader + "'");
+    ASSERT_EQ(paid.rowCount, 1);
+    EXPECT_EQ(Str(paid.value(0, 0).toText()), Str(second));
+    const QString time = paid.value(0, 1).toText();
+    EXPECT_GT(QString(time).remove('-').remove(':'), second.mid(4)) << Str(time);
+    testsupport::DeleteLaterNow();
+}
+
 // Two desks take one bill number at the same moment: two desks of one
 // worker settling two readers in the same second with the bill box empty
 // (one default number), or two workers typing one number. The other desk
@@ -1243,9 +1430,13 @@ TEST_F(FineSettlementOnPostgres, two_settlements_with_one_bill_number_leave_one_
         QString typed;   // in the bill box; empty for the default number
         QString bill;    // the number the other desk takes
         QString worker;  // the other desk's worker
+        QString actual;  // the amount this desk settles; empty for the whole 10.00
     } cases[] = {
-        {"one worker's default number", QString(), QStringLiteral("000120261201093000"), QStringLiteral("0001")},
-        {"one number typed by two workers", QStringLiteral("YF777"), QStringLiteral("YF777"), QStringLiteral("0002")},
+        {"one worker's default number", QString(), QStringLiteral("000120261201093000"), QStringLiteral("0001"), QString()},
+        {"one number typed by two workers", QStringLiteral("YF777"), QStringLiteral("YF777"), QStringLiteral("0002"),
+         QString()},
+        {"the number of this desk's uncollected part", QStringLiteral("YF778"), QStringLiteral("YF778C"),
+         QStringLiteral("0002"), QStringLiteral("8.00")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1265,6 +1456,8 @@ TEST_F(FineSettlementOnPostgres, two_settlements_with_one_bill_number_leave_one_
             [](db::Connection&) {});
         other.start();
         dialog->txtBillNo->setText(c.typed);
+        if (!c.actual.isEmpty())
+            dialog->txtTrueFineExceed->setText(c.actual);
         expectSettleQuestion(2);
         messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "ELT179"});
         dialog->cmdOK->click();

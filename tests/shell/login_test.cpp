@@ -508,7 +508,7 @@ TEST_F(LoginFixture, a_password_change_that_finds_the_worker_row_locked_says_so_
     ui::ScopedMessageSeam installedProbe(probing);
     window->txtNewPwd->setText("new9");
     window->txtPwdConfirm->setText("new9");
-    messages.queueAnswer(MessageAnswer::Ok, {.code = "", .text = "该记录已经被锁定!"});
+    messages.queueAnswer(MessageAnswer::Ok, {.code = "", .text = testsupport::HeldLockMessage()});
     QTest::mouseClick(window->cmdSave, Qt::LeftButton);
     EXPECT_EQ(messages.stepsLeft(), 0u);
     EXPECT_FALSE(openWhileShown) << "the transaction ends before the worker reads the box";

@@ -229,6 +229,22 @@ std::string QueryText(db::Connection& session, const QString& sql)
     return text;
 }
 
+QString HeldLockMessage()
+{
+    return CurrentBackend() == db::Backend::Sqlite ? QString::fromUtf16(kLibraryBusyMessage).mid(1)
+                                                   : QStringLiteral("该记录已经被锁定!");
+}
+
+QString LibraryLockedWhileWaiting()
+{
+    if (!gOraDatabase)
+        return {};
+    db::Connection& session = gOraDatabase->connection();
+    if (session.backend() != db::Backend::Sqlite || session.IsLost() || !session.InTransaction())
+        return {};
+    return QStringLiteral("it waits while the client's transaction holds the library's write lock");
+}
+
 void ResetClientState()
 {
     // A login's warm-up of the last test's library ends with it, and the

@@ -66,6 +66,18 @@ private:
 // values: what a step left in the database, for comparing before and after.
 std::string QueryText(db::Connection& session, const QString& sql);
 
+// The box's text when another session's lock outlasts the lock timeout: the
+// record-locked message where a lock holds rows (PostgreSQL), the busy
+// library's where a transaction holds the whole library (SQLite).
+QString HeldLockMessage();
+
+// For the message seam's wait check (ui::ScriptedMessages::setWaitCheck):
+// on SQLite, where a transaction holds the whole library's write lock from
+// its begin, a transaction of the client's session open while a window
+// waits for the worker stops every other desk; the fault's text then, else
+// "".
+QString LibraryLockedWhileWaiting();
+
 // Puts the process-wide client state back as a new process has it: no
 // session, empty error record, unpinned clock, no beep handler.
 void ResetClientState();

@@ -26,6 +26,8 @@ namespace testsupport {
 
 class WindowTest : public ::testing::Test {
 protected:
+    WindowTest() { messages.setWaitCheck(&LibraryLockedWhileWaiting); }
+
     void SetUp() override {}
 
     void TearDown() override
