@@ -63,8 +63,9 @@ void RaiseOwnedWindows(const QWidget& owner)
 
 void RaiseModalWindows()
 {
+    // An open pop-up menu lies over every window, the modal ones too.
     QWidget* front = QApplication::activeModalWidget();
-    if (!front)
+    if (!front || QApplication::activePopupWidget())
         return;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top != front && top->isVisible() && top->isModal())

@@ -33,7 +33,8 @@ bool IsOwnedWindow(const QWidget& window, const QWidget& owner);
 // Raises the open modal windows, the one in front last, above the program's
 // other windows: a window manager that keeps no window above the one it
 // stands for (twm) leaves a box under the main window raised over it, and the
-// program would wait for an answer the worker cannot see.
+// program would wait for an answer the worker cannot see. Nothing while a
+// pop-up menu is open.
 void RaiseModalWindows();
 
 }  // namespace ui

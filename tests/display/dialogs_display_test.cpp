@@ -144,6 +144,8 @@ TEST_F(DialogsOnScreen, a_box_stands_for_the_main_window_and_comes_back_above_it
                                     testsupport::kScreenWait))
             << "the box stayed under the main window";
     }
+    // Drawn again where it lies, with nothing over it.
+    EXPECT_TRUE(testsupport::WaitShowsItself(*box));
     displaytest::SaveShot(main(), QStringLiteral("box-above-main"));
     box->close();
 }
