@@ -92,5 +92,5 @@ QString LIB_CloudAddress()
 
 void LIB_OpenCloud()
 {
-    ui::OpenUrl(LIB_CloudAddress());
+    ui::OpenUrlOrTell(LIB_CloudAddress());
 }

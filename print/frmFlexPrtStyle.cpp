@@ -16,7 +16,8 @@
 namespace {
 
 constexpr int kLeft = 90;
-constexpr int kStyleWindowWidth = 1950;
+// The help line's width, and the least width of the grid under it.
+constexpr int kHelpLabelWidth = 1950;
 // Between the grid's columns and its border.
 constexpr int kGridSpare = 60;
 constexpr int kGridTop = 360;
@@ -41,7 +42,7 @@ frmFlexPrtStyle::frmFlexPrtStyle(ui::Grid& grdOrder, QWidget* parent)
     lblHelp = new QLabel(this);
     lblHelp->setObjectName(QStringLiteral("lblHelp"));
     lblHelp->setFont(ui::WindowFont(ui::kKaiTi, 9));
-    lblHelp->setGeometry(ui::TwipsRect(kLeft, 90, kStyleWindowWidth, 240));
+    lblHelp->setGeometry(ui::TwipsRect(kLeft, 90, kHelpLabelWidth, 240));
 
     grdColor = new ui::Grid(ui::GridKind::Flex, this);
     grdColor->setObjectName(QStringLiteral("grdColor"));
@@ -62,7 +63,7 @@ frmFlexPrtStyle::frmFlexPrtStyle(ui::Grid& grdOrder, QWidget* parent)
     int widest = 0;
     for (const QString& style : kStyleList.split(u'|'))
         widest = std::max(widest, metrics.horizontalAdvance(style));
-    const int valueWidth = std::max(kStyleWindowWidth - kTitleWidth - kGridSpare, ui::ScreenPixelsToTwips(widest + 12));
+    const int valueWidth = std::max(kHelpLabelWidth - kTitleWidth - kGridSpare, ui::ScreenPixelsToTwips(widest + 12));
     m_width = kTitleWidth + valueWidth + kGridSpare;
     resize(ui::TwipsSize(m_width + 2 * kLeft, 2895));
     lblHelp->resize(ui::TwipsSize(m_width, 240));

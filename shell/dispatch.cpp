@@ -366,7 +366,7 @@ void frmMain::showFindText(const QString& command)
 
 void frmMain::openPage(const QString& address)
 {
-    ui::OpenUrl(QUrl(address).toString(QUrl::FullyEncoded));
+    ui::OpenUrlOrTell(QUrl(address).toString(QUrl::FullyEncoded));
 }
 
 void frmMain::openOnlineService()
@@ -380,7 +380,7 @@ void frmMain::openOnlineService()
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("wkr_id"), QString::fromLatin1(QUrl::toPercentEncoding(gstrWorkerNo)));
     address.setQuery(query);
-    ui::OpenUrl(address.toString(QUrl::FullyEncoded));
+    ui::OpenUrlOrTell(address.toString(QUrl::FullyEncoded));
 }
 
 void frmMain::runAddinItem(const char* path, const char* kind, const QString& key)

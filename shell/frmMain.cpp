@@ -283,6 +283,33 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             },
             Qt::QueuedConnection);
     }
+    // An owned window the worker clicks in, or that becomes active, comes in
+    // front of the other owned windows: twm raises no window at a click.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::WindowActivate) &&
+        watched->isWidgetType()) {
+        QWidget* top = static_cast<QWidget*>(watched)->window();
+        if ((event->type() == QEvent::MouseButtonPress || watched == top) && ui::IsOwnedWindow(*top, *this))
+            top->raise();
+    }
+    // A window of the program shown again over the modal window in front
+    // (the window manager raised it): the modal window comes back above it.
+    // Not for a pop-up or a tip, which may lie over the modal window.
+    if ((event->type() == QEvent::Expose || event->type() == QEvent::Paint) && watched->isWindowType() &&
+        !m_modalRaisePending) {
+        const auto* exposed = static_cast<QWindow*>(watched);
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (modal && exposed != modal->windowHandle() &&
+            (exposed->type() == Qt::Window || exposed->type() == Qt::Dialog)) {
+            m_modalRaisePending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_modalRaisePending = false;
+                    ui::RaiseModalWindows();
+                },
+                Qt::QueuedConnection);
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -143,6 +143,7 @@ private:
     std::vector<ui::CommandBar*> m_newBars;
     QPointer<QWidget> m_admAuth;
     bool m_raisePending = false;
+    bool m_modalRaisePending = false;
     ModuleListener* m_listener = nullptr;
     std::vector<SuiteModule> m_modules;
     // The campus query failed: the window closes without asking.

@@ -40,15 +40,16 @@ struct FileFilter {
 void SetProgramTitle(const QString& title);
 
 // Makes Qt's file dialog one of the program's: run through the seam, titled
-// (the program's title when the title is empty), its dates in Chinese, and
-// its files' types told by their names alone ("文件夹", "INI 文件"): no file
-// it lists is opened to guess its type, the library's SQLite file least of
-// all (its session's locks would go with the descriptor's close).
+// (the program's title when the title is empty), its sizes and dates in
+// Chinese, and its files' types told by their names alone ("文件夹", "INI
+// 文件"): no file it lists is opened to guess its type, the library's SQLite
+// file least of all (its session's locks would go with the descriptor's
+// close).
 void PrepareFileDialog(QFileDialog& dialog, const QString& title);
 
-// The same names for every file dialog shown in the program, also those Qt
-// makes itself (the print dialog's output file); installed once by the
-// program's application object.
+// The same names, sizes and dates for every file dialog shown in the program,
+// also those Qt makes itself (the print dialog's output file); installed once
+// by the program's application object.
 void InstallFileDialogGuard();
 
 // The desktop's open-file dialog, as the common-dialog control offered it:

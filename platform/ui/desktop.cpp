@@ -1,5 +1,7 @@
 #include "platform/ui/desktop.h"
 
+#include "platform/ui/messageseam.h"
+
 #include <QDesktopServices>
 #include <QProcess>
 #include <QUrl>
@@ -21,6 +23,19 @@ bool OpenUrl(const QString& address)
     if (installed())
         return installed()({DesktopRequest::Kind::OpenUrl, address, {}, {}});
     return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+}
+
+bool OpenUrlOrTell(const QString& address)
+{
+    if (OpenUrl(address))
+        return true;
+    // Otherwise the reason goes to the program's error output only, and the
+    // worker waits for a page that never comes.
+    showMessage({.code = {},
+                 .title = QStringLiteral("提示"),
+                 .text = QStringLiteral("无法启动浏览器。请在浏览器中打开以下地址：\n%1").arg(address),
+                 .icon = MessageIcon::Warning});
+    return false;
 }
 
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder,

@@ -22,6 +22,11 @@ struct DesktopRequest {
 // http and https). False when the desktop refused.
 bool OpenUrl(const QString& address);
 
+// Opens the address as OpenUrl does; when no browser could be started (none
+// is set up), tells the worker so in a box, with the address to open
+// himself, and returns false.
+bool OpenUrlOrTell(const QString& address);
+
 // Starts the program directly, never through a shell, and does not wait for
 // it. False when it could not be started, with the reason (the process's own
 // error text, which names neither the arguments nor the working folder) in

@@ -1,5 +1,7 @@
 #include "platform/ui/messageseam.h"
 
+#include "platform/ui/forms.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
@@ -9,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -73,9 +76,36 @@ void makeApplicationModalOnTop(QDialog& dialog)
 {
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    BelongToOwner(dialog);
 }
 
 }  // namespace
+
+QWidget* BoxOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (const LoadedForm& form : LoadedForms()) {
+        if (form.kind == FormKind::Main && form.window && form.window->isVisible())
+            return form.window;
+    }
+    return nullptr;
+}
+
+void BelongToOwner(QWidget& window)
+{
+    // A window with a parent is its parent's already; Qt names that one.
+    if (window.parentWidget())
+        return;
+    QWidget* owner = BoxOwner();
+    if (!owner || owner->window() == &window)
+        return;
+    window.winId();
+    if (QWindow* handle = window.windowHandle())
+        handle->setTransientParent(owner->window()->windowHandle());
+}
 
 std::vector<MessageAnswer> buttonsOf(MessageButtons buttons)
 {
@@ -256,6 +286,7 @@ InputAnswer DesktopMessageSeam::inputBox(const InputRequest& request)
 
 int DesktopMessageSeam::runModal(QDialog& dialog)
 {
+    BelongToOwner(dialog);
     return dialog.exec();
 }
 

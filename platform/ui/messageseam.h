@@ -17,6 +17,7 @@
 class QDialog;
 class QInputDialog;
 class QMenu;
+class QWidget;
 
 namespace ui {
 
@@ -148,10 +149,22 @@ public:
     int popupMenu(const PopupMenuRequest& request) override;
 };
 
+// The window a box or a modal window shown now belongs to: the modal window
+// in front, else the active window, else the main window (nullptr when
+// none is shown).
+QWidget* BoxOwner();
+
+// Names the owner to the window manager as the window the parentless window
+// stands for (on X, its WM_TRANSIENT_FOR), so that the manager keeps it above
+// that window; Qt would otherwise name its own hidden leader window, and a
+// box could be left under the main window with the program waiting for it.
+void BelongToOwner(QWidget& window);
+
 // The box the desktop seam shows for a request, built but not shown:
-// application-modal and above the program's other windows, with the icon, the
-// buttons under their Chinese captions, the default button and the Escape
-// button. The text is plain text, never markup.
+// application-modal, above the program's other windows and transient for its
+// owner (BelongToOwner), with the icon, the buttons under their Chinese
+// captions, the default button and the Escape button. The text is plain text,
+// never markup.
 std::unique_ptr<QMessageBox> buildMessageBox(const MessageRequest& request);
 // Qt's standard button for an answer.
 QMessageBox::StandardButton standardButtonOf(MessageAnswer answer);

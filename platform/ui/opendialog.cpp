@@ -19,10 +19,37 @@ namespace ui {
 
 namespace {
 
+// The detail view's sizes and dates in Chinese ("100 字节"): Qt writes both
+// in the system's locale, which on a workstation set to English or C gives
+// "100 bytes" and English month names.
+class ChineseFileCells : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole) {
+            const QLocale chinese(QLocale::Chinese, QLocale::China);
+            const QModelIndex source = mapToSource(index);
+            // A folder has no size.
+            if (index.column() == kSizeColumn && !files->isDir(source))
+                return chinese.formattedDataSize(files->size(source));
+            if (index.column() == kModifiedColumn)
+                return chinese.toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return QSortFilterProxyModel::data(index, role);
+    }
+
+private:
+    static constexpr int kSizeColumn = 1;
+    static constexpr int kModifiedColumn = 3;
+};
+
 // Chooses the files a type lists. Qt's own name filter can only match names,
 // and it hides what it does not match before a proxy sees it, so the dialog
 // is given "*" and the type's patterns are matched here.
-class FileTypeFilter : public QSortFilterProxyModel {
+class FileTypeFilter : public ChineseFileCells {
 public:
     void SetPatterns(const QString& patterns)
     {
@@ -36,18 +63,6 @@ public:
                                                     QRegularExpression::CaseInsensitiveOption));
         }
         invalidateFilter();
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        // Qt writes the modification date in the system's locale, which on
-        // a workstation set to English or C gives English month names.
-        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (files && role == Qt::DisplayRole && index.column() == kModifiedColumn) {
-            const QDateTime modified = files->lastModified(mapToSource(index));
-            return QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat);
-        }
-        return QSortFilterProxyModel::data(index, role);
     }
 
 protected:
@@ -67,7 +82,6 @@ protected:
     }
 
 private:
-    static constexpr int kModifiedColumn = 3;
     std::vector<QRegularExpression> m_patterns;
     bool m_programs = false;
 };
@@ -127,8 +141,8 @@ void fitDetailColumns(QFileDialog& dialog)
 }
 
 // Qt's own file dialogs (the print dialog's output file) are made where the
-// program cannot prepare them; each is given the names as it is shown,
-// before its modal loop lists the folder.
+// program cannot prepare them; each is given the names, sizes and dates as it
+// is shown, before its modal loop lists the folder.
 class FileDialogGuard : public QObject {
 public:
     using QObject::QObject;
@@ -138,6 +152,9 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             if (auto* dialog = qobject_cast<QFileDialog*>(watched); dialog && dialog->iconProvider() != &fileTypeNames()) {
+                // The dialog takes the proxy's ownership.
+                if (!dialog->proxyModel())
+                    dialog->setProxyModel(new ChineseFileCells);
                 dialog->setIconProvider(&fileTypeNames());
                 fitDetailColumns(*dialog);
             }

@@ -36,6 +36,14 @@ void BringToFront(QWidget& window)
     MarkUsedLast(window);
 }
 
+bool IsOwnedWindow(const QWidget& window, const QWidget& owner)
+{
+    const Qt::WindowType type = window.windowType();
+    return window.isWindow() && &window != &owner && window.isVisible() && !window.isMinimized() && !window.isModal() &&
+           type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && window.parentWidget() &&
+           window.parentWidget()->window() == &owner;
+}
+
 void RaiseOwnedWindows(const QWidget& owner)
 {
     if (QApplication::activeModalWidget())
@@ -43,10 +51,7 @@ void RaiseOwnedWindows(const QWidget& owner)
     const auto& used = usedInOrder();
     std::vector<std::pair<std::ptrdiff_t, QWidget*>> owned;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = top->windowType();
-        if (top == &owner || !top->isVisible() || top->isMinimized() || top->isModal() || type == Qt::Popup ||
-            type == Qt::ToolTip || type == Qt::SplashScreen || !top->parentWidget() ||
-            top->parentWidget()->window() != &owner)
+        if (!IsOwnedWindow(*top, owner))
             continue;
         const auto at = std::find(used.begin(), used.end(), top);
         owned.emplace_back(at == used.end() ? -1 : at - used.begin(), top);
@@ -54,6 +59,19 @@ void RaiseOwnedWindows(const QWidget& owner)
     std::stable_sort(owned.begin(), owned.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [rank, window] : owned)
         window->raise();
+}
+
+void RaiseModalWindows()
+{
+    // An open pop-up menu lies over every window, the modal ones too.
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front || QApplication::activePopupWidget())
+        return;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != front && top->isVisible() && top->isModal())
+            top->raise();
+    }
+    front->raise();
 }
 
 }  // namespace ui

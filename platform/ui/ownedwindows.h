@@ -26,4 +26,15 @@ void MarkUsedLast(QWidget& window);
 // of everything it blocks.
 void RaiseOwnedWindows(const QWidget& owner);
 
+// True when the top-level window is one of the owner's visible modeless
+// windows (not a pop-up, a tip or a splash screen).
+bool IsOwnedWindow(const QWidget& window, const QWidget& owner);
+
+// Raises the open modal windows, the one in front last, above the program's
+// other windows: a window manager that keeps no window above the one it
+// stands for (twm) leaves a box under the main window raised over it, and the
+// program would wait for an answer the worker cannot see. Nothing while a
+// pop-up menu is open.
+void RaiseModalWindows();
+
 }  // namespace ui

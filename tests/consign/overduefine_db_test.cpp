@@ -5,21 +5,17 @@
 #include "platform/db/procedures/serverclock.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/runtimeerrors.h"
+#include "tests/support/str.h"
 #include "tests/support/testdatabase.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 using testsupport::MakeResult;
+using testsupport::Str;
 
 namespace {
-
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
 
 // A rule row of gvarCircRule with the columns the fine reads filled.
 std::vector<Variant> ruleRow(const char* ruleNo, const char* unit, double grace, double firstUnits, double firstPrice,
@@ -87,28 +83,28 @@ TEST_F(OverdueFineAtTheDesk, a_day_rule_reads_the_server_date_and_the_copy_s_loc
 {
     // Location A closes to 2024-03-02 plus a day: counted from Monday 03-04.
     const OverdueFine fine = CalcOverdueFine(QStringLiteral("2024-03-01"), QStringLiteral("01"), QStringLiteral("A"));
-    ASSERT_FALSE(fine.failed()) << S(fine.errorDescription);
-    EXPECT_EQ(S(fine.dueDate), "2024-03-04");
+    ASSERT_FALSE(fine.failed()) << Str(fine.errorDescription);
+    EXPECT_EQ(Str(fine.dueDate), "2024-03-04");
     EXPECT_EQ(fine.overdueUnits, 7);
     EXPECT_EQ(fine.fineFen, 70);
-    EXPECT_EQ(S(fine.unitCode), "D");
-    EXPECT_EQ(S(fine.fineText), "7首期天 * 0.10");
+    EXPECT_EQ(Str(fine.unitCode), "D");
+    EXPECT_EQ(Str(fine.fineText), "7首期天 * 0.10");
     EXPECT_FALSE(fine.ruleMissing);
 
     ASSERT_EQ(gvarLocaCloseDay.RowCount(), 1) << "the copy's location's periods are left for the desk";
-    EXPECT_EQ(S(gvarLocaCloseDay(2, 3).toText()), "A");
+    EXPECT_EQ(Str(gvarLocaCloseDay(2, 3).toText()), "A");
     ASSERT_EQ(gvarLocaOpenTime.RowCount(), 1);
-    EXPECT_EQ(S(gvarLocaOpenTime(2, 4).toText()), "A");
+    EXPECT_EQ(Str(gvarLocaOpenTime(2, 4).toText()), "A");
     EXPECT_TRUE(logged().isEmpty());
 }
 
 TEST_F(OverdueFineAtTheDesk, an_hour_rule_reads_the_server_time)
 {
     const OverdueFine fine = CalcOverdueFine(QStringLiteral("2024-03-1114:30:00"), QStringLiteral("05"), QStringLiteral("A"));
-    EXPECT_EQ(S(fine.dueDate), "2024-03-1115:30:00");
+    EXPECT_EQ(Str(fine.dueDate), "2024-03-1115:30:00");
     EXPECT_EQ(fine.overdueUnits, 2);
     EXPECT_EQ(fine.fineFen, 20);
-    EXPECT_EQ(S(fine.unitCode), "H");
+    EXPECT_EQ(Str(fine.unitCode), "H");
     EXPECT_TRUE(gvarLocaCloseDay.IsEmpty()) << "an hour loan leaves the calendars alone";
 }
 
@@ -123,7 +119,7 @@ TEST_F(OverdueFineAtTheDesk, parameter_9_rounds_the_fine)
         // Rule 09: no grace, 0.35 a day; Monday 03-11 is one day after 03-10.
         const OverdueFine fine = CalcOverdueFine(QStringLiteral("2024-03-10"), QStringLiteral("09"), QStringLiteral("C"));
         EXPECT_EQ(fine.fineFen, c.fen) << "mode '" << c.mode << "'";
-        EXPECT_EQ(S(fine.fineText), "1首期天 * 0.35") << "mode '" << c.mode << "'";
+        EXPECT_EQ(Str(fine.fineText), "1首期天 * 0.35") << "mode '" << c.mode << "'";
     }
 }
 
@@ -132,9 +128,9 @@ TEST_F(OverdueFineAtTheDesk, a_missing_rule_fines_by_the_first_rule_and_logs_whi
     const OverdueFine fine = CalcOverdueFine(QStringLiteral("2024-03-05"), QStringLiteral("77"), QStringLiteral("C"));
     EXPECT_TRUE(fine.ruleMissing);
     // Rule 01: grace 2, 6 days overdue at 0.10.
-    EXPECT_EQ(S(fine.dueDate), "2024-03-05");
+    EXPECT_EQ(Str(fine.dueDate), "2024-03-05");
     EXPECT_EQ(fine.overdueUnits, 6);
-    EXPECT_EQ(S(fine.fineText), "6首期天 * 0.10");
+    EXPECT_EQ(Str(fine.fineText), "6首期天 * 0.10");
     EXPECT_EQ(logged(), QStringList({"借阅规则[77]不在流通规则表中, 应还日期[2024-03-05]的超期罚款按第一条规则[01]计算。"}));
 }
 
@@ -147,7 +143,7 @@ TEST_F(OverdueFineAtTheDesk, a_location_that_never_opens_is_logged_and_flagged)
 
     const OverdueFine fine = CalcOverdueFine(QStringLiteral("2024-03-01"), QStringLiteral("01"), QStringLiteral("Z"));
     EXPECT_TRUE(fine.closedDaysLimitReached);
-    EXPECT_EQ(S(fine.dueDate), "2024-03-01");
+    EXPECT_EQ(Str(fine.dueDate), "2024-03-01");
     EXPECT_EQ(fine.overdueUnits, 10);
     EXPECT_EQ(logged(), QStringList({"馆藏地[Z]的闭馆日与开馆时间里找不到开馆日, 应还日期[2024-03-01]未顺延。"}));
 }

@@ -13,12 +13,16 @@
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDialog>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QFontMetrics>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QStyle>
 #include <QTest>
@@ -26,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -117,6 +122,144 @@ TEST_F(DialogsOnScreen, the_open_file_dialog_names_the_client_folders_files_by_t
     open.InitDir = clientFolder();
     open.ShowOpen();
     EXPECT_EQ(types.join(u'|').toStdString(), "DB 文件|INI 文件|文件夹");
+}
+
+// A box stands for the window the worker is in (the main window here), so
+// that a window manager keeps it above that window; and once the main window
+// is raised over it, as a manager that raises at a click does, the box comes
+// back above it: the worker never faces a program that waits for an answer
+// he cannot see.
+TEST_F(DialogsOnScreen, a_box_stands_for_the_main_window_and_comes_back_above_it)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    ASSERT_TRUE(testsupport::WaitViewable(main()));
+    const auto box = ui::buildMessageBox({.code = {}, .title = QStringLiteral("提示"), .text = QStringLiteral("完成。")});
+    box->show();
+    ASSERT_TRUE(testsupport::WaitViewable(*box));
+    EXPECT_EQ(testsupport::XTransientFor(*box), static_cast<quint32>(main().internalWinId()));
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        testsupport::XRaiseFrame(main());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::XStackPlace(*box) > testsupport::XStackPlace(main()); },
+                                    testsupport::kScreenWait))
+            << "the box stayed under the main window";
+    }
+    // Drawn again where it lies, with nothing over it.
+    EXPECT_TRUE(testsupport::WaitShowsItself(*box));
+    displaytest::SaveShot(main(), QStringLiteral("box-above-main"));
+    box->close();
+}
+
+// A modal window made without a parent, run by the desktop's seam, stands
+// for the main window as a box does.
+TEST_F(DialogsOnScreen, a_modal_window_without_a_parent_stands_for_the_main_window)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    ASSERT_TRUE(testsupport::WaitViewable(main()));
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("借阅转办"));
+    dialog.resize(300, 120);
+    quint32 owner = 0;
+    QTimer::singleShot(0, &dialog, [&] {
+        if (testsupport::WaitViewable(dialog))
+            owner = testsupport::XTransientFor(dialog);
+        dialog.reject();
+    });
+    ui::DesktopMessageSeam desktop;
+    EXPECT_EQ(desktop.runModal(dialog), QDialog::Rejected);
+    EXPECT_EQ(owner, static_cast<quint32>(main().internalWinId()));
+}
+
+// The detail view's size and date cells of a file dialog for a small and a
+// large file, as a worker reads them.
+QStringList CellsOf(const QFileDialog& dialog, const QString& name)
+{
+    const auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list)
+        return {};
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+        if (model->index(row, 0, list->rootIndex()).data().toString() == name)
+            return {model->index(row, 1, list->rootIndex()).data().toString(),
+                    model->index(row, 3, list->rootIndex()).data().toString()};
+    }
+    return {};
+}
+
+class FileCellsOnScreen : public DialogsOnScreen {
+protected:
+    void SetUp() override
+    {
+        DialogsOnScreen::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        for (const auto& [name, size] : {std::pair{"small.txt", 100}, std::pair{"large.dat", 3'000'000}}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(size));
+            ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+    }
+
+    // Reads the cells once the folder is listed, and checks them.
+    void ExpectChinese(QFileDialog& dialog, const QString& title)
+    {
+        const QLocale chinese(QLocale::Chinese, QLocale::China);
+        const QString date = chinese.toString(modified, QLocale::ShortFormat);
+        const QStringList small{chinese.formattedDataSize(100), date};
+        const QStringList large{chinese.formattedDataSize(3'000'000), date};
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !CellsOf(dialog, QStringLiteral("large.dat")).isEmpty(); },
+                                    testsupport::kScreenWait));
+        EXPECT_EQ(CellsOf(dialog, QStringLiteral("small.txt")).join(u'|').toStdString(), small.join(u'|').toStdString());
+        EXPECT_EQ(CellsOf(dialog, QStringLiteral("large.dat")).join(u'|').toStdString(), large.join(u'|').toStdString());
+        EXPECT_FALSE(CellsOf(dialog, QStringLiteral("small.txt")).join(u'|').contains(QStringLiteral("bytes")));
+        displaytest::ExpectOnScreen(dialog, title);
+    }
+
+    QTemporaryDir folder;
+    const QDateTime modified{QDate(2026, 12, 15), QTime(21, 4, 45)};
+};
+
+TEST_F(FileCellsOnScreen, the_programs_open_file_dialog_gives_sizes_and_dates_in_chinese)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    bool shown = false;
+    messages.queueModal(
+        [&](QDialog& dialog) {
+            ExpectChinese(static_cast<QFileDialog&>(dialog), QStringLiteral("选择文件"));
+            shown = true;
+            dialog.reject();
+        },
+        QString::fromLatin1(ui::OpenFileDialog::kObjectName));
+    ui::OpenFileDialog open;
+    open.Owner = &main();
+    open.DialogTitle = QStringLiteral("选择文件");
+    open.InitDir = folder.path();
+    open.ShowOpen();
+    EXPECT_TRUE(shown);
+}
+
+// Qt's own save dialog, as its print dialog opens it for the output file:
+// made and run by Qt, not through the program's seam.
+TEST_F(FileCellsOnScreen, qts_own_file_dialog_gives_sizes_and_dates_in_chinese)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const QString title = QStringLiteral("打印到文件");
+    bool shown = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        watch.stop();
+        ExpectChinese(*dialog, title);
+        shown = true;
+        dialog->reject();
+    });
+    watch.start();
+    QFileDialog::getSaveFileName(&main(), title, folder.filePath(QStringLiteral("out.pdf")), QString(), nullptr,
+                                 QFileDialog::DontConfirmOverwrite);
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace

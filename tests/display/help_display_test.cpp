@@ -206,4 +206,27 @@ TEST_F(HelpOnScreen, a_feedback_form_nothing_can_show_is_explained_on_the_screen
     EXPECT_TRUE(displaytest::WaitGone(guard));
 }
 
+// 帮助 → 最新更新 where no browser is set up: the worker reads on the screen
+// that none could be started, and the address to open himself.
+TEST_F(HelpOnScreen, the_latest_updates_with_no_browser_tell_the_worker_the_address)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    std::vector<ui::DesktopRequest> opened;
+    const ui::DesktopHandler previous = ui::SetDesktopHandler([&](const ui::DesktopRequest& request) {
+        opened.push_back(request);
+        return false;
+    });
+    const std::size_t before = messages.messages().size();
+    const int shown = onScreen.boxesShown();
+    messages.queueAnswer(ui::MessageAnswer::Ok);
+    Click(QStringLiteral("menu"), QStringLiteral("mnuLastUpdating"));
+    ui::SetDesktopHandler(previous);
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(messages.messages().size(), before + 1);
+    EXPECT_EQ(onScreen.boxesShown(), shown + 1);
+    const QString text = messages.messages().back().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("无法启动浏览器"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(opened[0].target)) << text.toStdString();
+}
+
 }  // namespace

@@ -110,7 +110,7 @@ void ExpectChildOnScreen(const QWidget& child, const QString& caption)
     SaveShot(*top, caption);
 }
 
-QWidget* ActivateAsWorker(QWidget& window)
+QWidget* ActivateAsWorker(QWidget& window, std::optional<QPoint> at)
 {
     // The pointer goes where the worker clicks: a window manager that gives
     // the focus to the window under the pointer would take it away again.
@@ -119,7 +119,7 @@ QWidget* ActivateAsWorker(QWidget& window)
     // the pointer; the worker then moves to the window again, as one would.
     const auto approach = [&] {
         const QRect place = testsupport::XStateOf(window).rootGeometry;
-        QCursor::setPos(window.screen(), place.center());
+        QCursor::setPos(window.screen(), at ? *at : place.center());
         window.activateWindow();
     };
     const auto focused = [&] {

@@ -6,12 +6,14 @@
 
 #include "platform/ui/scriptedmessages.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDialog;
 class QTimer;
@@ -33,7 +35,8 @@ void ExpectChildOnScreen(const QWidget& child, const QString& caption);
 
 // Activates the window as the worker's click on it does (a bare X server
 // activates nothing by itself) and returns the control that has the focus.
-QWidget* ActivateAsWorker(QWidget& window);
+// The click is at the window's centre, or at the screen's point given.
+QWidget* ActivateAsWorker(QWidget& window, std::optional<QPoint> at = std::nullopt);
 
 // Waits until the top-level window is gone from the screen: destroyed, or
 // no longer viewable by the server's account. The guard is taken while the

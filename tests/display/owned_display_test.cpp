@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -180,6 +181,51 @@ TEST_F(OwnedWindowsOnScreen, a_window_chosen_from_the_menu_comes_in_front_of_the
         }
         displaytest::SaveShot(main(), QStringLiteral("owned-%1-in-front").arg(QString::fromLatin1(cases[i].window)));
     }
+}
+
+// A click on the uncovered part of an owned window that another owned window
+// partly covers brings it up over that one, also under a window manager that
+// raises no window at a click (twm).
+TEST_F(OwnedWindowsOnScreen, a_click_on_a_partly_covered_window_brings_it_over_the_other)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    ASSERT_TRUE(testsupport::WaitViewable(main()));
+    std::vector<QWidget*> windows;
+    for (const auto& [key, name] : {std::pair{"mnuStatReader", "frmRedrInfo"}, std::pair{"mnuStatWork", "frmStatJob"}}) {
+        Click(QStringLiteral("menu"), QString::fromLatin1(key));
+        QWidget* window = WaitForForm(QString::fromLatin1(name));
+        ASSERT_NE(window, nullptr) << name;
+        ASSERT_TRUE(testsupport::WaitViewable(*window)) << name;
+        windows.push_back(window);
+    }
+    QWidget& covered = *windows[0];
+    QWidget& over = *windows[1];
+    // The second window lies over the right part of the first.
+    const QRect first = covered.frameGeometry();
+    over.move(first.left() + first.width() / 2, first.top() + 40);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (StackedAbove(over, {&covered}))
+                return true;
+            testsupport::XRaiseFrame(over);
+            return false;
+        },
+        testsupport::kScreenWait));
+    const QRect overOnScreen = testsupport::XStateOf(over).rootGeometry;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overOnScreen.left() > testsupport::XStateOf(covered).rootGeometry.left() + 60; },
+                                testsupport::kScreenWait));
+
+    // The worker points at the left part, which nothing covers, and clicks.
+    const QRect coveredOnScreen = testsupport::XStateOf(covered).rootGeometry;
+    const QPoint spot(coveredOnScreen.left() + 30, coveredOnScreen.center().y());
+    ASSERT_FALSE(overOnScreen.contains(spot));
+    ASSERT_EQ(displaytest::ActivateAsWorker(covered, spot) ? QApplication::activeWindow() : nullptr, &covered);
+    QWidget* target = covered.childAt(covered.mapFromGlobal(spot));
+    QTest::mouseClick(target ? target : &covered, Qt::LeftButton, Qt::NoModifier,
+                      (target ? target : &covered)->mapFromGlobal(spot));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StackedAbove(covered, {&over}); }, testsupport::kScreenWait))
+        << "the window clicked stayed under the other";
+    displaytest::SaveShot(main(), QStringLiteral("owned-clicked-in-front"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/ui/colors.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/printer.h"
+#include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 #include "tests/support/xmlreaders.h"
 
@@ -43,11 +44,7 @@ namespace {
 
 using ui::MessageAnswer;
 using C = frmFlexPrtCustom;
-
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
+using testsupport::Str;
 
 // The list a caller hands over: titles in row 0, record numbers in column 0,
 // cell texts "r<row>c<col>" unless given.
@@ -152,7 +149,7 @@ TEST_F(PrintDesignTest, the_text_export_writes_the_heading_and_the_visible_colum
     const QString bar(81, u'=');
     const QString golden = QStringLiteral("框0\r\n") + bar + QStringLiteral("\r\n框1\r\n框2\r\n框3\r\n框4\r\n框5\r\n") + bar +
                            QStringLiteral("\r\n题名|价格\r\nr1c1|a|b\r\nr2c1|r2c3\r\n");
-    EXPECT_EQ(S(ReadAll(Path(QStringLiteral("list.txt")))), S(golden));
+    EXPECT_EQ(Str(ReadAll(Path(QStringLiteral("list.txt")))), Str(golden));
     // In the workstation's code page.
     QFile file(Path(QStringLiteral("list.txt")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -260,8 +257,8 @@ TEST_F(PrintDesignTest, xml_is_well_formed_with_root_aa_and_one_bb_per_data_row)
             --depth;
         }
     }
-    ASSERT_FALSE(xml.hasError()) << S(xml.errorString());
-    EXPECT_EQ(S(root), "aa");
+    ASSERT_FALSE(xml.hasError()) << Str(xml.errorString());
+    EXPECT_EQ(Str(root), "aa");
     EXPECT_EQ(rows, 3);
     // The hidden column and the row numbers are not there.
     EXPECT_EQ(cells, (QStringList{QStringLiteral("<b>"), QStringLiteral("A & B"), QStringLiteral("x"),
@@ -307,7 +304,7 @@ TEST_F(PrintDesignTest, xml_reads_in_strict_readers_whatever_the_titles_and_cell
         EXPECT_EQ(testsupport::XmllintRefusals({path}).join(u'\n').toStdString(), "");
         const testsupport::XmlReading reading = testsupport::ReadWithExpat(path);
         if (!reading.read) {
-            ADD_FAILURE() << "expat: " << S(reading.error);
+            ADD_FAILURE() << "expat: " << Str(reading.error);
             continue;
         }
         QStringList names;
@@ -318,8 +315,8 @@ TEST_F(PrintDesignTest, xml_reads_in_strict_readers_whatever_the_titles_and_cell
                 texts << element.text;
             }
         }
-        EXPECT_EQ(S(names.join(u'|')), S(c.names.join(u'|')));
-        EXPECT_EQ(S(texts.join(u'|')), S(c.readBack.join(u'|')));
+        EXPECT_EQ(Str(names.join(u'|')), Str(c.names.join(u'|')));
+        EXPECT_EQ(Str(texts.join(u'|')), Str(c.readBack.join(u'|')));
     }
 }
 
@@ -440,12 +437,12 @@ TEST_F(PrintDesignTest, ok_rebuilds_the_print_grid_and_a_custom_column_keeps_its
     window->menuFields_Click();
 
     ASSERT_EQ(grid.Cols(), 4);
-    EXPECT_EQ(S(grid.TextMatrix(0, 1)), "书名");
-    EXPECT_EQ(S(grid.TextMatrix(1, 1)), "题名");
+    EXPECT_EQ(Str(grid.TextMatrix(0, 1)), "书名");
+    EXPECT_EQ(Str(grid.TextMatrix(1, 1)), "题名");
     // Rows back in the list's order; the custom cells went with their rows.
     EXPECT_EQ(Column(grid, 1), (QStringList{QStringLiteral("B书"), QStringLiteral("C书"), QStringLiteral("A书")}));
     EXPECT_EQ(Column(grid, 3), (QStringList{QStringLiteral("注B"), QStringLiteral("注C"), QStringLiteral("注A")}));
-    EXPECT_EQ(S(grid.TextMatrix(0, 3)), "备注");
+    EXPECT_EQ(Str(grid.TextMatrix(0, 3)), "备注");
     EXPECT_TRUE(grid.ColHidden(2));
     EXPECT_EQ(grid.ColSort(1), ui::flexSortGenericDescending);
     EXPECT_EQ(grid.CellAlignment(2, 3), ui::flexAlignRightCenter);
@@ -532,9 +529,9 @@ TEST_F(PrintDesignTest, a_new_marc_row_stays_with_its_key_and_goes_again_when_th
         QStringLiteral("frmFlexPrtNode"));
     designer.cmdNewMarc_Click();
     ASSERT_EQ(setup.Rows(), 3);
-    EXPECT_EQ(S(setup.TextMatrix(2, C::ColKey)), "200a;.");
+    EXPECT_EQ(Str(setup.TextMatrix(2, C::ColKey)), "200a;.");
     EXPECT_TRUE(setup.CellChecked(2, C::ColPrint));
-    EXPECT_EQ(S(setup.TextMatrix(2, C::ColSort)), "0");
+    EXPECT_EQ(Str(setup.TextMatrix(2, C::ColSort)), "0");
     EXPECT_EQ(setup.CellData(2, C::ColWidth).toInt(), 900);
     EXPECT_EQ(setup.RowData(2).toInt(), 0);
 
@@ -607,10 +604,10 @@ TEST_F(PrintDesignTest, a_template_saved_and_applied_to_a_fresh_preview_brings_t
 
     // Columns, titles and print flags: the unchecked column is gone.
     ASSERT_EQ(again.Cols(), 4);
-    EXPECT_EQ(S(again.TextMatrix(0, 1)), "书|名");
-    EXPECT_EQ(S(again.TextMatrix(0, 2)), "价格");
-    EXPECT_EQ(S(again.TextMatrix(0, 3)), "作者");
-    EXPECT_EQ(S(again.TextMatrix(1, 3)), "作者");
+    EXPECT_EQ(Str(again.TextMatrix(0, 1)), "书|名");
+    EXPECT_EQ(Str(again.TextMatrix(0, 2)), "价格");
+    EXPECT_EQ(Str(again.TextMatrix(0, 3)), "作者");
+    EXPECT_EQ(Str(again.TextMatrix(1, 3)), "作者");
     // Sorted by 作者 ascending, the other columns moved with their rows.
     EXPECT_EQ(again.ColSort(3), ui::flexSortGenericAscending);
     EXPECT_EQ(Column(again, 3), (QStringList{QStringLiteral("丁"), QStringLiteral("丙"), QStringLiteral("乙"),
@@ -627,14 +624,14 @@ TEST_F(PrintDesignTest, a_template_saved_and_applied_to_a_fresh_preview_brings_t
     EXPECT_TRUE(again.RowHidden(1));
 
     // Box 0 keeps its text and stays hidden; boxes 1 to 6 keep this list's texts.
-    EXPECT_EQ(S(fresh->lblInfo(0)->text()), "年度借阅清单");
-    EXPECT_EQ(S(frmFlexPrint::BoxTag(*fresh->lblInfo(0))), "Hide");
+    EXPECT_EQ(Str(fresh->lblInfo(0)->text()), "年度借阅清单");
+    EXPECT_EQ(Str(frmFlexPrint::BoxTag(*fresh->lblInfo(0))), "Hide");
     EXPECT_TRUE(fresh->lblInfo(0)->font().bold());
     EXPECT_EQ(fresh->lblInfo(0)->font().pointSize(), 17);
     for (int k = 1; k <= 6; ++k)
-        EXPECT_EQ(S(fresh->lblInfo(k)->text()), S(QStringLiteral("框%1").arg(k))) << k;
-    EXPECT_EQ(S(frmFlexPrint::BoxTag(*fresh->lblInfo(3))), "Hide");
-    EXPECT_EQ(S(frmFlexPrint::BoxTag(*fresh->lblInfo(4))), "");
+        EXPECT_EQ(Str(fresh->lblInfo(k)->text()), Str(QStringLiteral("框%1").arg(k))) << k;
+    EXPECT_EQ(Str(frmFlexPrint::BoxTag(*fresh->lblInfo(3))), "Hide");
+    EXPECT_EQ(Str(frmFlexPrint::BoxTag(*fresh->lblInfo(4))), "");
     EXPECT_EQ(ui::BgrFromColor(fresh->lblInfo(2)->palette().color(QPalette::WindowText)), 0x0000FF);
     EXPECT_TRUE(fresh->lblInfo(5)->font().italic());
     EXPECT_FALSE(fresh->lblInfo(4)->font().italic());
@@ -666,8 +663,8 @@ TEST_F(PrintDesignTest, a_second_save_adds_a_style_column_and_the_apply_takes_th
     HandOver(2, {QStringLiteral("题名"), QStringLiteral("作者")});
     frmFlexPrint* fresh = Preview(QStringLiteral("两次"));
     ASSERT_TRUE(CustomPrint(*fresh));
-    EXPECT_EQ(S(fresh->lblInfo(0)->text()), "第二次");
-    EXPECT_EQ(S(fresh->grdOrder().TextMatrix(0, 1)), "题名");
+    EXPECT_EQ(Str(fresh->lblInfo(0)->text()), "第二次");
+    EXPECT_EQ(Str(fresh->grdOrder().TextMatrix(0, 1)), "题名");
     // The fillers made no columns.
     EXPECT_EQ(fresh->grdOrder().Cols(), 3);
 }
@@ -781,7 +778,7 @@ TEST_F(PrintDesignTest, a_title_with_a_nul_never_touches_the_template_of_the_tit
     messages.queueAnswer(MessageAnswer::Ok);
     other->menuCustom2_Click();
     EXPECT_EQ(other->grdOrder().BackColor(), 0x000000FF);
-    EXPECT_EQ(S(other->lblInfo(0)->text()), "副本");
+    EXPECT_EQ(Str(other->lblInfo(0)->text()), "副本");
     EXPECT_EQ(messages.messages().size(), 2u);
 }
 
@@ -852,9 +849,9 @@ TEST_F(PrintDesignTest, a_marc_column_takes_each_rows_subfield_by_its_records_fo
     }
     // A settings key reads the same way without its "$".
     const MarcColumnSpec setup = MarcSpecFromSetupKey(QStringLiteral("200a;245a."));
-    EXPECT_EQ(S(setup.Cn), "200a");
-    EXPECT_EQ(S(setup.Us), "245a");
-    EXPECT_EQ(S(MarcPrintKey(QStringLiteral("200a;245a."))), "$200a;245a.");
+    EXPECT_EQ(Str(setup.Cn), "200a");
+    EXPECT_EQ(Str(setup.Us), "245a");
+    EXPECT_EQ(Str(MarcPrintKey(QStringLiteral("200a;245a."))), "$200a;245a.");
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ protected:
                                                 {{"1", "澜汐大学图书馆"}, {"2", "http://opac.example.edu.cn/opac/"}});
         previousDesktop = ui::SetDesktopHandler([this](const ui::DesktopRequest& request) {
             desktop.push_back(request);
-            return true;
+            return browserStarts;
         });
     }
 
@@ -216,6 +216,8 @@ protected:
 
     ui::DesktopHandler previousDesktop;
     std::vector<ui::DesktopRequest> desktop;
+    // Whether the desktop's browser starts for an address.
+    bool browserStarts = true;
 };
 
 // Every consignment command: the key, where it comes from, the right it
@@ -541,6 +543,26 @@ TEST_F(Dispatch, online_pages_open_by_their_encoded_address_and_never_carry_the_
     main->cmdBar->Item("mnuOnlineCloud").Click();
     ASSERT_EQ(desktop.size(), 1u);
     EXPECT_EQ(Str(desktop[0].target), Str(LIB_CloudAddress()));
+}
+
+TEST_F(Dispatch, a_page_no_browser_could_show_is_told_with_its_address)
+{
+    browserStarts = false;
+    for (const char* key : {"mnuLastUpdating", "mnuOnlineEnter", "mnuOnlineWeb", "mnuOnlineCloud"}) {
+        SCOPED_TRACE(key);
+        frmMain* main = loadMain();
+        desktop.clear();
+        const std::size_t before = messages.messages().size();
+        messages.queueAnswer(MessageAnswer::Ok);
+        main->cmdBar->Item(QString::fromLatin1(key)).Click();
+        ASSERT_EQ(desktop.size(), 1u);
+        ASSERT_EQ(messages.messages().size(), before + 1);
+        const ui::MessageRequest& box = messages.messages().back();
+        EXPECT_EQ(box.icon, ui::MessageIcon::Warning);
+        EXPECT_TRUE(box.text.contains(QStringLiteral("无法启动浏览器"))) << Str(box.text);
+        EXPECT_TRUE(box.text.contains(desktop[0].target)) << Str(box.text);
+        testsupport::DestroyLoadedForms();
+    }
 }
 
 TEST_F(Dispatch, window_commands_tile_cascade_and_line_up_the_children)

@@ -16,10 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +35,7 @@ using ui::BrowserPane;
 using testsupport::Str;
 
 // Bounds the memory of this process to its address space as it stands and
-// 512 MiB more, and its life to half a minute.
+// 512 MiB more, and its life to half a minute (said on stderr when it ends).
 void BoundThisProcess()
 {
     long pages = 0;
@@ -43,7 +47,38 @@ void BoundThisProcess()
     const rlim_t bound = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
     const rlimit memory{bound, bound};
     setrlimit(RLIMIT_AS, &memory);
+    std::signal(SIGALRM, [](int) {
+        static const char said[] = "the half minute ran out\n";
+        const ssize_t written = write(STDERR_FILENO, said, sizeof said - 1);
+        (void)written;
+        std::_Exit(1);
+    });
     alarm(30);
+}
+
+// Ends this process at once, saying so, when anything in it opens the FIFO
+// to read and keeps it open: that reader would otherwise wait for a writer
+// that never comes, until the process's alarm. A writer's open that does not
+// wait succeeds only while a reader has the FIFO open (a reader waiting in
+// its open counts); the reader must still have it a second later, so that a
+// look that opens without waiting and closes again is not taken for one.
+void EndWhenOpened(const QString& path)
+{
+    std::thread([name = QFile::encodeName(path)] {
+        for (;;) {
+            const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                const int again = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (again >= 0) {
+                    std::fprintf(stderr, "%s was opened to be read, and would be waited on\n", name.constData());
+                    std::_Exit(1);
+                }
+                ::close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }).detach();
 }
 
 // Runs check in a child process whose memory and time are bounded, so that a
@@ -98,6 +133,7 @@ protected:
     {
         const QString path = folder.filePath(relative);
         EXPECT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        EndWhenOpened(path);
         return path;
     }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/grid_p.h"
 #include "tests/support/columnroom.h"
+#include "tests/support/freedmemory.h"
 #include "tests/support/xmlreaders.h"
 
 #include <QAbstractItemView>
@@ -1352,7 +1353,9 @@ TEST(Grid, header_click_sorts_ascending_then_descending_unless_before_sort_refus
 
 // A window closed while a handler of its grid lets events run may be gone,
 // grid and all, when the handler returns. The grid then touches nothing of
-// itself on the way out of the event (AddressSanitizer tells when it does).
+// itself on the way out of the event: the window is made in a freed-memory
+// trap, so that a use of the grid or of anything of its window after the
+// delete stops the test at once.
 struct DestroyingCase {
     const char* name;
     GridKind kind;
@@ -1390,6 +1393,8 @@ QPoint headerTitle(Grid& grid)
 TEST_P(GridDestroyedByHandler, the_event_ends_without_the_grid)
 {
     const DestroyingCase& c = GetParam();
+    const testsupport::FreedMemoryTrap trap;
+    ASSERT_TRUE(trap.armed());
     auto* window = new QWidget;
     auto* grid = new Grid(c.kind, window);
     if (c.kind == GridKind::Spread) {
