@@ -226,15 +226,9 @@ qint16 frmConsign::SubmitConsignApply()
                     return true;
                 }
             }
-            const LoanCounts counts = CountLoansAtLocation(loans, location, circType);
-            if (counts.atLocation >= gvarCircRule(ruleRow, kRuleLocationLimit).toDouble()) {
-                refusal = QStringLiteral("ELT120");
+            refusal = LoanLimitRefusal(loans, location, circType, ruleRow);
+            if (!refusal.isEmpty())
                 return true;
-            }
-            if (counts.ofTypeAtLocation >= gvarCircRule(ruleRow, kRuleTypeLimit).toDouble()) {
-                refusal = QStringLiteral("ELT121");
-                return true;
-            }
             if (!read(transaction,
                       QStringLiteral("SELECT call_no FROM relegate_lst WHERE cert_id=") + reader +
                           QStringLiteral(" AND relegate_flag=") + LIB_SqlQuote(RequestFlag::Open),

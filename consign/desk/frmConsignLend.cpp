@@ -447,15 +447,9 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
                 return true;
             }
             ruleRow = rule + 2;
-            const LoanCounts counts = CountLoansAtLocation(loans, location, circType);
-            if (counts.atLocation >= gvarCircRule(ruleRow, kRuleLocationLimit).toDouble()) {
-                refused = QStringLiteral("ELT120");
+            refused = LoanLimitRefusal(loans, location, circType, ruleRow);
+            if (!refused.isEmpty())
                 return true;
-            }
-            if (counts.ofTypeAtLocation >= gvarCircRule(ruleRow, kRuleTypeLimit).toDouble()) {
-                refused = QStringLiteral("ELT121");
-                return true;
-            }
             // A held reservation is the reader's already, kept out of the shelf.
             if (!heldReservation) {
                 SelectResult onShelf;

@@ -6,6 +6,8 @@
 // reader's loans as rows of (cert_id, item.location, circ_type_code,
 // call_no) and refuse at the limit.
 
+#include "circrules/circrules.h"
+#include "core/codetables.h"
 #include "core/selectresult.h"
 
 #include <QString>
@@ -28,4 +30,18 @@ inline LoanCounts CountLoansAtLocation(const SelectResult& loans, const QString&
             ++counts.ofTypeAtLocation;
     }
     return counts;
+}
+
+// The refusal of a loan or a request by the circulation rule of row ruleRow
+// (of gvarCircRule) at the location: "ELT120" at max_lend_qty, "ELT121" at
+// limt_lend_qty, "" below both.
+inline QString LoanLimitRefusal(const SelectResult& loans, const QString& location, const QString& circType,
+                                qsizetype ruleRow)
+{
+    const LoanCounts counts = CountLoansAtLocation(loans, location, circType);
+    if (counts.atLocation >= gvarCircRule(ruleRow, kRuleLocationLimit).toDouble())
+        return QStringLiteral("ELT120");
+    if (counts.ofTypeAtLocation >= gvarCircRule(ruleRow, kRuleTypeLimit).toDouble())
+        return QStringLiteral("ELT121");
+    return QString();
 }
