@@ -222,13 +222,15 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
 {
     // Too deep to take apart recursively, declaring entities (one of them
     // expanding to 800 million characters, also behind an encoding that
-    // hides its markup): the start passes them over, says so in the log,
-    // and takes the rest.
+    // hides its markup), an attribute default of two megabytes for two
+    // thousand elements behind a comment read two ways: the start passes
+    // them over, says so in the log, and takes the rest.
     const std::pair<const char*, QByteArray> unreadable[] = {{"deep", testsupport::DeepUnclosedXml()},
                                                              {"entity", testsupport::ExpandingEntityXml()},
                                                              {"late", testsupport::LateDeclaredEntityXml()},
                                                              {"elements", testsupport::EntityElementsXml()},
-                                                             {"hidden", testsupport::DisguisedExpandingEntityXml()}};
+                                                             {"hidden", testsupport::DisguisedExpandingEntityXml()},
+                                                             {"defaults", testsupport::HiddenDefaultXml(2000, 2 * 1024 * 1024)}};
     const QString themes = gstrPaths[0] + QStringLiteral("themes/divo.vorlex.zi4.");
     for (const auto& [name, xml] : unreadable) {
         addin(QString::fromLatin1(name), xml, false);

@@ -141,7 +141,9 @@ TEST_F(AddinManagerTest, a_package_whose_descriptors_do_not_read_installs_only_i
 {
     // Too deep to take apart recursively, declaring entities (one of them
     // expanding to 800 million characters, also behind an encoding that
-    // hides its markup): each is refused as a descriptor that does not load,
+    // hides its markup), an attribute default of two megabytes for two
+    // thousand elements behind a comment read two ways: each is refused as
+    // a descriptor that does not load,
     // with the message, and the log says which file was refused and why.
     open();
     const qsizetype logged = client.logLines().size();
@@ -151,14 +153,16 @@ TEST_F(AddinManagerTest, a_package_whose_descriptors_do_not_read_installs_only_i
              {"late/addin.xml", testsupport::LateDeclaredEntityXml()},
              {"elements/addin.xml", testsupport::EntityElementsXml()},
              {"hidden/addin.xml", testsupport::DisguisedExpandingEntityXml()},
+             {"defaults/addin.xml", testsupport::HiddenDefaultXml(2000, 2 * 1024 * 1024)},
              {"good/addin.xml", R"x(<addin id="good" name="好"/>)x"}},
-            {{.text = invalid}, {.text = invalid}, {.text = invalid}, {.text = invalid}, {.text = invalid}});
+            {{.text = invalid}, {.text = invalid}, {.text = invalid}, {.text = invalid}, {.text = invalid},
+             {.text = invalid}});
     EXPECT_EQ(ids(), "good");
     EXPECT_EQ(QDir(addinsFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"good"});
     EXPECT_FALSE(window->picProcess->isVisible());
     const QStringList lines = client.logLines().mid(logged);
-    ASSERT_EQ(lines.size(), 5) << Str(lines.join(u'\n'));
-    for (const char* name : {"deep", "entity", "late", "elements", "hidden"}) {
+    ASSERT_EQ(lines.size(), 6) << Str(lines.join(u'\n'));
+    for (const char* name : {"deep", "entity", "late", "elements", "hidden", "defaults"}) {
         const QString file = QString::fromLatin1(name) + QStringLiteral("/addin.xml");
         EXPECT_EQ(lines.filter(file).size(), 1) << name << ": " << Str(lines.join(u'\n'));
     }

@@ -105,6 +105,12 @@ QByteArray AttributesXml(int count)
     return tag + "/>";
 }
 
+QByteArray HiddenDefaultXml(int elements, int defaultLength, const QByteArray& opening)
+{
+    return opening + " <x y=\" --><!DOCTYPE r [<!ATTLIST b a CDATA '" + QByteArray(defaultLength, 'D') + "'>]><r>" +
+           QByteArray("<b/>").repeated(elements) + "</r><!-- \" -->";
+}
+
 QByteArray Disguised(Disguise disguise, const QByteArray& document)
 {
     switch (disguise) {
@@ -177,6 +183,20 @@ const std::vector<HostileXml>& HostileXmlDocuments()
         {"attributes one past the bound", AttributesXml(257), true},
         {"namespace declarations in scope past the bound",
          "<a" + withNamespaces("p", 200) + "><b" + withNamespaces("q", 200) + "/></a>", true},
+        {"an attribute default behind \"<!-->\"", HiddenDefaultXml(1, 7), true},
+        {"a two-megabyte attribute default behind \"<!-->\" on two thousand elements",
+         HiddenDefaultXml(2000, 2 * 1024 * 1024), true},
+        {"a 16 KB attribute default behind \"<!--->\" on two thousand elements",
+         HiddenDefaultXml(2000, 16 * 1024, "<!--->"), true},
+        {"sixty thousand attributes behind \"<!-->\"", "<!--> <x y=\" -->" + AttributesXml(60000), true},
+        {"a parameter entity of 4,000 characters referenced eight thousand times in the document type",
+         "<!DOCTYPE r [<!ENTITY % p \"" + QByteArray("<!ELEMENT e ANY>").repeated(250) + "\">" +
+             QByteArray("%p;").repeated(8000) + "]><r/>",
+         true},
+        {"a document type of four megabytes of attribute lists",
+         "<!DOCTYPE r [" + QByteArray("<!ATTLIST r a CDATA #IMPLIED>").repeated(140000) + "]><r/>", true},
+        {"a document type of four megabytes of attribute lists inside the root element",
+         "<r><!DOCTYPE q [" + QByteArray("<!ATTLIST q a CDATA #IMPLIED>").repeated(140000) + "]></r>", true},
         {"fifty megabytes of elements", "<r>" + QByteArray("<b/>").repeated(50 * 1000 * 1000 / 4) + "</r>", true},
     };
     return documents;

@@ -36,6 +36,13 @@ QByteArray EntityElementsXml();
 // One element with that many attributes, each of one character.
 QByteArray AttributesXml(int count);
 
+// A document a reading that ends a comment at the first "-->" it finds
+// would misread: behind the opening (by default "<!-->", where Qt reads on
+// to the next "-->") a quoted value seems to swallow a document type whose
+// attribute list gives each of the elements a default of that many
+// characters. Read naively, every element carries a copy of the default.
+QByteArray HiddenDefaultXml(int elements, int defaultLength, const QByteArray& opening = "<!-->");
+
 // Ways a document's declared encoding can keep its markup out of a look over
 // its bytes while Qt, which reads a document in the encoding it declares,
 // sees every tag and reference: UTF-7 with each character of markup in

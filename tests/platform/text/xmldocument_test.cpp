@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
+#include <random>
 #include <string>
 
 #include <sys/stat.h>
@@ -110,6 +112,8 @@ struct ChildLoad {
     long elements = 0;
     long textLength = 0;
     long peakGrowthKiB = 0;
+    long cpuMs = 0;  // the load's own processor time
+    char reason[160] = {};
 };
 
 // Runs the work in a child process and hands back what it reported, with
@@ -133,8 +137,11 @@ ChildLoad LoadInChild(const QByteArray& bytes, testsupport::ChildBounds bounds =
         [&bytes] {
         ChildLoad load;
         text::XmlDocument document;
+        const std::clock_t started = std::clock();
         load.loaded = document.LoadBytes(bytes);
+        load.cpuMs = static_cast<long>((std::clock() - started) * 1000 / CLOCKS_PER_SEC);
         load.explained = !document.ErrorText().isEmpty();
+        qstrncpy(load.reason, document.ErrorText().toUtf8().constData(), sizeof load.reason);
         if (load.loaded) {
             std::vector<const text::XmlNode*> pending{document.DocumentElement()};
             while (!pending.empty()) {
@@ -462,6 +469,344 @@ TEST(XmlDocument, an_encoding_that_would_hide_the_markup_from_the_bounds_is_refu
             EXPECT_LT(load.peakGrowthKiB, kRefusedPeakBoundKiB);
         }
     }
+}
+
+// The issue of a comment's ending read two ways: "<!-->" opens a comment
+// that Qt reads on to the next "-->", where a look for "-->" from the "<"
+// finds one at once. Whatever the rest of the text seems to be, the document
+// type Qt reads is the one judged.
+TEST(XmlDocument, a_document_type_behind_a_comment_read_two_ways_is_judged_as_the_reader_reads_it)
+{
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"behind <!-->", R"(<!--> <x y=" --><!DOCTYPE r [<!ATTLIST b a CDATA 'DEFAULT'>]><r><b/></r><!-- " -->)"},
+        {"behind <!--->", R"(<!---> <x y=" --><!DOCTYPE r [<!ATTLIST b a CDATA 'DEFAULT'>]><r><b/></r><!-- " -->)"},
+        {"inside the subset",
+         R"(<!DOCTYPE r [<!--> <x y=" --><!ATTLIST b a CDATA 'DEFAULT'>]><r><b/></r><!-- " -->)"},
+        {"after a comment in the subset that names one",
+         R"(<!DOCTYPE r [<!-- <!ATTLIST b a CDATA 'x'> --><!ATTLIST b a CDATA 'DEFAULT'>]><r><b/></r>)"},
+        {"after an instruction in the subset that names one",
+         R"(<!DOCTYPE r [<?pi <!ATTLIST b a CDATA 'x'>?><!ATTLIST b a CDATA 'DEFAULT'>]><r><b/></r>)"},
+    };
+    ASSERT_EQ(qstrlen(cases[0].bytes), 82u);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("theme.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        text::XmlDocument document;
+        EXPECT_FALSE(document.LoadBytes(c.bytes));
+        EXPECT_EQ(Str(document.ErrorText()), "the document type declares an attribute list");
+        testfiles::PutBytes(path, c.bytes);
+        EXPECT_FALSE(document.Load(path));
+        EXPECT_EQ(Str(document.ErrorText()), "the document type declares an attribute list");
+        EXPECT_EQ(document.DocumentElement(), nullptr);
+
+        // Declaring an element instead, the document reads as Qt reads it.
+        QByteArray plain = c.bytes;
+        plain.replace("<!ATTLIST b a CDATA 'DEFAULT'>", "<!ELEMENT b EMPTY>");
+        ASSERT_TRUE(document.LoadBytes(plain)) << Str(document.ErrorText());
+        EXPECT_EQ(Str(Outline(*document.DocumentElement())), "r[b[]]");
+    }
+    // As the comment Qt reads, the start tag the other reading saw is text.
+    text::XmlDocument document;
+    ASSERT_TRUE(document.LoadBytes(R"(<!--> <x y=" --><r/>)")) << Str(document.ErrorText());
+    EXPECT_EQ(Str(Outline(*document.Nodes().front())), "C(> <x y=\" )");
+}
+
+// Each check has documents only it refuses, told by its own reason: a fault
+// in one is not hidden by another that happens to refuse the same.
+TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
+{
+    const QByteArray equals = QByteArray::number(text::kMaxXmlEqualsBetweenMarkup);
+    const QByteArray prolog = QByteArray::number(text::kMaxXmlPrologChars);
+    // A root element whose start tag ends at character `end` of the document.
+    const auto rootEndingAt = [](qsizetype end) {
+        const QByteArray root = "<r/>";
+        return "<!--" + QByteArray(end - root.size() - 7, 'c') + "-->" + root;
+    };
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        QByteArray reason;  // none when the document reads
+    };
+    const Case cases[] = {
+        // Before the reader: the encoding, and the attributes a tag may hold
+        // (sixty thousand would take Qt seconds to compare).
+        {"markup hidden by UTF-7", testsupport::Disguised(testsupport::Disguise::Utf7, "<r/>"),
+         "the document's encoding utf-7 is not read"},
+        {"sixty thousand attributes behind <!-->", R"(<!--> <x y=" -->)" + testsupport::AttributesXml(60000),
+         "a start tag may hold more than " + equals + " attributes"},
+        {"as many attributes as the bound, past the element's own",
+         "<r>" + testsupport::AttributesXml(text::kMaxXmlEqualsBetweenMarkup) + "</r>",
+         "an element has more than " + QByteArray::number(text::kMaxXmlAttributes) + " attributes"},
+        {"a text of \"=\" past the bound", "<r>" + QByteArray(text::kMaxXmlEqualsBetweenMarkup + 1, '=') + "</r>",
+         "a start tag may hold more than " + equals + " attributes"},
+        {"as many \"=\" on each side of a tag", "<r>" + QByteArray(text::kMaxXmlEqualsBetweenMarkup, '=') + "<b/>" +
+                                                    QByteArray(text::kMaxXmlEqualsBetweenMarkup, '=') + "</r>",
+         {}},
+        // The reader is handed the prolog alone until it reports the
+        // document type or the root element.
+        {"a document type of attribute lists past the prolog",
+         "<!DOCTYPE r [" + QByteArray("<!ATTLIST r a CDATA #IMPLIED>").repeated(2000) + "]><r/>",
+         "the document's root element is not read within its first " + prolog + " characters"},
+        {"a root element ending at the bound", rootEndingAt(text::kMaxXmlPrologChars), {}},
+        {"a root element ending past it", rootEndingAt(text::kMaxXmlPrologChars + 1),
+         "the document's root element is not read within its first " + prolog + " characters"},
+        // Nor is the reader handed a document type but the document's own.
+        {"a document type of attribute lists after the root element's start",
+         "<r><!DOCTYPE q [" + QByteArray("<!ATTLIST q a CDATA #IMPLIED>").repeated(140000) + "]></r>",
+         "a document type stands after the root element's start"},
+        {"a second document type of attribute lists",
+         "<!DOCTYPE r>\n<!DOCTYPE q [" + QByteArray("<!ATTLIST q a CDATA #IMPLIED>").repeated(1000) + "]><r/>",
+         "the document holds a second document type"},
+        {"document types named in a comment, a section and an instruction",
+         "<!DOCTYPE r [<!-- <!DOCTYPE x> -->]><r>\n<!-- <!DOCTYPE x> --><![CDATA[<!DOCTYPE html>]]>"
+         "<?pi <!DOCTYPE?>\n</r><!--<!DOCTYPE y>-->",
+         {}},
+        {"a document type named in a long comment now and then",
+         "<r><!--" + (QByteArray(1024 * 1024, 'c') + "<!DOCTYPE x>").repeated(3) + "--></r>", {}},
+        {"a document type named in a long comment again and again",
+         "<r><!--" + (QByteArray(4000, 'c') + "<!DOCTYPE x>").repeated(1000) + "--></r>",
+         "the document names a document type too often inside its comments and sections"},
+        // The reader's own reports.
+        {"a parameter entity referenced in the document type",
+         "<!DOCTYPE r [<!ENTITY % p \"<!ELEMENT e ANY>\"> %p;]><r/>",
+         "Entity expands to more characters than the entity expansion limit."},
+        {"an entity declared and never referenced", "<!DOCTYPE r [<!ENTITY e \"y\">]><r/>",
+         "the document type declares an entity"},
+        {"an attribute list without a default", "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED>]><r a=\"1\"/>",
+         "the document type declares an attribute list"},
+        {"an attribute list after a comment and an instruction that name one",
+         "<!DOCTYPE r SYSTEM \"r.dtd\" [<!-- <!ATTLIST r a CDATA 'v'> --><?pi <!ATTLIST r a CDATA 'v'>?>"
+         "<!ATTLIST r a CDATA #IMPLIED>]><r/>",
+         "the document type declares an attribute list"},
+        {"an attribute list named in a comment and an instruction of the document type, CRLF and CJK around",
+         "<!-- 前言\r\n -->\r\n<!DOCTYPE r [\r\n<!-- <!ATTLIST r a CDATA 'v'>\r\n说明 -->\r\n"
+         "<?pi 说明\r\n<!ATTLIST r a CDATA 'v'>\r\n?>\r\n<!ELEMENT r ANY>\r\n]>\r\n<r/>",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ChildLoad load = LoadInChild(c.bytes, kRunaway);
+        ASSERT_TRUE(load.finished) << "the load ran past its bounds or crashed";
+        EXPECT_EQ(load.loaded, c.reason.isEmpty()) << load.reason;
+        EXPECT_EQ(std::string(load.reason), c.reason.toStdString());
+        EXPECT_LT(load.peakGrowthKiB, kRefusedPeakBoundKiB);
+        // Each of these costs Qt seconds past its check.
+        EXPECT_LT(load.cpuMs, 1000);
+    }
+}
+
+// A default of two megabytes, behind a comment read two ways, copied by the
+// reader onto each of two thousand elements, costs gigabytes when it is read;
+// refused, it costs what its text does.
+TEST(XmlDocument, an_attribute_default_for_thousands_of_elements_is_refused_before_it_costs)
+{
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"two megabytes, past the prolog", testsupport::HiddenDefaultXml(2000, 2 * 1024 * 1024),
+         "the document's root element is not read within its first 32768 characters"},
+        {"sixteen kilobytes, within it", testsupport::HiddenDefaultXml(2000, 16 * 1024),
+         "the document type declares an attribute list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ChildLoad load = LoadInChild(c.bytes, kRunaway);
+        ASSERT_TRUE(load.finished) << "the load ran past its bounds or crashed";
+        EXPECT_FALSE(load.loaded);
+        EXPECT_STREQ(load.reason, c.reason);
+        EXPECT_LT(load.peakGrowthKiB, 64 * 1024);
+        EXPECT_LT(load.cpuMs, 1000);
+    }
+}
+
+// What Qt alone makes of a document: whether it reads it, and whether what
+// it read took anything from a declaration (an entity, or an attribute's
+// default).
+struct BareReading {
+    bool read = false;
+    bool declared = false;
+};
+
+BareReading ReadBare(const QString& text)
+{
+    BareReading reading;
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            reading.declared = reading.declared || !reader.entityDeclarations().isEmpty();
+            break;
+        case QXmlStreamReader::StartElement:
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                reading.declared = reading.declared || attribute.isDefault();
+            break;
+        default:
+            break;
+        }
+    }
+    reading.read = !reader.hasError();
+    return reading;
+}
+
+// Every character the tree holds: names, values, texts.
+qsizetype TreeCharacters(const text::XmlNode& node)
+{
+    qsizetype characters = node.localName.size() + node.qualifiedName.size() + node.data.size();
+    for (const text::XmlAttribute& attribute : node.attributes)
+        characters += attribute.localName.size() + attribute.qualifiedName.size() + attribute.value.size();
+    for (const auto& child : node.children)
+        characters += TreeCharacters(*child);
+    return characters;
+}
+
+// The pieces where two readings of a document can disagree: comments with
+// every short ending, CDATA, instructions, quoted values holding markup,
+// document types with and without a subset, declarations inside and outside
+// comments. The documents built of them are each refused or read with
+// nothing a declaration gave, and a tree no larger than their text.
+struct Differential {
+    int documents = 0;
+    int readByQt = 0;
+    int declaredByQt = 0;
+    int read = 0;
+
+    void check(const QByteArray& bytes)
+    {
+        ++documents;
+        const BareReading bare = ReadBare(QString::fromUtf8(bytes));
+        readByQt += bare.read;
+        declaredByQt += bare.declared;
+        text::XmlDocument document;
+        if (!document.LoadBytes(bytes)) {
+            EXPECT_FALSE(document.ErrorText().isEmpty()) << bytes.toStdString();
+            return;
+        }
+        ++read;
+        EXPECT_TRUE(bare.read) << bytes.toStdString();
+        EXPECT_FALSE(bare.declared) << "read with what a declaration gave: " << bytes.toStdString();
+        qsizetype characters = 0;
+        for (const auto& node : document.Nodes())
+            characters += TreeCharacters(*node);
+        EXPECT_LE(characters, 2 * bytes.size()) << bytes.toStdString();
+    }
+};
+
+const std::vector<QByteArray>& ConfusingPieces()
+{
+    static const std::vector<QByteArray> pieces{
+        "<!-->",
+        "<!--->",
+        "<!---->",
+        "<!-- -->",
+        "<!-- -- -->",
+        "<!-- --->",
+        "-->",
+        "--->",
+        "<!--",
+        "<![CDATA[",
+        "]]>",
+        "]]]>",
+        "<![CDATA[ ]]>",
+        "<?x",
+        "?>",
+        "<?x?>",
+        "<?x ?>?>",
+        "<?xml version=\"1.0\"?>",
+        "\"",
+        "'",
+        " ",
+        "\r\n",
+        "<x y=\"",
+        "<x y='",
+        "\">",
+        "'>",
+        "<x y=\"-->\">",
+        "<x y='<!--'>",
+        "]",
+        "]>",
+        ">",
+        "<!DOCTYPE r>",
+        "<!DOCTYPE r [",
+        "<!DOCTYPE r SYSTEM \"",
+        "<!ATTLIST b a CDATA 'D3F'>",
+        "<!ATTLIST r a CDATA #IMPLIED>",
+        "<!ENTITY e 'E9T'>",
+        "<!ENTITY % p '<!ATTLIST b a CDATA \"D3F\">'>",
+        "%p;",
+        "<!ELEMENT b EMPTY>",
+        "<!-- <!ATTLIST b a CDATA 'D3F'> -->",
+        "<?pi <!ATTLIST b a CDATA 'D3F'>?>",
+        "&e;",
+        "<r>",
+        "<b/>",
+        "</r>",
+        "说明",
+    };
+    return pieces;
+}
+
+TEST(XmlDocument, documents_built_where_two_readings_disagree_are_refused_or_read_without_what_they_declare)
+{
+    // The table: the shapes found so far, and their near neighbours.
+    Differential table;
+    for (const char* bytes : {
+             R"(<!--> <x y=" --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r><!-- " -->)",
+             R"(<!---> <x y=" --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r><!-- " -->)",
+             R"(<!---->  <!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
+             R"(<!DOCTYPE r [<!--> <x y=" --><!ATTLIST b a CDATA 'D3F'>]><r><b/></r><!-- " -->)",
+             R"(<!DOCTYPE r [<!---> ]><!ATTLIST b a CDATA 'D3F'> -->]><r><b/></r>)",
+             R"(<!DOCTYPE r [<?x ]>?><!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
+             R"(<!DOCTYPE r SYSTEM "]>" [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
+             R"(<!DOCTYPE r [<!ATTLIST b a CDATA ']>'>]><r><b/></r>)",
+             R"(<!DOCTYPE r [<!ENTITY % p '<!ATTLIST b a CDATA "D3F">'> %p;]><r><b/></r>)",
+             R"(<!DOCTYPE r [<!ENTITY e 'E9T'>]><r>&e;<b a="&e;"/></r>)",
+             R"(<?x <!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]> ?><r><b/></r>)",
+             R"(<r><![CDATA[<!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]>]]><b/></r>)",
+             R"(<r><x y="<!--"/><b/><!-- " --></r>)",
+             R"(<!-- a -- b --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
+             R"(<!-- <!-- --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
+         }) {
+        table.check(bytes);
+    }
+    EXPECT_EQ(table.read, 3) << "the CDATA, the instruction and the quoted value read as Qt reads them";
+
+    // Generated: pieces around a document type, a root element and its
+    // content, the same set on every run, as many as a few seconds take.
+    const std::vector<QByteArray>& pieces = ConfusingPieces();
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> count(0, 2);
+    const auto some = [&] {
+        QByteArray bytes;
+        for (int n = count(random); n > 0; --n)
+            bytes += pieces[piece(random)];
+        return bytes;
+    };
+    Differential generated;
+    const std::clock_t started = std::clock();
+    while (generated.documents < 200000 && std::clock() - started < 5 * CLOCKS_PER_SEC) {
+        generated.check(some() + "<!DOCTYPE r [" + some() + pieces[piece(random)] + some() + "]>" + some() + "<r>" +
+                        some() + "<b/>" + some() + "</r>" + some());
+        generated.check(some() + some() + some() + "<r>" + some() + "</r>" + some());
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    // The set reaches what it is there for: documents Qt reads with what a
+    // declaration gave, and documents read.
+    SCOPED_TRACE(testing::Message() << generated.documents << " documents: " << generated.readByQt << " read by Qt, "
+                                    << generated.declaredByQt << " with what a declaration gave; " << generated.read
+                                    << " read here");
+    EXPECT_GE(generated.documents, 10000);
+    EXPECT_GT(generated.declaredByQt, 100);
+    EXPECT_GT(generated.read, 1000);
 }
 
 }  // namespace
