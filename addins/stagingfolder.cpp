@@ -36,6 +36,33 @@ std::unique_ptr<QLockFile> takeLock(const QString& folder, const QString& stage)
     return lock;
 }
 
+// A staging folder's name, its six letters or digits drawn afresh.
+QString freshStageName()
+{
+    static const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QString name = kStagingPrefix;
+    for (int i = 0; i < 6; ++i)
+        name += kLetters[QRandomGenerator::global()->bounded(static_cast<int>(kLetters.size()))];
+    return name;
+}
+
+// Sets a staging folder aside under its own name with ".removing" or, when
+// an earlier start left that name behind (its removal cut short), under a
+// fresh staging name with it: the rename never takes an existing name's
+// place, so what stands there already stays to be removed with the rest.
+bool setAside(const QString& folder, const QString& stage)
+{
+    const QString path = folder + u'/' + stage;
+    if (QDir().rename(path, path + kAsideSuffix))
+        return true;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString aside = folder + u'/' + freshStageName() + kAsideSuffix;
+        if (!QFileInfo::exists(aside) && !QFileInfo(aside).isSymLink() && QDir().rename(path, aside))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool IsStagingName(const QString& name)
@@ -83,7 +110,7 @@ void SetLeftStagingFoldersAside(const QString& folder)
         // stays as it is, as RemoveLeftStagingFolders leaves it.
         if (!entry.exists() || entry.isSymLink() || !entry.isDir())
             continue;
-        if (!QDir().rename(path, path + kAsideSuffix))
+        if (!setAside(folder, stage))
             text::RemoveFolderInside(path, folder);
     }
     QCoreApplication* application = QCoreApplication::instance();
@@ -104,11 +131,8 @@ void SetLeftStagingFoldersAside(const QString& folder)
 
 std::unique_ptr<StagingFolder> StagingFolder::Make(const QString& folder)
 {
-    static const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = kStagingPrefix;
-        for (int i = 0; i < 6; ++i)
-            name += kLetters[QRandomGenerator::global()->bounded(static_cast<int>(kLetters.size()))];
+        const QString name = freshStageName();
         // The lock before the folder: a start or install elsewhere that sees
         // the folder finds it held.
         std::unique_ptr<QLockFile> lock = takeLock(folder, name);

@@ -28,11 +28,12 @@ bool IsStagingName(const QString& name);
 void RemoveLeftStagingFolders(const QString& folder);
 
 // What a start does instead: every staging folder no running install holds
-// is renamed aside at once and its lock dropped; once the event loop runs
-// again (the main window is up), what is set aside in the folder, by this
-// start or by an earlier one that ended before its removal did, is removed
-// on a thread of its own, never through a link. Where the rename fails the
-// folder is removed at once, as RemoveLeftStagingFolders does.
+// is renamed aside at once (under a fresh staging name when an earlier start
+// left its own name set aside) and its lock dropped; once the event loop
+// runs again (the main window is up), what is set aside in the folder, by
+// this start or by an earlier one that ended before its removal did, is
+// removed on a thread of its own, never through a link. Where no rename can
+// be made the folder is removed at once, as RemoveLeftStagingFolders does.
 void SetLeftStagingFoldersAside(const QString& folder);
 
 class StagingFolder {

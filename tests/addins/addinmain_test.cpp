@@ -88,6 +88,8 @@ protected:
         return library;
     }
 
+    void startsBesideALargeStagingFolder(bool asideNameTaken);
+
     // The keys of the Tools menu as its drop-down shows them.
     static QStringList toolsMenu(const ui::CommandBar& menus)
     {
@@ -314,8 +316,9 @@ TEST_F(AddinMainWindowTest, staging_folders_cut_installs_left_are_neither_loaded
 }
 
 // A cut install may leave tens of thousands of files: removing them before
-// the main window shows held the start up for seconds.
-TEST_F(AddinMainWindowTest, a_large_staging_folder_is_set_aside_at_once_and_removed_after_the_main_window_is_up)
+// the main window shows held the start up for seconds, also when an earlier
+// start had left the name it is set aside under.
+void AddinMainWindowTest::startsBesideALargeStagingFolder(bool asideNameTaken)
 {
     const QString addins = gstrPaths[0] + QStringLiteral("addins");
     ASSERT_TRUE(QDir().mkpath(addins));
@@ -330,12 +333,16 @@ TEST_F(AddinMainWindowTest, a_large_staging_folder_is_set_aside_at_once_and_remo
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
     }
+    const QString ownAside = QFileInfo(stage).fileName() + QStringLiteral(".removing");
+    if (asideNameTaken) {
+        ASSERT_TRUE(QDir().mkpath(addins + u'/' + ownAside + QStringLiteral("/earlier")));
+    }
     addin(QStringLiteral("sample"), kSample);
 
-    // The add-ins folder as it stands when the main window first shows.
+    // The add-ins folder as it stands when the main window first shows, and
+    // how many of the stage's folders stand set aside then.
     QStringList atShow;
     int setAsideAtShow = -1;
-    const QString aside = QFileInfo(stage).fileName() + QStringLiteral(".removing");
     class ShowWatch : public QObject {
     public:
         explicit ShowWatch(std::function<void()> seen) : m_seen(std::move(seen)) {}
@@ -352,18 +359,35 @@ TEST_F(AddinMainWindowTest, a_large_staging_folder_is_set_aside_at_once_and_remo
         if (!atShow.isEmpty())
             return;
         atShow = entriesOf(addins);
-        setAsideAtShow = static_cast<int>(entriesOf(addins + u'/' + aside).size());
+        for (const QString& name : atShow.filter(QStringLiteral(".removing"))) {
+            const QStringList inside = entriesOf(addins + u'/' + name);
+            if (inside != QStringList{QStringLiteral("earlier")})
+                setAsideAtShow = static_cast<int>(inside.size());
+        }
     });
     qApp->installEventFilter(&watch);
     frmMain* main = loadMain();
     qApp->removeEventFilter(&watch);
     ASSERT_EQ(frmMain::Instance(), main);
     EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "sample");
-    EXPECT_EQ(atShow, (QStringList{aside, QStringLiteral("sample")}));
+    const QStringList aside = atShow.filter(QStringLiteral(".removing"));
+    EXPECT_EQ(aside.size(), asideNameTaken ? 2 : 1) << Str(atShow.join(u','));
+    EXPECT_TRUE(aside.contains(ownAside)) << Str(atShow.join(u','));
+    EXPECT_EQ(atShow.size(), aside.size() + 1) << Str(atShow.join(u','));
     EXPECT_EQ(setAsideAtShow, kFolders);
     EXPECT_TRUE(asideRemoved(addins));
     EXPECT_EQ(entriesOf(addins), QStringList{QStringLiteral("sample")});
     closeMain(*main);
+}
+
+TEST_F(AddinMainWindowTest, a_large_staging_folder_is_set_aside_at_once_and_removed_after_the_main_window_is_up)
+{
+    startsBesideALargeStagingFolder(false);
+}
+
+TEST_F(AddinMainWindowTest, a_large_staging_folder_whose_aside_name_an_earlier_start_left_is_set_aside_all_the_same)
+{
+    startsBesideALargeStagingFolder(true);
 }
 
 }  // namespace

@@ -137,4 +137,30 @@ TEST(StagingFolder, a_start_sets_what_cut_installs_left_aside_and_removes_it_onc
     EXPECT_EQ(entries(outside.path()), QStringList{QStringLiteral("keep.txt")});
 }
 
+// An earlier start that ended before its removal did may have left the very
+// name a cut install's folder would be set aside under.
+TEST(StagingFolder, a_start_whose_aside_name_is_taken_sets_the_folder_aside_under_another_and_removes_both)
+{
+    QTemporaryDir root;
+    const QString left = addintest::CutInstallStage(root.path());
+    ASSERT_FALSE(left.isEmpty());
+    put(left + QStringLiteral("/deep/addin.xml"), "<addin id=\"left\"/>");
+    const QString name = QFileInfo(left).fileName();
+    const QString taken = name + QStringLiteral(".removing");
+    put(root.filePath(taken + QStringLiteral("/earlier.bin")));
+
+    SetLeftStagingFoldersAside(root.path());
+    // At once: both set aside, each with what it held, neither removed yet.
+    const QStringList now = entries(root.path());
+    ASSERT_EQ(now.size(), 2) << Str(now.join(u','));
+    EXPECT_TRUE(now.contains(taken));
+    QString other = now[0] == taken ? now[1] : now[0];
+    EXPECT_TRUE(IsStagingName(other) && other.endsWith(QStringLiteral(".removing"))) << Str(other);
+    EXPECT_EQ(entries(root.filePath(taken)), QStringList{QStringLiteral("earlier.bin")});
+    EXPECT_TRUE(QFileInfo::exists(root.filePath(other + QStringLiteral("/deep/addin.xml"))));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entries(root.path()).isEmpty(); }, 60000))
+        << Str(entries(root.path()).join(u','));
+}
+
 }  // namespace
