@@ -81,7 +81,8 @@ QString DayText(const QDateTime& value)
 
 // Reports the failure just recorded and tells the walk whether it must stop
 // there (1) or may try the next requester (-1). It stops at a row another
-// desk held past the layer's lock timeout: the requester keeps his place
+// desk held past the layer's lock timeout, or in a deadlock the server broke
+// by failing this desk's statement: the requester keeps his place
 // rather than be passed over. It stops at a lost connection too, which the
 // report offers to make anew: what this requester was being given is gone
 // with the old session, and on the new one the walk would give the copy to
@@ -89,7 +90,7 @@ QString DayText(const QDateTime& value)
 qint16 ReportFailure()
 {
     const qint32 error = LastError.glngOraErr;
-    const bool stop = error == db::ora::ResourceBusy || LIB_IsConnectionLost(error);
+    const bool stop = LIB_IsRowHeld(error) || LIB_IsConnectionLost(error);
     LIB_ErrorHandle();
     return stop ? 1 : -1;
 }
@@ -333,16 +334,7 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
         DbTransaction transaction;
         // The reader and card rows stay locked while they are checked: another
         // desk may be lending to the requester meanwhile.
-        gstrSQL = QStringLiteral(" SELECT reader.cert_id, ") +
-                  QStringLiteral("        reader.redr_type_code, reader.lend_grd, reader.id_card, reader.name, ") +
-                  QStringLiteral("        reader.dept, reader.sex, reader.volt_flag, reader.debt_flag, ") +
-                  QStringLiteral("        reader.total_lend_qty, reader.year_lend_qty, reader.redr_flag, ") +
-                  QStringLiteral("        reader.redr_del_day, ") + QStringLiteral("        reader.sex, ").repeated(5) +
-                  QStringLiteral("        reader_cert.cert_flag, reader_cert.bgn_date, ") +
-                  QStringLiteral("        reader_cert.end_date, reader.sex ") +
-                  QStringLiteral("   FROM reader, reader_cert") + QStringLiteral("  WHERE reader.cert_id=") +
-                  Quote(certId) + QStringLiteral("    AND reader_cert.cert_flag=") + Quote(QStringLiteral("1")) +
-                  QStringLiteral("    AND reader.cert_id = reader_cert.cert_id") + QStringLiteral("    FOR UPDATE");
+        gstrSQL = RequesterSql(certId);
         // His loans go to the server with the lock, and in a walk the copy
         // too unless the read of it made with a requester before him waits
         // to be taken: each is read by its key, none decides whether the next
