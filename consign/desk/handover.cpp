@@ -52,12 +52,7 @@ constexpr int CertId = 0, Position = 1, Pickup = 2, RequestDate = 3, Key = 4, Se
 
 // Columns of a circulation rule row (gvarCircRule).
 namespace Rule {
-constexpr int RuleNo = 0, TimeUnit = 2, Term = 3, TypeLimit = 4, LocationLimit = 5, KeepShelf = 30;
-}
-
-// Columns of the requester's loans in AllocateAndLend.
-namespace HeldLoan {
-constexpr int CallNo = 3;
+constexpr int RuleNo = 0, TimeUnit = 2, Term = 3;
 }
 
 // The copy's location while it waits for its location to be corrected.
@@ -123,66 +118,10 @@ struct CheckedCopy {
     bool ownReservation = false;
 };
 
-enum class RuleCheck { Passed, Skip, Failed };
-
-// The title's lendable copies on the shelf, as the rule's count of copies to
-// keep there counts them.
-QString ShelfSql(const CheckedCopy& copy)
+// The copy as the circulation rule's check sees it (LoanRuleRefusal).
+RuleCopy RuleCopyOf(const CheckedCopy& copy)
 {
-    return QStringLiteral(" SELECT prop_no FROM item ") + QStringLiteral("  WHERE call_no = ") + Quote(copy.callNo) +
-           QStringLiteral("    AND book_stat_code = ") + Quote(kLendableBookState) +
-           QStringLiteral("    AND book_lend_flag = ") + Quote(BookLendFlag::OnShelf);
-}
-
-// The checks of the circulation rule against the requester's loans as read
-// (cert_id, item.location, circ_type_code, call_no): his own loan of the
-// title (unless system parameter 4 allows it), a rule for him, the two loan
-// limits at the copy's location and the copies of the title to keep on the
-// shelf, read here unless the caller read them (ShelfSql). Failed: the shelf
-// count could not be read (recorded for the caller's report).
-RuleCheck CheckRule(const SelectResult& loans, const CheckedCopy& copy, const QString& readerType, qsizetype& rule,
-                    const SelectResult* shelfRead = nullptr)
-{
-    if (!LIB_GetSysPara(4).toBool()) {
-        for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
-            if (loans(r, HeldLoan::CallNo).toText() == copy.callNo)
-                return RuleCheck::Skip;
-        }
-    }
-    const qint16 ruleIndex = FindCircRuleIndex(copy.location, copy.circType, readerType);
-    if (ruleIndex < 0)
-        return RuleCheck::Skip;
-    rule = ruleIndex + 2;
-    const LoanCounts counts = CountLoansAtLocation(loans, copy.location, copy.circType);
-    if (static_cast<double>(counts.atLocation) >= gvarCircRule(rule, Rule::LocationLimit).toDouble())
-        return RuleCheck::Skip;
-    if (static_cast<double>(counts.ofTypeAtLocation) >= gvarCircRule(rule, Rule::TypeLimit).toDouble())
-        return RuleCheck::Skip;
-    // A held reservation is the requester's already, kept out of the shelf.
-    if (!copy.ownReservation) {
-        SelectResult shelf;
-        if (!shelfRead) {
-            gstrSQL = ShelfSql(copy);
-            gintRet = LIB_DB_SelectByKey(gstrSQL, shelf);
-            if (gintRet != 0)
-                return RuleCheck::Failed;
-        }
-        const qsizetype onShelf = shelfRead ? shelfRead->RowCount() : shelf.RowCount();
-        if (static_cast<double>(onShelf) <= gvarCircRule(rule, Rule::KeepShelf).toDouble())
-            return RuleCheck::Skip;
-    }
-    return RuleCheck::Passed;
-}
-
-// The requester's loans with their copies' locations, circulation types and
-// titles, as the rule checks count them.
-QString LoansSql(const QString& requester)
-{
-    return QStringLiteral(" SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, "
-                          "call_no_lst.call_no ") +
-           QStringLiteral("   FROM lend_lst, item, call_no_lst ") + QStringLiteral("  WHERE lend_lst.cert_id = ") +
-           Quote(requester) + QStringLiteral("    AND lend_lst.prop_no = item.prop_no") +
-           QStringLiteral("    AND item.call_no = call_no_lst.call_no");
+    return {.location = copy.location, .circType = copy.circType, .callNo = copy.callNo, .heldForReader = copy.ownReservation};
 }
 
 // The copy with its title's grade and circulation type, as its checks read
@@ -199,7 +138,7 @@ QString CopySql(const QString& copyKey, bool byBarcode)
 
 qint16 SelectLoans(const QString& requester, SelectResult& loans)
 {
-    gstrSQL = LoansSql(requester);
+    gstrSQL = RuleLoansSql(requester);
     return LIB_DB_SelectByKey(gstrSQL, loans);
 }
 
@@ -558,10 +497,10 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
             if (SelectLoans(requester, loans) != 0)
                 return ReportFailure();
             qsizetype rule = 0;
-            const RuleCheck checked = CheckRule(loans, copy, m_varApplicant(Row, TypeCode).toText(), rule);
-            if (checked == RuleCheck::Failed)
+            QString refusal;
+            if (!LoanRuleRefusal(loans, RuleCopyOf(copy), m_varApplicant(Row, TypeCode).toText(), refusal, rule))
                 return ReportFailure();
-            if (checked == RuleCheck::Skip)
+            if (!refusal.isEmpty())
                 return -1;
         }
         m_blnCopyConfirmed = true;
@@ -617,10 +556,10 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
          &state, true},
         {ReaderLockSql(requester), &locked, true},
         {ReaderRequestsSelectSql(requester, callNo), &requests, true},
-        {LoansSql(requester), &loans, true},
+        {RuleLoansSql(requester), &loans, true},
     };
     if (!copy.ownReservation)
-        reads.push_back({ShelfSql(copy), &shelf, true});
+        reads.push_back({ShelfCountSql(callNo), &shelf, true});
     if (LIB_DB_SelectInTurn(reads) != 0)
         return fail();
     // A requester whose row is gone has nobody to lend to: the next one is tried.
@@ -645,10 +584,10 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         return -1;
     }
     qsizetype rule = 0;
-    const RuleCheck checked = CheckRule(loans, copy, m_varApplicant(Row, TypeCode).toText(), rule, &shelf);
-    if (checked == RuleCheck::Failed)
+    QString refusal;
+    if (!LoanRuleRefusal(loans, RuleCopyOf(copy), m_varApplicant(Row, TypeCode).toText(), refusal, rule, &shelf))
         return fail();
-    if (checked == RuleCheck::Skip)
+    if (!refusal.isEmpty())
         return skip();
 
     // The due date of the hold loan, from today by the rule's unit. A clock
