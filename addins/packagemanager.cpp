@@ -449,7 +449,7 @@ void PackageManagerForm::HideBusyStrip()
 
 void PackageManagerForm::lblGetOther_Click()
 {
-    ui::OpenUrl(MakerHomePage());
+    ui::OpenUrlOrTell(MakerHomePage());
 }
 
 void PackageManagerForm::resizeEvent(QResizeEvent* event)

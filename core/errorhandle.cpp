@@ -80,6 +80,11 @@ bool LIB_IsConnectionLost(qint32 oraNumber)
            oraNumber == db::ora::EndOfFileOnChannel || oraNumber == db::ora::NotConnected;
 }
 
+bool LIB_IsRowHeld(qint32 oraNumber)
+{
+    return oraNumber == db::ora::ResourceBusy || oraNumber == db::ora::Deadlock;
+}
+
 // The failed statement is not repeated and an open transaction is gone; a
 // failed attempt leaves its own record, which is what the reporter logs.
 bool LIB_OfferReconnect()
@@ -135,8 +140,11 @@ qint16 LIB_ErrorHandle()
             LIB_ShowMsg(uniqueKeyMessage(description), 0);
             break;
         case db::ora::ResourceBusy:
-            // On SQLite a transaction locks the whole library: the time-out
-            // met another desk's write lock, never a record anyone holds.
+        case db::ora::Deadlock:
+            // A deadlock the server broke by failing this statement met a
+            // record another session holds, as a time-out does. On SQLite a
+            // transaction locks the whole library: the time-out met another
+            // desk's write lock, never a record anyone holds.
             LIB_ShowMsg(LIB_DB_TransactionHoldsLibrary() ? QString::fromUtf16(kLibraryBusyMessage)
                                                         : QStringLiteral("E该记录已经被锁定!"),
                         0);

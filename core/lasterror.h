@@ -34,6 +34,11 @@ inline constexpr qint32 ERR_KIND_COMMIT_LOST = 1011;
 // 1041, 3113, 3114), the ones whose report offers to connect anew.
 bool LIB_IsConnectionLost(qint32 oraNumber);
 
+// True for a row another session held: past the lock timeout (54), or in a
+// deadlock the server broke by failing this statement (60). Either way the
+// statement wrote nothing, and the worker is told the record is held.
+bool LIB_IsRowHeld(qint32 oraNumber);
+
 // What kind 1009 shows when the caller left no message of its own.
 inline constexpr char16_t kRowsChangedMessage[] = u"E该记录已被其他工作站修改，请重新读取后再试。";
 

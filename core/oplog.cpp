@@ -63,7 +63,7 @@ void addHeldCount(const QString& call)
             gstrSQL = call;
             if (LIB_DB_CallProc(gstrSQL, 0) == 0)
                 break;
-            if (LastError.glngOraErr != db::ora::ResourceBusy || tried == kHeldCounterTries) {
+            if (!LIB_IsRowHeld(LastError.glngOraErr) || tried == kHeldCounterTries) {
                 logSideCallFailure(call);
                 break;
             }
@@ -104,7 +104,7 @@ qint16 LIB_AddJobQty(const QString& jobType, qint32 kind, qint32 volume, double 
         gstrSQL = call;
         if (LIB_DB_CallProc(gstrSQL, 0) == 0)
             return 0;
-        if (LastError.glngOraErr != db::ora::ResourceBusy) {
+        if (!LIB_IsRowHeld(LastError.glngOraErr)) {
             logSideCallFailure(call);
             clearSideCallFailure();
             return -1;

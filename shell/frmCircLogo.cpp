@@ -36,6 +36,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <utility>
+
 #include <vector>
 
 namespace {
@@ -635,7 +637,12 @@ void frmCircLogo::lblViewUpdate_Click()
 
 void frmCircLogo::lblWebPage_Click()
 {
-    ui::OpenUrl(lblWebPage->text());
+    // A box saying no browser could show the page takes the focus: the
+    // window stays for the worker to read the address again.
+    const auto restore = qScopeGuard([this, closes = std::exchange(m_bCloseOnLostFocus, false)] {
+        m_bCloseOnLostFocus = closes;
+    });
+    ui::OpenUrlOrTell(lblWebPage->text());
 }
 
 // ---- Keys, clicks and focus -----------------------------------------------

@@ -7,6 +7,8 @@
 // loaded at login; the request, lending and hand-over read them by these
 // numbers.
 
+#include "core/libdb.h"
+
 #include <QString>
 
 namespace DeskReader {
@@ -34,6 +36,36 @@ inline constexpr int CardFlag = 18;      // reader_cert.cert_flag: "0" refused, 
 inline constexpr int CardFrom = 19;      // reader_cert.bgn_date
 inline constexpr int CardTo = 20;        // reader_cert.end_date
 inline constexpr int MaxKeepDays = 21;   // reader_type.max_rele_days
+
+// The row's 22 columns as the database gives them, the reader's rows locked
+// reader first and card second, as every desk locks a reader's rows
+// (docs/database.md, "The order of a desk's locks"). Columns 13 to 17 and 21
+// only hold places for the reader type's limits.
+inline QString ReaderWithCardSql(const QString& condition)
+{
+    return QStringLiteral(" SELECT reader.cert_id, ") +
+           QStringLiteral("        reader.redr_type_code, reader.lend_grd, reader.id_card, reader.name, ") +
+           QStringLiteral("        reader.dept, reader.sex, reader.volt_flag, reader.debt_flag, ") +
+           QStringLiteral("        reader.total_lend_qty, reader.year_lend_qty, reader.redr_flag, ") +
+           QStringLiteral("        reader.redr_del_day, ") + QStringLiteral("        reader.sex, ").repeated(5) +
+           QStringLiteral("        reader_cert.cert_flag, reader_cert.bgn_date, ") +
+           QStringLiteral("        reader_cert.end_date, reader.sex ") + QStringLiteral("   FROM reader, reader_cert") +
+           QStringLiteral("  WHERE ") + condition + QStringLiteral("    AND reader_cert.cert_id = reader.cert_id") +
+           QStringLiteral("    FOR UPDATE");
+}
+
+// The reader loading's row: the reader of the card scanned.
+inline QString ReaderByCardSql(const QString& card)
+{
+    return ReaderWithCardSql(QStringLiteral("reader_cert.redr_cert_id = ") + LIB_SqlQuoteLookup(card));
+}
+
+// A requester's row: the reader with his valid card.
+inline QString RequesterSql(const QString& certId)
+{
+    return ReaderWithCardSql(QStringLiteral("reader.cert_id=") + LIB_SqlQuote(certId) +
+                             QStringLiteral("    AND reader_cert.cert_flag=") + LIB_SqlQuote(QStringLiteral("1")));
+}
 
 // Whether a reader's lending grade is below a title's. The request, the
 // lending and the hand-over compare the two codes as the queries return

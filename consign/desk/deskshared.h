@@ -44,14 +44,36 @@ inline QString ReaderLoansSql(const QString& certId)
            QStringLiteral("    AND lend_lst.prop_no = item.prop_no") + QStringLiteral("  ORDER BY lend_lst.lend_date ");
 }
 
+// The loan a return takes back, found by its copy's barcode, with the copy,
+// the reader and his card, all four locked in the order every desk locks
+// them (docs/database.md, "The order of a desk's locks"): PostgreSQL locks
+// the rows of a joined FOR UPDATE table by table in the order FROM names
+// them.
+inline QString ReturnLoanSql(const QString& barcode)
+{
+    return QStringLiteral(" SELECT lend_lst.norm_ret_date, ") +
+           QStringLiteral("        lend_lst.rule_no_f, item.prop_no, item.marc_rec_no, item.location, ") +
+           QStringLiteral("        item.call_no, item.bar_code, item.book_stat_code, item.book_lend_flag, ") +
+           QStringLiteral("        lend_lst.attachment, reader.cert_id, reader.redr_type_code, ") +
+           QStringLiteral("        reader.lend_grd, reader.id_card, reader.name, reader.dept, reader.sex, ") +
+           QStringLiteral("        reader.volt_flag, reader.debt_flag, reader.total_lend_qty, ") +
+           QStringLiteral("        reader.year_lend_qty, reader.redr_flag, reader.sex, reader.sex, reader.sex, ") +
+           QStringLiteral("        reader_cert.cert_flag, reader_cert.bgn_date, reader_cert.end_date, ") +
+           QStringLiteral("        item.price, reader_cert.redr_cert_id, lend_lst.lend_date ") +
+           QStringLiteral("   FROM lend_lst,item, reader, reader_cert") +
+           QStringLiteral("  WHERE item.bar_code = ") + LIB_SqlQuoteLookup(barcode) +
+           QStringLiteral("    AND item.prop_no = lend_lst.prop_no") +
+           QStringLiteral("    AND lend_lst.cert_id = reader.cert_id") +
+           QStringLiteral("    AND reader_cert.cert_id = reader.cert_id") + QStringLiteral(" FOR UPDATE");
+}
+
 // The reader's own row, locked by every desk operation that checks the
 // reader's limits (a request, a loan at the desk, the hold loan of an
 // allocation) before it reads what it counts. A lock on the loans or
 // requests he has would not stop another desk from adding one: rows not yet
 // there lock nothing, and after a wait the server returns only the rows of
-// the statement's snapshot. The locks are taken in one order on every path,
-// the title's queue, then the copy, then the reader, so that two desks
-// crossing readers and titles wait for each other instead of deadlocking.
+// the statement's snapshot. It is taken in the one order of a desk's locks
+// (docs/database.md), after the title's and the copy's, before his card.
 // His rows read after this lock need no lock of their own; a return locks
 // its loan before the reader and would deadlock with a desk locking them.
 inline QString ReaderLockSql(const QString& certId)

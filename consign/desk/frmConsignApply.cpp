@@ -212,13 +212,7 @@ qint16 frmConsign::SubmitConsignApply()
             // loan of a copy of this title and the two loan limits at the
             // holding location.
             SelectResult loans;
-            if (!read(transaction,
-                      QStringLiteral("SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, "
-                                     "call_no_lst.call_no FROM lend_lst, item, call_no_lst "
-                                     "WHERE lend_lst.prop_no=item.prop_no AND item.call_no=call_no_lst.call_no "
-                                     "AND lend_lst.cert_id=") +
-                          reader,
-                      loans))
+            if (!read(transaction, RuleLoansSql(certId), loans))
                 return false;
             for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
                 if (loans(r, 3).toText() == callNo) {

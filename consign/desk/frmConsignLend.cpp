@@ -425,44 +425,14 @@ qint16 frmConsign::LendAtConsignDesk(const QString& barcode)
         // due date; false after a failed read (recorded).
         qsizetype ruleRow = 0;
         const auto ruleRefusal = [&](QString& refused) {
-            refused.clear();
             SelectResult loans;
-            gstrSQL = QStringLiteral("SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, call_no_lst.call_no "
-                                     "FROM lend_lst, item, call_no_lst WHERE lend_lst.cert_id=") +
-                      theReader + QStringLiteral(" AND lend_lst.prop_no=item.prop_no AND item.call_no=call_no_lst.call_no");
+            gstrSQL = RuleLoansSql(certId);
             gintRet = LIB_DB_Select(gstrSQL, loans, 0);
             if (gintRet != 0)
                 return false;
-            if (!LIB_GetSysPara(4).toBool()) {
-                for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
-                    if (loans(r, 3).toText() == callNo) {
-                        refused = QStringLiteral("ELT118");
-                        return true;
-                    }
-                }
-            }
-            const qint16 rule = FindCircRuleIndex(location, circType, m_varCurRedr(Row, TypeCode).toText());
-            if (rule < 0) {
-                refused = QStringLiteral("ELT119");
-                return true;
-            }
-            ruleRow = rule + 2;
-            refused = LoanLimitRefusal(loans, location, circType, ruleRow);
-            if (!refused.isEmpty())
-                return true;
-            // A held reservation is the reader's already, kept out of the shelf.
-            if (!heldReservation) {
-                SelectResult onShelf;
-                gstrSQL = QStringLiteral("SELECT count(*) FROM item WHERE call_no=") + LIB_SqlQuote(callNo) +
-                          QStringLiteral(" AND book_stat_code=") + LIB_SqlQuote(kLendableBookState) +
-                          QStringLiteral(" AND book_lend_flag=") + LIB_SqlQuote(BookLendFlag::OnShelf);
-                gintRet = LIB_DB_Select(gstrSQL, onShelf, 0);
-                if (gintRet != 0)
-                    return false;
-                if (onShelf(2, 0).toDouble() <= gvarCircRule(ruleRow, kRuleKeepCopies).toDouble())
-                    refused = QStringLiteral("ELT122");
-            }
-            return true;
+            return LoanRuleRefusal(loans,
+                                   {.location = location, .circType = circType, .callNo = callNo, .heldForReader = heldReservation},
+                                   m_varCurRedr(Row, TypeCode).toText(), refused, ruleRow);
         };
         if (!ruleRefusal(refusal)) {
             LIB_ErrorHandle();

@@ -173,17 +173,8 @@ qint16 frmConsign::LoadConsignReader()
 
         // The reader and card rows stay locked until the checks that write
         // (the violations) are done: another desk may be lending to the
-        // reader or changing the card meanwhile. The columns 13 to 17 and 21
-        // only hold places for the reader type's limits.
-        gstrSQL = QStringLiteral(" SELECT reader.cert_id, ") +
-                  QStringLiteral("        reader.redr_type_code, reader.lend_grd, reader.id_card, reader.name, ") +
-                  QStringLiteral("        reader.dept, reader.sex, reader.volt_flag, reader.debt_flag, ") +
-                  QStringLiteral("        reader.total_lend_qty, reader.year_lend_qty, reader.redr_flag, ") +
-                  QStringLiteral("        reader.redr_del_day, ") + QStringLiteral("        reader.sex, ").repeated(5) +
-                  QStringLiteral("        reader_cert.cert_flag, reader_cert.bgn_date, ") +
-                  QStringLiteral("        reader_cert.end_date, reader.sex ") + QStringLiteral("   FROM reader_cert, reader") +
-                  QStringLiteral("  WHERE reader_cert.redr_cert_id = ") + LIB_SqlQuoteLookup(card) +
-                  QStringLiteral("    AND reader_cert.cert_id = reader.cert_id") + QStringLiteral("    FOR UPDATE");
+        // reader or changing the card meanwhile.
+        gstrSQL = ReaderByCardSql(card);
         gintRet = LIB_DB_Select(gstrSQL, m_varCurRedr, 0);
         // A failed read has written nothing: the rollback ends the
         // transaction as a commit would, and leaves the failure's record for

@@ -38,7 +38,7 @@
 
 namespace {
 
-// Columns of the loan row.
+// Columns of the loan row (ReturnLoanSql).
 namespace Loan {
 constexpr int DueDate = 0, RuleNo = 1, PropNo = 2, MarcNo = 3, Location = 4, CallNo = 5, Barcode = 6, BookState = 7,
               LendFlag = 8, Attachment = 9, CertId = 10, TypeCode = 11, Name = 14, Dept = 15, Sex = 16, Debt = 18,
@@ -117,20 +117,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
         // waits.
         DbTransaction transaction;
         SelectResult loan;
-        gstrSQL = QStringLiteral(" SELECT lend_lst.norm_ret_date, ") +
-                  QStringLiteral("        lend_lst.rule_no_f, item.prop_no, item.marc_rec_no, item.location, ") +
-                  QStringLiteral("        item.call_no, item.bar_code, item.book_stat_code, item.book_lend_flag, ") +
-                  QStringLiteral("        lend_lst.attachment, reader.cert_id, reader.redr_type_code, ") +
-                  QStringLiteral("        reader.lend_grd, reader.id_card, reader.name, reader.dept, reader.sex, ") +
-                  QStringLiteral("        reader.volt_flag, reader.debt_flag, reader.total_lend_qty, ") +
-                  QStringLiteral("        reader.year_lend_qty, reader.redr_flag, reader.sex, reader.sex, reader.sex, ") +
-                  QStringLiteral("        reader_cert.cert_flag, reader_cert.bgn_date, reader_cert.end_date, ") +
-                  QStringLiteral("        item.price, reader_cert.redr_cert_id, lend_lst.lend_date ") +
-                  QStringLiteral("   FROM lend_lst,item, reader, reader_cert") +
-                  QStringLiteral("  WHERE item.bar_code = ") + LIB_SqlQuoteLookup(barcode) +
-                  QStringLiteral("    AND item.prop_no = lend_lst.prop_no") +
-                  QStringLiteral("    AND lend_lst.cert_id = reader.cert_id") +
-                  QStringLiteral("    AND reader_cert.cert_id = reader.cert_id") + QStringLiteral(" FOR UPDATE");
+        gstrSQL = ReturnLoanSql(barcode);
         const QString loanStatement = gstrSQL;
         gintRet = LIB_DB_Select(gstrSQL, loan, 0);
         if (gintRet != 0) {

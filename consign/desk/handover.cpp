@@ -52,12 +52,7 @@ constexpr int CertId = 0, Position = 1, Pickup = 2, RequestDate = 3, Key = 4, Se
 
 // Columns of a circulation rule row (gvarCircRule).
 namespace Rule {
-constexpr int RuleNo = 0, TimeUnit = 2, Term = 3, TypeLimit = 4, LocationLimit = 5, KeepShelf = 30;
-}
-
-// Columns of the requester's loans in AllocateAndLend.
-namespace HeldLoan {
-constexpr int CallNo = 3;
+constexpr int RuleNo = 0, TimeUnit = 2, Term = 3;
 }
 
 // The copy's location while it waits for its location to be corrected.
@@ -81,7 +76,8 @@ QString DayText(const QDateTime& value)
 
 // Reports the failure just recorded and tells the walk whether it must stop
 // there (1) or may try the next requester (-1). It stops at a row another
-// desk held past the layer's lock timeout: the requester keeps his place
+// desk held past the layer's lock timeout, or in a deadlock the server broke
+// by failing this desk's statement: the requester keeps his place
 // rather than be passed over. It stops at a lost connection too, which the
 // report offers to make anew: what this requester was being given is gone
 // with the old session, and on the new one the walk would give the copy to
@@ -89,7 +85,7 @@ QString DayText(const QDateTime& value)
 qint16 ReportFailure()
 {
     const qint32 error = LastError.glngOraErr;
-    const bool stop = error == db::ora::ResourceBusy || LIB_IsConnectionLost(error);
+    const bool stop = LIB_IsRowHeld(error) || LIB_IsConnectionLost(error);
     LIB_ErrorHandle();
     return stop ? 1 : -1;
 }
@@ -122,66 +118,10 @@ struct CheckedCopy {
     bool ownReservation = false;
 };
 
-enum class RuleCheck { Passed, Skip, Failed };
-
-// The title's lendable copies on the shelf, as the rule's count of copies to
-// keep there counts them.
-QString ShelfSql(const CheckedCopy& copy)
+// The copy as the circulation rule's check sees it (LoanRuleRefusal).
+RuleCopy RuleCopyOf(const CheckedCopy& copy)
 {
-    return QStringLiteral(" SELECT prop_no FROM item ") + QStringLiteral("  WHERE call_no = ") + Quote(copy.callNo) +
-           QStringLiteral("    AND book_stat_code = ") + Quote(kLendableBookState) +
-           QStringLiteral("    AND book_lend_flag = ") + Quote(BookLendFlag::OnShelf);
-}
-
-// The checks of the circulation rule against the requester's loans as read
-// (cert_id, item.location, circ_type_code, call_no): his own loan of the
-// title (unless system parameter 4 allows it), a rule for him, the two loan
-// limits at the copy's location and the copies of the title to keep on the
-// shelf, read here unless the caller read them (ShelfSql). Failed: the shelf
-// count could not be read (recorded for the caller's report).
-RuleCheck CheckRule(const SelectResult& loans, const CheckedCopy& copy, const QString& readerType, qsizetype& rule,
-                    const SelectResult* shelfRead = nullptr)
-{
-    if (!LIB_GetSysPara(4).toBool()) {
-        for (qsizetype r = 2; r <= loans.RowCount() + 1; ++r) {
-            if (loans(r, HeldLoan::CallNo).toText() == copy.callNo)
-                return RuleCheck::Skip;
-        }
-    }
-    const qint16 ruleIndex = FindCircRuleIndex(copy.location, copy.circType, readerType);
-    if (ruleIndex < 0)
-        return RuleCheck::Skip;
-    rule = ruleIndex + 2;
-    const LoanCounts counts = CountLoansAtLocation(loans, copy.location, copy.circType);
-    if (static_cast<double>(counts.atLocation) >= gvarCircRule(rule, Rule::LocationLimit).toDouble())
-        return RuleCheck::Skip;
-    if (static_cast<double>(counts.ofTypeAtLocation) >= gvarCircRule(rule, Rule::TypeLimit).toDouble())
-        return RuleCheck::Skip;
-    // A held reservation is the requester's already, kept out of the shelf.
-    if (!copy.ownReservation) {
-        SelectResult shelf;
-        if (!shelfRead) {
-            gstrSQL = ShelfSql(copy);
-            gintRet = LIB_DB_SelectByKey(gstrSQL, shelf);
-            if (gintRet != 0)
-                return RuleCheck::Failed;
-        }
-        const qsizetype onShelf = shelfRead ? shelfRead->RowCount() : shelf.RowCount();
-        if (static_cast<double>(onShelf) <= gvarCircRule(rule, Rule::KeepShelf).toDouble())
-            return RuleCheck::Skip;
-    }
-    return RuleCheck::Passed;
-}
-
-// The requester's loans with their copies' locations, circulation types and
-// titles, as the rule checks count them.
-QString LoansSql(const QString& requester)
-{
-    return QStringLiteral(" SELECT lend_lst.cert_id, item.location, call_no_lst.circ_type_code, "
-                          "call_no_lst.call_no ") +
-           QStringLiteral("   FROM lend_lst, item, call_no_lst ") + QStringLiteral("  WHERE lend_lst.cert_id = ") +
-           Quote(requester) + QStringLiteral("    AND lend_lst.prop_no = item.prop_no") +
-           QStringLiteral("    AND item.call_no = call_no_lst.call_no");
+    return {.location = copy.location, .circType = copy.circType, .callNo = copy.callNo, .heldForReader = copy.ownReservation};
 }
 
 // The copy with its title's grade and circulation type, as its checks read
@@ -198,7 +138,7 @@ QString CopySql(const QString& copyKey, bool byBarcode)
 
 qint16 SelectLoans(const QString& requester, SelectResult& loans)
 {
-    gstrSQL = LoansSql(requester);
+    gstrSQL = RuleLoansSql(requester);
     return LIB_DB_SelectByKey(gstrSQL, loans);
 }
 
@@ -333,16 +273,7 @@ qint16 HandOver::CheckApplicantEligible(const QString& certId)
         DbTransaction transaction;
         // The reader and card rows stay locked while they are checked: another
         // desk may be lending to the requester meanwhile.
-        gstrSQL = QStringLiteral(" SELECT reader.cert_id, ") +
-                  QStringLiteral("        reader.redr_type_code, reader.lend_grd, reader.id_card, reader.name, ") +
-                  QStringLiteral("        reader.dept, reader.sex, reader.volt_flag, reader.debt_flag, ") +
-                  QStringLiteral("        reader.total_lend_qty, reader.year_lend_qty, reader.redr_flag, ") +
-                  QStringLiteral("        reader.redr_del_day, ") + QStringLiteral("        reader.sex, ").repeated(5) +
-                  QStringLiteral("        reader_cert.cert_flag, reader_cert.bgn_date, ") +
-                  QStringLiteral("        reader_cert.end_date, reader.sex ") +
-                  QStringLiteral("   FROM reader, reader_cert") + QStringLiteral("  WHERE reader.cert_id=") +
-                  Quote(certId) + QStringLiteral("    AND reader_cert.cert_flag=") + Quote(QStringLiteral("1")) +
-                  QStringLiteral("    AND reader.cert_id = reader_cert.cert_id") + QStringLiteral("    FOR UPDATE");
+        gstrSQL = RequesterSql(certId);
         // His loans go to the server with the lock, and in a walk the copy
         // too unless the read of it made with a requester before him waits
         // to be taken: each is read by its key, none decides whether the next
@@ -566,10 +497,10 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
             if (SelectLoans(requester, loans) != 0)
                 return ReportFailure();
             qsizetype rule = 0;
-            const RuleCheck checked = CheckRule(loans, copy, m_varApplicant(Row, TypeCode).toText(), rule);
-            if (checked == RuleCheck::Failed)
+            QString refusal;
+            if (!LoanRuleRefusal(loans, RuleCopyOf(copy), m_varApplicant(Row, TypeCode).toText(), refusal, rule))
                 return ReportFailure();
-            if (checked == RuleCheck::Skip)
+            if (!refusal.isEmpty())
                 return -1;
         }
         m_blnCopyConfirmed = true;
@@ -625,10 +556,10 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
          &state, true},
         {ReaderLockSql(requester), &locked, true},
         {ReaderRequestsSelectSql(requester, callNo), &requests, true},
-        {LoansSql(requester), &loans, true},
+        {RuleLoansSql(requester), &loans, true},
     };
     if (!copy.ownReservation)
-        reads.push_back({ShelfSql(copy), &shelf, true});
+        reads.push_back({ShelfCountSql(callNo), &shelf, true});
     if (LIB_DB_SelectInTurn(reads) != 0)
         return fail();
     // A requester whose row is gone has nobody to lend to: the next one is tried.
@@ -653,10 +584,10 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         return -1;
     }
     qsizetype rule = 0;
-    const RuleCheck checked = CheckRule(loans, copy, m_varApplicant(Row, TypeCode).toText(), rule, &shelf);
-    if (checked == RuleCheck::Failed)
+    QString refusal;
+    if (!LoanRuleRefusal(loans, RuleCopyOf(copy), m_varApplicant(Row, TypeCode).toText(), refusal, rule, &shelf))
         return fail();
-    if (checked == RuleCheck::Skip)
+    if (!refusal.isEmpty())
         return skip();
 
     // The due date of the hold loan, from today by the rule's unit. A clock

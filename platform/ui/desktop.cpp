@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace ui {
@@ -16,25 +17,66 @@ DesktopHandler& installed()
     return handler;
 }
 
-}  // namespace
-
-bool OpenUrl(const QString& address)
+void TellNoBrowser(const QString& address)
 {
-    if (installed())
-        return installed()({DesktopRequest::Kind::OpenUrl, address, {}, {}});
-    return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
-}
-
-bool OpenUrlOrTell(const QString& address)
-{
-    if (OpenUrl(address))
-        return true;
-    // Otherwise the reason goes to the program's error output only, and the
-    // worker waits for a page that never comes.
     showMessage({.code = {},
                  .title = QStringLiteral("提示"),
                  .text = QStringLiteral("无法启动浏览器。请在浏览器中打开以下地址：\n%1").arg(address),
                  .icon = MessageIcon::Warning});
+}
+
+// Opens the address through the desktop's opener, xdg-open, watched without
+// waiting for it: it may keep running as long as the browser it started.
+// One that ends in failure (no browser behind it, or none that took the
+// address) opened nothing, and failed runs then, from the event loop. False
+// when the opener could not be started. Without xdg-open, Qt looks for a
+// browser itself and says only whether it started one.
+bool OpenWatched(const QString& address, std::function<void()> failed)
+{
+    if (installed())
+        return installed()({DesktopRequest::Kind::OpenUrl, address, {}, {}});
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+    // Never deleted while it runs: a QProcess deleted then would kill the
+    // opener, and with it, on some desktops, the browser the worker reads.
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    // The browser inherits the opener's output: a pipe nobody reads would
+    // stop it once full.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed = std::move(failed)](int exitCode, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if ((status != QProcess::NormalExit || exitCode != 0) && failed)
+                             failed();
+                     });
+    process->start();
+    if (process->waitForStarted())
+        return true;
+    delete process;
+    return false;
+}
+
+}  // namespace
+
+bool OpenUrl(const QString& address)
+{
+    return OpenWatched(address, {});
+}
+
+bool OpenUrlOrTell(const QString& address)
+{
+    // Otherwise the reason goes to the program's error output only, and the
+    // worker waits for a page that never comes.
+    if (OpenWatched(address, [address] { TellNoBrowser(address); }))
+        return true;
+    TellNoBrowser(address);
     return false;
 }
 

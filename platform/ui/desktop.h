@@ -19,12 +19,15 @@ struct DesktopRequest {
 };
 
 // Opens the address with the desktop's handler (the default browser for
-// http and https). False when the desktop refused.
+// http and https), without waiting for the browser. False when the desktop
+// refused or no opener could be started.
 bool OpenUrl(const QString& address);
 
 // Opens the address as OpenUrl does; when no browser could be started (none
 // is set up), tells the worker so in a box, with the address to open
-// himself, and returns false.
+// himself, and returns false. An opener that started and then ends in
+// failure (xdg-open with no browser behind it) is told the same, once it
+// ends; one that keeps running is not waited for.
 bool OpenUrlOrTell(const QString& address);
 
 // Starts the program directly, never through a shell, and does not wait for

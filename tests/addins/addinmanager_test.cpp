@@ -5,9 +5,11 @@
 #include "platform/ui/busystrip.h"
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/treeview.h"
+#include "shell/mainsettings.h"
 #include "core/progresswindow.h"
 #include "tests/addins/cutinstall.h"
 #include "tests/addins/managertest.h"
+#include "tests/support/desktopopener.h"
 #include "tests/support/progresscancel.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostilexml.h"
@@ -24,6 +26,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPluginLoader>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -334,6 +337,24 @@ TEST_F(AddinManagerTest, a_package_of_ten_thousand_entries_installs_whole_with_i
     EXPECT_EQ(QDir(addinsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"many"});
     // Ten thousand files on the disk: gone many at a time, not one by one.
     testsupport::RemoveFolder(addinsFolder);
+}
+
+// 获取更多的插件 with an opener that ends in failure and with none: the worker
+// is told the maker's page to open himself either way.
+TEST_F(AddinManagerTest, more_addins_no_browser_could_show_is_told_with_its_address)
+{
+    open();
+    for (const auto kind : {testsupport::DesktopOpener::Kind::Failing, testsupport::DesktopOpener::Kind::None}) {
+        SCOPED_TRACE(kind == testsupport::DesktopOpener::Kind::Failing ? "an opener that fails" : "no opener");
+        testsupport::DesktopOpener opener(kind);
+        const std::size_t before = messages.messages().size();
+        messages.queueAnswer(ui::MessageAnswer::Ok);
+        QTest::mouseClick(window->lblGetOther, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitForBoxes(messages, before + 1));
+        EXPECT_EQ(Str(messages.messages().back().text),
+                  "无法启动浏览器。请在浏览器中打开以下地址：\n" + Str(MakerHomePage()));
+    }
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
 }
 
 }  // namespace

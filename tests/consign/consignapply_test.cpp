@@ -7,6 +7,7 @@
 #include "shell/mainsettings.h"
 #include "consign/desk/consignrecords.h"
 #include "consign/desk/deskshared.h"
+#include "platform/db/dsn.h"
 #include "tests/consign/deskreaderfixture.h"
 #include "tests/consign/lostcommit.h"
 #include "tests/consign/otherworkstation.h"
@@ -17,6 +18,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -425,6 +429,61 @@ TEST_F(ConsignRequest, cancel_in_the_keep_days_dialog_writes_nothing)
     EXPECT_EQ(desk->SubmitConsignApply(), 0);
     EXPECT_EQ(rows("SELECT relegate_keep_days, relegate_end_date FROM relegate_lst WHERE call_no = '" + title.callNo + "'"),
               "30|2026-12-31\n");
+}
+
+// A program of the library's files an open request of the same reader for
+// the same title behind the desk's back, after the desk's checks and before
+// its own row goes in (a trigger stands for it here: no other session can
+// write between them, the desk holding the reader's row and, on SQLite,
+// the file). The library's index of open requests refuses the desk's row;
+// the desk says the reader has requested the title, not that a database
+// operation failed, and writes nothing. SQLite's own refusal names the
+// index's columns, not the index: the catch meets the name the layer finds
+// by them.
+TEST_F(ConsignRequest, a_request_the_open_request_index_refuses_is_told_the_reader_has_requested_the_title)
+{
+    const auto reader = addReader({});
+    const auto title = library.AddTitle({});
+    library.AddCopy({.title = title, .location = "B01"});
+    setSystemParameters({{8, "2"}});
+    loadReader(reader.card);
+    offer(title.callNo, {});
+    const std::string before = requests();
+
+    const QString otherProgramsRow =
+        "INSERT INTO relegate_lst (cert_id, call_no, location, relegate_no, relegate_date, relegate_keep_days, "
+        "relegate_end_date, relegate_location, wkr_no, relegate_flag, rele_key_no, rele_send_addr) "
+        "VALUES (NEW.cert_id, NEW.call_no, NEW.location, 9, NEW.relegate_date, 1, NEW.relegate_end_date, 'C01', "
+        "'OTHER', '0', NEW.rele_key_no + 500000000, '')";
+    if (testsupport::CurrentBackend() == db::Backend::Postgres) {
+        session->Execute("CREATE FUNCTION other_programs_request() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN " +
+                         QString(otherProgramsRow).replace(u'\'', QStringLiteral("''")) + "; RETURN NEW; END'");
+        session->Execute("CREATE TRIGGER other_program BEFORE INSERT ON relegate_lst FOR EACH ROW "
+                         "WHEN (NEW.wkr_no <> 'OTHER') EXECUTE FUNCTION other_programs_request()");
+    } else {
+        // The layer sends one statement at a time, and a trigger's body is a
+        // list of them: the program's own connection to the file makes it.
+        {
+            QSqlDatabase program = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
+            program.setDatabaseName(db::Dsn::Parse(database.dsn(), QString()).path);
+            ASSERT_TRUE(program.open());
+            QSqlQuery make(program);
+            ASSERT_TRUE(make.exec("CREATE TRIGGER other_program BEFORE INSERT ON relegate_lst WHEN NEW.wkr_no <> 'OTHER' "
+                                  "BEGIN " + otherProgramsRow + "; END"))
+                << Str(make.lastError().text());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
+    }
+
+    whenAskedForKeepDays([](frmReleKeepDay& shown) { shown.cmdOK->click(); });
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = "该读者已经委托了该种书"});
+    EXPECT_EQ(desk->SubmitConsignApply(), -1);
+
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+    EXPECT_EQ(requests(), before) << "nothing written";
+    EXPECT_EQ(logRows(), "");
+    EXPECT_EQ(Str(desk->spdApplyBook->TextMatrix(2, 9)), "提交");
 }
 
 TEST_F(ConsignRequest, a_title_row_that_cannot_be_read_ends_the_request)

@@ -1,6 +1,7 @@
 #include "consign/desk/frmAttachment.h"
 #include "consign/desk/frmConsign.h"
 #include "consign/desk/frmFindList.h"
+#include "consign/desk/handover.h"
 
 #include "core/startupreaders.h"
 #include "platform/db/procedures/registry.h"
@@ -701,6 +702,99 @@ TEST_F(ConsignLending, a_reserved_copy_held_for_the_reader_is_lent_even_as_the_l
 }  // namespace
 
 namespace {
+
+// The circulation rule's checks of a loan, case by case, made once at the
+// desk (the loan refused with the rule's message, or made) and once by the
+// hold loan a returned copy is handed on with (the requester passed over,
+// or given the copy): the desk and the allocation judge a reader alike. The
+// reader is of type 02 (ten loans), so that only the rule refuses him; the
+// copy is of B01, whose rule 1 allows three loans there, two of a
+// circulation type.
+TEST_F(ConsignLending, the_rules_checks_judge_the_desk_loan_and_the_hold_loan_alike)
+{
+    using F = ConsignLending;
+    struct Loans {
+        const char* location;
+        const char* circType;
+        int count;
+    };
+    struct Case {
+        const char* name;
+        Loans loans;
+        bool sameTitleOnLoan = false;
+        const char* secondCopyAllowed = "";  // system parameter 4, "" unset
+        const char* circType = "01";        // the title's
+        int keptOnShelf = 0;                // keep_book_qty
+        int othersOnShelf = 1;              // the title's other copies on the shelf
+        const char* refusal = "";            // the desk's message code, "" lent
+    };
+    const Case cases[] = {
+        {"nothing in the way", {"B01", "01", 1}},
+        {"a copy of the title on loan", {"B01", "01", 0}, true, "", "01", 0, 1, "ELT118"},
+        {"a copy of the title on loan, a second allowed", {"B01", "01", 0}, true, "1"},
+        {"a copy of the title on loan, parameter 4 is 0", {"B01", "01", 0}, true, "0", "01", 0, 1, "ELT118"},
+        {"no rule for the title's circulation type", {"B01", "01", 0}, false, "", "09", 0, 1, "ELT119"},
+        {"the location's loans at its limit", {"B01", "02", 3}, false, "", "01", 0, 1, "ELT120"},
+        {"the type's loans at its limit", {"B01", "01", 2}, false, "", "01", 0, 1, "ELT121"},
+        {"loans of the type at another location", {"C01", "01", 3}},
+        {"no more copies on the shelf than kept", {"B01", "01", 0}, false, "", "01", 1, 0, "ELT122"},
+        {"one copy on the shelf more than kept", {"B01", "01", 0}, false, "", "01", 1, 1},
+    };
+    // The reader, his loans and a copy of a new title as the case has them.
+    struct Prepared {
+        DeskReaderKeys reader;
+        demo::FixtureBuilder::TitleKeys title;
+        demo::FixtureBuilder::CopyKeys copy;
+    };
+    const auto prepare = [](F& f, const Case& c) {
+        Prepared p;
+        p.reader = f.addReader({.type = "02"});
+        p.title = f.library.AddTitle({.title = "规则", .circType = QString::fromLatin1(c.circType)});
+        p.copy = f.library.AddCopy({.title = p.title, .location = "B01"});
+        for (int i = 0; i < c.othersOnShelf; ++i)
+            f.library.AddCopy({.title = p.title, .location = "B01"});
+        for (int i = 0; i < c.loans.count; ++i) {
+            const auto other = f.library.AddTitle({.title = "别的书", .circType = QString::fromLatin1(c.loans.circType)});
+            f.library.AddLoan({.reader = p.reader.certId,
+                               .copy = f.library.AddCopy({.title = other, .location = QString::fromLatin1(c.loans.location)})});
+        }
+        if (c.sameTitleOnLoan)
+            f.library.AddLoan({.reader = p.reader.certId, .copy = f.library.AddCopy({.title = p.title, .location = "C01"})});
+        return p;
+    };
+    const auto lent = [this](const Prepared& p) {
+        return rows("SELECT cert_id FROM lend_lst WHERE prop_no = '" + p.copy.propNo + "'") == Str(p.reader.certId + "\n");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database.run({QStringLiteral("UPDATE circ_rule SET keep_book_qty = %1").arg(c.keptOnShelf)});
+        ASSERT_EQ(LoadBaseCodeTables(), 0);
+        if (*c.secondCopyAllowed)
+            setSystemParameters({{6, "1000"}, {4, QString::fromLatin1(c.secondCopyAllowed)}});
+        else
+            setSystemParameters({{6, "1000"}});
+        const bool refused = *c.refusal != 0;
+
+        // At the desk.
+        const Prepared atDesk = prepare(*this, c);
+        startLending(atDesk.reader);
+        if (refused)
+            messages.queueAnswer(MessageAnswer::Ok, {.code = QString::fromLatin1(c.refusal)});
+        scanBook(atDesk.copy.barcode);
+        EXPECT_EQ(messages.stepsLeft(), 0u) << "the desk";
+        EXPECT_EQ(lent(atDesk), !refused) << "the desk";
+        LIB_UnloadForm(desk);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Handed on to him as the only requester of the title.
+        const Prepared onHold = prepare(*this, c);
+        library.AddRequest({.reader = onHold.reader.certId, .title = onHold.title, .holding = "B01", .pickup = "A01"});
+        HandOver handOver(ConsignDeskHandOverRules(), QString());
+        EXPECT_EQ(handOver.AllocateToNextApplicant(onHold.copy.propNo), refused ? -1 : 0) << "the hold loan";
+        EXPECT_EQ(lent(onHold), !refused) << "the hold loan";
+    }
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+}
 
 TEST_F(ConsignLending, a_second_copy_of_a_title_on_loan_is_lent_only_when_parameter_4_allows_it)
 {

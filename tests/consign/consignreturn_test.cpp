@@ -1,4 +1,6 @@
 #include "consign/desk/frmConsign.h"
+#include "consign/desk/deskreaderrow.h"
+#include "consign/desk/deskshared.h"
 
 #include "circrules/circrules.h"
 #include "core/appinfo.h"
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -595,15 +598,18 @@ public:
     // the loan is in found.
     static void takeBack(db::Connection& otherDesk, const CopyKeys& copy, bool& found)
     {
-        const db::Rowset loan = otherDesk.Query(
-            "SELECT lend_lst.cert_id, lend_lst.norm_ret_date FROM lend_lst, item, reader, reader_cert "
-            "WHERE item.bar_code = '" + copy.barcode + "' AND item.prop_no = lend_lst.prop_no "
-            "AND lend_lst.cert_id = reader.cert_id AND reader_cert.cert_id = reader.cert_id FOR UPDATE");
+        const db::Rowset loan = otherDesk.Query(ReturnLoanSql(copy.barcode));
         found = loan.rowCount > 0;
         if (found) {
             desktest::CallProcedure(otherDesk, QStringLiteral("Begin LT_retbook_new('%1','%2','%3',0,0,'','','0002'); end;")
-                                  .arg(copy.propNo, loan.value(0, 0).toText(), loan.value(0, 1).toText()));
+                                  .arg(copy.propNo, loan.value(0, 10).toText(), loan.value(0, 0).toText()));
         }
+    }
+
+    // The card of the reader's, the one a desk scans to load him.
+    QString cardOf(const QString& certId)
+    {
+        return session->Query("SELECT redr_cert_id FROM reader_cert WHERE cert_id = '" + certId + "'").value(0, 0).toText();
     }
 
     std::string returnsStored(const CopyKeys& copy)
@@ -611,6 +617,182 @@ public:
         return rows("SELECT count(*) FROM lend_hist WHERE prop_no_f = '" + copy.propNo + "' AND ret_date IS NOT NULL");
     }
 };
+
+// Two desks want one reader's rows while a third session holds his card a
+// moment (another desk loading him, an allocation checking him, another
+// return): one desk loads the reader, the other takes back a copy he has on
+// loan, one of them first, this desk either one. Both take the reader's row
+// before his card, so the second waits for the first and both finish. (With
+// the card locked first by the loading, a loading that came first took the
+// card as the holder let it go while the return held the reader and waited
+// for the card: the server broke the deadlock by failing one of them.)
+TEST_F(ConsignReturnOnPostgres, a_reader_loaded_at_one_desk_while_his_copy_comes_back_at_another_both_finish_in_either_order)
+{
+    database.connectClient(30000);
+    struct Case {
+        const char* name;
+        bool thisDeskLoads;  // else this desk takes the copy back
+        bool loadingFirst;
+    };
+    const Case cases[] = {
+        {"this desk loads him first, another desk takes his copy back", true, true},
+        {"this desk loads him while another desk takes his copy back", true, false},
+        {"this desk takes his copy back while another desk loads him", false, true},
+        {"this desk takes his copy back first, another desk loads him", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Lent lent = lend("A01", false);
+        const QString card = cardOf(lent.reader);
+        openDesk(c.thisDeskLoads ? "Apply" : "Return");
+        const std::size_t boxesBefore = messages.messages().size();
+
+        auto holder = database.connect(30000);
+        holder->Begin();
+        holder->Query("SELECT cert_id FROM reader_cert WHERE cert_id = '" + lent.reader + "' FOR UPDATE");
+        bool found = false;
+        const desktest::DeskInItsOwnThread::Work otherDesk =
+            c.thisDeskLoads ? desktest::DeskInItsOwnThread::Work(
+                                  [&](db::Connection& other) { takeBack(other, lent.copy, found); })
+                            : [&](db::Connection& other) {
+                                  found = other.Query(::DeskReader::ReaderByCardSql(card)).rowCount > 0;
+                              };
+        const QString client = desktest::ClientBackendPid();
+        std::unique_ptr<desktest::DeskInItsOwnThread> other;
+        std::atomic<bool> orderKept{true};
+        std::thread letGo;
+        if (c.thisDeskLoads == c.loadingFirst) {
+            // This desk first: once it waits for the card, the other desk
+            // comes, and once that one waits too, the holder lets go.
+            letGo = std::thread([&] {
+                orderKept = desktest::WaitUntilWaiting(database, client);
+                other = std::make_unique<desktest::DeskInItsOwnThread>(database, otherDesk);
+                orderKept = desktest::WaitUntilWaiting(database, other->pid()) && orderKept;
+                holder->Rollback();
+            });
+        } else {
+            other = std::make_unique<desktest::DeskInItsOwnThread>(database, otherDesk);
+            ASSERT_TRUE(desktest::WaitUntilWaiting(database, other->pid()));
+            letGo = std::thread([&] {
+                orderKept = desktest::WaitUntilWaiting(database, client);
+                holder->Rollback();
+            });
+        }
+
+        if (c.thisDeskLoads) {
+            EXPECT_EQ(scan(card), 0);
+        } else {
+            scanBack(lent.copy.barcode);
+        }
+        letGo.join();
+
+        EXPECT_TRUE(orderKept) << "each desk waited in its turn";
+        EXPECT_EQ(other->finish(), "") << "the other desk";
+        EXPECT_TRUE(found) << "the other desk found what it came for";
+        EXPECT_EQ(messages.messages().size(), boxesBefore) << "no box at this desk";
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        EXPECT_EQ(loanOf(lent.copy), "");
+        EXPECT_EQ(returnsStored(lent.copy), "1\n") << "taken back once";
+        if (c.thisDeskLoads) {
+            EXPECT_EQ(Str(desk->txtDetail[3]->text()), Str(lent.reader));
+        }
+    }
+}
+
+// A program outside the client takes a reader's card and then his row, the
+// other way round from the desks: the server finds the deadlock with the
+// desk that is loading the reader or taking back his copy and fails the
+// desk's statement. The desk writes nothing (the loading would have lifted
+// the reader's ended suspension, the return taken the copy back) and tells
+// the worker the record is held, as after a lock time-out; ORA-00060 is in
+// the daily log. Scanned again, it goes through.
+TEST_F(ConsignReturnOnPostgres, a_deadlock_with_a_program_outside_the_client_is_told_as_a_held_record_and_writes_nothing)
+{
+    database.connectClient(30000);
+    for (const bool loading : {true, false}) {
+        SCOPED_TRACE(loading ? "the reader loading" : "the return");
+        const Lent lent = lend("A01", false);
+        const QString card = cardOf(lent.reader);
+        addViolation(lent.reader, "1", -1);
+        database.run({"UPDATE reader SET volt_flag = '1' WHERE cert_id = '" + lent.reader + "'"});
+        const auto violations = [&] {
+            return rows("SELECT volt_flag FROM reader WHERE cert_id = '" + lent.reader + "'") +
+                   rows("SELECT volt_deal_flag FROM reader_volt_lst WHERE cert_id = '" + lent.reader + "'");
+        };
+        openDesk(loading ? "Apply" : "Return");
+        const auto act = [&] {
+            if (loading)
+                return scan(card);
+            scanBack(lent.copy.barcode);
+            return qint16(0);
+        };
+
+        auto outside = database.connect(30000);
+        outside->Begin();
+        outside->Query("SELECT cert_id FROM reader_cert WHERE cert_id = '" + lent.reader + "' FOR UPDATE");
+        // A statement after the lock releases the savepoint it was taken
+        // in: the desk then waits once, on the program's transaction, not
+        // first on the savepoint's and again, anew, when the program's next
+        // statement releases it.
+        outside->Query("SELECT count(*) FROM dual");
+        const QString client = desktest::ClientBackendPid();
+        std::string outsideFailure;
+        // The program closes the circle once the desk has waited half the
+        // server's deadlock_timeout: the server's check then finds it when
+        // the desk's wait comes to that time, and fails the desk, whose wait
+        // began first; closed at once, it could be the program's check that
+        // runs first on a busy machine.
+        const auto waitedHalfTheCheck = [&](const QString& pid) {
+            auto asking = database.connect();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (asking->Query("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + pid +
+                                 " AND waitstart <= clock_timestamp() - current_setting('deadlock_timeout')::interval / 2")
+                       .value(0, 0)
+                       .toLong() == 0) {
+                if (std::chrono::steady_clock::now() > end)
+                    return false;
+                std::this_thread::yield();
+            }
+            return true;
+        };
+        std::thread closesTheCircle([&] {
+            try {
+                if (!waitedHalfTheCheck(client))
+                    outsideFailure = "the desk never waited for the card";
+                outside->Query("SELECT cert_id FROM reader WHERE cert_id = '" + lent.reader + "' FOR UPDATE");
+                outside->Rollback();
+            } catch (const std::exception& error) {
+                outsideFailure = error.what();
+            }
+        });
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = testsupport::HeldLockMessage()});
+        const qint16 result = act();
+        closesTheCircle.join();
+
+        EXPECT_EQ(outsideFailure, "") << "the server failed the desk, not the program";
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        if (loading) {
+            EXPECT_EQ(result, -1);
+        }
+        EXPECT_EQ(violations(), "1\n1\n") << "the suspension stays as it was";
+        EXPECT_EQ(loanOf(lent.copy), Str(lent.reader + "\n")) << "the copy stays on loan";
+        EXPECT_EQ(returnsStored(lent.copy), "0\n");
+        const QStringList lines = folder.logLines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+            return line.contains(QLatin1String("ORA-00060"));
+        })) << Str(lines.join(u'\n'));
+
+        const std::size_t boxesBefore = messages.messages().size();
+        EXPECT_EQ(act(), 0) << "scanned again";
+        EXPECT_EQ(messages.messages().size(), boxesBefore);
+        if (loading) {
+            EXPECT_EQ(violations(), "0\n0\n") << "the ended suspension lifted";
+        } else {
+            EXPECT_EQ(loanOf(lent.copy), "");
+        }
+    }
+}
 
 // The commit of a return goes out and its answer is lost; the worker takes
 // the reconnect, and the server of a library without commit marks cannot

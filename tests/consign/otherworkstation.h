@@ -16,6 +16,7 @@
 #include "tests/support/testdatabase.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <string>
@@ -125,6 +126,73 @@ private:
     std::atomic<bool> m_stop{false};
     std::string m_failure;
 };
+
+// Another desk's work run whole, to its commit, on a session of its own in a
+// thread of its own, whatever lock it meets on the way. Its server process
+// is known once the constructor returns, so that a test can wait until it
+// waits (BackendWaits).
+class DeskInItsOwnThread {
+public:
+    using Work = std::function<void(db::Connection&)>;
+
+    DeskInItsOwnThread(const testsupport::TestDatabase& database, Work work)
+    {
+        std::promise<QString> pid;
+        std::future<QString> known = pid.get_future();
+        m_thread = std::thread([&database, &pid, work = std::move(work), this] {
+            bool told = false;
+            try {
+                auto session = database.connect(30000);
+                pid.set_value(session->Query(QStringLiteral("SELECT pg_backend_pid()")).value(0, 0).toText());
+                told = true;
+                session->Begin();
+                work(*session);
+                session->Commit();
+            } catch (const std::exception& error) {
+                m_failure = error.what();
+                if (!told)
+                    pid.set_value(QString());
+            }
+        });
+        m_pid = known.get();
+    }
+    ~DeskInItsOwnThread() { finish(); }
+    DeskInItsOwnThread(const DeskInItsOwnThread&) = delete;
+    DeskInItsOwnThread& operator=(const DeskInItsOwnThread&) = delete;
+
+    const QString& pid() const { return m_pid; }
+    // Waits for the work to end and gives what made it fail ("" when it
+    // committed).
+    std::string finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_failure;
+    }
+
+private:
+    std::thread m_thread;
+    QString m_pid;
+    std::string m_failure;
+};
+
+// Waits until the server process pid waits for a lock, asking on a session
+// of its own; false when it has not come to wait within the deadline (a
+// guard: a test that comes here expects the wait).
+inline bool WaitUntilWaiting(const testsupport::TestDatabase& database, const QString& pid,
+                             std::chrono::seconds deadline = std::chrono::seconds(60))
+{
+    if (pid.isEmpty())
+        return false;
+    auto asking = database.connect();
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!BackendWaits(*asking, pid)) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 // The arrival manager of another workstation releasing one waiting hold in
 // the order the manager takes its rows: the arrival first (marked returned),

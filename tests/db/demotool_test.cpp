@@ -202,7 +202,7 @@ TEST(DemoTool, replace_refuses_while_a_client_has_the_library_open_and_leaves_it
         desk->Execute(QStringLiteral("UPDATE reader SET dept = 'KEPT' WHERE cert_id = (SELECT min(cert_id) FROM reader)"));
 
         const ToolRun refused = RunTool(QStringList{"--client-folder", client, "--replace"} + kSmallLibrary);
-        EXPECT_NE(refused.exitCode, 0);
+        EXPECT_EQ(refused.exitCode, 1) << "refused, as a refusal of the tool ends";
         EXPECT_TRUE(refused.output.contains(QStringLiteral("is open in a client"))) << refused.output.toStdString();
         // The desk's own library, still its file: what it wrote stays and it
         // goes on writing.

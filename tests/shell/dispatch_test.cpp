@@ -18,6 +18,7 @@
 #include "shell/frmCircLogo.h"
 #include "shell/laterwindows.h"
 #include "tests/shell/mainwindowfixture.h"
+#include "tests/support/desktopopener.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/str.h"
 
@@ -26,6 +27,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+
+#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
@@ -563,6 +566,52 @@ TEST_F(Dispatch, a_page_no_browser_could_show_is_told_with_its_address)
         EXPECT_TRUE(box.text.contains(desktop[0].target)) << Str(box.text);
         testsupport::DestroyLoadedForms();
     }
+}
+
+// With an opener that starts and ends in failure (xdg-open with no browser
+// behind it) the box comes once it has ended; with none at all, at once.
+// Either way the worker reads the address to open himself.
+TEST_F(Dispatch, a_page_an_opener_failed_to_show_or_none_was_there_for_is_told_with_its_address)
+{
+    for (const auto kind : {testsupport::DesktopOpener::Kind::Failing, testsupport::DesktopOpener::Kind::None}) {
+        const bool failing = kind == testsupport::DesktopOpener::Kind::Failing;
+        SCOPED_TRACE(failing ? "an opener that fails" : "no opener");
+        testsupport::DesktopOpener opener(kind);
+        for (const char* key : {"mnuLastUpdating", "mnuOnlineEnter", "mnuOnlineWeb", "mnuOnlineCloud"}) {
+            SCOPED_TRACE(key);
+            frmMain* main = loadMain();
+            const std::size_t before = messages.messages().size();
+            messages.queueAnswer(MessageAnswer::Ok);
+            main->cmdBar->Item(QString::fromLatin1(key)).Click();
+            ASSERT_TRUE(testsupport::WaitForBoxes(messages, before + 1));
+            const ui::MessageRequest& box = messages.messages().back();
+            EXPECT_EQ(box.icon, ui::MessageIcon::Warning);
+            EXPECT_TRUE(box.text.startsWith(QStringLiteral("无法启动浏览器。请在浏览器中打开以下地址："))) << Str(box.text);
+            if (failing) {
+                ASSERT_FALSE(opener.opened().isEmpty());
+                EXPECT_TRUE(box.text.endsWith(u'\n' + opener.opened().back())) << Str(box.text);
+            } else {
+                EXPECT_TRUE(box.text.contains(QStringLiteral("://"))) << Str(box.text);
+            }
+            testsupport::DestroyLoadedForms();
+        }
+        EXPECT_EQ(opener.opened().size(), failing ? 4 : 0);
+    }
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+}
+
+// An opener may keep running as long as the browser it started: the click
+// does not wait for it, and nothing is said while it runs.
+TEST_F(Dispatch, an_opener_that_keeps_running_is_not_waited_for_and_says_nothing)
+{
+    testsupport::DesktopOpener opener(testsupport::DesktopOpener::Kind::KeepsRunning);
+    frmMain* main = loadMain();
+    main->cmdBar->Item("mnuOnlineWeb").Click();
+    const QDeadlineTimer deadline(20000);
+    while (opener.opened().isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(opener.opened(), QStringList{"https://www.vorlex.example/"});
+    EXPECT_TRUE(messages.messages().empty()) << "the opener still runs: the click came back without waiting";
 }
 
 TEST_F(Dispatch, window_commands_tile_cascade_and_line_up_the_children)

@@ -16,6 +16,7 @@
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/screen.h"
 #include "shell/frmMain.h"
+#include "tests/support/desktopopener.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostiletext.h"
 #include "tests/shell/loginlibrary.h"
@@ -670,6 +671,27 @@ TEST_F(LoginFixture, each_mode_shows_its_own_controls)
         }
         EXPECT_FALSE(window->lblStatus->isHidden());
     }
+}
+
+// The about box's web link with an opener that ends in failure and with
+// none: the worker is told the address either way, and the box stays.
+TEST_F(LoginFixture, the_about_boxs_web_link_no_browser_could_show_is_told_with_its_address)
+{
+    for (const auto kind : {testsupport::DesktopOpener::Kind::Failing, testsupport::DesktopOpener::Kind::None}) {
+        SCOPED_TRACE(kind == testsupport::DesktopOpener::Kind::Failing ? "an opener that fails" : "no opener");
+        testsupport::DesktopOpener opener(kind);
+        QPointer<frmCircLogo> about = openAbout();
+        const std::size_t before = messages.messages().size();
+        messages.queueAnswer(ui::MessageAnswer::Ok);
+        QTest::mouseClick(about->lblWebPage, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitForBoxes(messages, before + 1));
+        const ui::MessageRequest& box = messages.messages().back();
+        EXPECT_EQ(Str(box.text), "无法启动浏览器。请在浏览器中打开以下地址：\n" + Str(about->lblWebPage->text()));
+        ASSERT_TRUE(about) << "the about box stays";
+        LIB_UnloadForm(about);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
 }
 
 TEST_F(LoginFixture, the_about_box_shows_the_module_and_opens_its_links)

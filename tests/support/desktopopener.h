@@ -1,0 +1,102 @@
+#pragma once
+
+// The desktop's opener as a test sets it up, with the client's own opening
+// in use (the desktop handler put aside): an xdg-open that ends in failure
+// (no browser behind it), one that keeps running until it is let go (as it
+// may while the browser it started runs), or none at all, and no browser
+// besides. PATH holds only the opener's folder while it stands.
+
+#include "platform/ui/desktop.h"
+#include "platform/ui/scriptedmessages.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+class DesktopOpener {
+public:
+    enum class Kind { Failing, KeepsRunning, None };
+
+    explicit DesktopOpener(Kind kind)
+        : m_path(qgetenv("PATH")), m_browser(qgetenv("BROWSER")), m_defaultBrowser(qgetenv("DEFAULT_BROWSER")),
+          m_handler(ui::SetDesktopHandler(nullptr))
+    {
+        const QString opened = m_folder.filePath(QStringLiteral("opened"));
+        const QString go = m_folder.filePath(QStringLiteral("go"));
+        if (kind != Kind::None) {
+            QFile script(m_folder.filePath(QStringLiteral("xdg-open")));
+            if (script.open(QIODevice::WriteOnly)) {
+                script.write("#!/bin/sh\nPATH=/usr/bin:/bin\necho \"$1\" >> '" + opened.toUtf8() + "'\n");
+                if (kind == Kind::KeepsRunning)
+                    script.write("while [ -d '" + m_folder.path().toUtf8() + "' ] && [ ! -e '" + go.toUtf8() +
+                                 "' ]; do sleep 0.05; done\nexit 0\n");
+                else
+                    script.write("exit 3\n");
+                script.close();
+                script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            }
+        }
+        qputenv("PATH", m_folder.path().toLocal8Bit());
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+    }
+    ~DesktopOpener()
+    {
+        letGo();
+        qputenv("PATH", m_path);
+        restore("BROWSER", m_browser);
+        restore("DEFAULT_BROWSER", m_defaultBrowser);
+        ui::SetDesktopHandler(m_handler);
+    }
+    DesktopOpener(const DesktopOpener&) = delete;
+    DesktopOpener& operator=(const DesktopOpener&) = delete;
+
+    // The addresses the opener was started with, in order.
+    QStringList opened() const
+    {
+        QFile file(m_folder.filePath(QStringLiteral("opened")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    // Ends an opener that keeps running, as a closed browser ends it.
+    void letGo()
+    {
+        QFile go(m_folder.filePath(QStringLiteral("go")));
+        if (go.open(QIODevice::WriteOnly))
+            go.close();
+    }
+
+private:
+    static void restore(const char* name, const QByteArray& value)
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+
+    QTemporaryDir m_folder;
+    QByteArray m_path;
+    QByteArray m_browser;
+    QByteArray m_defaultBrowser;
+    ui::DesktopHandler m_handler;
+};
+
+// Runs events until the seam has shown count boxes; false when it has not
+// by the deadline (a guard).
+inline bool WaitForBoxes(const ui::ScriptedMessages& messages, std::size_t count, int milliseconds = 20000)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (messages.messages().size() < count) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+}  // namespace testsupport
