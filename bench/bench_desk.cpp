@@ -84,6 +84,7 @@
 #include "bench/bench_parallel.h"
 #include "bench/benchlogs.h"
 #include "bench/benchsupport.h"
+#include "bench/windowclose.h"
 #include "bench/bench_items.h"
 #include "bench/bench_itemtabs.h"
 #include "bench/bench_readers.h"
@@ -355,8 +356,9 @@ void connectLayer(const Target& target)
 void disconnectLayer()
 {
     // The windows a section unloaded go now, as the event loop would take
-    // them: the next backend's section does not run beside them.
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // them: the next backend's section does not run beside them, nor pay
+    // for their lists.
+    bench::RunEventsAfterClose();
     gOraDatabase.reset();
     gOraSession.reset();
 }
