@@ -138,6 +138,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <functional>
 
 namespace {
@@ -1977,7 +1978,13 @@ int main(int argc, char** argv)
     const std::vector<Target> targets =
         bench::Targets(options.backend, QFileInfo(options.sqliteFile).absolutePath(), QFileInfo(options.sqliteFile).fileName(),
                        options.schema);
-    for (const Target& target : targets)
+    bool firstSection = true;
+    for (const Target& target : targets) {
+        // The second backend's section stands for another desk's session,
+        // whose client warmed its heap at its own start.
+        if (!std::exchange(firstSection, false))
+            bench::WarmHeapAsAtStart();
         measure(options, target);
+    }
     return 0;
 }
