@@ -84,6 +84,7 @@
 #include "bench/bench_parallel.h"
 #include "bench/benchlogs.h"
 #include "bench/benchsupport.h"
+#include "bench/windowclose.h"
 #include "bench/bench_items.h"
 #include "bench/bench_itemtabs.h"
 #include "bench/bench_readers.h"
@@ -137,6 +138,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <functional>
 
 namespace {
@@ -355,8 +357,9 @@ void connectLayer(const Target& target)
 void disconnectLayer()
 {
     // The windows a section unloaded go now, as the event loop would take
-    // them: the next backend's section does not run beside them.
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // them: the next backend's section does not run beside them, nor pay
+    // for their lists.
+    bench::RunEventsAfterClose();
     gOraDatabase.reset();
     gOraSession.reset();
 }
@@ -1975,7 +1978,13 @@ int main(int argc, char** argv)
     const std::vector<Target> targets =
         bench::Targets(options.backend, QFileInfo(options.sqliteFile).absolutePath(), QFileInfo(options.sqliteFile).fileName(),
                        options.schema);
-    for (const Target& target : targets)
+    bool firstSection = true;
+    for (const Target& target : targets) {
+        // The second backend's section stands for another desk's session,
+        // whose client warmed its heap at its own start.
+        if (!std::exchange(firstSection, false))
+            bench::WarmHeapAsAtStart();
         measure(options, target);
+    }
     return 0;
 }

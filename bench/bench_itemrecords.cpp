@@ -4,6 +4,7 @@
 #include "bench/benchsupport.h"
 #include "bench/progresscancel.h"
 #include "bench/quietseam.h"
+#include "bench/windowclose.h"
 #include "core/codetables.h"
 #include "core/formhelpers.h"
 #include "core/lasterror.h"
@@ -107,7 +108,7 @@ void MeasureItemRecordTabs(int runs, QSqlDatabase& database)
     }
     if (addViolations)
         bench::BareRun(database, QStringLiteral("DELETE FROM reader_volt_lst WHERE remark = 'BENCHVOLT'"));
-    LIB_UnloadForm(window);
+    bench::CloseWindow(window);
 }
 
 void MeasureMarcNoSeek(int runs, QSqlDatabase& database)
@@ -211,5 +212,5 @@ void MeasureMarcNoSeek(int runs, QSqlDatabase& database)
                 firstScreen, shown, firstScreen < 100 ? "ok" : "SLOW", whole, window->vsBookInfo->Rows() - 1);
     std::fflush(stdout);
     LIB_UnloadForm(dialog);
-    LIB_UnloadForm(window);
+    bench::CloseWindow(window);
 }

@@ -5,6 +5,7 @@
 #include "bench/benchsupport.h"
 #include "bench/progresscancel.h"
 #include "bench/quietseam.h"
+#include "bench/windowclose.h"
 #include "core/formhelpers.h"
 #include "core/libdb.h"
 #include "core/progresswindow.h"
@@ -81,7 +82,7 @@ void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
     }
     if (titlePath < 0) {
         std::printf("\n-- the item window: no title path\n");
-        LIB_UnloadForm(window);
+        bench::CloseWindow(window);
         return;
     }
     auto search = [&](const QString& term) {
@@ -149,7 +150,7 @@ void MeasureItemWindow(int runs, bool sqlite, QSqlDatabase& database)
                     whole, bare);
         std::fflush(stdout);
     }
-    LIB_UnloadForm(window);
+    bench::CloseWindow(window);
     MeasureItemRecordTabs(runs, database);
     MeasureMarcNoSeek(runs, database);
     MeasureItemSearchWidest(runs, sqlite, database);

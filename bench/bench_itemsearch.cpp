@@ -4,6 +4,7 @@
 #include "bench/benchsupport.h"
 #include "bench/progresscancel.h"
 #include "bench/quietseam.h"
+#include "bench/windowclose.h"
 #include "core/formhelpers.h"
 #include "core/lasterror.h"
 #include "core/libdb.h"
@@ -40,8 +41,7 @@ double heapInUseMB()
 
 void closeWindow(frmBookInfo* window)
 {
-    LIB_UnloadForm(window);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bench::CloseWindow(window);
 }
 
 void measureWidestPair(int runs, bool sqlite, QSqlDatabase& database, const QString& title)

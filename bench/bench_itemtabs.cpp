@@ -2,6 +2,7 @@
 
 #include "bench/benchsupport.h"
 #include "bench/quietseam.h"
+#include "bench/windowclose.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/formhelpers.h"
@@ -153,5 +154,5 @@ void MeasureItemTabs(int runs, QSqlDatabase& database, const QString& clientFold
         const double bare = bench::MedianOf(runs, [&] { bench::BareRun(database, statement); });
         printLine(QStringLiteral("backup history appended, %1 rows").arg(appended), first, bench::Summarise(samples), bare);
     }
-    LIB_UnloadForm(window);
+    bench::CloseWindow(window);
 }

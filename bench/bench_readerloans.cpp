@@ -2,6 +2,7 @@
 
 #include "bench/benchsupport.h"
 #include "bench/quietseam.h"
+#include "bench/windowclose.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/lasterror.h"
@@ -178,6 +179,6 @@ void MeasureReaderLoanTabs(int runs, QSqlDatabase& database)
     }
 
     gstrRedrCertId.clear();
-    LIB_UnloadForm(window);
+    bench::CloseWindow(window);
     dropReader(database);
 }

@@ -1,6 +1,7 @@
 #include "bench/bench_readers.h"
 
 #include "bench/benchsupport.h"
+#include "bench/windowclose.h"
 #include "core/libdb.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/messageseam.h"
@@ -193,7 +194,7 @@ void MeasureReaderWindow(int runs, bool sqlite, QSqlDatabase& database)
     };
     several("name prefix (lower case)", prefix.value(0), 100);
     several("one character", initial.value(0), 0);
-    LIB_UnloadForm(window);
+    bench::CloseWindow(window);
     bench::BareRun(database, QStringLiteral("DELETE FROM reader_cert WHERE cert_id LIKE 'BENCH%'"));
     bench::BareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id LIKE 'BENCH%'"));
 }

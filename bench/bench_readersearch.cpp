@@ -17,6 +17,7 @@
 #include "bench/bench_readers.h"
 
 #include "bench/benchsupport.h"
+#include "bench/windowclose.h"
 #include "core/dbtransaction.h"
 #include "core/libdb.h"
 #include "platform/ui/commondialogs.h"
@@ -233,7 +234,7 @@ int FirstReaderFileSearch(const QStringList& arguments)
     const int rows = window->spdQueryResult->MaxRows();
     const FileSearchTime next = runFileSearch(*window, seam);
     std::printf("%.3f %.3f %d %.3f\n", first.search, next.search, rows, first.dialogs);
-    LIB_UnloadForm(window);
+    bench::CloseWindow(window);
     return 0;
 }
 
@@ -372,7 +373,7 @@ void MeasureReaderSearch(int runs, bool sqlite, QSqlDatabase& database,
                 bench::Median(firstDialogs));
     std::fflush(stdout);
 
-    LIB_UnloadForm(window);
+    bench::CloseWindow(window);
     bench::BareRun(database, QStringLiteral("DELETE FROM reader_cert WHERE cert_id LIKE 'BENCHS%'"));
     bench::BareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id LIKE 'BENCHS%'"));
 }

@@ -2,6 +2,7 @@
 
 #include "bench/benchsupport.h"
 #include "bench/quietseam.h"
+#include "bench/windowclose.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/lasterror.h"
@@ -90,7 +91,7 @@ void MeasureReaderTabs(int runs, QSqlDatabase& database)
         std::fflush(stdout);
     }
     gstrRedrCertId.clear();
-    LIB_UnloadForm(window);
+    bench::CloseWindow(window);
     bench::BareRun(database, QStringLiteral("DELETE FROM cert_loss WHERE redr_cert_id LIKE 'BENCHTC%'"));
     bench::BareRun(database, QStringLiteral("DELETE FROM reader_cert WHERE cert_id = 'BENCHT1'"));
     bench::BareRun(database, QStringLiteral("DELETE FROM reader WHERE cert_id = 'BENCHT1'"));

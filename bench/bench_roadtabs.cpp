@@ -2,6 +2,7 @@
 
 #include "bench/benchsupport.h"
 #include "bench/quietseam.h"
+#include "bench/windowclose.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/lasterror.h"
@@ -165,6 +166,6 @@ void MeasureReaderRoadTabs(int runs, QSqlDatabase& database)
         std::fflush(stdout);
     }
     gstrRedrCertId.clear();
-    LIB_UnloadForm(window);
+    bench::CloseWindow(window);
     removeRows(database);
 }

@@ -599,7 +599,13 @@ bool frmBookInfo::ListHits(const std::function<void(const HitLister&)>& feed)
         const InputFreeze freeze{tbStandard, cboQuickSearch, txtQuickSearch, chkOnly, vsBookInfo, tbsBookInfo};
         m_blnFilling = true;
         feed([&](const QStringList& marcNos, bool wholeList) {
-            QCoreApplication::processEvents();
+            // Events run between batches, so that a close asked meanwhile
+            // stops the list; not before the first, which shows at once:
+            // what they would run there (the memory of the list a search
+            // or a window closed before dropped, which on a long list takes
+            // tens of milliseconds) comes behind the first screenful.
+            if (!firstBatch)
+                QCoreApplication::processEvents();
             if (!self || m_blnClosing || IsUnloaded()) {
                 closing = true;
                 return false;

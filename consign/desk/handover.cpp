@@ -136,12 +136,6 @@ QString CopySql(const QString& copyKey, bool byBarcode)
            Quote(copyKey) + QStringLiteral("    AND call_no_lst.call_no = item.call_no");
 }
 
-qint16 SelectLoans(const QString& requester, SelectResult& loans)
-{
-    gstrSQL = RuleLoansSql(requester);
-    return LIB_DB_SelectByKey(gstrSQL, loans);
-}
-
 }  // namespace
 
 HandOverRules ConsignDeskHandOverRules()
@@ -493,12 +487,20 @@ qint16 HandOver::allocateAndLend(const QString& copyKey)
         const bool askAttachment = m_rules.confirmAttachment && !attachment.isEmpty();
         const bool priceNotice = m_rules.priceNotice && rt::Val(price) >= LIB_GetSysPara(6).toDouble();
         if (askAttachment || priceNotice) {
+            // His loans and the title's copies on the shelf go to the server
+            // together, as the reads under the locks below do: each is read
+            // by its key, and neither decides whether the other runs.
             SelectResult loans;
-            if (SelectLoans(requester, loans) != 0)
+            SelectResult shelf;
+            std::vector<SelectInTurn> reads = {{RuleLoansSql(requester), &loans, true}};
+            if (!copy.ownReservation)
+                reads.push_back({ShelfCountSql(copy.callNo), &shelf, true});
+            if (LIB_DB_SelectInTurn(reads) != 0)
                 return ReportFailure();
             qsizetype rule = 0;
             QString refusal;
-            if (!LoanRuleRefusal(loans, RuleCopyOf(copy), m_varApplicant(Row, TypeCode).toText(), refusal, rule))
+            if (!LoanRuleRefusal(loans, RuleCopyOf(copy), m_varApplicant(Row, TypeCode).toText(), refusal, rule,
+                                 &shelf))
                 return ReportFailure();
             if (!refusal.isEmpty())
                 return -1;

@@ -843,6 +843,19 @@ TEST_F(BookInfoLongList, the_first_screenful_is_listed_before_the_search_has_rea
     EXPECT_EQ(Str(window->m_strMarcNo), Str(window->vsBookInfo->TextMatrix(1, 11)));
 }
 
+TEST_F(BookInfoLongList, what_waits_for_events_when_the_search_starts_runs_behind_the_first_screenful)
+{
+    openWithBatches(4);
+    // Such as the memory of the list the search replaces: it must not hold
+    // up the first rows.
+    int rowsWhenRun = -1;
+    AtTurn waiting(1, [&] { rowsWhenRun = window->vsBookInfo->Rows(); });
+    enter("02", "长篇");
+    ASSERT_TRUE(waiting.ran());
+    EXPECT_EQ(rowsWhenRun, 3) << "the first two hits listed, and no more";
+    EXPECT_EQ(window->vsBookInfo->Rows(), 13);
+}
+
 TEST_F(BookInfoLongList, closing_the_window_gives_back_the_last_search_hits_and_brief_records)
 {
     openWithBatches(4);
