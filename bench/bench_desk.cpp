@@ -1983,7 +1983,7 @@ int main(int argc, char** argv)
         // The second backend's section stands for another desk's session,
         // whose client warmed its heap at its own start.
         if (!std::exchange(firstSection, false))
-            bench::WarmHeapAsAtStart();
+            rt::WarmHeapAgain();
         measure(options, target);
     }
     return 0;

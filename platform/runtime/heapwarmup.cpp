@@ -55,16 +55,12 @@ void TouchAndFree(std::vector<void*> blocks)
 
 }  // namespace
 
-void StartHeapWarmUp(std::size_t bytes)
+namespace {
+
+// The blocks of a warm-up, taken by the calling thread, so that they lie in
+// the main heap the windows allocate from.
+std::vector<void*> TakeBlocks(std::size_t bytes)
 {
-    const std::lock_guard lock(gWarmUpMutex);
-    if (gStarted)
-        return;
-    gStarted = true;
-    mallopt(M_MMAP_THRESHOLD, kMappingThreshold);
-    mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
-    // Taken by this thread, so that they lie in the main heap the windows
-    // allocate from; touched by the other.
     std::vector<void*> blocks;
     for (std::size_t taken = 0; taken < bytes; taken += kBlockBytes) {
         void* block = std::malloc(kBlockBytes);
@@ -78,7 +74,27 @@ void StartHeapWarmUp(std::size_t bytes)
             madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
         blocks.push_back(block);
     }
-    gWarmUp.thread = std::thread(TouchAndFree, std::move(blocks));
+    return blocks;
+}
+
+}  // namespace
+
+void StartHeapWarmUp(std::size_t bytes)
+{
+    const std::lock_guard lock(gWarmUpMutex);
+    if (gStarted)
+        return;
+    gStarted = true;
+    mallopt(M_MMAP_THRESHOLD, kMappingThreshold);
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+    // Touched by a thread of its own, while the login window waits.
+    gWarmUp.thread = std::thread(TouchAndFree, TakeBlocks(bytes));
+}
+
+void WarmHeapAgain(std::size_t bytes)
+{
+    WaitForHeapWarmUp();
+    TouchAndFree(TakeBlocks(bytes));
 }
 
 void GiveBackDroppedMemory(std::size_t bytes)

@@ -20,6 +20,11 @@ inline constexpr std::size_t kHeapWarmUpBytes = std::size_t{96} << 20;
 // while one runs or after it does nothing.
 void StartHeapWarmUp(std::size_t bytes = kHeapWarmUpBytes);
 
+// The same touch, here and now, after a start's warm-up: for a program that
+// stands for a new session's client in a process whose earlier lists gave
+// the warmed memory back to the system (the benchmarks' second backend).
+void WarmHeapAgain(std::size_t bytes = kHeapWarmUpBytes);
+
 // A list of this many bytes or more, dropped, gives the heap's free memory
 // back to the system; a smaller one leaves it to the next list.
 inline constexpr std::size_t kLargeDropBytes = std::size_t{16} << 20;
