@@ -559,6 +559,9 @@ TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
         {"a document type of attribute lists after the root element's start",
          "<r><!DOCTYPE q [" + QByteArray("<!ATTLIST q a CDATA #IMPLIED>").repeated(140000) + "]></r>",
          "a document type stands after the root element's start"},
+        {"a document type after the root element's start and a character beyond the basic plane",
+         "<r>\xF0\x9F\x98\x80<!DOCTYPE q [" + QByteArray("<!ATTLIST q a CDATA #IMPLIED>").repeated(140000) + "]></r>",
+         "a document type stands after the root element's start"},
         {"a second document type of attribute lists",
          "<!DOCTYPE r>\n<!DOCTYPE q [" + QByteArray("<!ATTLIST q a CDATA #IMPLIED>").repeated(1000) + "]><r/>",
          "the document holds a second document type"},
@@ -587,6 +590,8 @@ TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
          "<!-- 前言\r\n -->\r\n<!DOCTYPE r [\r\n<!-- <!ATTLIST r a CDATA 'v'>\r\n说明 -->\r\n"
          "<?pi 说明\r\n<!ATTLIST r a CDATA 'v'>\r\n?>\r\n<!ELEMENT r ANY>\r\n]>\r\n<r/>",
          {}},
+        {"an attribute list named in a comment of the document type after characters beyond the basic plane",
+         "<!-- \xF0\x9F\x98\x80 --><!DOCTYPE r [<!-- \xF0\x9F\x98\x80 <!ATTLIST r a CDATA 'v'> -->]><r/>", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
