@@ -37,7 +37,6 @@
 #include <QScopeGuard>
 
 #include <utility>
-
 #include <vector>
 
 namespace {
@@ -637,8 +636,10 @@ void frmCircLogo::lblViewUpdate_Click()
 
 void frmCircLogo::lblWebPage_Click()
 {
-    // A box saying no browser could show the page takes the focus: the
-    // window stays for the worker to read the address again.
+    // A box saying at once that no browser could be started takes the
+    // focus: the window stays behind it. One that comes once a started
+    // opener has failed finds the window closed as any loss of focus
+    // closes it, and stands for the main window.
     const auto restore = qScopeGuard([this, closes = std::exchange(m_bCloseOnLostFocus, false)] {
         m_bCloseOnLostFocus = closes;
     });

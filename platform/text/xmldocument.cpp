@@ -148,6 +148,10 @@ public:
 
     void DocumentTypeRead() { ++m_documentTypes; }
 
+    // Whether the reader may still read the document's own document type:
+    // nothing but the prolog has been reported.
+    bool InProlog() const { return !m_rootOpened; }
+
     bool AllHanded() const { return m_handed == m_source.size(); }
 
     // The reader stopped at the end of what it was handed, its last token
@@ -248,7 +252,8 @@ class DocumentTypeCheck {
 public:
     explicit DocumentTypeCheck(QStringView source) : m_source(source) {}
 
-    // Where a comment or processing instruction the reader just reported stands.
+    // Where a comment or processing instruction the reader just reported in
+    // the prolog stands (after it no document type is read).
     void Comment(const QXmlStreamReader& reader)
     {
         const qsizetype end = reader.characterOffset();
@@ -511,12 +516,14 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
                 appendText(XmlNode::Kind::Text, reader.text().toString());
             break;
         case QXmlStreamReader::Comment:
-            documentType.Comment(reader);
+            if (feeder.InProlog())
+                documentType.Comment(reader);
             count(1);
             place(leaf(XmlNode::Kind::Comment, reader.text().toString()));
             break;
         case QXmlStreamReader::ProcessingInstruction: {
-            documentType.Instruction(reader);
+            if (feeder.InProlog())
+                documentType.Instruction(reader);
             count(1);
             auto instruction = leaf(XmlNode::Kind::ProcessingInstruction, reader.processingInstructionData().toString());
             instruction->localName = reader.processingInstructionTarget().toString();
