@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStyle>
 
 #include <algorithm>
@@ -945,6 +946,10 @@ qint64 frmBookInfo::intQuickSearch()
         // The hits are listed as the search reads them: the first screenful
         // does not wait for the whole search, which may find half the
         // library. The hits' brief records are read as the list is filled.
+        // The rows are read as the index holds them and each record listed
+        // at its first row, so that no server gathers every hit before it
+        // hands the first.
+        const QString rows = QuickSearchRowsStatement(code, term);
         m_strBriefSql = search;
         Screen.SetMousePointer(vbHourglass);
         // The feed's own copy: the window may be gone before the feed ends.
@@ -962,11 +967,12 @@ qint64 frmBookInfo::intQuickSearch()
         const int firstRows = feed.firstBatchRows > 0 ? std::min(feed.firstBatchRows, feed.batchRows) : feed.batchRows;
         const QPointer<frmBookInfo> self(this);
         QStringList found;
+        QSet<QString> met;
         SelectResult firstBatch;
         qint16 fed = 0;
         ListHits([&](const HitLister& list) {
             fed = LIB_DB_SelectFeed(
-                search,
+                rows,
                 [&](const SelectResult& batch) {
                     const bool first = found.isEmpty();
                     if (first) {
@@ -979,6 +985,10 @@ qint64 frmBookInfo::intQuickSearch()
                     marcNos.reserve(batch.RowCount());
                     for (qsizetype r = 0; r < batch.RowCount(); ++r) {
                         QString marcNo = batch(r + 2, 0).toText();
+                        // A record matching by two of its terms is listed once.
+                        if (met.contains(marcNo))
+                            continue;
+                        met.insert(marcNo);
                         found.append(marcNo);
                         if (!marcNo.isEmpty())
                             marcNos.append(std::move(marcNo));

@@ -17,16 +17,19 @@ QString QuickSearchTerm(const QString& code, const QString& boxText)
     return term.left(BM_CharsWithinBytes(term, gintIdxTermBytes));
 }
 
-QString QuickSearchStatement(const QString& code, const QString& term)
+namespace {
+
+// The statement of the path's hits with the select list given.
+QString HitStatement(const QString& select, const QString& code, const QString& term)
 {
     const QString pattern = term + u'%';
     if (code == u"91")
-        return QStringLiteral("SELECT distinct marc_rec_no FROM call_no_lst WHERE call_no LIKE ") + LIB_SqlQuoteLookup(pattern);
+        return select + QStringLiteral(" FROM call_no_lst WHERE call_no LIKE ") + LIB_SqlQuoteLookup(pattern);
     if (code == u"92")
-        return QStringLiteral("SELECT distinct marc_rec_no FROM indi_acct WHERE prop_no LIKE ") + LIB_SqlQuoteLookup(pattern);
+        return select + QStringLiteral(" FROM indi_acct WHERE prop_no LIKE ") + LIB_SqlQuoteLookup(pattern);
     if (code == u"93")
-        return QStringLiteral("SELECT distinct marc_rec_no FROM indi_acct WHERE bar_code LIKE ") + LIB_SqlQuoteLookup(pattern);
-    const QString head = QStringLiteral("SELECT distinct marc_rec_no FROM marc_idx WHERE marc_idx_grp = ") + LIB_SqlQuote(code);
+        return select + QStringLiteral(" FROM indi_acct WHERE bar_code LIKE ") + LIB_SqlQuoteLookup(pattern);
+    const QString head = select + QStringLiteral(" FROM marc_idx WHERE marc_idx_grp = ") + LIB_SqlQuote(code);
     if (code == u"05") {
         const QString variant = BM_IsbnSearchForm(term);
         if (!variant.isEmpty()) {
@@ -35,4 +38,16 @@ QString QuickSearchStatement(const QString& code, const QString& term)
         }
     }
     return head + QStringLiteral(" AND  marc_idx_cont LIKE ") + BM_SqlTextLiteral(pattern);
+}
+
+}  // namespace
+
+QString QuickSearchStatement(const QString& code, const QString& term)
+{
+    return HitStatement(QStringLiteral("SELECT distinct marc_rec_no"), code, term);
+}
+
+QString QuickSearchRowsStatement(const QString& code, const QString& term)
+{
+    return HitStatement(QStringLiteral("SELECT marc_rec_no"), code, term);
 }

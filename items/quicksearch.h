@@ -25,3 +25,12 @@ QString QuickSearchTerm(const QString& code, const QString& boxText);
 // BM_SqlTextLiteral, so that a term no stored value can hold finds nothing;
 // an ISBN term with another form ("05") looks for both.
 QString QuickSearchStatement(const QString& code, const QString& term);
+
+// The same hits as rows of the index (or copy) table, a record number once
+// for each of its rows that match: read in the order of the path's index,
+// its first rows come as soon as the index is reached. A distinct select
+// gives its first row only once it has read every match on PostgreSQL (it
+// gathers them in a hash), which for a prefix half the library shares is
+// tens of milliseconds before the first screenful. The reader of these rows
+// drops a number it has met already.
+QString QuickSearchRowsStatement(const QString& code, const QString& term);

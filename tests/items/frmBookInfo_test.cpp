@@ -843,6 +843,33 @@ TEST_F(BookInfoLongList, the_first_screenful_is_listed_before_the_search_has_rea
     EXPECT_EQ(Str(window->m_strMarcNo), Str(window->vsBookInfo->TextMatrix(1, 11)));
 }
 
+TEST_F(BookInfoLongList, a_title_found_by_two_of_its_terms_is_listed_once_where_its_first_term_is_read)
+{
+    openWithBatches(4);
+    // L001's second title sorts after every other title's: it is read in the
+    // last batch, after L001 was listed from the first.
+    database.run({"INSERT INTO marc_idx (marc_rec_no, marc_idx_grp, marc_idx_cont) VALUES ('L001', '02', '长篇续集')"});
+    QStringList briefReads;
+    const SelectFaultGuard guard;
+    LIB_DB_SetSelectFaultForTests([&](const QString& sql) {
+        if (sql.contains(QLatin1String("marc WHERE marc_rec_no in (")))
+            briefReads << sql.section(QStringLiteral("marc WHERE marc_rec_no in ("), 1).chopped(1);
+        return false;
+    });
+    enter("02", "长篇");
+    LIB_DB_SetSelectFaultForTests({});
+    ASSERT_EQ(window->vsBookInfo->Rows(), 13);
+    ASSERT_EQ(gvarBookHits.RowCount(), 12);
+    const QStringList numbers = listColumn(11);
+    EXPECT_EQ(std::set<QString>(numbers.begin(), numbers.end()).size(), 12u) << Str(numbers.join(u','));
+    EXPECT_EQ(Str(numbers.value(0)), "L001");
+    for (int row = 1; row <= 12; ++row)
+        EXPECT_EQ(Str(numbers.value(row - 1)), Str(gvarBookHits(row + 1, 0).toText())) << row;
+    // The last batch's records are those of its two new titles alone.
+    ASSERT_EQ(briefReads.size(), 4);
+    EXPECT_EQ(Str(briefReads[3]), Str(QuotedHits(11, 12)));
+}
+
 TEST_F(BookInfoLongList, what_waits_for_events_when_the_search_starts_runs_behind_the_first_screenful)
 {
     openWithBatches(4);
