@@ -924,6 +924,49 @@ TEST_P(GridKinds, row_colour_in_windows_numbers_paints_and_reads_back)
     EXPECT_NE(image.pixelColor(cellPoint(*grid, 1, 1)), QColor(255, 0, 0));
 }
 
+// Colour, alignment and text style of a range tell the view nothing cell by
+// cell: the grid has its viewport painted again, and each cell then shows
+// the setting.
+TEST_P(GridKinds, a_range_restyled_while_the_grid_shows_is_painted_again_with_its_cells_settings)
+{
+    auto grid = makeGrid(GetParam(), 40, 3);
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    QCoreApplication::processEvents();
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    grid->viewport()->installEventFilter(&counter);
+    const struct {
+        const char* label;
+        std::function<void()> set;
+        std::function<bool()> holds;
+    } settings[] = {
+        {"back colour", [&] { grid->SetCellBackColor(1, 1, 40, 3, ui::vbRed); },
+         [&] { return grid->CellBackColor(2, 1) == ui::vbRed && grid->CellBackColor(40, 3) == ui::vbRed; }},
+        {"fore colour", [&] { grid->SetCellForeColor(1, 1, 40, 3, 0xFF0000); },
+         [&] { return grid->CellForeColor(7, 2) == 0xFF0000; }},
+        {"alignment", [&] { grid->SetCellAlignment(1, 1, 40, 3, ui::flexAlignRightCenter); },
+         [&] { return grid->CellAlignment(40, 1) == ui::flexAlignRightCenter; }},
+    };
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.label);
+        counter.paints = 0;
+        setting.set();
+        // Ends on the paint; the time only guards.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+        EXPECT_TRUE(setting.holds());
+    }
+    const QImage image = grid->viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(cellPoint(*grid, 2, 1) + QPoint(0, -3)), QColor(255, 0, 0));
+    grid->viewport()->removeEventFilter(&counter);
+}
+
 TEST(Grid, cell_colours_go_with_their_cells_when_rows_sort_move_into_the_header_or_go)
 {
     auto grid = makeGrid(GridKind::Flex, 4, 2);
