@@ -742,6 +742,23 @@ struct SelectFaultGuard {
     ~SelectFaultGuard() { LIB_DB_SetSelectFaultForTests({}); }
 };
 
+// The key lists of the brief reads, in turn, while it lives.
+struct BriefReads {
+    BriefReads()
+    {
+        LIB_DB_SetSelectFaultForTests([this](const QString& sql) {
+            if (sql.contains(QLatin1String("marc WHERE marc_rec_no in (")))
+                keys << sql.section(QStringLiteral("marc WHERE marc_rec_no in ("), 1).chopped(1);
+            return false;
+        });
+    }
+    ~BriefReads() { LIB_DB_SetSelectFaultForTests({}); }
+    BriefReads(const BriefReads&) = delete;
+    BriefReads& operator=(const BriefReads&) = delete;
+
+    QStringList keys;
+};
+
 // The hits of rows first .. last (1-based) of the last search, quoted as a
 // brief read lists them.
 QString QuotedHits(int first, int last)
@@ -801,21 +818,14 @@ TEST_F(BookInfoLongList, a_list_cancelled_after_its_second_batch_has_read_the_re
     openWithBatches(4);
     // The progress window shows before the third batch is listed.
     window->hitListFeed.progress.aboveBatches = 2;
-    QStringList briefReads;
-    const SelectFaultGuard guard;
-    LIB_DB_SetSelectFaultForTests([&](const QString& sql) {
-        if (sql.contains(QLatin1String("marc WHERE marc_rec_no in (")))
-            briefReads << sql.section(QStringLiteral("marc WHERE marc_rec_no in ("), 1).chopped(1);
-        return false;
-    });
+    const BriefReads briefReads;
     testsupport::CancelWhenShown cancel;
     enter("02", "长篇");
-    LIB_DB_SetSelectFaultForTests({});
     EXPECT_EQ(cancel.shown, 1);
     // The rows listed stay, and the hits are theirs.
     ASSERT_EQ(window->vsBookInfo->Rows(), 7);
     ASSERT_EQ(gvarBookHits.RowCount(), 6);
-    EXPECT_EQ(briefReads, QStringList({QuotedHits(1, 2), QuotedHits(3, 6)}));
+    EXPECT_EQ(briefReads.keys, QStringList({QuotedHits(1, 2), QuotedHits(3, 6)}));
     EXPECT_EQ(Str(window->m_strMarcNo), Str(window->vsBookInfo->TextMatrix(1, 11)));
 }
 
@@ -849,15 +859,8 @@ TEST_F(BookInfoLongList, a_title_found_by_two_of_its_terms_is_listed_once_where_
     // L001's second title sorts after every other title's: it is read in the
     // last batch, after L001 was listed from the first.
     database.run({"INSERT INTO marc_idx (marc_rec_no, marc_idx_grp, marc_idx_cont) VALUES ('L001', '02', '长篇续集')"});
-    QStringList briefReads;
-    const SelectFaultGuard guard;
-    LIB_DB_SetSelectFaultForTests([&](const QString& sql) {
-        if (sql.contains(QLatin1String("marc WHERE marc_rec_no in (")))
-            briefReads << sql.section(QStringLiteral("marc WHERE marc_rec_no in ("), 1).chopped(1);
-        return false;
-    });
+    const BriefReads briefReads;
     enter("02", "长篇");
-    LIB_DB_SetSelectFaultForTests({});
     ASSERT_EQ(window->vsBookInfo->Rows(), 13);
     ASSERT_EQ(gvarBookHits.RowCount(), 12);
     const QStringList numbers = listColumn(11);
@@ -866,8 +869,8 @@ TEST_F(BookInfoLongList, a_title_found_by_two_of_its_terms_is_listed_once_where_
     for (int row = 1; row <= 12; ++row)
         EXPECT_EQ(Str(numbers.value(row - 1)), Str(gvarBookHits(row + 1, 0).toText())) << row;
     // The last batch's records are those of its two new titles alone.
-    ASSERT_EQ(briefReads.size(), 4);
-    EXPECT_EQ(Str(briefReads[3]), Str(QuotedHits(11, 12)));
+    ASSERT_EQ(briefReads.keys.size(), 4);
+    EXPECT_EQ(Str(briefReads.keys[3]), Str(QuotedHits(11, 12)));
 }
 
 TEST_F(BookInfoLongList, what_waits_for_events_when_the_search_starts_runs_behind_the_first_screenful)
