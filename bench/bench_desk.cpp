@@ -1679,6 +1679,14 @@ void measure(const Options& options, const Target& target)
     const Values values = pickValues(database);
     const std::vector<Statement> list = statements(values);
     connectLayer(target);
+    // A worker's session begins with the login's warm-up of the library,
+    // which the client runs while its login window waits and his typing
+    // outlasts: a first search timed here is a session's first after it,
+    // not one after the system gave the library's cached pages to others.
+    // Each backend's section is a session of its own.
+    ResetLoginWarmUp();
+    StartLoginWarmUp();
+    WaitForLoginWarmUp();
     if (BM_InitMarcPara() != 0)
         qFatal("MARC parameters: %s", qPrintable(LastError.gstrErrDesc));
     {
