@@ -73,6 +73,18 @@ public:
         messages.queueModal([steps](QDialog& shown) { steps(static_cast<frmReleKeepDay&>(shown)); }, "frmReleKeepDay");
     }
 
+    // A reader with nothing against him scanned in Apply mode, and a title
+    // with a copy at B01 offered to him: a request ready to be submitted.
+    void offerATitleToAReader()
+    {
+        const auto reader = addReader({});
+        const auto title = library.AddTitle({});
+        library.AddCopy({.title = title, .location = "B01"});
+        setSystemParameters({{8, "2"}});
+        loadReader(reader.card);
+        offer(title.callNo, {});
+    }
+
     // The reader scanned in Apply mode, with the arrivals list closed if it comes.
     void loadReader(const QString& card, bool arrivals = false)
     {
@@ -442,12 +454,7 @@ TEST_F(ConsignRequest, cancel_in_the_keep_days_dialog_writes_nothing)
 // by them.
 TEST_F(ConsignRequest, a_request_the_open_request_index_refuses_is_told_the_reader_has_requested_the_title)
 {
-    const auto reader = addReader({});
-    const auto title = library.AddTitle({});
-    library.AddCopy({.title = title, .location = "B01"});
-    setSystemParameters({{8, "2"}});
-    loadReader(reader.card);
-    offer(title.callNo, {});
+    offerATitleToAReader();
     const std::string before = requests();
 
     const QString otherProgramsRow =
@@ -488,12 +495,7 @@ TEST_F(ConsignRequest, a_request_the_open_request_index_refuses_is_told_the_read
 
 TEST_F(ConsignRequest, a_title_row_that_cannot_be_read_ends_the_request)
 {
-    const auto reader = addReader({});
-    const auto title = library.AddTitle({});
-    library.AddCopy({.title = title, .location = "B01"});
-    setSystemParameters({{8, "2"}});
-    loadReader(reader.card);
-    offer(title.callNo, {});
+    offerATitleToAReader();
     const std::string before = requests();
     database.run({"ALTER TABLE call_no_lst RENAME TO call_no_lst_away"});
 
