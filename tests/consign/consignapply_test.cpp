@@ -75,14 +75,18 @@ public:
 
     // A reader with nothing against him scanned in Apply mode, and a title
     // with a copy at B01 offered to him: a request ready to be submitted.
-    void offerATitleToAReader()
+    struct Offered {
+        DeskReaderKeys reader;
+        demo::FixtureBuilder::TitleKeys title;
+    };
+    Offered offerATitleToAReader()
     {
-        const auto reader = addReader({});
-        const auto title = library.AddTitle({});
-        library.AddCopy({.title = title, .location = "B01"});
+        Offered offered{addReader({}), library.AddTitle({})};
+        library.AddCopy({.title = offered.title, .location = "B01"});
         setSystemParameters({{8, "2"}});
-        loadReader(reader.card);
-        offer(title.callNo, {});
+        loadReader(offered.reader.card);
+        offer(offered.title.callNo, {});
+        return offered;
     }
 
     // The reader scanned in Apply mode, with the arrivals list closed if it comes.
@@ -730,12 +734,7 @@ TEST_F(ConsignRequestOnPostgres, a_desk_holding_the_title_and_then_taking_the_re
 {
     // Lock waits longer than the server's deadlock check.
     database.connectClient(10000);
-    const auto reader = addReader({});
-    const auto title = library.AddTitle({});
-    library.AddCopy({.title = title, .location = "B01"});
-    setSystemParameters({{8, "2"}});
-    loadReader(reader.card);
-    offer(title.callNo, {});
+    const auto [reader, title] = offerATitleToAReader();
 
     desktest::OtherWorkstation other(
         database, [&](db::Connection& elsewhere) { elsewhere.Query(RequestQueueLockSql(title.callNo)); },
