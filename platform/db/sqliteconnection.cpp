@@ -384,6 +384,7 @@ QString SqliteConnection::serverTimestampSql() const
 void SqliteConnection::schemaChanged()
 {
     m_schemas.clear();
+    m_partialIndexColumns.reset();
     // SQLite prepares a kept statement again when the schema changed under
     // it; dropping them after the layer's own DDL also frees what they held.
     clearStatementCache();
@@ -1070,9 +1071,49 @@ bool onlyAsciiDigits(QStringView text)
     return !text.isEmpty();
 }
 
+bool isComparison(const SqlTokens& t, size_t i)
+{
+    if (!t.isKind(i, Kind::Operator))
+        return false;
+    const QStringView op = t.text(i);
+    return op == u"=" || op == u"==" || op == u"<" || op == u"<=" || op == u">" || op == u">=" || op == u"<>"
+           || op == u"!=";
+}
+
+// The name a word or quoted name gives, as partialIndexColumns holds it.
+QString columnName(const SqlTokens& t, size_t i)
+{
+    QStringView name = t.text(i);
+    if (t.at(i).kind == Kind::QuotedName)
+        name = name.mid(1, name.size() - 2);
+    return name.toString().toLower();
+}
+
+// A literal compared with one of the columns: the literal beside a
+// comparison whose other side is the column (qualified or not).
+bool comparedWithAny(const SqlTokens& t, size_t i, const QSet<QString>& columns)
+{
+    if (columns.isEmpty())
+        return false;
+    const auto named = [&](size_t j) {
+        return j < t.count() && (t.at(j).kind == Kind::Word || t.at(j).kind == Kind::QuotedName)
+               && columns.contains(columnName(t, j));
+    };
+    // A qualified column's name is its last part.
+    size_t after = i + 2;
+    while (t.isKind(after + 1, Kind::Dot))
+        after += 2;
+    return (i >= 2 && isComparison(t, i - 1) && named(i - 2)) || (isComparison(t, i + 1) && named(after));
+}
+
 // The statement's text with its string and integer literals taken out as
 // parameters, so that statements differing only in their values share one
-// prepared statement. A literal stays where a parameter would not mean the
+// prepared statement. A literal compared with a column a partial index's
+// condition names (relegate_flag = '0') stays in the text: SQLite chooses
+// whether the index serves the statement by the value bound there, and so
+// prepares the statement again each time any value is bound anew, which is
+// every call; such columns hold a handful of flags, each of which gets an
+// entry of its own. A literal stays where a parameter would not mean the
 // same: in the outer select list (the column's name is its text), in ORDER BY
 // and GROUP BY (a number is a column's position), after AS (an alias), in a
 // type's arguments, and where it touches the next token. A number that is not
@@ -1080,8 +1121,8 @@ bool onlyAsciiDigits(QStringView text)
 // So does a number given to a function: substr(relegate_date, ?, ?) no longer
 // matches the index on substr(relegate_date, 1, 10), and such numbers are part
 // of what the statement computes, not values that change between calls.
-bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, QString& key,
-                  std::vector<StatementValue>& values)
+bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, const QSet<QString>& plannedColumns,
+                  QString& key, std::vector<StatementValue>& values)
 {
     const QString& sql = t.sql();
     size_t outerFrom = 0;
@@ -1158,7 +1199,8 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
             continue;
         }
         bool keep = i < outerFrom || typeArguments[d] || touchesNext(i) || (token.kind == Kind::Number && callArguments[d])
-                    || (i > 0 && t.at(i - 1).kind == Kind::Dot && t.at(i - 1).end() == token.start);
+                    || (i > 0 && t.at(i - 1).kind == Kind::Dot && t.at(i - 1).end() == token.start)
+                    || comparedWithAny(t, i, plannedColumns);
         for (size_t outer = 0; outer <= d && !keep; ++outer)
             keep = orderedBy[outer] != 0;
         if (keep)
@@ -1330,6 +1372,37 @@ SqliteConnection::CachedStatement* SqliteConnection::cachedStatement(const QStri
     return &m_statements.front();
 }
 
+int SqliteConnection::CachedStatementReprepares() const
+{
+    int prepares = 0;
+    for (const CachedStatement& cached : m_statements)
+        prepares += sqlite3_stmt_status(cached.handle, SQLITE_STMTSTATUS_REPREPARE, 0);
+    return prepares;
+}
+
+const QSet<QString>& SqliteConnection::partialIndexColumns()
+{
+    if (m_partialIndexColumns)
+        return *m_partialIndexColumns;
+    QSet<QString>& columns = m_partialIndexColumns.emplace();
+    // Every word of each condition: the few that are not columns (IS, NULL,
+    // AND) never stand on the far side of a comparison from a literal.
+    QSqlQuery indexes(database());
+    if (!indexes.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")))
+        return columns;
+    while (indexes.next()) {
+        const SqlTokens t(indexes.value(0).toString());
+        size_t i = 0;
+        while (i < t.count() && !(t.depth()[i] == 0 && t.isWord(i, QLatin1String("WHERE"))))
+            ++i;
+        for (++i; i < t.count(); ++i) {
+            if (t.at(i).kind == Kind::Word || t.at(i).kind == Kind::QuotedName)
+                columns.insert(columnName(t, i));
+        }
+    }
+    return columns;
+}
+
 bool SqliteConnection::runOwnWay(const RewrittenStatement& statement, const std::vector<const Variant*>& binds,
                                  Rowset& rows, qint64* affected)
 {
@@ -1349,7 +1422,7 @@ bool SqliteConnection::runOwnWay(const RewrittenStatement& statement, const std:
     const SqlTokens& tokens = statement.originalTokens && statement.text == statement.original
                                   ? *statement.originalTokens
                                   : ownTokens.emplace(statement.text);
-    if (!parameterize(tokens, binds, key, values))
+    if (!parameterize(tokens, binds, partialIndexColumns(), key, values))
         return false;
     CachedStatement* cached = cachedStatement(key);
     if (!cached)

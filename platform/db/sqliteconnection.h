@@ -4,8 +4,10 @@
 #include "platform/db/typemap.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <list>
+#include <optional>
 #include <unordered_map>
 
 struct sqlite3;
@@ -44,6 +46,9 @@ public:
     static constexpr int kDefaultStatementCacheSize = 128;
     void SetStatementCacheSize(int size);
     int CachedStatementCount() const { return static_cast<int>(m_statements.size()); }
+    // How many times SQLite has prepared the kept statements again since
+    // they were first prepared.
+    int CachedStatementReprepares() const;
 
     // The session's current value of a sequence, for name.currval.
     QHash<QString, qint64>& currentSequenceValues() { return m_currval; }
@@ -132,6 +137,10 @@ private:
         std::vector<Column> columns;
     };
     CachedStatement* cachedStatement(const QString& key);
+    // The columns the conditions of the file's partial indexes name, read
+    // once and again after the layer's own DDL.
+    const QSet<QString>& partialIndexColumns();
+    std::optional<QSet<QString>> m_partialIndexColumns;
     // Most recently used first.
     std::list<CachedStatement> m_statements;
     QHash<QString, std::list<CachedStatement>::iterator> m_statementIndex;

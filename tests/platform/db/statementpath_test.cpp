@@ -630,6 +630,67 @@ TEST_F(StatementCacheOnSqlite, statements_differing_in_their_values_share_one_en
     EXPECT_EQ(sqlite(*cached).CachedStatementCount(), db::SqliteConnection::kDefaultStatementCacheSize);
 }
 
+// SQLite plans a statement comparing a partial index's column with a bound
+// value by that value, and prepares it again whenever a value is bound anew:
+// kept with its flag taken out, it would be prepared at every call.
+TEST_F(StatementCacheOnSqlite, a_value_a_partial_index_is_chosen_by_stays_in_the_text_and_nothing_is_prepared_again)
+{
+    database.run({
+        QStringLiteral("CREATE TABLE queue_lst (cert_id varchar(20), call_no varchar(20), flag char(1), no integer, mark char(1))"),
+        QStringLiteral("CREATE UNIQUE INDEX queue_open_uk ON queue_lst (cert_id, call_no) WHERE flag = '0'"),
+    });
+    for (int i = 0; i < 40; ++i) {
+        database.run({QStringLiteral("INSERT INTO queue_lst VALUES ('R%1', 'C1', '%2', %3, '%4')")
+                          .arg(i)
+                          .arg(i % 2)
+                          .arg(i + 1)
+                          .arg(i % 5)});
+    }
+    auto session = database.connect();
+    db::SqliteConnection& kept = sqlite(*session);
+    const int before = kept.CachedStatementCount();
+    const struct {
+        const char* sql;
+        qsizetype rows;
+    } cases[] = {
+        {"SELECT no FROM queue_lst WHERE cert_id = 'R%1' AND call_no = 'C1' AND flag = '0'", 1},
+        {"SELECT no FROM queue_lst WHERE cert_id = 'R%1' AND call_no = 'C1' AND flag = '1'", 0},
+        {"SELECT q.no FROM queue_lst q WHERE q.cert_id = 'R%1' AND q.call_no = 'C1' AND '0' = q.\"flag\"", 1},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 20; i += 2) {
+            const db::Rowset rows = session->Query(QString::fromLatin1(c.sql).arg(i));
+            ASSERT_EQ(rows.rowCount, c.rows) << c.sql << " R" << i;
+            if (c.rows > 0) {
+                EXPECT_EQ(rows.value(0, 0).toLong(), i + 1) << c.sql;
+            }
+        }
+    }
+    // The readers' values share an entry; each flag has one of its own.
+    EXPECT_EQ(kept.CachedStatementCount(), before + 3);
+    for (int i = 0; i < 20; i += 2) {
+        session->Begin();
+        EXPECT_EQ(session->Execute(QStringLiteral("UPDATE queue_lst SET no = no - 1 WHERE call_no = 'C1' AND no > %1 "
+                                                  "AND flag = '0'")
+                                       .arg(i)),
+                  (40 - i) / 2);
+        session->Rollback();
+    }
+    EXPECT_EQ(kept.CachedStatementReprepares(), 0);
+
+    // An index the session makes itself is known from then on.
+    session->Execute(QStringLiteral("CREATE INDEX queue_mark_idx ON queue_lst (no) WHERE \"MARK\" < '3'"));
+    for (int i = 0; i < 20; ++i) {
+        const db::Rowset rows =
+            session->Query(QStringLiteral("SELECT count(*) FROM queue_lst WHERE no > %1 AND mark < '3'").arg(i));
+        qint64 expected = 0;
+        for (int j = i; j < 40; ++j)
+            expected += j % 5 < 3;
+        EXPECT_EQ(rows.value(0, 0).toLong(), expected) << i;
+    }
+    EXPECT_EQ(kept.CachedStatementReprepares(), 0);
+}
+
 TEST_F(StatementCacheOnSqlite, a_changed_or_replaced_table_is_never_read_through_a_stale_statement)
 {
     const QString select = QStringLiteral("SELECT * FROM lend_lst WHERE prop_no = 'P1'");
