@@ -1109,7 +1109,7 @@ bool comparedWithAny(const SqlTokens& t, size_t i, const QSet<QString>& columns)
 // The statement's text with its string and integer literals taken out as
 // parameters, so that statements differing only in their values share one
 // prepared statement. A literal compared with a column a partial index's
-// condition names (relegate_flag = '0') stays in the text: SQLite chooses
+// condition compares with a literal (relegate_flag = '0') stays in the text: SQLite chooses
 // whether the index serves the statement by the value bound there, and so
 // prepares the statement again each time any value is bound anew, which is
 // every call; such columns hold a handful of flags, each of which gets an
@@ -1385,18 +1385,23 @@ const QSet<QString>& SqliteConnection::partialIndexColumns()
     if (m_partialIndexColumns)
         return *m_partialIndexColumns;
     QSet<QString>& columns = m_partialIndexColumns.emplace();
-    // Every word of each condition: the few that are not columns (IS, NULL,
-    // AND) never stand on the far side of a comparison from a literal.
+    // Only a column the condition compares with a literal: SQLite matches the
+    // statement's term against that one (a column the condition wants NULL
+    // plans the same for any value compared with it).
     QSqlQuery indexes(database());
     if (!indexes.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")))
         return columns;
+    const auto isLiteral = [](const SqlTokens& t, size_t i) {
+        return t.isKind(i, Kind::String) || t.isKind(i, Kind::Number);
+    };
     while (indexes.next()) {
         const SqlTokens t(indexes.value(0).toString());
         size_t i = 0;
         while (i < t.count() && !(t.depth()[i] == 0 && t.isWord(i, QLatin1String("WHERE"))))
             ++i;
         for (++i; i < t.count(); ++i) {
-            if (t.at(i).kind == Kind::Word || t.at(i).kind == Kind::QuotedName)
+            if ((t.at(i).kind == Kind::Word || t.at(i).kind == Kind::QuotedName)
+                && ((isComparison(t, i + 1) && isLiteral(t, i + 2)) || (i >= 2 && isComparison(t, i - 1) && isLiteral(t, i - 2))))
                 columns.insert(columnName(t, i));
         }
     }

@@ -137,8 +137,8 @@ private:
         std::vector<Column> columns;
     };
     CachedStatement* cachedStatement(const QString& key);
-    // The columns the conditions of the file's partial indexes name, read
-    // once and again after the layer's own DDL.
+    // The columns the conditions of the file's partial indexes compare with a
+    // literal, read once and again after the layer's own DDL.
     const QSet<QString>& partialIndexColumns();
     std::optional<QSet<QString>> m_partialIndexColumns;
     // Most recently used first.

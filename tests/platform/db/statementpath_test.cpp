@@ -636,11 +636,13 @@ TEST_F(StatementCacheOnSqlite, statements_differing_in_their_values_share_one_en
 TEST_F(StatementCacheOnSqlite, a_value_a_partial_index_is_chosen_by_stays_in_the_text_and_nothing_is_prepared_again)
 {
     database.run({
-        QStringLiteral("CREATE TABLE queue_lst (cert_id varchar(20), call_no varchar(20), flag char(1), no integer, mark char(1))"),
+        QStringLiteral("CREATE TABLE queue_lst (cert_id varchar(20), call_no varchar(20), flag char(1), no integer, mark char(1), "
+                       "done varchar(10))"),
         QStringLiteral("CREATE UNIQUE INDEX queue_open_uk ON queue_lst (cert_id, call_no) WHERE flag = '0'"),
+        QStringLiteral("CREATE INDEX queue_undone_idx ON queue_lst (cert_id) WHERE done IS NULL"),
     });
     for (int i = 0; i < 40; ++i) {
-        database.run({QStringLiteral("INSERT INTO queue_lst VALUES ('R%1', 'C1', '%2', %3, '%4')")
+        database.run({QStringLiteral("INSERT INTO queue_lst VALUES ('R%1', 'C1', '%2', %3, '%4', NULL)")
                           .arg(i)
                           .arg(i % 2)
                           .arg(i + 1)
@@ -668,6 +670,15 @@ TEST_F(StatementCacheOnSqlite, a_value_a_partial_index_is_chosen_by_stays_in_the
     }
     // The readers' values share an entry; each flag has one of its own.
     EXPECT_EQ(kept.CachedStatementCount(), before + 3);
+    // A column the index wants NULL plans alike for every value: its dates
+    // share one entry too.
+    for (int day = 10; day < 20; ++day) {
+        EXPECT_EQ(session->Query(QStringLiteral("SELECT count(*) FROM queue_lst WHERE done >= '2026-12-%1'").arg(day))
+                      .value(0, 0)
+                      .toLong(),
+                  0);
+    }
+    EXPECT_EQ(kept.CachedStatementCount(), before + 4);
     for (int i = 0; i < 20; i += 2) {
         session->Begin();
         EXPECT_EQ(session->Execute(QStringLiteral("UPDATE queue_lst SET no = no - 1 WHERE call_no = 'C1' AND no > %1 "
