@@ -1108,12 +1108,12 @@ bool comparedWithAny(const SqlTokens& t, size_t i, const QSet<QString>& columns)
 
 // The statement's text with its string and integer literals taken out as
 // parameters, so that statements differing only in their values share one
-// prepared statement. A literal compared with a column a partial index's
-// condition compares with a literal (relegate_flag = '0') stays in the text: SQLite chooses
-// whether the index serves the statement by the value bound there, and so
-// prepares the statement again each time any value is bound anew, which is
-// every call; such columns hold a handful of flags, each of which gets an
-// entry of its own. A literal stays where a parameter would not mean the
+// prepared statement. A literal compared with a column that a partial
+// index's condition compares with a literal (relegate_flag = '0') stays in
+// the text: SQLite chooses whether the index serves the statement by the
+// value bound there, and so prepares the statement again each time any value
+// is bound anew, which is every call; such columns hold a handful of flags,
+// each of which gets an entry of its own. A literal stays where a parameter would not mean the
 // same: in the outer select list (the column's name is its text), in ORDER BY
 // and GROUP BY (a number is a column's position), after AS (an alias), in a
 // type's arguments, and where it touches the next token. A number that is not
