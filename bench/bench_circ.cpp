@@ -1348,6 +1348,9 @@ int main(int argc, char** argv)
     }
     if (sqliteFile.isEmpty() && backend != QLatin1String("postgresql"))
         qFatal("bench_circ: --sqlite names the library's file (scripts/bench desk builds it)");
+    // A part this program does not have would time every part instead.
+    if (!only.isEmpty() && only != QLatin1String("queues") && only != QLatin1String("fines") && only != QLatin1String("slips"))
+        qFatal("bench_circ: no part %s (--only queues|fines|slips)", qPrintable(only));
     for (const Target& target : bench::Targets(backend, QFileInfo(sqliteFile).absolutePath(),
                                                QFileInfo(sqliteFile).fileName(), schema))
         measure(target, runs, only);

@@ -1963,6 +1963,11 @@ int main(int argc, char** argv)
     }
     if (options.sqliteFile.isEmpty() && options.backend != QLatin1String("postgresql"))
         qFatal("bench_desk: --sqlite names the library's file (scripts/bench desk builds it)");
+    // A part this program does not have would time every part instead.
+    static const QStringList parts =
+        QStringLiteral("scans titles screen feed lists logs readers readersearch loans info parallel first").split(u' ');
+    if (!options.only.isEmpty() && !parts.contains(options.only))
+        qFatal("bench_desk: no part %s (--only %s)", qPrintable(options.only), qPrintable(parts.join(u'|')));
     // Every process here stands for a desk after its login: the client warms
     // its heap while the login window waits for the worker, and a worker's
     // typing outlasts the warm-up.
