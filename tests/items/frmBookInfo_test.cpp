@@ -752,11 +752,12 @@ struct BriefReads {
             return false;
         });
     }
-    ~BriefReads() { LIB_DB_SetSelectFaultForTests({}); }
     BriefReads(const BriefReads&) = delete;
     BriefReads& operator=(const BriefReads&) = delete;
 
     QStringList keys;
+    // Last, so that the hook is taken off before keys goes.
+    SelectFaultGuard guard;
 };
 
 // The hits of rows first .. last (1-based) of the last search, quoted as a
