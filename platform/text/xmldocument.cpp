@@ -101,16 +101,38 @@ QString sharedName(const QString& localName, QStringView qualifiedName)
     return qualifiedName == localName ? localName : qualifiedName.toString();
 }
 
+// What no document this client reads holds, found in its text without
+// reading its markup, so that no reading of comments, sections or quoted
+// values (which "<!-->" can end elsewhere than Qt does) and no position Qt
+// reports has a say in it. Qt reads an attribute-list declaration, and the
+// entities, at a cost far above their size (with the square of their
+// number), and it reads a document type wherever one stands, after the root
+// element too; no descriptor, page or channel answer declares either (the
+// predefined entities and character references are all they take), so the
+// words are refused wherever they stand, in a comment or a CDATA section
+// too. What is left of a document type (element and notation declarations,
+// comments, instructions) Qt reads at a cost in line with its size.
+//
+// A U+FEFF at the start of the text, a second byte-order mark behind the one
+// the decoding took off, Qt would drop unseen: the text it reads must be the
+// text looked over here, so such a document is refused; no writer of XML
+// puts one there.
+//
 // Qt compares each attribute of a start tag with every one before it, so the
-// number of attributes Qt can meet on one tag is bounded before Qt is handed
-// the text. The bound reads no markup, and so cannot read it otherwise than
-// Qt does: a start tag holds no "<" (not even in a quoted value, which Qt
-// refuses), and each of its attributes an "=", so no tag can hold more
-// attributes than there are "=" between two "<". The reader's own bound on
-// an element's attributes is far lower; this one only keeps Qt's comparisons
-// to a few milliseconds, and is high enough for any text or comment.
-QString attributeSignRefusal(QStringView source)
+// number of attributes Qt can meet on one tag is bounded too: a start tag
+// holds no "<" (not even in a quoted value, which Qt refuses), and each of
+// its attributes an "=", so no tag can hold more attributes than there are
+// "=" between two "<". The reader's own bound on an element's attributes is
+// far lower; this one only keeps Qt's comparisons to a few milliseconds, and
+// is high enough for any text or comment.
+QString textRefusal(QStringView source)
 {
+    if (source.startsWith(QChar::ByteOrderMark))
+        return QStringLiteral("the document opens with a second byte-order mark");
+    if (source.contains(u"<!ENTITY"))
+        return QStringLiteral("the document declares an entity, or names the declaration (<!ENTITY)");
+    if (source.contains(u"<!ATTLIST"))
+        return QStringLiteral("the document declares an attribute list, or names the declaration (<!ATTLIST)");
     int equals = 0;
     for (const QChar c : source) {
         if (c == u'<') {
@@ -121,197 +143,6 @@ QString attributeSignRefusal(QStringView source)
     }
     return {};
 }
-
-// Hands the reader the document's text. Qt reads a document type whole
-// before it reports it, its reading of attribute-list declarations takes
-// time with the square of their number, and it reads a document type
-// wherever one stands, after the root element's start too. So the reader is
-// handed the text up to the "<" of each "<!DOCTYPE" in it, and stops there:
-// where everything since its last token is blank, a document type is what
-// it reads next; otherwise the words stand in a comment, a CDATA section or
-// an instruction it is reading, and it is handed on to the next. The
-// document's own document type is read, and with it the prolog is handed
-// no further than kMaxXmlPrologChars before the reader reports the root
-// element: no descriptor, page or answer stands so far into its text before
-// its first start tag. Any other document type is refused before the reader
-// reads it.
-class Feeder {
-public:
-    Feeder(QXmlStreamReader& reader, const QString& source) : m_reader(reader), m_source(source) { handOn(); }
-
-    void RootOpened()
-    {
-        m_rootOpened = true;
-        if (m_cut < 0)
-            handOn();
-    }
-
-    void DocumentTypeRead() { ++m_documentTypes; }
-
-    // Whether the reader may still read the document's own document type:
-    // nothing but the prolog has been reported.
-    bool InProlog() const { return !m_rootOpened; }
-
-    bool AllHanded() const { return m_handed == m_source.size(); }
-
-    // The reader stopped at the end of what it was handed, its last token
-    // ending at `lastEnd`: hands it on, or says why the document is refused.
-    QString Resume(qsizetype lastEnd)
-    {
-        if (m_cut < 0) {
-            return QStringLiteral("the document's root element is not read within its first %1 characters")
-                .arg(kMaxXmlPrologChars);
-        }
-        const qsizetype from = std::min(lastEnd, m_cut);
-        const QStringView since = QStringView(m_source).sliced(from, m_cut - from);
-        const bool atMarkup = std::all_of(since.begin(), since.end(), [](QChar c) { return c.isSpace(); });
-        if (atMarkup) {
-            if (m_rootOpened)
-                return QStringLiteral("a document type stands after the root element's start");
-            if (m_documentTypes > 0)
-                return QStringLiteral("the document holds a second document type");
-        } else {
-            // The reader takes up the token it is in from its start again.
-            m_reread += m_handed - lastEnd;
-            if (m_reread > kMaxReread)
-                return QStringLiteral("the document names a document type too often inside its comments and sections");
-        }
-        handOn();
-        return {};
-    }
-
-private:
-    // What the reader reads again across its stops, at most: a few times the
-    // largest document.
-    static constexpr qsizetype kMaxReread = 4 * kMaxXmlBytes;
-
-    void handOn()
-    {
-        const qsizetype size = m_source.size();
-        const qsizetype limit = m_rootOpened ? size : std::min(size, kMaxXmlPrologChars);
-        const qsizetype next = m_source.indexOf(u"<!DOCTYPE", m_handed);
-        qsizetype end = limit;
-        m_cut = -1;
-        if (next >= 0 && next < limit) {
-            end = next + 1;
-            m_cut = next;
-        } else if (end < size && m_source[end].isLowSurrogate()) {
-            --end;  // the reader takes each piece as text of its own
-        }
-        if (end > m_handed)
-            m_reader.addData(m_source.sliced(m_handed, end - m_handed));
-        m_handed = end;
-    }
-
-    QXmlStreamReader& m_reader;
-    const QString& m_source;
-    qsizetype m_handed = 0;
-    qsizetype m_cut = -1;  // the "<" the text was handed up to; -1 for the prolog's bound or the end
-    bool m_rootOpened = false;
-    int m_documentTypes = 0;
-    qsizetype m_reread = 0;
-};
-
-// Where the text of a token that ends at `rawEnd` of the document begins,
-// given the token's text as the reader reports it, its line ends made "\n";
-// -1 when the document's text there is not that text.
-qsizetype rawStartOf(QStringView source, qsizetype rawEnd, QStringView reported)
-{
-    if (rawEnd > source.size())
-        return -1;
-    qsizetype p = rawEnd;
-    for (qsizetype q = reported.size(); q-- > 0;) {
-        if (p <= 0)
-            return -1;
-        const QChar c = reported[q];
-        if (c == u'\n' && (source[p - 1] == u'\n' || source[p - 1] == u'\r')) {
-            p -= source[p - 1] == u'\n' && p >= 2 && source[p - 2] == u'\r' ? 2 : 1;
-        } else if (source[p - 1] == c) {
-            --p;
-        } else {
-            return -1;
-        }
-    }
-    return p;
-}
-
-bool holdsAt(QStringView source, qsizetype at, QStringView literal)
-{
-    return at >= 0 && at + literal.size() <= source.size() && source.sliced(at, literal.size()) == literal;
-}
-
-// The document type as the reader reads it. No document this client reads
-// needs an entity or an attribute list of its own (the predefined entities
-// and character references are all it takes), and either costs far more to
-// read than it is written. The reader reports the entities it read, and the
-// comments and processing instructions inside the document type as tokens
-// of their own; an attribute-list declaration is every "<!ATTLIST" of the
-// document type's text outside those tokens. Whatever this cannot place is
-// refused: what a document type holds is decided on what the reader read.
-class DocumentTypeCheck {
-public:
-    explicit DocumentTypeCheck(QStringView source) : m_source(source) {}
-
-    // Where a comment or processing instruction the reader just reported in
-    // the prolog stands (after it no document type is read).
-    void Comment(const QXmlStreamReader& reader)
-    {
-        const qsizetype end = reader.characterOffset();
-        const qsizetype start = rawStartOf(m_source, end - 3, reader.text()) - 4;
-        const bool placed = holdsAt(m_source, start, u"<!--") && holdsAt(m_source, end - 3, u"-->");
-        m_tokens.push_back({placed ? start : -1, end});
-    }
-
-    void Instruction(const QXmlStreamReader& reader)
-    {
-        const qsizetype end = reader.characterOffset();
-        qsizetype p = rawStartOf(m_source, end - 2, reader.processingInstructionData());
-        while (p > 0 && m_source[p - 1].isSpace())
-            --p;
-        const qsizetype start = rawStartOf(m_source, p, reader.processingInstructionTarget()) - 2;
-        const bool placed = p >= 0 && holdsAt(m_source, start, u"<?") && holdsAt(m_source, end - 2, u"?>");
-        m_tokens.push_back({placed ? start : -1, end});
-    }
-
-    // At the document type's token: why it is refused, empty when it declares
-    // nothing the documents do not need.
-    QString Refusal(const QXmlStreamReader& reader) const
-    {
-        if (!reader.entityDeclarations().isEmpty())
-            return QStringLiteral("the document type declares an entity");
-        const qsizetype end = reader.characterOffset();
-        const qsizetype start = rawStartOf(m_source, end, reader.text());
-        if (start < 0)
-            return QStringLiteral("the document type is not read as it is written");
-        // The tokens inside the document type, in order, as spans to pass over.
-        std::vector<Span> inside;
-        for (const Span& token : m_tokens) {
-            if (token.end <= start)
-                continue;
-            if (token.start < start)
-                return QStringLiteral("the document type is not read as it is written");
-            inside.push_back(token);
-        }
-        qsizetype from = start;
-        for (std::size_t i = 0; i <= inside.size(); ++i) {
-            const qsizetype to = i < inside.size() ? inside[i].start : end;
-            if (m_source.sliced(from, to - from).contains(u"<!ATTLIST"))
-                return QStringLiteral("the document type declares an attribute list");
-            if (i < inside.size())
-                from = inside[i].end;
-        }
-        return {};
-    }
-
-private:
-    struct Span {
-        qsizetype start;  // -1 when the token's text was not found where it ends
-        qsizetype end;
-    };
-
-    QStringView m_source;
-    std::vector<Span> m_tokens;
-};
 
 }  // namespace
 
@@ -412,20 +243,21 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
     QString refusal;
     const std::optional<QString> decoded = decodedDocument(bytes, refusal);
     if (decoded)
-        refusal = attributeSignRefusal(*decoded);
+        refusal = textRefusal(*decoded);
     if (!refusal.isEmpty()) {
         m_error = refusal;
         return false;
     }
-    const QString& source = *decoded;
-    QXmlStreamReader reader;
-    // No entity of the document's own is needed: a parameter entity
-    // referenced inside the document type, which the reader expands there
-    // before it reports the document type, is refused as the reader meets
-    // it. The predefined entities and character references are read.
+    // Qt is handed the very text the checks above looked over, whole.
+    QXmlStreamReader reader(*decoded);
+    // What follows holds should Qt ever read a declaration the text was not
+    // refused for: no entity of the document's own is expanded, and a
+    // document type that declares one, or an attribute list, is refused as
+    // Qt reports it. The predefined entities and character references are
+    // read.
     reader.setEntityExpansionLimit(0);
-    DocumentTypeCheck documentType(source);
-    Feeder feeder(reader, source);
+    bool rootOpened = false;
+    int documentTypes = 0;
     // Every element, attribute, text, comment and instruction is a node of
     // the tree, which costs far more than its markup.
     qint64 nodes = 0;
@@ -458,14 +290,10 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
         }
     };
 
-    qsizetype lastEnd = 0;  // where the reader's last token ended
     while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token != QXmlStreamReader::Invalid)
-            lastEnd = reader.characterOffset();
-        switch (token) {
+        switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
-            feeder.RootOpened();
+            rootOpened = true;
             const QXmlStreamAttributes attributes = reader.attributes();
             namespacesOpened.push_back(reader.namespaceDeclarations().size());
             namespacesInScope += namespacesOpened.back();
@@ -482,8 +310,8 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
                     QStringLiteral("more than %1 namespace declarations are in scope").arg(kMaxXmlNamespacesInScope));
                 break;
             }
-            // The document type refused every attribute list already; this
-            // holds should the reader ever default one that check did not see.
+            // No attribute list passed the look over the text; this holds
+            // should Qt ever default an attribute all the same.
             if (std::any_of(attributes.begin(), attributes.end(),
                             [](const QXmlStreamAttribute& attribute) { return attribute.isDefault(); })) {
                 reader.raiseError(QStringLiteral("an attribute takes a default the document type declares"));
@@ -516,14 +344,10 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
                 appendText(XmlNode::Kind::Text, reader.text().toString());
             break;
         case QXmlStreamReader::Comment:
-            if (feeder.InProlog())
-                documentType.Comment(reader);
             count(1);
             place(leaf(XmlNode::Kind::Comment, reader.text().toString()));
             break;
         case QXmlStreamReader::ProcessingInstruction: {
-            if (feeder.InProlog())
-                documentType.Instruction(reader);
             count(1);
             auto instruction = leaf(XmlNode::Kind::ProcessingInstruction, reader.processingInstructionData().toString());
             instruction->localName = reader.processingInstructionTarget().toString();
@@ -531,24 +355,17 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
             place(std::move(instruction));
             break;
         }
-        case QXmlStreamReader::DTD: {
-            const QString refused = documentType.Refusal(reader);
-            if (!refused.isEmpty())
-                reader.raiseError(refused);
-            else
-                feeder.DocumentTypeRead();
-            break;
-        }
-        case QXmlStreamReader::Invalid:
-            if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && !feeder.AllHanded()) {
-                const QString refused = feeder.Resume(lastEnd);
-                if (!refused.isEmpty()) {
-                    m_error = refused;
-                    return false;
-                }
-                // Read on from where it stopped.
-                continue;
-            }
+        case QXmlStreamReader::DTD:
+            // Qt reads a document type wherever it stands; a well-formed
+            // document has one at most, before its root element.
+            if (rootOpened)
+                reader.raiseError(QStringLiteral("a document type stands after the root element's start"));
+            else if (++documentTypes > 1)
+                reader.raiseError(QStringLiteral("the document holds a second document type"));
+            else if (!reader.entityDeclarations().isEmpty())
+                reader.raiseError(QStringLiteral("the document type declares an entity"));
+            else if (reader.text().contains(u"<!ATTLIST"))
+                reader.raiseError(QStringLiteral("the document type declares an attribute list"));
             break;
         default:
             break;

@@ -97,6 +97,26 @@ QByteArray afterAsciiDeclaration(const QByteArray& mark, const QByteArray& docum
 
 }  // namespace
 
+QByteArray SecondMarkDocumentTypeXml(int lists, bool utf16)
+{
+    QByteArray document = "<r><!DOCTYPE q [";
+    for (int i = 0; i < lists; ++i)
+        document += "<!ATTLIST b" + QByteArray::number(i) + " a" + QByteArray::number(i) + " CDATA \"D\">";
+    document += "]><b/></r>";
+    if (!utf16)
+        return "\xEF\xBB\xBF\xEF\xBB\xBF" + document;
+    // The mark and U+FEFF are the same two bytes.
+    return QByteArray("\xFF\xFE").repeated(2) + utf16le(document);
+}
+
+QByteArray ElementDeclarations(int count)
+{
+    QByteArray declarations;
+    for (int i = 0; i < count; ++i)
+        declarations += "<!ELEMENT e" + QByteArray::number(i) + " ANY>";
+    return declarations;
+}
+
 QByteArray AttributesXml(int count)
 {
     QByteArray tag("<r");
@@ -175,9 +195,21 @@ const std::vector<HostileXml>& HostileXmlDocuments()
         {"an attribute list without a default", "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED>]><r a=\"1\"/>", true},
         {"references to the entities of a DTD that is not loaded",
          "<!DOCTYPE r SYSTEM \"r.dtd\"><r>" + QByteArray("&nbsp;").repeated(100000) + "</r>", false},
+        {"a document type declaring elements only", "<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!-- e --><?pi v?>]><r>x</r>",
+         false},
+        // Whatever stands around the words, they are refused: no reading of
+        // a comment's end is trusted with them.
         {"a document type declaring elements only, and naming an entity in its comment",
          "<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!-- <!ENTITY e \"x\"> --><?pi <!ATTLIST r a CDATA 'v'>?>]><r>x</r>",
-         false},
+         true},
+        {"a document type of three megabytes of element declarations",
+         "<!DOCTYPE r [" + ElementDeclarations(150000) + "]><r/>", false},
+        {"a document type of three megabytes of element declarations inside the root element",
+         "<r><!DOCTYPE q [" + ElementDeclarations(150000) + "]></r>", true},
+        {"a second byte-order mark before a late document type of 115,000 attribute lists",
+         SecondMarkDocumentTypeXml(115000), true},
+        {"a UTF-16 mark and U+FEFF before a late document type of 60,000 attribute lists",
+         SecondMarkDocumentTypeXml(60000, true), true},
         {"a hundred thousand attributes", AttributesXml(100000), true},
         {"attributes at the bound", AttributesXml(256), false},
         {"attributes one past the bound", AttributesXml(257), true},

@@ -33,6 +33,18 @@ QByteArray LateDeclaredEntityXml();
 // times: two million elements once expanded.
 QByteArray EntityElementsXml();
 
+// A document whose text opens with a second byte-order mark (the UTF-8 one
+// twice; with `utf16`, the UTF-16LE one and U+FEFF), then the root
+// element's start and a document type of that many attribute lists, each
+// for an element of its own: 3.9 MB with 115,000 lists, which Qt alone
+// reads in well over a minute. Qt drops the second mark unseen, so any
+// position it reports is one character off the text it was handed.
+QByteArray SecondMarkDocumentTypeXml(int lists, bool utf16 = false);
+
+// A document type of that many element declarations, each for an element
+// of its own (about 3 MB with 150,000), which Qt reads in line with its size.
+QByteArray ElementDeclarations(int count);
+
 // One element with that many attributes, each of one character.
 QByteArray AttributesXml(int count);
 

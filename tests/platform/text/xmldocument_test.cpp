@@ -3,21 +3,31 @@
 #include "tests/platform/text/files.h"
 #include "tests/support/childpeak.h"
 #include "tests/support/hostilexml.h"
+#include "tests/support/peakmemory.h"
 #include "tests/support/str.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 
 namespace {
@@ -131,14 +141,17 @@ ChildLoad InChild(Work work, testsupport::ChildBounds bounds = {})
     return load;
 }
 
-ChildLoad LoadInChild(const QByteArray& bytes, testsupport::ChildBounds bounds = {})
+// A load, of a document's bytes or of a file, in a child, with its own
+// processor time and what it read.
+template <typename Load>
+ChildLoad MeasuredInChild(Load loadInto, testsupport::ChildBounds bounds)
 {
     return InChild(
-        [&bytes] {
+        [&loadInto] {
         ChildLoad load;
         text::XmlDocument document;
         const std::clock_t started = std::clock();
-        load.loaded = document.LoadBytes(bytes);
+        load.loaded = loadInto(document);
         load.cpuMs = static_cast<long>((std::clock() - started) * 1000 / CLOCKS_PER_SEC);
         load.explained = !document.ErrorText().isEmpty();
         qstrncpy(load.reason, document.ErrorText().toUtf8().constData(), sizeof load.reason);
@@ -156,6 +169,16 @@ ChildLoad LoadInChild(const QByteArray& bytes, testsupport::ChildBounds bounds =
         return load;
         },
         bounds);
+}
+
+ChildLoad LoadInChild(const QByteArray& bytes, testsupport::ChildBounds bounds = {})
+{
+    return MeasuredInChild([&bytes](text::XmlDocument& document) { return document.LoadBytes(bytes); }, bounds);
+}
+
+ChildLoad LoadFileInChild(const QString& path, testsupport::ChildBounds bounds = {})
+{
+    return MeasuredInChild([&path](text::XmlDocument& document) { return document.Load(path); }, bounds);
 }
 
 // No document may take the reader past this, whatever it holds: the largest
@@ -471,11 +494,23 @@ TEST(XmlDocument, an_encoding_that_would_hide_the_markup_from_the_bounds_is_refu
     }
 }
 
-// The issue of a comment's ending read two ways: "<!-->" opens a comment
-// that Qt reads on to the next "-->", where a look for "-->" from the "<"
-// finds one at once. Whatever the rest of the text seems to be, the document
-// type Qt reads is the one judged.
-TEST(XmlDocument, a_document_type_behind_a_comment_read_two_ways_is_judged_as_the_reader_reads_it)
+// The reasons the text itself is refused for.
+const QByteArray kNamesAttributeList = "the document declares an attribute list, or names the declaration (<!ATTLIST)";
+const QByteArray kNamesEntity = "the document declares an entity, or names the declaration (<!ENTITY)";
+const QByteArray kSecondMark = "the document opens with a second byte-order mark";
+
+QByteArray Utf16(QStringConverter::Encoding encoding, const QByteArray& utf8)
+{
+    QStringEncoder encoder(encoding);
+    const QString text = QString::fromUtf8(utf8);
+    return QByteArray(encoder.encode(text));
+}
+
+// A comment's ending read two ways: "<!-->" opens a comment that Qt reads
+// on to the next "-->", where a look for "-->" from the "<" finds one at
+// once. The words of an attribute list are refused wherever they stand, so
+// no reading of where a comment ends has a say in it.
+TEST(XmlDocument, an_attribute_list_behind_a_comment_read_two_ways_is_refused_on_its_words)
 {
     struct Case {
         const char* label;
@@ -494,20 +529,20 @@ TEST(XmlDocument, a_document_type_behind_a_comment_read_two_ways_is_judged_as_th
     ASSERT_EQ(qstrlen(cases[0].bytes), 82u);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("theme.xml"));
+    static const QRegularExpression attributeList(QStringLiteral("<!ATTLIST b a CDATA '[^']*'>"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         text::XmlDocument document;
         EXPECT_FALSE(document.LoadBytes(c.bytes));
-        EXPECT_EQ(Str(document.ErrorText()), "the document type declares an attribute list");
+        EXPECT_EQ(Str(document.ErrorText()), kNamesAttributeList.toStdString());
         testfiles::PutBytes(path, c.bytes);
         EXPECT_FALSE(document.Load(path));
-        EXPECT_EQ(Str(document.ErrorText()), "the document type declares an attribute list");
+        EXPECT_EQ(Str(document.ErrorText()), kNamesAttributeList.toStdString());
         EXPECT_EQ(document.DocumentElement(), nullptr);
 
         // Declaring an element instead, the document reads as Qt reads it.
-        QByteArray plain = c.bytes;
-        plain.replace("<!ATTLIST b a CDATA 'DEFAULT'>", "<!ELEMENT b EMPTY>");
-        ASSERT_TRUE(document.LoadBytes(plain)) << Str(document.ErrorText());
+        const QString plain = QString::fromUtf8(c.bytes).replace(attributeList, QStringLiteral("<!ELEMENT b EMPTY>"));
+        ASSERT_TRUE(document.LoadBytes(plain.toUtf8())) << Str(document.ErrorText());
         EXPECT_EQ(Str(Outline(*document.DocumentElement())), "r[b[]]");
     }
     // As the comment Qt reads, the start tag the other reading saw is text.
@@ -521,22 +556,19 @@ TEST(XmlDocument, a_document_type_behind_a_comment_read_two_ways_is_judged_as_th
 TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
 {
     const QByteArray equals = QByteArray::number(text::kMaxXmlEqualsBetweenMarkup);
-    const QByteArray prolog = QByteArray::number(text::kMaxXmlPrologChars);
-    // A root element whose start tag ends at character `end` of the document.
-    const auto rootEndingAt = [](qsizetype end) {
-        const QByteArray root = "<r/>";
-        return "<!--" + QByteArray(end - root.size() - 7, 'c') + "-->" + root;
-    };
+    const QByteArray lists = QByteArray("<!ATTLIST q a CDATA #IMPLIED>").repeated(140000);
     struct Case {
         const char* label;
         QByteArray bytes;
         QByteArray reason;  // none when the document reads
     };
     const Case cases[] = {
-        // Before the reader: the encoding, and the attributes a tag may hold
-        // (sixty thousand would take Qt seconds to compare).
+        // Before Qt: the encoding, the words of declarations no document
+        // here needs, and the attributes a tag may hold (sixty thousand
+        // would take Qt seconds to compare).
         {"markup hidden by UTF-7", testsupport::Disguised(testsupport::Disguise::Utf7, "<r/>"),
          "the document's encoding utf-7 is not read"},
+        {"a second byte-order mark", "\xEF\xBB\xBF\xEF\xBB\xBF<r/>", kSecondMark},
         {"sixty thousand attributes behind <!-->", R"(<!--> <x y=" -->)" + testsupport::AttributesXml(60000),
          "a start tag may hold more than " + equals + " attributes"},
         {"as many attributes as the bound, past the element's own",
@@ -547,51 +579,49 @@ TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
         {"as many \"=\" on each side of a tag", "<r>" + QByteArray(text::kMaxXmlEqualsBetweenMarkup, '=') + "<b/>" +
                                                     QByteArray(text::kMaxXmlEqualsBetweenMarkup, '=') + "</r>",
          {}},
-        // The reader is handed the prolog alone until it reports the
-        // document type or the root element.
-        {"a document type of attribute lists past the prolog",
-         "<!DOCTYPE r [" + QByteArray("<!ATTLIST r a CDATA #IMPLIED>").repeated(2000) + "]><r/>",
-         "the document's root element is not read within its first " + prolog + " characters"},
-        {"a root element ending at the bound", rootEndingAt(text::kMaxXmlPrologChars), {}},
-        {"a root element ending past it", rootEndingAt(text::kMaxXmlPrologChars + 1),
-         "the document's root element is not read within its first " + prolog + " characters"},
-        // Nor is the reader handed a document type but the document's own.
+        {"a document type of four megabytes of attribute lists", "<!DOCTYPE r [" + lists + "]><r/>",
+         kNamesAttributeList},
         {"a document type of attribute lists after the root element's start",
-         "<r><!DOCTYPE q [" + QByteArray("<!ATTLIST q a CDATA #IMPLIED>").repeated(140000) + "]></r>",
+         "<r><!DOCTYPE q [" + lists + "]></r>", kNamesAttributeList},
+        {"a second document type of attribute lists", "<!DOCTYPE r>\n<!DOCTYPE q [" + lists.left(1000) + "]><r/>",
+         kNamesAttributeList},
+        {"an attribute list without a default", "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED>]><r a=\"1\"/>",
+         kNamesAttributeList},
+        {"an attribute list named in a comment and an instruction of the document type, CRLF and CJK around",
+         "<!-- 前言\r\n -->\r\n<!DOCTYPE r [\r\n<!-- <!ATTLIST r a CDATA 'v'>\r\n说明 -->\r\n"
+         "<?pi 说明\r\n<!ATTLIST r a CDATA 'v'>\r\n?>\r\n<!ELEMENT r ANY>\r\n]>\r\n<r/>",
+         kNamesAttributeList},
+        {"an attribute list named in a CDATA section", "<r><![CDATA[<!ATTLIST r a CDATA 'v'>]]></r>",
+         kNamesAttributeList},
+        {"an entity declared and never referenced", "<!DOCTYPE r [<!ENTITY e \"y\">]><r/>", kNamesEntity},
+        {"a parameter entity referenced in the document type",
+         "<!DOCTYPE r [<!ENTITY % p \"<!ELEMENT e ANY>\"> %p;]><r/>", kNamesEntity},
+        {"an entity named in a comment after the root element", "<r/><!-- <!ENTITY e 'y'> -->", kNamesEntity},
+        // Neither is a declaration Qt reads.
+        {"the words in small letters, and spaced", "<r><!-- <!attlist r a CDATA 'v'> <! ENTITY e 'y'> --></r>", {}},
+        // Qt's own tokens: it reads a document type wherever one stands.
+        {"a document type after the root element's start", "<r><!DOCTYPE q [<!ELEMENT b ANY>]><b/></r>",
          "a document type stands after the root element's start"},
-        {"a document type after the root element's start and a character beyond the basic plane",
-         "<r>\xF0\x9F\x98\x80<!DOCTYPE q [" + QByteArray("<!ATTLIST q a CDATA #IMPLIED>").repeated(140000) + "]></r>",
+        {"three megabytes of element declarations after the root element's start and a character beyond the basic "
+         "plane",
+         "<r>\xF0\x9F\x98\x80<!DOCTYPE q [" + testsupport::ElementDeclarations(150000) + "]></r>",
          "a document type stands after the root element's start"},
-        {"a second document type of attribute lists",
-         "<!DOCTYPE r>\n<!DOCTYPE q [" + QByteArray("<!ATTLIST q a CDATA #IMPLIED>").repeated(1000) + "]><r/>",
+        {"a document type after the root element", "<r/><!DOCTYPE q>",
+         "a document type stands after the root element's start"},
+        {"a second document type", "<!DOCTYPE r>\n<!DOCTYPE q [<!ELEMENT b ANY>]><r/>",
          "the document holds a second document type"},
         {"document types named in a comment, a section and an instruction",
          "<!DOCTYPE r [<!-- <!DOCTYPE x> -->]><r>\n<!-- <!DOCTYPE x> --><![CDATA[<!DOCTYPE html>]]>"
          "<?pi <!DOCTYPE?>\n</r><!--<!DOCTYPE y>-->",
          {}},
-        {"a document type named in a long comment now and then",
-         "<r><!--" + (QByteArray(1024 * 1024, 'c') + "<!DOCTYPE x>").repeated(3) + "--></r>", {}},
         {"a document type named in a long comment again and again",
-         "<r><!--" + (QByteArray(4000, 'c') + "<!DOCTYPE x>").repeated(1000) + "--></r>",
-         "the document names a document type too often inside its comments and sections"},
-        // The reader's own reports.
-        {"a parameter entity referenced in the document type",
-         "<!DOCTYPE r [<!ENTITY % p \"<!ELEMENT e ANY>\"> %p;]><r/>",
-         "Entity expands to more characters than the entity expansion limit."},
-        {"an entity declared and never referenced", "<!DOCTYPE r [<!ENTITY e \"y\">]><r/>",
-         "the document type declares an entity"},
-        {"an attribute list without a default", "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED>]><r a=\"1\"/>",
-         "the document type declares an attribute list"},
-        {"an attribute list after a comment and an instruction that name one",
-         "<!DOCTYPE r SYSTEM \"r.dtd\" [<!-- <!ATTLIST r a CDATA 'v'> --><?pi <!ATTLIST r a CDATA 'v'>?>"
-         "<!ATTLIST r a CDATA #IMPLIED>]><r/>",
-         "the document type declares an attribute list"},
-        {"an attribute list named in a comment and an instruction of the document type, CRLF and CJK around",
-         "<!-- 前言\r\n -->\r\n<!DOCTYPE r [\r\n<!-- <!ATTLIST r a CDATA 'v'>\r\n说明 -->\r\n"
-         "<?pi 说明\r\n<!ATTLIST r a CDATA 'v'>\r\n?>\r\n<!ELEMENT r ANY>\r\n]>\r\n<r/>",
-         {}},
-        {"an attribute list named in a comment of the document type after characters beyond the basic plane",
-         "<!-- \xF0\x9F\x98\x80 --><!DOCTYPE r [<!-- \xF0\x9F\x98\x80 <!ATTLIST r a CDATA 'v'> -->]><r/>", {}},
+         "<r><!--" + (QByteArray(4000, 'c') + "<!DOCTYPE x>").repeated(1000) + "--></r>", {}},
+        // No bound stands on the prolog: what Qt reads there costs what it
+        // is written.
+        {"three megabytes of element declarations in the document type",
+         "<!DOCTYPE r [" + testsupport::ElementDeclarations(150000) + "]><r/>", {}},
+        {"a root element after three megabytes of comments",
+         "<!--" + QByteArray(3 * 1024 * 1024, 'c') + "-->\n<!DOCTYPE r>\n<r/>", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -600,7 +630,87 @@ TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
         EXPECT_EQ(load.loaded, c.reason.isEmpty()) << load.reason;
         EXPECT_EQ(std::string(load.reason), c.reason.toStdString());
         EXPECT_LT(load.peakGrowthKiB, kRefusedPeakBoundKiB);
-        // Each of these costs Qt seconds past its check.
+        // Several of these cost Qt seconds past their check.
+        EXPECT_LT(load.cpuMs, 1000);
+    }
+}
+
+// A document type anywhere in a complete document's first characters, also
+// where a bound once cut the text Qt was handed, reads; a document cut off
+// in its document type is refused for what Qt says of it.
+TEST(XmlDocument, a_document_type_reads_at_any_character_and_a_cut_one_says_so)
+{
+    const auto qtAlone = [](const QByteArray& bytes) {
+        QXmlStreamReader reader(bytes);
+        while (!reader.atEnd())
+            reader.readNext();
+        return reader.errorString();
+    };
+    for (qsizetype at = 32750; at <= 32780; ++at) {
+        SCOPED_TRACE(at);
+        const QByteArray comment = "<!--" + QByteArray(at - 8, 'c') + "-->\n";
+        const QByteArray document = comment + "<!DOCTYPE r [<!ELEMENT r ANY>]><r>x</r>";
+        ASSERT_EQ(document.indexOf("<!DOCTYPE"), at);
+        text::XmlDocument read;
+        ASSERT_TRUE(read.LoadBytes(document)) << Str(read.ErrorText());
+        EXPECT_EQ(Str(read.DocumentElement()->Text()), "x");
+        const QByteArray cut = comment + "<!DOCTYPE r [<!ELEMENT r ANY>";
+        EXPECT_FALSE(read.LoadBytes(cut));
+        EXPECT_EQ(Str(read.ErrorText()), Str(qtAlone(cut)));
+        EXPECT_FALSE(read.ErrorText().isEmpty());
+    }
+}
+
+// Qt drops a U+FEFF at the start of the text it is handed as a byte-order
+// mark: behind a second mark every position it reports is one off the text
+// the checks looked over, and a document type the client placed after the
+// root element's start was once read, at minutes for a few megabytes of
+// attribute lists. Such a document is refused before Qt reads a character
+// of it, from a file as from its bytes; with one mark, on the words of its
+// declarations.
+TEST(XmlDocument, a_document_opening_with_a_second_byte_order_mark_is_refused_before_qt_reads_it)
+{
+    using E = QStringConverter::Encoding;
+    const QByteArray small = R"(<r><!DOCTYPE q [<!ATTLIST b a CDATA "D">]><b/></r>)";
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    const QByteArray lists = testsupport::SecondMarkDocumentTypeXml(115000).mid(2 * utf8Mark.size());
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        QByteArray oneMark;  // the same with the first mark alone
+    };
+    const Case cases[] = {
+        {"a mark twice before a late document type", utf8Mark + utf8Mark + small, utf8Mark + small},
+        {"their UTF-16LE form", QByteArray("\xFF\xFE").repeated(2) + Utf16(E::Utf16LE, small),
+         "\xFF\xFE" + Utf16(E::Utf16LE, small)},
+        {"their UTF-16BE form", QByteArray("\xFE\xFF").repeated(2) + Utf16(E::Utf16BE, small),
+         "\xFE\xFF" + Utf16(E::Utf16BE, small)},
+        {"3.9 MB of 115,000 attribute lists", testsupport::SecondMarkDocumentTypeXml(115000), utf8Mark + lists},
+        {"the root element closed before them",
+         utf8Mark + utf8Mark + QByteArray(lists).replace("]><b/></r>", "]>").replace("<r><!DOCTYPE", "<r/><!DOCTYPE"),
+         {}},
+        {"a UTF-16 mark and U+FEFF before 60,000 lists", testsupport::SecondMarkDocumentTypeXml(60000, true), {}},
+        {"a plain document", utf8Mark + utf8Mark + "<r/>", {}},
+    };
+    ASSERT_GT(cases[3].bytes.size(), 3900000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("theme.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_LE(c.bytes.size(), text::kMaxXmlBytes);
+        testfiles::PutBytes(path, c.bytes);
+        for (const ChildLoad& load : {LoadInChild(c.bytes, kRunaway), LoadFileInChild(path, kRunaway)}) {
+            ASSERT_TRUE(load.finished) << "the load ran past its bounds or crashed";
+            EXPECT_FALSE(load.loaded);
+            EXPECT_EQ(std::string(load.reason), kSecondMark.toStdString());
+            EXPECT_LT(load.cpuMs, 1000);
+            EXPECT_LT(load.peakGrowthKiB, kRefusedPeakBoundKiB);
+        }
+        if (c.oneMark.isEmpty())
+            continue;
+        const ChildLoad load = LoadInChild(c.oneMark, kRunaway);
+        ASSERT_TRUE(load.finished) << "the load ran past its bounds or crashed";
+        EXPECT_EQ(std::string(load.reason), kNamesAttributeList.toStdString());
         EXPECT_LT(load.cpuMs, 1000);
     }
 }
@@ -610,40 +720,29 @@ TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
 // refused, it costs what its text does.
 TEST(XmlDocument, an_attribute_default_for_thousands_of_elements_is_refused_before_it_costs)
 {
-    struct Case {
-        const char* label;
-        QByteArray bytes;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"two megabytes, past the prolog", testsupport::HiddenDefaultXml(2000, 2 * 1024 * 1024),
-         "the document's root element is not read within its first 32768 characters"},
-        {"sixteen kilobytes, within it", testsupport::HiddenDefaultXml(2000, 16 * 1024),
-         "the document type declares an attribute list"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const ChildLoad load = LoadInChild(c.bytes, kRunaway);
+    for (const int length : {2 * 1024 * 1024, 16 * 1024}) {
+        SCOPED_TRACE(length);
+        const ChildLoad load = LoadInChild(testsupport::HiddenDefaultXml(2000, length), kRunaway);
         ASSERT_TRUE(load.finished) << "the load ran past its bounds or crashed";
         EXPECT_FALSE(load.loaded);
-        EXPECT_STREQ(load.reason, c.reason);
+        EXPECT_EQ(std::string(load.reason), kNamesAttributeList.toStdString());
         EXPECT_LT(load.peakGrowthKiB, 64 * 1024);
         EXPECT_LT(load.cpuMs, 1000);
     }
 }
 
-// What Qt alone makes of a document: whether it reads it, and whether what
-// it read took anything from a declaration (an entity, or an attribute's
-// default).
+// What Qt alone makes of a document's bytes: whether it reads them, and
+// whether what it read took anything from a declaration (an entity, or an
+// attribute's default).
 struct BareReading {
     bool read = false;
     bool declared = false;
 };
 
-BareReading ReadBare(const QString& text)
+BareReading ReadBare(const QByteArray& bytes)
 {
     BareReading reading;
-    QXmlStreamReader reader(text);
+    QXmlStreamReader reader(bytes);
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
@@ -672,38 +771,218 @@ qsizetype TreeCharacters(const text::XmlNode& node)
     return characters;
 }
 
-// The pieces where two readings of a document can disagree: comments with
-// every short ending, CDATA, instructions, quoted values holding markup,
-// document types with and without a subset, declarations inside and outside
-// comments. The documents built of them are each refused or read with
-// nothing a declaration gave, and a tree no larger than their text.
-struct Differential {
+// No document of up to kMaxXmlBytes may cost the reader more than this. The
+// memory is watched document by document where a document is large enough
+// to matter; a child's peak over all of its documents bounds every one
+// (watching each of the small ones would double the run).
+constexpr long kDocumentCpuMicros = 1000 * 1000;
+constexpr qint64 kDocumentPeakBytes = qint64{64} << 20;
+constexpr qsizetype kWatchedBytes = 64 * 1024;
+// Qt alone reads a few megabytes of attribute lists in minutes: it is asked
+// of the documents the reader read (which hold none) and of small ones.
+constexpr qsizetype kBareReadingBytes = 64 * 1024;
+
+// What the documents of a run came to, counted in a child. A fault is a
+// document the reader read though Qt alone would not, or read with what a
+// declaration gave, or into a tree larger than its text; one refused
+// without its reason; and one that cost more than the bounds above.
+struct Tally {
     int documents = 0;
+    int read = 0;
+    int judgedBare = 0;
     int readByQt = 0;
     int declaredByQt = 0;
-    int read = 0;
+    int faults = 0;
+    int costly = 0;  // of the faults, those past the bounds of time or memory
+    int firstFault = -1;
+    char fault[96] = {};
+    long maxCpuMicros = 0;
+    int slowest = -1;
+    qint64 maxPeakBytes = 0;
+    int heaviest = -1;
+    qint64 batchPeakBytes = 0;  // of a child's documents together, over what it held before them
 
-    void check(const QByteArray& bytes)
+    // `batch` was made before the child's first document.
+    void judge(int index, const QByteArray& bytes, const testsupport::PeakMemoryWatch& batch)
     {
         ++documents;
-        const BareReading bare = ReadBare(QString::fromUtf8(bytes));
-        readByQt += bare.read;
-        declaredByQt += bare.declared;
         text::XmlDocument document;
-        if (!document.LoadBytes(bytes)) {
-            EXPECT_FALSE(document.ErrorText().isEmpty()) << bytes.toStdString();
+        std::optional<testsupport::PeakMemoryWatch> watch;
+        if (bytes.size() > kWatchedBytes) {
+            // A watch sets the peak back: the batch's so far is taken first.
+            endBatch(batch);
+            ::malloc_trim(0);  // what earlier documents left the allocator counts no more
+            watch.emplace();
+        }
+        timespec started{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &started);
+        const bool loaded = document.LoadBytes(bytes);
+        timespec ended{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ended);
+        const long cpuMicros = (ended.tv_sec - started.tv_sec) * 1000000 + (ended.tv_nsec - started.tv_nsec) / 1000;
+        const qint64 peak = watch && watch->usable() ? watch->grownBytes() : 0;
+        if (cpuMicros > maxCpuMicros) {
+            maxCpuMicros = cpuMicros;
+            slowest = index;
+        }
+        if (peak > maxPeakBytes) {
+            maxPeakBytes = peak;
+            heaviest = index;
+        }
+        if (cpuMicros > kDocumentCpuMicros || peak > kDocumentPeakBytes) {
+            ++costly;
+            return faulty(index, cpuMicros > kDocumentCpuMicros ? "it took more than a second of processor time"
+                                                                 : "it took more than 64 MB");
+        }
+        if (!loaded) {
+            if (document.ErrorText().isEmpty())
+                faulty(index, "refused without a reason");
+            if (bytes.size() <= kBareReadingBytes)
+                bare(bytes);
             return;
         }
         ++read;
-        EXPECT_TRUE(bare.read) << bytes.toStdString();
-        EXPECT_FALSE(bare.declared) << "read with what a declaration gave: " << bytes.toStdString();
+        const BareReading alone = bare(bytes);
+        if (!alone.read)
+            return faulty(index, "read, though Qt alone does not read it");
+        if (alone.declared)
+            return faulty(index, "read with what a declaration gave");
         qsizetype characters = 0;
         for (const auto& node : document.Nodes())
             characters += TreeCharacters(*node);
-        EXPECT_LE(characters, 2 * bytes.size()) << bytes.toStdString();
+        if (characters > 2 * bytes.size())
+            faulty(index, "read into a tree larger than its text");
+    }
+
+    void endBatch(const testsupport::PeakMemoryWatch& batch)
+    {
+        batchPeakBytes = std::max(batchPeakBytes, batch.grownBytes());
+    }
+
+    void add(const Tally& other)
+    {
+        documents += other.documents;
+        read += other.read;
+        judgedBare += other.judgedBare;
+        readByQt += other.readByQt;
+        declaredByQt += other.declaredByQt;
+        if (firstFault < 0 && other.firstFault >= 0) {
+            firstFault = other.firstFault;
+            qstrncpy(fault, other.fault, sizeof fault);
+        }
+        faults += other.faults;
+        costly += other.costly;
+        if (other.maxCpuMicros > maxCpuMicros) {
+            maxCpuMicros = other.maxCpuMicros;
+            slowest = other.slowest;
+        }
+        if (other.maxPeakBytes > maxPeakBytes) {
+            maxPeakBytes = other.maxPeakBytes;
+            heaviest = other.heaviest;
+        }
+        batchPeakBytes = std::max(batchPeakBytes, other.batchPeakBytes);
+    }
+
+private:
+    BareReading bare(const QByteArray& bytes)
+    {
+        const BareReading alone = ReadBare(bytes);
+        ++judgedBare;
+        readByQt += alone.read;
+        declaredByQt += alone.declared;
+        return alone;
+    }
+
+    void faulty(int index, const char* what)
+    {
+        if (faults++ == 0) {
+            firstFault = index;
+            qstrncpy(fault, what, sizeof fault);
+        }
     }
 };
 
+// The document, for a message: its size, and its opening with every byte
+// that is no printable ASCII escaped.
+std::string Shown(const QByteArray& bytes)
+{
+    std::string shown = std::to_string(bytes.size()) + " bytes: ";
+    for (const char c : bytes.left(400)) {
+        if (c >= 0x20 && c < 0x7F) {
+            shown += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+            shown += escaped;
+        }
+    }
+    return bytes.size() > 400 ? shown + "..." : shown;
+}
+
+// Judges the documents `make(0)` to `make(count - 1)` in children, a batch
+// of them each, every document under a deadline of its own: a document that
+// crashes the reader or runs away is named by the one its child was on.
+template <typename Make>
+Tally JudgeInChildren(int count, Make make)
+{
+    constexpr int kBatch = 4000;
+    constexpr unsigned kDeadlineSeconds = 20;
+    auto* const current = static_cast<int*>(
+        ::mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    Tally tally;
+    if (current == MAP_FAILED) {
+        ADD_FAILURE() << "no memory to share with the children";
+        return tally;
+    }
+    for (int next = 0; next < count;) {
+        const int end = std::min(count, next + kBatch);
+        *current = next;
+        const auto outcome = testsupport::RunInChild(
+            [&] {
+            Tally batch;
+            const testsupport::PeakMemoryWatch memory;
+            for (int i = next; i < end; ++i) {
+                *current = i;
+                const QByteArray bytes = make(i);
+                ::alarm(kDeadlineSeconds);
+                batch.judge(i, bytes, memory);
+            }
+            ::alarm(0);
+            batch.endBatch(memory);
+            return batch;
+            },
+            {.memoryMiB = 2048});
+        if (outcome) {
+            tally.add(outcome->report);
+            EXPECT_LT(outcome->report.batchPeakBytes, kDocumentPeakBytes) << "documents " << next << " to " << end - 1;
+            next = end;
+            continue;
+        }
+        ADD_FAILURE() << "the reader crashed or ran away on document " << *current << ", "
+                      << Shown(make(*current));
+        next = *current + 1;
+    }
+    ::munmap(current, sizeof(int));
+    return tally;
+}
+
+void ExpectNoFault(const Tally& tally, const std::function<QByteArray(int)>& make)
+{
+    if (tally.faults > 0) {
+        ADD_FAILURE() << tally.faults << " faults, " << tally.costly << " of them past the bounds of time or memory; "
+                      << "the first, " << tally.fault << ": "
+                      << Shown(make(tally.firstFault));
+    }
+    // Far under the bounds: the figures say by how much.
+    ::testing::Test::RecordProperty("slowest_document_us", std::to_string(tally.maxCpuMicros));
+    ::testing::Test::RecordProperty("heaviest_document_kib", std::to_string(tally.maxPeakBytes / 1024));
+    ::testing::Test::RecordProperty("heaviest_batch_kib", std::to_string(tally.batchPeakBytes / 1024));
+}
+
+// The pieces where two readings of a document can disagree: comments with
+// every short ending, CDATA, instructions, quoted values holding markup,
+// document types with and without a subset, declarations inside and outside
+// comments, byte-order marks inside the text.
 const std::vector<QByteArray>& ConfusingPieces()
 {
     static const std::vector<QByteArray> pieces{
@@ -740,6 +1019,7 @@ const std::vector<QByteArray>& ConfusingPieces()
         ">",
         "<!DOCTYPE r>",
         "<!DOCTYPE r [",
+        "<!DOCTYPE q [<!ELEMENT b ANY>]>",
         "<!DOCTYPE r SYSTEM \"",
         "<!ATTLIST b a CDATA 'D3F'>",
         "<!ATTLIST r a CDATA #IMPLIED>",
@@ -747,69 +1027,138 @@ const std::vector<QByteArray>& ConfusingPieces()
         "<!ENTITY % p '<!ATTLIST b a CDATA \"D3F\">'>",
         "%p;",
         "<!ELEMENT b EMPTY>",
+        "<!NOTATION n SYSTEM 'n'>",
         "<!-- <!ATTLIST b a CDATA 'D3F'> -->",
         "<?pi <!ATTLIST b a CDATA 'D3F'>?>",
+        "<!attlist b a CDATA 'D3F'>",
         "&e;",
+        "&amp;",
         "<r>",
         "<b/>",
         "</r>",
+        "\xEF\xBB\xBF",
         "说明",
     };
     return pieces;
 }
 
-TEST(XmlDocument, documents_built_where_two_readings_disagree_are_refused_or_read_without_what_they_declare)
+// Large repeated declarations and markup, each a megabyte or two: what Qt
+// reads at a cost above its size must be refused before Qt reads it, and
+// what it reads in line with its size costs the reader little more.
+QByteArray LargePiece(int kind, int count)
 {
-    // The table: the shapes found so far, and their near neighbours.
-    Differential table;
-    for (const char* bytes : {
-             R"(<!--> <x y=" --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r><!-- " -->)",
-             R"(<!---> <x y=" --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r><!-- " -->)",
-             R"(<!---->  <!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
-             R"(<!DOCTYPE r [<!--> <x y=" --><!ATTLIST b a CDATA 'D3F'>]><r><b/></r><!-- " -->)",
-             R"(<!DOCTYPE r [<!---> ]><!ATTLIST b a CDATA 'D3F'> -->]><r><b/></r>)",
-             R"(<!DOCTYPE r [<?x ]>?><!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
-             R"(<!DOCTYPE r SYSTEM "]>" [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
-             R"(<!DOCTYPE r [<!ATTLIST b a CDATA ']>'>]><r><b/></r>)",
-             R"(<!DOCTYPE r [<!ENTITY % p '<!ATTLIST b a CDATA "D3F">'> %p;]><r><b/></r>)",
-             R"(<!DOCTYPE r [<!ENTITY e 'E9T'>]><r>&e;<b a="&e;"/></r>)",
-             R"(<?x <!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]> ?><r><b/></r>)",
-             R"(<r><![CDATA[<!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]>]]><b/></r>)",
-             R"(<r><x y="<!--"/><b/><!-- " --></r>)",
-             R"(<!-- a -- b --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
-             R"(<!-- <!-- --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
-         }) {
-        table.check(bytes);
+    QByteArray piece;
+    const auto repeated = [&](const char* head, const char* tail) {
+        for (int i = 0; i < count; ++i)
+            piece += head + QByteArray::number(i) + tail;
+    };
+    switch (kind % 8) {
+    case 0: repeated("<!ATTLIST b", " a CDATA \"D\">"); break;
+    case 1: repeated("<!ATTLIST b a", " CDATA #IMPLIED>"); break;
+    case 2: repeated("<!ENTITY e", " \"x\">"); break;
+    case 3: piece = testsupport::ElementDeclarations(count); break;
+    case 4: repeated("<!NOTATION n", " SYSTEM \"n\">"); break;
+    case 5: repeated("<!-- ", " -->"); break;
+    case 6: repeated("<!DOCTYPE q", ">"); break;
+    case 7: repeated("<x a", "=\"1\"/>"); break;
     }
-    EXPECT_EQ(table.read, 3) << "the CDATA, the instruction and the quoted value read as Qt reads them";
+    return piece;
+}
 
-    // Generated: pieces around a document type, a root element and its
-    // content, the same set on every run, as many as a few seconds take.
+// One generated document, the same for an index on every run: pieces around
+// a document type early or after the root element's start, a root element
+// and its content; behind no mark, one, or a second one (a UTF-8 mark twice
+// or thrice, or a UTF-16 mark and U+FEFF), in UTF-8 or UTF-16; one in 400
+// with a large piece where a document type's declarations stand.
+QByteArray GeneratedDocument(int index)
+{
     const std::vector<QByteArray>& pieces = ConfusingPieces();
-    std::mt19937 random(20261216);
+    std::mt19937 random(static_cast<std::mt19937::result_type>(20261216 + index));
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
-    std::uniform_int_distribution<int> count(0, 2);
+    // Most runs of pieces are empty or short, so that many documents are
+    // well-formed.
+    std::discrete_distribution<int> count({6, 3, 1});
     const auto some = [&] {
         QByteArray bytes;
         for (int n = count(random); n > 0; --n)
             bytes += pieces[piece(random)];
         return bytes;
     };
-    Differential generated;
-    const std::clock_t started = std::clock();
-    while (generated.documents < 200000 && std::clock() - started < 5 * CLOCKS_PER_SEC) {
-        generated.check(some() + "<!DOCTYPE r [" + some() + pieces[piece(random)] + some() + "]>" + some() + "<r>" +
-                        some() + "<b/>" + some() + "</r>" + some());
-        generated.check(some() + some() + some() + "<r>" + some() + "</r>" + some());
-        if (::testing::Test::HasFailure())
-            break;
+    const bool large = index % 400 == 399;
+    const int repeats = std::uniform_int_distribution<int>(20000, 55000)(random);
+    const QByteArray middle = large ? LargePiece(index / 400, repeats) : pieces[piece(random)];
+    QByteArray body;
+    switch (std::uniform_int_distribution<int>(0, 2)(random)) {
+    case 0:
+        body = some() + "<!DOCTYPE r [" + some() + middle + some() + "]>" + some() + "<r>" + some() + "<b/>" + some() +
+               "</r>" + some();
+        break;
+    case 1:
+        body = some() + "<r>" + some() + "<!DOCTYPE q [" + some() + middle + some() + "]>" + some() + "<b/>" + some() +
+               "</r>" + some();
+        break;
+    default:
+        body = some() + some() + some() + "<r>" + some() + (large ? middle : QByteArray()) + "</r>" + some();
+        break;
     }
+    using E = QStringConverter::Encoding;
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    switch (std::uniform_int_distribution<int>(0, 11)(random)) {
+    case 0: return utf8Mark + utf8Mark + body;
+    case 1: return utf8Mark + utf8Mark + utf8Mark + body;
+    case 2: return QByteArray("\xFF\xFE").repeated(2) + Utf16(E::Utf16LE, body);
+    case 3: return QByteArray("\xFE\xFF").repeated(2) + Utf16(E::Utf16BE, body);
+    case 4:
+    case 5: return utf8Mark + body;
+    case 6: return "\xFF\xFE" + Utf16(E::Utf16LE, body);
+    default: return body;
+    }
+}
+
+TEST(XmlDocument, documents_built_where_two_readings_disagree_are_refused_or_read_without_what_they_declare)
+{
+    // The table: the shapes found so far, and their near neighbours.
+    const std::vector<QByteArray> shapes{
+        R"(<!--> <x y=" --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r><!-- " -->)",
+        R"(<!---> <x y=" --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r><!-- " -->)",
+        R"(<!---->  <!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
+        R"(<!DOCTYPE r [<!--> <x y=" --><!ATTLIST b a CDATA 'D3F'>]><r><b/></r><!-- " -->)",
+        R"(<!DOCTYPE r [<!---> ]><!ATTLIST b a CDATA 'D3F'> -->]><r><b/></r>)",
+        R"(<!DOCTYPE r [<?x ]>?><!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
+        R"(<!DOCTYPE r SYSTEM "]>" [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
+        R"(<!DOCTYPE r [<!ATTLIST b a CDATA ']>'>]><r><b/></r>)",
+        R"(<!DOCTYPE r [<!ENTITY % p '<!ATTLIST b a CDATA "D3F">'> %p;]><r><b/></r>)",
+        R"(<!DOCTYPE r [<!ENTITY e 'E9T'>]><r>&e;<b a="&e;"/></r>)",
+        R"(<?x <!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]> ?><r><b/></r>)",
+        R"(<r><![CDATA[<!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]>]]><b/></r>)",
+        R"(<r><x y="<!--"/><b/><!-- " --></r>)",
+        R"(<?x <!DOCTYPE r [<!ELEMENT b EMPTY>]> ?><r><b/></r>)",
+        R"(<r><![CDATA[<!DOCTYPE html>]]><b/></r>)",
+        R"(<!-- a -- b --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
+        R"(<!-- <!-- --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
+        "\xEF\xBB\xBF\xEF\xBB\xBF" R"(<r><!DOCTYPE q [<!ATTLIST b a CDATA "D">]><b/></r>)",
+        "\xEF\xBB\xBF\xEF\xBB\xBF" R"(<r/><!DOCTYPE q [<!ATTLIST b a CDATA "D">]>)",
+    };
+    const auto shape = [&shapes](int i) { return shapes[static_cast<std::size_t>(i)]; };
+    const Tally table = JudgeInChildren(static_cast<int>(shapes.size()), shape);
+    ExpectNoFault(table, shape);
+    EXPECT_EQ(table.documents, static_cast<int>(shapes.size()));
+    EXPECT_EQ(table.read, 2) << "the instruction and the section that name no declaration read as Qt reads them";
+
+    // Generated, every one of them judged: none is left out for its cost.
+    constexpr int kGenerated = 40000;
+    const Tally generated = JudgeInChildren(kGenerated, GeneratedDocument);
+    ExpectNoFault(generated, GeneratedDocument);
+    SCOPED_TRACE(testing::Message() << generated.documents << " documents: " << generated.read << " read here; of "
+                                    << generated.judgedBare << " read by Qt alone too, " << generated.readByQt
+                                    << " read, " << generated.declaredByQt << " with what a declaration gave; "
+                                    << "the slowest took " << generated.maxCpuMicros << " us (document "
+                                    << generated.slowest << "), the heaviest " << generated.maxPeakBytes / 1024
+                                    << " KiB (document " << generated.heaviest << "), the heaviest child "
+                                    << generated.batchPeakBytes / 1024 << " KiB");
+    EXPECT_EQ(generated.documents, kGenerated);
     // The set reaches what it is there for: documents Qt reads with what a
     // declaration gave, and documents read.
-    SCOPED_TRACE(testing::Message() << generated.documents << " documents: " << generated.readByQt << " read by Qt, "
-                                    << generated.declaredByQt << " with what a declaration gave; " << generated.read
-                                    << " read here");
-    EXPECT_GE(generated.documents, 10000);
     EXPECT_GT(generated.declaredByQt, 100);
     EXPECT_GT(generated.read, 1000);
 }
