@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -225,14 +226,18 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
     // Too deep to take apart recursively, declaring entities (one of them
     // expanding to 800 million characters, also behind an encoding that
     // hides its markup), an attribute default of two megabytes for two
-    // thousand elements behind a comment read two ways: the start passes
-    // them over, says so in the log, and takes the rest.
-    const std::pair<const char*, QByteArray> unreadable[] = {{"deep", testsupport::DeepUnclosedXml()},
-                                                             {"entity", testsupport::ExpandingEntityXml()},
-                                                             {"late", testsupport::LateDeclaredEntityXml()},
-                                                             {"elements", testsupport::EntityElementsXml()},
-                                                             {"hidden", testsupport::DisguisedExpandingEntityXml()},
-                                                             {"defaults", testsupport::HiddenDefaultXml(2000, 2 * 1024 * 1024)}};
+    // thousand elements behind a comment read two ways, a second byte-order
+    // mark before a late document type of 115,000 attribute lists: the
+    // start passes them over, says so in the log, and takes the rest.
+    const std::pair<const char*, QByteArray> unreadable[] = {
+        {"deep", testsupport::DeepUnclosedXml()},
+        {"entity", testsupport::ExpandingEntityXml()},
+        {"late", testsupport::LateDeclaredEntityXml()},
+        {"elements", testsupport::EntityElementsXml()},
+        {"hidden", testsupport::DisguisedExpandingEntityXml()},
+        {"defaults", testsupport::HiddenDefaultXml(2000, 2 * 1024 * 1024)},
+        {"marks", testsupport::SecondMarkDocumentTypeXml(115000)},
+    };
     const QString themes = gstrPaths[0] + QStringLiteral("themes/divo.vorlex.zi4.");
     for (const auto& [name, xml] : unreadable) {
         addin(QString::fromLatin1(name), xml, false);
@@ -249,8 +254,13 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
     good.close();
 
     const qsizetype logged = folder.logLines().size();
+    const std::clock_t started = std::clock();
     frmMain* main = loadMain();
+    const double seconds = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
     ASSERT_EQ(frmMain::Instance(), main);
+    // Read naively, the theme and the add-in behind a second byte-order mark
+    // alone held the start for minutes of processor time.
+    EXPECT_LT(seconds, 10.0);
     EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "sample");
     EXPECT_EQ(journal(library), QStringList{QStringLiteral("Recorder.Record(text:0002)")});
     const QStringList lines = folder.logLines().mid(logged);

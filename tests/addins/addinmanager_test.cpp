@@ -145,9 +145,10 @@ TEST_F(AddinManagerTest, a_package_whose_descriptors_do_not_read_installs_only_i
     // Too deep to take apart recursively, declaring entities (one of them
     // expanding to 800 million characters, also behind an encoding that
     // hides its markup), an attribute default of two megabytes for two
-    // thousand elements behind a comment read two ways: each is refused as
-    // a descriptor that does not load,
-    // with the message, and the log says which file was refused and why.
+    // thousand elements behind a comment read two ways, a second byte-order
+    // mark before a late document type of 115,000 attribute lists: each is
+    // refused as a descriptor that does not load, with the message, and the
+    // log says which file was refused and why.
     open();
     const qsizetype logged = client.logLines().size();
     const QString invalid = QStringLiteral("插件文件无效！");
@@ -157,15 +158,16 @@ TEST_F(AddinManagerTest, a_package_whose_descriptors_do_not_read_installs_only_i
              {"elements/addin.xml", testsupport::EntityElementsXml()},
              {"hidden/addin.xml", testsupport::DisguisedExpandingEntityXml()},
              {"defaults/addin.xml", testsupport::HiddenDefaultXml(2000, 2 * 1024 * 1024)},
+             {"marks/addin.xml", testsupport::SecondMarkDocumentTypeXml(115000)},
              {"good/addin.xml", R"x(<addin id="good" name="好"/>)x"}},
             {{.text = invalid}, {.text = invalid}, {.text = invalid}, {.text = invalid}, {.text = invalid},
-             {.text = invalid}});
+             {.text = invalid}, {.text = invalid}});
     EXPECT_EQ(ids(), "good");
     EXPECT_EQ(QDir(addinsFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"good"});
     EXPECT_FALSE(window->picProcess->isVisible());
     const QStringList lines = client.logLines().mid(logged);
-    ASSERT_EQ(lines.size(), 6) << Str(lines.join(u'\n'));
-    for (const char* name : {"deep", "entity", "late", "elements", "hidden", "defaults"}) {
+    ASSERT_EQ(lines.size(), 7) << Str(lines.join(u'\n'));
+    for (const char* name : {"deep", "entity", "late", "elements", "hidden", "defaults", "marks"}) {
         const QString file = QString::fromLatin1(name) + QStringLiteral("/addin.xml");
         EXPECT_EQ(lines.filter(file).size(), 1) << name << ": " << Str(lines.join(u'\n'));
     }
