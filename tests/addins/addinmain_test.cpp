@@ -223,21 +223,9 @@ TEST_F(AddinMainWindowTest, a_theme_applied_in_the_theme_manager_is_the_one_the_
 
 TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_passed_over_at_start)
 {
-    // Too deep to take apart recursively, declaring entities (one of them
-    // expanding to 800 million characters, also behind an encoding that
-    // hides its markup), an attribute default of two megabytes for two
-    // thousand elements behind a comment read two ways, a second byte-order
-    // mark before a late document type of 115,000 attribute lists: the
-    // start passes them over, says so in the log, and takes the rest.
-    const std::pair<const char*, QByteArray> unreadable[] = {
-        {"deep", testsupport::DeepUnclosedXml()},
-        {"entity", testsupport::ExpandingEntityXml()},
-        {"late", testsupport::LateDeclaredEntityXml()},
-        {"elements", testsupport::EntityElementsXml()},
-        {"hidden", testsupport::DisguisedExpandingEntityXml()},
-        {"defaults", testsupport::HiddenDefaultXml(2000, 2 * 1024 * 1024)},
-        {"marks", testsupport::SecondMarkDocumentTypeXml(115000)},
-    };
+    // Themes and add-ins with the unreadable descriptors: the start passes
+    // them over, says so in the log, and takes the rest.
+    const std::vector<testsupport::NamedXml>& unreadable = testsupport::UnreadableDescriptors();
     const QString themes = gstrPaths[0] + QStringLiteral("themes/divo.vorlex.zi4.");
     for (const auto& [name, xml] : unreadable) {
         addin(QString::fromLatin1(name), xml, false);

@@ -142,32 +142,27 @@ TEST_F(AddinManagerTest, a_package_installs_its_readable_addins_as_status_0_and_
 
 TEST_F(AddinManagerTest, a_package_whose_descriptors_do_not_read_installs_only_its_readable_addin)
 {
-    // Too deep to take apart recursively, declaring entities (one of them
-    // expanding to 800 million characters, also behind an encoding that
-    // hides its markup), an attribute default of two megabytes for two
-    // thousand elements behind a comment read two ways, a second byte-order
-    // mark before a late document type of 115,000 attribute lists: each is
-    // refused as a descriptor that does not load, with the message, and the
-    // log says which file was refused and why.
+    // Each of the unreadable descriptors is refused as a descriptor that
+    // does not load, with the message, and the log says which file was
+    // refused and why.
     open();
     const qsizetype logged = client.logLines().size();
     const QString invalid = QStringLiteral("插件文件无效！");
-    install({{"deep/addin.xml", testsupport::DeepUnclosedXml()},
-             {"entity/addin.xml", testsupport::ExpandingEntityXml()},
-             {"late/addin.xml", testsupport::LateDeclaredEntityXml()},
-             {"elements/addin.xml", testsupport::EntityElementsXml()},
-             {"hidden/addin.xml", testsupport::DisguisedExpandingEntityXml()},
-             {"defaults/addin.xml", testsupport::HiddenDefaultXml(2000, 2 * 1024 * 1024)},
-             {"marks/addin.xml", testsupport::SecondMarkDocumentTypeXml(115000)},
-             {"good/addin.xml", R"x(<addin id="good" name="好"/>)x"}},
-            {{.text = invalid}, {.text = invalid}, {.text = invalid}, {.text = invalid}, {.text = invalid},
-             {.text = invalid}, {.text = invalid}});
+    const std::vector<testsupport::NamedXml>& unreadable = testsupport::UnreadableDescriptors();
+    Package package;
+    std::vector<ui::MessageCheck> boxes;
+    for (const auto& [name, xml] : unreadable) {
+        package.push_back({QByteArray(name) + "/addin.xml", xml});
+        boxes.push_back({.text = invalid});
+    }
+    package.push_back({"good/addin.xml", R"x(<addin id="good" name="好"/>)x"});
+    install(package, boxes);
     EXPECT_EQ(ids(), "good");
     EXPECT_EQ(QDir(addinsFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"good"});
     EXPECT_FALSE(window->picProcess->isVisible());
     const QStringList lines = client.logLines().mid(logged);
-    ASSERT_EQ(lines.size(), 7) << Str(lines.join(u'\n'));
-    for (const char* name : {"deep", "entity", "late", "elements", "hidden", "defaults", "marks"}) {
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(unreadable.size())) << Str(lines.join(u'\n'));
+    for (const auto& [name, xml] : unreadable) {
         const QString file = QString::fromLatin1(name) + QStringLiteral("/addin.xml");
         EXPECT_EQ(lines.filter(file).size(), 1) << name << ": " << Str(lines.join(u'\n'));
     }

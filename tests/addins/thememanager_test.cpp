@@ -216,25 +216,12 @@ TEST_F(ThemeManagerTest, a_package_with_two_theme_folders_adds_both_and_shows_th
 
 TEST_F(ThemeManagerTest, a_package_whose_descriptor_does_not_read_is_refused_whole_and_logged)
 {
-    // Too deep to take apart recursively, declaring entities (one of them
-    // expanding to 800 million characters, also behind an encoding that
-    // hides its markup), an attribute default of two megabytes for two
-    // thousand elements behind a comment read two ways, a second byte-order
-    // mark before a late document type of 115,000 attribute lists: each
-    // package is refused with the descriptor it names, installs nothing (its readable theme neither), and the log
-    // says which file was refused and why.
+    // A package with any of the unreadable descriptors is refused with the
+    // descriptor it names, installs nothing (its readable theme neither),
+    // and the log says which file was refused and why.
     installed(QStringLiteral("divo.vorlex.zi4.cur.1"), descriptor("cur", "当前"));
     open("cur");
-    const std::pair<const char*, QByteArray> unreadable[] = {
-        {"deep", testsupport::DeepUnclosedXml()},
-        {"entity", testsupport::ExpandingEntityXml()},
-        {"late", testsupport::LateDeclaredEntityXml()},
-        {"elements", testsupport::EntityElementsXml()},
-        {"hidden", testsupport::DisguisedExpandingEntityXml()},
-        {"defaults", testsupport::HiddenDefaultXml(2000, 2 * 1024 * 1024)},
-        {"marks", testsupport::SecondMarkDocumentTypeXml(115000)},
-    };
-    for (const auto& [name, xml] : unreadable) {
+    for (const auto& [name, xml] : testsupport::UnreadableDescriptors()) {
         SCOPED_TRACE(name);
         const QString folder = QStringLiteral("divo.vorlex.zi4.%1.1").arg(QLatin1String(name));
         const qsizetype logged = client.logLines().size();

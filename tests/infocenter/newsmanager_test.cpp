@@ -384,50 +384,40 @@ TEST_F(NewsManagerTest, a_blocking_check_takes_an_answer_with_items_and_leaves_n
 
 TEST_F(NewsManagerTest, a_channel_answer_the_reader_refuses_is_read_as_nothing_and_the_other_channels_are_listed)
 {
-    // Too deep to take apart recursively, declaring entities (one of them
-    // expanding to 800 million characters, also behind an encoding that
-    // hides its markup), an attribute default of two megabytes for two
-    // thousand elements behind a comment read two ways, a second byte-order
-    // mark before a late document type of 115,000 attribute lists: each is
-    // passed over as an answer that does not read, and the log says which
-    // and why.
+    // An answer of each of the unreadable documents is passed over as an
+    // answer that does not read, and the log says which and why.
     const QString previousLog = gstrPaths[4];
     gstrPaths[4] = path(u"LOG/"_qs);
     ASSERT_TRUE(QDir().mkpath(gstrPaths[4]));
     const auto restoreLog = qScopeGuard([&] { gstrPaths[4] = previousLog; });
-    configure(u"2024-05-06 10:30"_qs, {{u"A1"_qs, server.url(u"/a1/"_qs)},
-                                      {u"B2"_qs, server.url(u"/b2/"_qs)},
-                                      {u"D4"_qs, server.url(u"/d4/"_qs)},
-                                      {u"E5"_qs, server.url(u"/e5/"_qs)},
-                                      {u"F6"_qs, server.url(u"/f6/"_qs)},
-                                      {u"G7"_qs, server.url(u"/g7/"_qs)},
-                                      {u"H8"_qs, server.url(u"/h8/"_qs)},
-                                      {u"C3"_qs, server.url(u"/c3/"_qs)}});
-    server.answer("/a1/CheckLastNews.aspx", {.body = testsupport::DeepUnclosedXml()});
-    server.answer("/b2/CheckLastNews.aspx", {.body = testsupport::ExpandingEntityXml()});
-    server.answer("/d4/CheckLastNews.aspx", {.body = testsupport::DisguisedExpandingEntityXml()});
-    server.answer("/e5/CheckLastNews.aspx", {.body = testsupport::LateDeclaredEntityXml()});
-    server.answer("/f6/CheckLastNews.aspx", {.body = testsupport::EntityElementsXml()});
-    server.answer("/g7/CheckLastNews.aspx", {.body = testsupport::HiddenDefaultXml(2000, 2 * 1024 * 1024)});
-    server.answer("/h8/CheckLastNews.aspx", {.body = testsupport::SecondMarkDocumentTypeXml(115000)});
+    const std::vector<testsupport::NamedXml>& unreadable = testsupport::UnreadableDescriptors();
+    QList<QPair<QString, QString>> channels;
+    QStringList refused;  // the answers' files
+    for (const testsupport::NamedXml& document : unreadable) {
+        const QString code = u"U"_qs + QString::number(channels.size());
+        const QString folder = u"/"_qs + code.toLower() + u"/"_qs;
+        channels.append({code, server.url(folder)});
+        server.answer((folder + u"CheckLastNews.aspx"_qs).toUtf8(), {.body = document.bytes});
+        refused.append(u"tmp"_qs + code + u".tmp"_qs);
+    }
+    channels.append({u"C3"_qs, server.url(u"/c3/"_qs)});
+    configure(u"2024-05-06 10:30"_qs, channels);
     server.answer("/c3/CheckLastNews.aspx",
                   {.body = Answer({{u"M3"_qs, u"第三条"_qs, u"T"_qs, u"2024-05-07 09:00"_qs, u"正文三"_qs}})});
     frmNewsManager* window = open();
     window->tbStandard->Item(u"Check"_qs).Click();
     ASSERT_TRUE(waitForCheck(*window));
-    EXPECT_EQ(server.requests().size(), 8u);
+    EXPECT_EQ(server.requests().size(), unreadable.size() + 1);
     EXPECT_EQ(listed(*window), (QStringList{u"KM3 UnReaded"_qs}));
     EXPECT_EQ(Str(window->m_strLastNewsTime), "2024-05-07 09:00");
     EXPECT_FALSE(window->picProcess->isVisibleTo(window));
-    for (const QString& answer : {u"tmpA1.tmp"_qs, u"tmpB2.tmp"_qs, u"tmpC3.tmp"_qs, u"tmpD4.tmp"_qs, u"tmpE5.tmp"_qs,
-                                  u"tmpF6.tmp"_qs, u"tmpG7.tmp"_qs, u"tmpH8.tmp"_qs})
+    for (const QString& answer : refused + QStringList{u"tmpC3.tmp"_qs})
         EXPECT_FALSE(exists(u"InfoCenter/News/"_qs + answer)) << Str(answer);
     QFile log(gstrPaths[4] + QDate::currentDate().toString(u"yyyy-MM-dd"_qs) + u"_Log.log"_qs);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(log.readAll()).split(u"\r\n"_qs, Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.size(), 7) << Str(lines.join(u'\n'));
-    for (const QString& answer : {u"tmpA1.tmp"_qs, u"tmpB2.tmp"_qs, u"tmpD4.tmp"_qs, u"tmpE5.tmp"_qs, u"tmpF6.tmp"_qs,
-                                  u"tmpG7.tmp"_qs, u"tmpH8.tmp"_qs})
+    EXPECT_EQ(lines.size(), refused.size()) << Str(lines.join(u'\n'));
+    for (const QString& answer : refused)
         EXPECT_EQ(lines.filter(answer).size(), 1) << Str(answer) << ": " << Str(lines.join(u'\n'));
 }
 

@@ -173,6 +173,20 @@ QByteArray EntityElementsXml()
            QByteArray("&e;").repeated(2000) + "</r>";
 }
 
+const std::vector<NamedXml>& UnreadableDescriptors()
+{
+    static const std::vector<NamedXml> documents{
+        {"deep", DeepUnclosedXml()},
+        {"entity", ExpandingEntityXml()},
+        {"late", LateDeclaredEntityXml()},
+        {"elements", EntityElementsXml()},
+        {"hidden", DisguisedExpandingEntityXml()},
+        {"defaults", HiddenDefaultXml(2000, 2 * 1024 * 1024)},
+        {"marks", SecondMarkDocumentTypeXml(115000)},
+    };
+    return documents;
+}
+
 const std::vector<HostileXml>& HostileXmlDocuments()
 {
     static const std::vector<HostileXml> documents{

@@ -45,6 +45,19 @@ QByteArray SecondMarkDocumentTypeXml(int lists, bool utf16 = false);
 // of its own (about 3 MB with 150,000), which Qt reads in line with its size.
 QByteArray ElementDeclarations(int count);
 
+// The descriptors and answers every reader of them is shown to refuse, each
+// named for the folder or channel it stands in: too deep to take apart
+// recursively, declaring entities (one of them expanding to 800 million
+// characters, also behind an encoding that hides its markup), an attribute
+// default of two megabytes for two thousand elements behind a comment read
+// two ways, and a second byte-order mark before a late document type of
+// 115,000 attribute lists.
+struct NamedXml {
+    const char* name;
+    QByteArray bytes;
+};
+const std::vector<NamedXml>& UnreadableDescriptors();
+
 // One element with that many attributes, each of one character.
 QByteArray AttributesXml(int count);
 
