@@ -203,6 +203,7 @@ TEST(XmlDocument, a_hostile_document_is_refused_or_read_within_bounds_and_never_
         }
         EXPECT_EQ(load.loaded, !hostile.refused);
         EXPECT_LT(load.peakGrowthKiB, hostile.refused ? kRefusedPeakBoundKiB : kPeakBoundKiB);
+        EXPECT_LT(load.cpuMs, 1000);
         if (hostile.refused) {
             EXPECT_TRUE(load.explained);
         }
