@@ -727,49 +727,15 @@ TEST_F(ConsignReturnOnPostgres, a_deadlock_with_a_program_outside_the_client_is_
             return qint16(0);
         };
 
-        auto outside = database.connect(30000);
-        outside->Begin();
-        outside->Query("SELECT cert_id FROM reader_cert WHERE cert_id = '" + lent.reader + "' FOR UPDATE");
-        // A statement after the lock releases the savepoint it was taken
-        // in: the desk then waits once, on the program's transaction, not
-        // first on the savepoint's and again, anew, when the program's next
-        // statement releases it.
-        outside->Query("SELECT count(*) FROM dual");
-        const QString client = desktest::ClientBackendPid();
-        std::string outsideFailure;
-        // The program closes the circle once the desk has waited half the
-        // server's deadlock_timeout: the server's check then finds it when
-        // the desk's wait comes to that time, and fails the desk, whose wait
-        // began first; closed at once, it could be the program's check that
-        // runs first on a busy machine.
-        const auto waitedHalfTheCheck = [&](const QString& pid) {
-            auto asking = database.connect();
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (asking->Query("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + pid +
-                                 " AND waitstart <= clock_timestamp() - current_setting('deadlock_timeout')::interval / 2")
-                       .value(0, 0)
-                       .toLong() == 0) {
-                if (std::chrono::steady_clock::now() > end)
-                    return false;
-                std::this_thread::yield();
-            }
-            return true;
-        };
-        std::thread closesTheCircle([&] {
-            try {
-                if (!waitedHalfTheCheck(client))
-                    outsideFailure = "the desk never waited for the card";
-                outside->Query("SELECT cert_id FROM reader WHERE cert_id = '" + lent.reader + "' FOR UPDATE");
-                outside->Rollback();
-            } catch (const std::exception& error) {
-                outsideFailure = error.what();
-            }
-        });
+        // The program takes the card, and once the desk waits for it (it
+        // holds the reader), the reader.
+        desktest::OutsideDeadlock outside(
+            database, "SELECT cert_id FROM reader_cert WHERE cert_id = '" + lent.reader + "' FOR UPDATE",
+            "SELECT cert_id FROM reader WHERE cert_id = '" + lent.reader + "' FOR UPDATE");
         messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = testsupport::HeldLockMessage()});
         const qint16 result = act();
-        closesTheCircle.join();
 
-        EXPECT_EQ(outsideFailure, "") << "the server failed the desk, not the program";
+        EXPECT_EQ(outside.finish(), "") << "the server failed the desk, not the program";
         EXPECT_EQ(messages.stepsLeft(), 0u);
         EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
         if (loading) {

@@ -3,10 +3,12 @@
 #include "consign/desk/consignrecords.h"
 #include "core/libdb.h"
 #include "tests/consign/deskreaderfixture.h"
+#include "tests/consign/otherworkstation.h"
 #include "tests/support/pgwire.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -34,6 +36,12 @@ public:
         library.AddLoan({.reader = first, .copy = library.AddCopy({.location = "C01"}), .lentDaysAgo = 40, .loanDays = 30});
         second = addReader({}).certId;
         third = addReader({}).certId;
+        addQueue();
+    }
+
+    // The three requests, first in line first.
+    void addQueue()
+    {
         library.AddRequest({.reader = first, .title = title, .holding = "B01", .pickup = "A01", .daysAgo = 3});
         secondKey = library.AddRequest({.reader = second, .title = title, .holding = "B01", .pickup = "C01", .daysAgo = 2});
         library.AddRequest({.reader = third, .title = title, .holding = "B01", .pickup = "A01", .daysAgo = 1});
@@ -51,6 +59,17 @@ public:
         return rows("SELECT cert_id, relegate_end_flag, relegate_arri_date, relegate_noti_date, relegate_keep_end_date, "
                     "relegate_keep_days, relegate_location, relegate_find_location, rele_key_no "
                     "FROM relegate_arri_lst WHERE prop_no = '" + copy.propNo + "'");
+    }
+
+    // Puts the copy back on the shelf and the queue back as it was, whoever
+    // got the copy, for a table's next case.
+    void putTheQueueBack()
+    {
+        database.run({"DELETE FROM relegate_arri_lst", "DELETE FROM lend_lst WHERE prop_no = '" + copy.propNo + "'",
+                      "DELETE FROM lend_hist WHERE prop_no_f = '" + copy.propNo + "'",
+                      "UPDATE item SET book_lend_flag = '0' WHERE prop_no = '" + copy.propNo + "'",
+                      "DELETE FROM wkr_job_qty", "DELETE FROM relegate_lst WHERE call_no = '" + title.callNo + "'"});
+        addQueue();
     }
 
     // The allocation desk's way of handing over (the copy by barcode, the
@@ -107,15 +126,7 @@ TEST_F(HandOverToNext, the_first_eligible_requester_gets_the_copy_and_the_queue_
         EXPECT_EQ(requests(), Str(first + "|1|0\n" + QString::fromUtf8(c.secondRequest).arg(second) + third + "|2|0\n"));
         EXPECT_EQ(rows("SELECT CAST(volume AS INTEGER) FROM wkr_job_qty WHERE job_type = '401'"), "1\n");
 
-        // Put the library back for the next case.
-        database.run({"DELETE FROM relegate_arri_lst", "DELETE FROM lend_lst WHERE prop_no = '" + copy.propNo + "'",
-                      "DELETE FROM lend_hist WHERE prop_no_f = '" + copy.propNo + "'",
-                      "UPDATE item SET book_lend_flag = '0' WHERE prop_no = '" + copy.propNo + "'",
-                      "DELETE FROM wkr_job_qty",
-                      "DELETE FROM relegate_lst WHERE cert_id = '" + second + "'",
-                      "UPDATE relegate_lst SET relegate_no = 3 WHERE cert_id = '" + third + "'"});
-        secondKey = library.AddRequest({.reader = second, .title = title, .holding = "B01", .pickup = "C01", .daysAgo = 2});
-        database.run({"UPDATE relegate_lst SET relegate_no = 2 WHERE cert_id = '" + second + "'"});
+        putTheQueueBack();
     }
 }
 
@@ -452,6 +463,88 @@ TEST_F(HandOverToNextOnPostgres, a_requester_locked_by_another_desk_stops_the_wa
     EXPECT_EQ(messages.stepsLeft(), 0u);
     EXPECT_EQ(loans(), "");
     EXPECT_EQ(requests(), before) << "the third did not get the copy past him";
+}
+
+// A program outside the client takes the second requester's rows in another
+// order than the desks, and the server breaks the deadlock by failing the
+// walk's statement, at his check or at his allocation: he keeps his place,
+// as behind a lock time-out. Nothing is written, the worker is told the
+// record is held, ORA-00060 is in the daily log; walked again, the copy goes
+// to him.
+TEST_F(HandOverToNextOnPostgres, a_requester_in_a_deadlock_with_a_program_outside_the_client_keeps_his_place)
+{
+    database.connectClient(30000);
+    const QString reader = "SELECT cert_id FROM reader WHERE cert_id = '" + second + "' FOR UPDATE";
+    const struct {
+        const char* name;
+        QString holds;  // the program's first row, which the walk waits for
+        QString asks;   // the row it then asks for, which the walk holds
+    } cases[] = {
+        {"at his check: the program takes his card, then him",
+         "SELECT cert_id FROM reader_cert WHERE cert_id = '" + second + "' FOR UPDATE", reader},
+        {"at his allocation: the program takes his request, then the copy",
+         "SELECT relegate_no FROM relegate_lst WHERE cert_id = '" + second + "' FOR UPDATE",
+         "SELECT prop_no FROM item WHERE prop_no = '" + copy.propNo + "' FOR UPDATE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = requests();
+        const qsizetype linesBefore = folder.logLines().size();
+        HandOver handOver(ConsignDeskHandOverRules(), QString());
+        messages.queueAnswer(ui::MessageAnswer::Ok, {.code = "", .text = testsupport::HeldLockMessage()});
+
+        desktest::OutsideDeadlock outside(database, c.holds, c.asks);
+        EXPECT_EQ(handOver.AllocateToNextApplicant(copy.propNo), -1);
+
+        EXPECT_EQ(outside.finish(), "") << "the server failed the walk, not the program";
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+        EXPECT_EQ(loans(), "") << "the third did not get the copy past him";
+        EXPECT_EQ(arrivals(), "");
+        EXPECT_EQ(lendFlag(), "0\n");
+        EXPECT_EQ(requests(), before);
+        EXPECT_EQ(rows("SELECT count(*) FROM wkr_job_qty"), "0\n");
+        const QStringList lines = folder.logLines().mid(linesBefore);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+            return line.contains(QLatin1String("ORA-00060"));
+        })) << Str(lines.join(u'\n'));
+
+        const std::size_t boxesBefore = messages.messages().size();
+        HandOver again(ConsignDeskHandOverRules(), QString());
+        EXPECT_EQ(again.AllocateToNextApplicant(copy.propNo), 0) << "walked again";
+        EXPECT_EQ(messages.messages().size(), boxesBefore);
+        EXPECT_EQ(loans(), Str(second + "|2026-12-31|0000000001\n"));
+        putTheQueueBack();
+    }
+}
+
+// The worker's counter of the day is held by a program outside the client
+// that then asks for the copy the hand-over holds: the server breaks the
+// deadlock by failing the count, as a counter row held past the lock timeout
+// fails it. The hand-over goes through, and the count follows its commit,
+// waiting its turn for the row; the worker is told nothing and the daily
+// log holds nothing of it.
+TEST_F(HandOverToNextOnPostgres, a_count_in_a_deadlock_with_a_program_outside_the_client_follows_the_hand_over)
+{
+    database.connectClient(30000);
+    database.run({"INSERT INTO wkr_job_qty (job_type, wkr_no_f, oper_date, kind, volume, amount) "
+                  "VALUES ('401', '0001', '2026-12-01', 0, 5, 0)"});
+    const std::size_t boxesBefore = messages.messages().size();
+    const qsizetype linesBefore = folder.logLines().size();
+    HandOver handOver(ConsignDeskHandOverRules(), QString());
+
+    desktest::OutsideDeadlock outside(
+        database, "SELECT volume FROM wkr_job_qty WHERE wkr_no_f = '0001' AND job_type = '401' FOR UPDATE",
+        "SELECT prop_no FROM item WHERE prop_no = '" + copy.propNo + "' FOR UPDATE");
+    EXPECT_EQ(handOver.AllocateToNextApplicant(copy.propNo), 0);
+
+    EXPECT_EQ(outside.finish(), "") << "the server failed the count, not the program";
+    EXPECT_EQ(messages.messages().size(), boxesBefore);
+    EXPECT_EQ(Str(messages.problems().join(u'\n')), "");
+    EXPECT_EQ(loans(), Str(second + "|2026-12-31|0000000001\n"));
+    EXPECT_EQ(lendFlag(), "3\n");
+    EXPECT_EQ(rows("SELECT CAST(volume AS INTEGER) FROM wkr_job_qty WHERE job_type = '401'"), "6\n");
+    EXPECT_EQ(Str(folder.logLines().mid(linesBefore).join(u'\n')), "");
 }
 
 }  // namespace

@@ -33,10 +33,25 @@ inline QString ClientBackendPid()
     return backend(2, 0).toText();
 }
 
-// True once the server process pid waits for a lock.
-inline bool BackendWaits(db::Connection& asking, const QString& pid)
+// How long a server process has waited for a lock.
+enum class Waited {
+    AtAll,
+    // Half the server's deadlock_timeout: the server's check of a deadlock
+    // closed now runs in this process, at the end of its own wait, before
+    // it runs in the process that closed it.
+    HalfTheDeadlockCheck,
+};
+
+// True once the server process pid waits for a lock, and has waited as long
+// as asked.
+inline bool BackendWaits(db::Connection& asking, const QString& pid, Waited waited = Waited::AtAll)
 {
-    return asking.Query(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = ") + pid)
+    return asking
+               .Query(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = ") + pid +
+                      (waited == Waited::HalfTheDeadlockCheck
+                           ? QStringLiteral(" AND waitstart <= clock_timestamp() - "
+                                            "current_setting('deadlock_timeout')::interval / 2")
+                           : QString()))
                .value(0, 0)
                .toLong() > 0;
 }
@@ -70,8 +85,9 @@ class OtherWorkstation {
 public:
     using Work = std::function<void(db::Connection&)>;
 
-    OtherWorkstation(const testsupport::TestDatabase& database, Work first, Work then)
-        : m_database(database), m_first(std::move(first)), m_then(std::move(then))
+    // waited: how long the client waits before the second part goes on.
+    OtherWorkstation(const testsupport::TestDatabase& database, Work first, Work then, Waited waited = Waited::AtAll)
+        : m_database(database), m_first(std::move(first)), m_then(std::move(then)), m_waited(waited)
     {
     }
     ~OtherWorkstation() { finish(); }
@@ -95,8 +111,13 @@ public:
                 m_first(*session);
                 started.set_value();
                 signalled = true;
-                while (!client.isEmpty() && !m_stop && !BackendWaits(*session, client))
+                while (!client.isEmpty() && !m_stop) {
+                    if (BackendWaits(*session, client, m_waited)) {
+                        m_clientWaited = true;
+                        break;
+                    }
                     std::this_thread::yield();
+                }
                 m_then(*session);
                 session->Commit();
             } catch (const std::exception& error) {
@@ -118,13 +139,55 @@ public:
         return m_failure;
     }
 
+    // Whether the second part went on because the client waited.
+    bool clientWaited() const { return m_clientWaited; }
+
 private:
     const testsupport::TestDatabase& m_database;
     Work m_first;
     Work m_then;
+    Waited m_waited;
+    std::atomic<bool> m_clientWaited{false};
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::string m_failure;
+};
+
+// A program outside the client that takes two rows in another order than the
+// desks: it holds the first at once and, once the client's session has
+// waited for it half the server's deadlock_timeout, asks for the second,
+// which the client holds. The server's check finds the deadlock when the
+// client's wait comes to that time and fails the client's statement, whose
+// wait began first; asked at once, it could be the program's check that runs
+// first on a busy machine. Nothing is written.
+class OutsideDeadlock : public OtherWorkstation {
+public:
+    // holds and thenAsks: statements that lock one row each (FOR UPDATE).
+    OutsideDeadlock(const testsupport::TestDatabase& database, const QString& holds, const QString& thenAsks)
+        : OtherWorkstation(
+              database,
+              [holds](db::Connection& program) {
+                  program.Query(holds);
+                  // A statement after the lock releases the savepoint it was
+                  // taken in: the client then waits once, on the program's
+                  // transaction, not first on the savepoint's and again,
+                  // anew, when the program's next statement releases it.
+                  program.Query(QStringLiteral("SELECT count(*) FROM dual"));
+              },
+              [thenAsks](db::Connection& program) { program.Query(thenAsks); }, Waited::HalfTheDeadlockCheck)
+    {
+        start();
+    }
+
+    // Called once the client's work is over: "" when the program closed the
+    // circle and the server failed the client, not the program.
+    std::string finish()
+    {
+        const std::string failure = OtherWorkstation::finish();
+        if (failure.empty() && !clientWaited())
+            return "the client never waited for the row the program holds";
+        return failure;
+    }
 };
 
 // Another desk's work run whole, to its commit, on a session of its own in a

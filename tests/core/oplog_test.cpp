@@ -149,10 +149,11 @@ TEST_F(OperationLog, a_failed_log_write_is_kept_in_the_daily_log_and_leaves_the_
     db::RegisterProcedure("xt_log_detl", removed);
 }
 
-// Another session holds the worker's counter row past the lock timeout: the
-// caller's work goes on and commits, and the count follows the commit,
-// waiting its turn for the row; a rollback takes it away with the work, and
-// only a count that cannot be made after all reaches the daily log.
+// Another session holds the worker's counter row past the lock timeout, or
+// in a deadlock the server broke by failing the count: the caller's work
+// goes on and commits, and the count follows the commit, waiting its turn
+// for the row; a rollback takes it away with the work, and only a count that
+// cannot be made after all reaches the daily log.
 TEST_F(OperationLog, a_count_whose_counter_row_is_held_follows_the_commit_and_only_a_lost_one_is_logged)
 {
     const db::Procedure original = *db::FindProcedure("XT_wkr_job_qty");
@@ -171,6 +172,9 @@ TEST_F(OperationLog, a_count_whose_counter_row_is_held_follows_the_commit_and_on
         {"held through the transaction and the first try after it", 2, db::ora::ResourceBusy, Ends::Commit, 3, "1",
          false},
         {"held past every try", 100, db::ora::ResourceBusy, Ends::Commit, 4, "", true},
+        {"in a deadlock the server broke by failing the count, then free", 1, db::ora::Deadlock, Ends::Commit, 2, "1",
+         false},
+        {"in a deadlock at every try", 100, db::ora::Deadlock, Ends::Commit, 4, "", true},
         {"held, and the transaction rolled back", 1, db::ora::ResourceBusy, Ends::Rollback, 1, "", false},
         {"held, outside a transaction", 1, db::ora::ResourceBusy, Ends::NoTransaction, 2, "1", false},
         {"refused for another reason", 1, db::ora::ValueTooLarge, Ends::Commit, 1, "", true},
