@@ -1297,6 +1297,44 @@ TEST_P(GridKinds, a_row_made_current_from_code_comes_into_view_and_the_keys_go_o
     }
 }
 
+// The row numbers of a long list show whole in a row header a window made
+// narrow for a short one: the spreadsheet's own numbers and a list's numbers
+// written into its header column; a text that is no number keeps the width.
+TEST_P(GridKinds, a_narrow_row_header_shows_five_digit_row_numbers_whole)
+{
+    constexpr int kRows = 12000;
+    auto grid = makeGrid(GetParam(), kRows, 2);
+    grid->SetColWidth(0, 300);
+    if (GetParam() == GridKind::Flex) {
+        const Grid::ListFill fill(grid.get());
+        for (int row = 1; row <= kRows; ++row)
+            grid->SetTextMatrix(row, 0, QString::number(row));
+    }
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    QCoreApplication::processEvents();
+    QHeaderView& header = *grid->verticalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, &option, &header);
+    const int text = header.fontMetrics().horizontalAdvance(QString::number(kRows));
+    EXPECT_GE(header.width() - margins, text);
+    // Brought to the last rows, the numbers are those measured.
+    grid->SetTopRow(kRows - 5);
+    QCoreApplication::processEvents();
+    EXPECT_GE(header.width() - margins, text);
+
+    if (GetParam() == GridKind::Flex) {
+        auto marks = makeGrid(GridKind::Flex, 3, 2);
+        marks->SetColWidth(0, 300);
+        marks->SetTextMatrix(1, 0, QStringLiteral("展开全部条目"));
+        marks->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(marks.get()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(marks->verticalHeader()->width(), 20);
+    }
+}
+
 // ---- Merging --------------------------------------------------------------------
 
 TEST(Grid, equal_neighbours_merge_down_flagged_columns_and_across_flagged_rows)
