@@ -17,13 +17,13 @@
 #include "platform/ui/tabstrip.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/support/columnroom.h"
 #include "tests/support/str.h"
 #include "tests/support/xdisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStyleOptionHeader>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -53,6 +52,20 @@ protected:
                 return i;
         }
         return -1;
+    }
+
+    // Chooses the search path of the code as the worker does; false when
+    // the list has none.
+    static bool choosePath(frmBookInfo& window, const QString& code)
+    {
+        for (int i = 0; i < window.cboQuickSearch->count() && i < static_cast<int>(gSearchPath.size()); ++i) {
+            if (gSearchPath[static_cast<size_t>(i)].Code == code) {
+                window.cboQuickSearch->setCurrentIndex(i);
+                emit window.cboQuickSearch->activated(i);
+                return true;
+            }
+        }
+        return false;
     }
 
     // Clicks into the search box, which edits its cell at once, types the
@@ -158,14 +171,7 @@ TEST_F(ItemWindowOnScreen, a_long_title_search_shows_its_first_rows_behind_the_p
     frmBookInfo* window = openFromMenu();
     ASSERT_NE(window, nullptr);
     ASSERT_NE(displaytest::ActivateAsWorker(*window), nullptr);
-    int titlePath = -1;
-    for (int i = 0; i < window->cboQuickSearch->count() && i < static_cast<int>(gSearchPath.size()); ++i) {
-        if (gSearchPath[static_cast<size_t>(i)].Code == u"02")
-            titlePath = i;
-    }
-    ASSERT_GE(titlePath, 0) << "no title path";
-    window->cboQuickSearch->setCurrentIndex(titlePath);
-    emit window->cboQuickSearch->activated(titlePath);
+    ASSERT_TRUE(choosePath(*window, QStringLiteral("02"))) << "no title path";
     window->hitListFeed.firstBatchRows = 2;
     window->hitListFeed.batchRows = 3;
     window->hitListFeed.progress.aboveBatches = 0;
@@ -216,14 +222,7 @@ TEST_F(ItemWindowOnScreen, a_search_longer_than_the_list_shows_row_one_current_i
     frmBookInfo* window = openFromMenu();
     ASSERT_NE(window, nullptr);
     ASSERT_NE(displaytest::ActivateAsWorker(*window), nullptr);
-    int callNoPath = -1;
-    for (int i = 0; i < window->cboQuickSearch->count() && i < static_cast<int>(gSearchPath.size()); ++i) {
-        if (gSearchPath[static_cast<size_t>(i)].Code == u"91")
-            callNoPath = i;
-    }
-    ASSERT_GE(callNoPath, 0) << "no call number path";
-    window->cboQuickSearch->setCurrentIndex(callNoPath);
-    emit window->cboQuickSearch->activated(callNoPath);
+    ASSERT_TRUE(choosePath(*window, QStringLiteral("91"))) << "no call number path";
     // The first screenful, then batches of a hundred behind the progress
     // window.
     window->hitListFeed.batchRows = 100;
@@ -257,11 +256,7 @@ TEST_F(ItemWindowOnScreen, a_search_longer_than_the_list_shows_row_one_current_i
     EXPECT_TRUE(QTest::qWaitFor(rowOneInView, testsupport::kScreenWait))
         << "row 1 is out of view, top row " << list.TopRow();
     // The last rows' numbers, the widest, show whole where the first do.
-    QHeaderView& numbers = *list.verticalHeader();
-    QStyleOptionHeader option;
-    option.initFrom(&numbers);
-    const int margins = 2 * numbers.style()->pixelMetric(QStyle::PM_HeaderMargin, &option, &numbers);
-    EXPECT_GE(numbers.width() - margins, numbers.fontMetrics().horizontalAdvance(QString::number(titles)));
+    EXPECT_TRUE(testsupport::RowHeaderShowsWhole(list, QString::number(titles))) << list.verticalHeader()->width();
     QTest::qWait(50);
     displaytest::SaveShot(*window, QStringLiteral("书刊信息 索书号 T"));
     window->close();

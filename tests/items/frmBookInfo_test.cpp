@@ -31,6 +31,7 @@
 #include "tests/consign/printhandover.h"
 #include "tests/items/bookinfoclient.h"
 #include "tests/items/iteminfofixture.h"
+#include "tests/support/columnroom.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostiletext.h"
 #include "tests/support/progresscancel.h"
@@ -45,7 +46,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
-#include <QStyleOptionHeader>
 #include <QTest>
 
 #include <functional>
@@ -968,11 +968,7 @@ TEST_F(BookInfoLongList, a_search_longer_than_the_list_keeps_its_first_rows_whil
     EXPECT_TRUE(shown.contains(current)) << "row 1 at " << current.y() << ", top row " << list.TopRow();
     EXPECT_GT(list.visualRect(list.model()->index(list.rowCount() - 1, 0)).top(), shown.bottom())
         << "the list is not longer than its room";
-    QHeaderView& numbers = *list.verticalHeader();
-    QStyleOptionHeader option;
-    option.initFrom(&numbers);
-    const int margins = 2 * numbers.style()->pixelMetric(QStyle::PM_HeaderMargin, &option, &numbers);
-    EXPECT_GE(numbers.width() - margins, numbers.fontMetrics().horizontalAdvance(QStringLiteral("120")));
+    EXPECT_TRUE(testsupport::RowHeaderShowsWhole(list, QStringLiteral("120"))) << list.verticalHeader()->width();
     // Down goes on from row 1, and shows the title of row 2.
     list.setFocus();
     QTest::keyClick(&list, Qt::Key_Down);

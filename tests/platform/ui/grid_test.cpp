@@ -19,7 +19,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStyleOptionHeader>
 #include <QTableWidgetItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1313,16 +1312,12 @@ TEST_P(GridKinds, a_narrow_row_header_shows_five_digit_row_numbers_whole)
     grid->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
     QCoreApplication::processEvents();
-    QHeaderView& header = *grid->verticalHeader();
-    QStyleOptionHeader option;
-    option.initFrom(&header);
-    const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, &option, &header);
-    const int text = header.fontMetrics().horizontalAdvance(QString::number(kRows));
-    EXPECT_GE(header.width() - margins, text);
+    const QString last = QString::number(kRows);
+    EXPECT_TRUE(testsupport::RowHeaderShowsWhole(*grid, last)) << grid->verticalHeader()->width();
     // Brought to the last rows, the numbers are those measured.
     grid->SetTopRow(kRows - 5);
     QCoreApplication::processEvents();
-    EXPECT_GE(header.width() - margins, text);
+    EXPECT_TRUE(testsupport::RowHeaderShowsWhole(*grid, last)) << grid->verticalHeader()->width();
 
     if (GetParam() == GridKind::Flex) {
         auto marks = makeGrid(GridKind::Flex, 3, 2);
