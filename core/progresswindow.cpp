@@ -6,6 +6,7 @@
 #include "platform/runtime/format.h"
 #include "platform/runtime/runtimeerror.h"
 #include "platform/text/paths.h"
+#include "platform/ui/messageseam.h"
 
 #include <QLabel>
 #include <QMovie>
@@ -280,7 +281,11 @@ void clsProgressBar::SetTitle(const QString& title)
 
 void clsProgressBar::Show()
 {
-    window().show();
+    frmShowRate& rate = window();
+    // It stands for the window the work runs in, as a box does: no window
+    // manager keeps that window, or the main window, over it and its Cancel.
+    ui::BelongToOwner(rate);
+    rate.show();
     m_start = m_clock();
 }
 

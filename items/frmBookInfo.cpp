@@ -550,6 +550,9 @@ void frmBookInfo::AddResultRow()
     if (m_strMarcNo.isEmpty())
         return;
     AddResultRows({m_strMarcNo});
+    // The row added is the current one.
+    if (!IsUnloaded() && vsBookInfo->Rows() > 1)
+        vsBookInfo->SetRow(vsBookInfo->Rows() - 1);
 }
 
 void frmBookInfo::AddResultRows(const QStringList& marcNos)
@@ -581,8 +584,6 @@ void frmBookInfo::AddResultRows(const QStringList& marcNos)
             for (int col = 0; col < 12; ++col)
                 vsBookInfo->SetTextMatrix(row, col, texts[col]);
         }
-        // The last row added is the current one, as when each row was.
-        vsBookInfo->SetRow(vsBookInfo->Rows() - 1);
     } catch (...) {
         Unload();
     }

@@ -1496,8 +1496,7 @@ void Grid::SetActiveCell(int row, int col)
     m_rowSel = row;
     m_colSel = col;
     if (placeOf(row, col) != Place::Cell) {
-        m_headerActiveRow = row;
-        m_headerActiveCol = col;
+        setHeaderActive(row, col);
         return;
     }
     m_headerActiveRow = -1;
@@ -1512,6 +1511,25 @@ void Grid::SetActiveCell(int row, int col)
     else if (selectionBehavior() == QAbstractItemView::SelectColumns)
         command |= QItemSelectionModel::Columns;
     selectionModel()->setCurrentIndex(index, command);
+}
+
+void Grid::setHeaderActive(int row, int col)
+{
+    // A row's own header cell made active (a list's "row 1 current, the
+    // whole row selected" from its number): the table's current cell goes
+    // to that row, in the column it was in, so that the worker's arrow keys
+    // go on from the row, and the table brings it into view as it does a
+    // data cell made active. The selection stays the caller's.
+    const int mr = modelRow(row);
+    if (placeOf(row, col) == Place::RowHeader && mr >= 0 && columnCount() > 0) {
+        int mc = currentIndex().isValid() ? currentIndex().column() : columnAt(0);
+        if (mc < 0)
+            mc = 0;
+        selectionModel()->setCurrentIndex(model()->index(mr, mc), QItemSelectionModel::NoUpdate);
+    }
+    // After the move, which takes the mark off.
+    m_headerActiveRow = row;
+    m_headerActiveCol = col;
 }
 
 int Grid::Row() const
@@ -1592,8 +1610,7 @@ void Grid::Select(int row, int col, int row2, int col2)
         selectionModel()->setCurrentIndex(model()->index(modelRow(row), modelCol(col)),
                                           QItemSelectionModel::NoUpdate);
     } else {
-        m_headerActiveRow = row;
-        m_headerActiveCol = col;
+        setHeaderActive(row, col);
     }
     m_rowSel = row2;
     m_colSel = col2;

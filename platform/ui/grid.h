@@ -630,6 +630,9 @@ private:
     int firstDataModelRow() const;
     int firstDataModelCol() const;
     Place placeOf(int row, int col) const;
+    // Marks a header cell active; the header cell of a data row also takes
+    // the table's current cell to its row, which brings the row into view.
+    void setHeaderActive(int row, int col);
     bool validRow(int row) const;
     bool validCol(int col) const;
     // Raises 381 on a flexible grid; false on a spreadsheet (the caller

@@ -305,6 +305,14 @@ protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
 
 private:
+    // The text a section shows: its own, else the spreadsheet's letters or
+    // numbers.
+    QString shownText(int logicalIndex) const;
+    // The width that shows the widest row number of the sections whole
+    // (digits alone, as the spreadsheet numbers its rows and a list its
+    // lines); 0 when none shows a number.
+    int rowNumbersWidth() const;
+
     Grid& m_grid;
 };
 

@@ -1416,25 +1416,77 @@ QSize GridHeader::sizeHint() const
     QSize size = QHeaderView::sizeHint();
     if (orientation() == Qt::Horizontal && m_grid.m_headerRowHeight >= 0)
         size.setHeight(m_grid.m_headerRowHeight);
+    // A row header given a width still shows its row numbers whole: a
+    // window sized it for the numbers of a short list.
     if (orientation() == Qt::Vertical && m_grid.m_headerColWidth >= 0)
-        size.setWidth(m_grid.m_headerColWidth);
+        size.setWidth(std::max(m_grid.m_headerColWidth, rowNumbersWidth()));
     return size;
 }
 
-void GridHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
+QString GridHeader::shownText(int logicalIndex) const
 {
-    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
     // A header cell without a text of its own: the spreadsheet shows column
     // letters and row numbers, the flexible grid nothing.
     const QTableWidgetItem* it = orientation() == Qt::Horizontal ? m_grid.horizontalHeaderItem(logicalIndex)
                                                                  : m_grid.verticalHeaderItem(logicalIndex);
     if (it && it->data(Qt::DisplayRole).isValid())
-        return;
+        return it->text();
     if (m_grid.m_kind == GridKind::Flex)
-        option->text.clear();
-    else
-        option->text = orientation() == Qt::Horizontal ? columnLetters(logicalIndex + 1)
-                                                       : QString::number(logicalIndex + 1);
+        return {};
+    return orientation() == Qt::Horizontal ? columnLetters(logicalIndex + 1) : QString::number(logicalIndex + 1);
+}
+
+int GridHeader::rowNumbersWidth() const
+{
+    // The sections Qt measures for a header's own size, the first and the
+    // last hundred shown: the numbers of a list grow down it. The widest of
+    // the longest numbers is measured as Qt measures a section's contents.
+    constexpr int kMeasured = 100;
+    QFont font = this->font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    QString widest;
+    int widestAdvance = 0;
+    const auto consider = [&](int section) {
+        const QString text = shownText(section);
+        if (text.isEmpty() || text.size() < widest.size())
+            return;
+        for (const QChar c : text) {
+            if (c < u'0' || c > u'9')
+                return;
+        }
+        const int advance = metrics.horizontalAdvance(text);
+        if (text.size() > widest.size() || advance > widestAdvance) {
+            widest = text;
+            widestAdvance = advance;
+        }
+    };
+    int first = 0;
+    for (int shown = 0; first < count() && shown < kMeasured; ++first) {
+        if (!isSectionHidden(first)) {
+            ++shown;
+            consider(first);
+        }
+    }
+    for (int last = count() - 1, shown = 0; last >= first && shown < kMeasured; --last) {
+        if (!isSectionHidden(last)) {
+            ++shown;
+            consider(last);
+        }
+    }
+    if (widest.isEmpty())
+        return 0;
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.text = widest;
+    option.fontMetrics = metrics;
+    return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this).width();
+}
+
+void GridHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    option->text = shownText(logicalIndex);
 }
 
 }  // namespace ui

@@ -17,6 +17,7 @@
 #include "platform/ui/tabstrip.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
+#include "tests/support/columnroom.h"
 #include "tests/support/str.h"
 #include "tests/support/xdisplay.h"
 
@@ -51,6 +52,20 @@ protected:
                 return i;
         }
         return -1;
+    }
+
+    // Chooses the search path of the code as the worker does; false when
+    // the list has none.
+    static bool choosePath(frmBookInfo& window, const QString& code)
+    {
+        for (int i = 0; i < window.cboQuickSearch->count() && i < static_cast<int>(gSearchPath.size()); ++i) {
+            if (gSearchPath[static_cast<size_t>(i)].Code == code) {
+                window.cboQuickSearch->setCurrentIndex(i);
+                emit window.cboQuickSearch->activated(i);
+                return true;
+            }
+        }
+        return false;
     }
 
     // Clicks into the search box, which edits its cell at once, types the
@@ -156,14 +171,7 @@ TEST_F(ItemWindowOnScreen, a_long_title_search_shows_its_first_rows_behind_the_p
     frmBookInfo* window = openFromMenu();
     ASSERT_NE(window, nullptr);
     ASSERT_NE(displaytest::ActivateAsWorker(*window), nullptr);
-    int titlePath = -1;
-    for (int i = 0; i < window->cboQuickSearch->count() && i < static_cast<int>(gSearchPath.size()); ++i) {
-        if (gSearchPath[static_cast<size_t>(i)].Code == u"02")
-            titlePath = i;
-    }
-    ASSERT_GE(titlePath, 0) << "no title path";
-    window->cboQuickSearch->setCurrentIndex(titlePath);
-    emit window->cboQuickSearch->activated(titlePath);
+    ASSERT_TRUE(choosePath(*window, QStringLiteral("02"))) << "no title path";
     window->hitListFeed.firstBatchRows = 2;
     window->hitListFeed.batchRows = 3;
     window->hitListFeed.progress.aboveBatches = 0;
@@ -197,6 +205,60 @@ TEST_F(ItemWindowOnScreen, a_long_title_search_shows_its_first_rows_behind_the_p
     EXPECT_GE(window->vsBookInfo->Rows() - 1, rowsBehind);
     EXPECT_EQ(Str(window->m_strMarcNo), Str(window->vsBookInfo->TextMatrix(1, 11)));
     EXPECT_EQ(Str(window->tbsBookInfo->SelectedKey()), "CallNoInfo");
+    window->close();
+}
+
+// A search of more titles than the list has room for, the call numbers
+// beginning with T: its progress window stands for the item window, so that
+// no window manager keeps that window over it; behind it the list shows its
+// first rows; once listed, row 1 is current, highlighted and in view, and
+// the row numbers show whole.
+TEST_F(ItemWindowOnScreen, a_search_longer_than_the_list_shows_row_one_current_in_view_and_its_numbers_whole)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    const int titles =
+        DemoValue(QStringLiteral("SELECT count(DISTINCT marc_rec_no) FROM call_no_lst WHERE call_no LIKE 'T%'")).toInt();
+    ASSERT_GT(titles, 100) << "too few call numbers beginning with T";
+    frmBookInfo* window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(displaytest::ActivateAsWorker(*window), nullptr);
+    ASSERT_TRUE(choosePath(*window, QStringLiteral("91"))) << "no call number path";
+    // The first screenful, then batches of a hundred behind the progress
+    // window.
+    window->hitListFeed.batchRows = 100;
+    window->hitListFeed.progress.aboveBatches = 0;
+
+    ui::Grid& list = *window->vsBookInfo;
+    quint32 owner = 0;
+    int topBehind = -1;
+    QPointer<QWidget> progress;
+    {
+        const displaytest::ProgressOnScreen watch(QStringLiteral("书刊查询"), [&](QWidget& shown) {
+            owner = testsupport::XTransientFor(shown);
+            topBehind = list.TopRow();
+            displaytest::SaveShot(*window, QStringLiteral("书刊信息 索书号 T listed"));
+        });
+        ASSERT_TRUE(typeAndEnter(*window, QStringLiteral("T")));
+        progress = watch.shown;
+    }
+    ASSERT_TRUE(progress) << "no progress window";
+    EXPECT_EQ(owner, static_cast<quint32>(window->internalWinId())) << "the progress window stands for another window";
+    EXPECT_EQ(topBehind, 1) << "the list behind the progress window is not at its first rows";
+    EXPECT_TRUE(displaytest::WaitGone(progress));
+
+    ASSERT_EQ(list.Rows(), titles + 1);
+    EXPECT_EQ(list.Row(), 1);
+    EXPECT_TRUE(list.RowSelected(1));
+    const auto rowOneInView = [&] {
+        const QRect place = list.visualRect(list.model()->index(0, std::max(0, list.columnAt(0))));
+        return place.isValid() && list.viewport()->rect().contains(place);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(rowOneInView, testsupport::kScreenWait))
+        << "row 1 is out of view, top row " << list.TopRow();
+    // The last rows' numbers, the widest, show whole where the first do.
+    EXPECT_TRUE(testsupport::RowHeaderShowsWhole(list, QString::number(titles))) << list.verticalHeader()->width();
+    QTest::qWait(50);
+    displaytest::SaveShot(*window, QStringLiteral("书刊信息 索书号 T"));
     window->close();
 }
 

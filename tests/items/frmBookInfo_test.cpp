@@ -31,6 +31,7 @@
 #include "tests/consign/printhandover.h"
 #include "tests/items/bookinfoclient.h"
 #include "tests/items/iteminfofixture.h"
+#include "tests/support/columnroom.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostiletext.h"
 #include "tests/support/progresscancel.h"
@@ -937,6 +938,42 @@ TEST_F(BookInfoLongList, closing_the_window_while_a_list_is_listed_stops_it_and_
     testsupport::DeleteLaterNow();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(Screen.MousePointer(), vbDefault);
+}
+
+// The worker sees the current row after a search that lists more titles than
+// the list has room for, and every row number whole.
+TEST_F(BookInfoLongList, a_search_longer_than_the_list_keeps_its_first_rows_while_listed_then_shows_row_one_and_whole_numbers)
+{
+    addTitles(120);
+    open();
+    window->hitListFeed.batchRows = 30;
+    ui::Grid& list = *window->vsBookInfo;
+    // While it is listed, the list stays at its first rows: the top row as
+    // each batch after the first reads its records.
+    std::vector<int> topRows;
+    const SelectFaultGuard guard;
+    LIB_DB_SetSelectFaultForTests([&](const QString& sql) {
+        if (sql.contains(QLatin1String("marc WHERE marc_rec_no in (")) && list.Rows() > 1)
+            topRows.push_back(list.TopRow());
+        return false;
+    });
+    ASSERT_NO_FATAL_FAILURE(enter("02", "长篇"));
+    LIB_DB_SetSelectFaultForTests({});
+    EXPECT_EQ(topRows, (std::vector<int>{1, 1, 1}));
+    ASSERT_EQ(list.Rows(), 121);
+    ASSERT_EQ(list.Row(), 1);
+    QCoreApplication::processEvents();
+    const QRect shown = list.viewport()->rect();
+    const QRect current = list.visualRect(list.model()->index(0, 0));
+    EXPECT_TRUE(shown.contains(current)) << "row 1 at " << current.y() << ", top row " << list.TopRow();
+    EXPECT_GT(list.visualRect(list.model()->index(list.rowCount() - 1, 0)).top(), shown.bottom())
+        << "the list is not longer than its room";
+    EXPECT_TRUE(testsupport::RowHeaderShowsWhole(list, QStringLiteral("120"))) << list.verticalHeader()->width();
+    // Down goes on from row 1, and shows the title of row 2.
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.Row(), 2);
+    EXPECT_EQ(Str(window->m_strMarcNo), Str(list.TextMatrix(2, 11)));
 }
 
 }  // namespace

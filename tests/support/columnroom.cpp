@@ -4,6 +4,9 @@
 #include "platform/ui/twips.h"
 
 #include <QFontInfo>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 namespace testsupport {
 
@@ -38,6 +41,15 @@ bool ShowedWholeOnWindows(const QFont& font, const QString& text, double charact
 int ColumnPixels(const ui::Grid& grid, int col)
 {
     return ui::TwipsToScreenPixels(grid.ColWidth(col));
+}
+
+bool RowHeaderShowsWhole(const ui::Grid& grid, const QString& text)
+{
+    const QHeaderView& header = *grid.verticalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    const int margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, &option, &header);
+    return header.width() - 2 * margin >= header.fontMetrics().horizontalAdvance(text);
 }
 
 }  // namespace testsupport

@@ -35,4 +35,9 @@ bool ShowedWholeOnWindows(const QFont& font, const QString& text, double charact
 // The column's width on the screen, in pixels.
 int ColumnPixels(const ui::Grid& grid, int col);
 
+// Whether the grid's row header, as wide as it stands now, shows the text
+// whole: the text's advance in the header's font fits inside the margins
+// its style draws a section's label within.
+bool RowHeaderShowsWhole(const ui::Grid& grid, const QString& text);
+
 }  // namespace testsupport

@@ -1256,6 +1256,80 @@ TEST(Grid, scrolling_reports_the_new_top_row)
     EXPECT_EQ(moved.last().at(2).toInt(), 50);
 }
 
+// Whether the row lies whole in the grid's view.
+bool rowInView(Grid& grid, int row)
+{
+    const int mr = row - (grid.Rows() - grid.rowCount());
+    const QRect place = grid.visualRect(grid.model()->index(mr, std::max(0, grid.columnAt(0))));
+    return place.isValid() && grid.viewport()->rect().contains(place);
+}
+
+// A row made current from code comes into view, also when it is made current
+// by its number (its row header cell), as a list selects its first row after
+// a search; and the arrow keys go on from that row.
+TEST_P(GridKinds, a_row_made_current_from_code_comes_into_view_and_the_keys_go_on_from_it)
+{
+    struct Way {
+        const char* name;
+        std::function<void(Grid&, int)> makeCurrent;
+    } const ways[] = {
+        {"its number", [](Grid& grid, int row) { grid.SetActiveCell(row, 0); }},
+        {"its number and the whole row selected",
+         [](Grid& grid, int row) { grid.Select(row, 0, row, grid.Cols() - 1); }},
+        {"a cell", [](Grid& grid, int row) { grid.SetActiveCell(row, 2); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto grid = makeGrid(GetParam(), 200, 3);
+        grid->resize(300, 200);
+        showActive(*grid);
+        grid->SetActiveCell(200, 1);
+        grid->SetTopRow(190);
+        ASSERT_FALSE(rowInView(*grid, 1));
+        for (const int row : {1, 150, 3}) {
+            way.makeCurrent(*grid, row);
+            EXPECT_EQ(grid->ActiveRow(), row);
+            EXPECT_TRUE(rowInView(*grid, row)) << "row " << row << ", top row " << grid->TopRow();
+        }
+        QTest::keyClick(grid.get(), Qt::Key_Down);
+        EXPECT_EQ(grid->ActiveRow(), 4);
+    }
+}
+
+// The row numbers of a long list show whole in a row header a window made
+// narrow for a short one: the spreadsheet's own numbers and a list's numbers
+// written into its header column; a text that is no number keeps the width.
+TEST_P(GridKinds, a_narrow_row_header_shows_five_digit_row_numbers_whole)
+{
+    constexpr int kRows = 12000;
+    auto grid = makeGrid(GetParam(), kRows, 2);
+    grid->SetColWidth(0, 300);
+    if (GetParam() == GridKind::Flex) {
+        const Grid::ListFill fill(grid.get());
+        for (int row = 1; row <= kRows; ++row)
+            grid->SetTextMatrix(row, 0, QString::number(row));
+    }
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    QCoreApplication::processEvents();
+    const QString last = QString::number(kRows);
+    EXPECT_TRUE(testsupport::RowHeaderShowsWhole(*grid, last)) << grid->verticalHeader()->width();
+    // Brought to the last rows, the numbers are those measured.
+    grid->SetTopRow(kRows - 5);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(testsupport::RowHeaderShowsWhole(*grid, last)) << grid->verticalHeader()->width();
+
+    if (GetParam() == GridKind::Flex) {
+        auto marks = makeGrid(GridKind::Flex, 3, 2);
+        marks->SetColWidth(0, 300);
+        marks->SetTextMatrix(1, 0, QStringLiteral("展开全部条目"));
+        marks->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(marks.get()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(marks->verticalHeader()->width(), 20);
+    }
+}
+
 // ---- Merging --------------------------------------------------------------------
 
 TEST(Grid, equal_neighbours_merge_down_flagged_columns_and_across_flagged_rows)
