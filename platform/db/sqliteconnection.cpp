@@ -1106,6 +1106,28 @@ bool comparedWithAny(const SqlTokens& t, size_t i, const QSet<QString>& columns)
     return (i >= 2 && isComparison(t, i - 1) && named(i - 2)) || (isComparison(t, i + 1) && named(after));
 }
 
+// The tokens that make a name in brackets or backquotes ([limit], `offset`),
+// which SQLite reads as one name and SqlTokens as the tokens inside them.
+std::vector<char> bracketedNames(const SqlTokens& t)
+{
+    std::vector<char> inside;
+    if (!t.sql().contains(u'[') && !t.sql().contains(u'`'))
+        return inside;
+    inside.resize(t.count(), 0);
+    for (size_t i = 0; i < t.count(); ++i) {
+        if (t.at(i).kind != Kind::Other || (t.text(i) != u"[" && t.text(i) != u"`"))
+            continue;
+        const QStringView close = t.text(i) == u"[" ? QStringView(u"]") : QStringView(u"`");
+        size_t end = i + 1;
+        while (end < t.count() && !(t.at(end).kind == Kind::Other && t.text(end) == close))
+            ++end;
+        for (size_t k = i; k < t.count() && k <= end; ++k)
+            inside[k] = 1;
+        i = end;
+    }
+    return inside;
+}
+
 // The statement's text with its string and integer literals taken out as
 // parameters, so that statements differing only in their values share one
 // prepared statement. A literal compared with a column that a partial
@@ -1113,14 +1135,21 @@ bool comparedWithAny(const SqlTokens& t, size_t i, const QSet<QString>& columns)
 // the text: SQLite chooses whether the index serves the statement by the
 // value bound there, and so prepares the statement again each time any value
 // is bound anew, which is every call; such columns hold a handful of flags,
-// each of which gets an entry of its own. A literal stays where a parameter would not mean the
-// same: in the outer select list (the column's name is its text), in ORDER BY
-// and GROUP BY (a number is a column's position), after AS (an alias), in a
-// type's arguments, and where it touches the next token. A number that is not
-// a plain integer stays too: only SQLite itself reads it to the same double.
+// each of which gets an entry of its own. A literal stays where a parameter
+// would not mean the same: in the outer select list (the column's name is its
+// text), in ORDER BY and GROUP BY (a number is a column's position), after AS
+// (an alias), in a type's arguments, inside a name in brackets or backquotes,
+// and where it touches the next token. A number that is not a plain integer
+// stays too: only SQLite itself reads it to the same double.
 // So does a number given to a function: substr(relegate_date, ?, ?) no longer
 // matches the index on substr(relegate_date, 1, 10), and such numbers are part
 // of what the statement computes, not values that change between calls.
+//
+// A word ends a clause only where SQLite reads it as the keyword: not in
+// brackets or backquotes, nor after a dot; OFFSET never ends ORDER BY or
+// GROUP BY (it follows a LIMIT, which did), and WINDOW only where a name and
+// AS follow it, as SQLite decides. Anywhere else they name columns, and an
+// ordinal after such a name is still a position.
 bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, const QSet<QString>& plannedColumns,
                   QString& key, std::vector<StatementValue>& values)
 {
@@ -1135,9 +1164,14 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
             }
         }
     }
-    std::vector<char> orderedBy(1, 0);   // by depth: inside ORDER BY or GROUP BY
-    std::vector<char> typeArguments(1, 0);
-    std::vector<char> callArguments(1, 0);
+    // What holds at each parenthesis depth.
+    struct Level {
+        bool orderedBy = false;      // inside ORDER BY or GROUP BY
+        bool typeArguments = false;
+        bool callArguments = false;
+    };
+    std::vector<Level> levels(1);
+    const std::vector<char> bracketed = bracketedNames(t);
     size_t nextBind = 0;
     qsizetype copied = 0;
     key.clear();
@@ -1155,31 +1189,38 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
     };
     for (size_t i = 0; i < t.count(); ++i) {
         const size_t d = static_cast<size_t>(t.depth()[i]);
-        if (orderedBy.size() < d + 2) {
-            orderedBy.resize(d + 2, 0);
-            typeArguments.resize(d + 2, 0);
-            callArguments.resize(d + 2, 0);
-        }
+        if (levels.size() < d + 2)
+            levels.resize(d + 2);
+        Level& level = levels[d];
         const SqlToken& token = t.at(i);
         switch (token.kind) {
-        case Kind::OpenParen:
-            orderedBy[d + 1] = 0;
-            typeArguments[d + 1] = i >= 2 && t.at(i - 1).kind == Kind::Word && t.isWord(i - 2, QLatin1String("AS"));
+        case Kind::OpenParen: {
+            Level& inner = levels[d + 1];
+            inner = Level();
+            inner.typeArguments = i >= 2 && t.at(i - 1).kind == Kind::Word && t.isWord(i - 2, QLatin1String("AS"));
             // A word before the parenthesis names a function, unless it is
             // one that opens a list of values.
-            callArguments[d + 1] = i >= 1 && t.at(i - 1).kind == Kind::Word && !t.isWord(i - 1, QLatin1String("IN"))
-                                   && !t.isWord(i - 1, QLatin1String("VALUES"));
+            inner.callArguments = i >= 1 && t.at(i - 1).kind == Kind::Word && !t.isWord(i - 1, QLatin1String("IN"))
+                                  && !t.isWord(i - 1, QLatin1String("VALUES"));
             continue;
+        }
         case Kind::Word:
             // Only words of the lengths looked for are compared.
             if (token.length != 5 && token.length != 6 && token.length != 9)
                 continue;
-            if ((t.isWord(i, QLatin1String("ORDER")) || t.isWord(i, QLatin1String("GROUP"))) && t.isWord(i + 1, QLatin1String("BY")))
-                orderedBy[d] = 1;
-            else if (t.isWord(i, QLatin1String("HAVING")) || t.isWord(i, QLatin1String("LIMIT")) || t.isWord(i, QLatin1String("OFFSET"))
-                     || t.isWord(i, QLatin1String("UNION")) || t.isWord(i, QLatin1String("INTERSECT"))
-                     || t.isWord(i, QLatin1String("EXCEPT")) || t.isWord(i, QLatin1String("WINDOW")))
-                orderedBy[d] = 0;
+            if ((!bracketed.empty() && bracketed[i]) || (i > 0 && t.at(i - 1).kind == Kind::Dot))
+                continue;
+            if ((t.isWord(i, QLatin1String("ORDER")) || t.isWord(i, QLatin1String("GROUP")))
+                && t.isWord(i + 1, QLatin1String("BY"))) {
+                level.orderedBy = true;
+            } else if (t.isWord(i, QLatin1String("HAVING")) || t.isWord(i, QLatin1String("LIMIT"))
+                       || t.isWord(i, QLatin1String("UNION")) || t.isWord(i, QLatin1String("INTERSECT"))
+                       || t.isWord(i, QLatin1String("EXCEPT"))
+                       || (t.isWord(i, QLatin1String("WINDOW"))
+                           && (t.isKind(i + 1, Kind::Word) || t.isKind(i + 1, Kind::QuotedName) || t.isKind(i + 1, Kind::String))
+                           && t.isWord(i + 2, QLatin1String("AS")))) {
+                level.orderedBy = false;
+            }
             continue;
         case Kind::Other:
             if (t.text(i) == u"?") {
@@ -1198,11 +1239,11 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
         default:
             continue;
         }
-        bool keep = i < outerFrom || typeArguments[d] || touchesNext(i) || (token.kind == Kind::Number && callArguments[d])
+        bool keep = i < outerFrom || level.typeArguments || touchesNext(i) || (token.kind == Kind::Number && level.callArguments)
                     || (i > 0 && t.at(i - 1).kind == Kind::Dot && t.at(i - 1).end() == token.start)
-                    || comparedWithAny(t, i, plannedColumns);
+                    || (!bracketed.empty() && bracketed[i]) || comparedWithAny(t, i, plannedColumns);
         for (size_t outer = 0; outer <= d && !keep; ++outer)
-            keep = orderedBy[outer] != 0;
+            keep = levels[outer].orderedBy;
         if (keep)
             continue;
         StatementValue value;

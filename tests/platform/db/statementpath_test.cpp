@@ -625,6 +625,22 @@ TEST_F(StatementCacheOnSqlite, statements_differing_in_their_values_share_one_en
     }
     EXPECT_EQ(sqlite(*cached).CachedStatementCount(), beforeCalls + 2);
 
+    // A count after LIMIT and OFFSET is a value, ordered or grouped before
+    // or not.
+    const int beforeLimits = sqlite(*cached).CachedStatementCount();
+    const qsizetype groups[] = {1, 1, 2, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(cached->Query(QStringLiteral("SELECT cert_id_f, count(*) FROM lend_lst WHERE prop_no <> 'P%1' GROUP BY 1 "
+                                               "ORDER BY 1 LIMIT %2 OFFSET %3")
+                                    .arg(i)
+                                    .arg(i + 1)
+                                    .arg(i % 2))
+                      .rowCount,
+                  groups[i])
+            << i;
+    }
+    EXPECT_EQ(sqlite(*cached).CachedStatementCount(), beforeLimits + 1);
+
     for (int i = 0; i < 3 * db::SqliteConnection::kDefaultStatementCacheSize; ++i)
         cached->Query(QStringLiteral("SELECT visits AS v%1 FROM reader WHERE cert_id = 'R1'").arg(i));
     EXPECT_EQ(sqlite(*cached).CachedStatementCount(), db::SqliteConnection::kDefaultStatementCacheSize);
@@ -700,6 +716,46 @@ TEST_F(StatementCacheOnSqlite, a_value_a_partial_index_is_chosen_by_stays_in_the
         EXPECT_EQ(rows.value(0, 0).toLong(), expected) << i;
     }
     EXPECT_EQ(kept.CachedStatementReprepares(), 0);
+}
+
+// OFFSET and WINDOW are column names to SQLite unless they stand where the
+// keyword does, and so is any word in brackets or backquotes: an ordinal
+// after such a name is still a column's position, and taken out as a value
+// it would group or order by a constant.
+TEST_F(StatementCacheOnSqlite, an_ordinal_after_a_column_named_by_a_keyword_stays_a_position)
+{
+    database.run({
+        QStringLiteral("CREATE TABLE t (id integer, offset integer, flag char(1), window integer, \"limit\" integer)"),
+        QStringLiteral("INSERT INTO t VALUES (1, 0, 'a', 5, 7)"),
+        QStringLiteral("INSERT INTO t VALUES (2, 0, 'b', 5, 7)"),
+        QStringLiteral("INSERT INTO t VALUES (3, 1, 'a', 6, 8)"),
+        QStringLiteral("INSERT INTO t VALUES (4, 1, 'b', 6, 8)"),
+    });
+    const struct {
+        const char* sql;
+        const char* rows;  // a line per row, the values apart by "|"
+    } cases[] = {
+        {"SELECT offset, flag, count(*) FROM t GROUP BY offset, 2", "0|a|1\n0|b|1\n1|a|1\n1|b|1\n"},
+        {"SELECT id FROM t ORDER BY offset, 1 DESC", "2\n1\n4\n3\n"},
+        {"SELECT window, flag, count(*) FROM t GROUP BY window, 2", "5|a|1\n5|b|1\n6|a|1\n6|b|1\n"},
+        {"SELECT id FROM t ORDER BY window, 1 DESC", "2\n1\n4\n3\n"},
+        {"SELECT id FROM t ORDER BY t.offset, 1 DESC LIMIT 3", "2\n1\n4\n"},
+        // Names SQLite takes in brackets and backquotes too, keywords or not.
+        {"SELECT id FROM t ORDER BY [window], 1 DESC", "2\n1\n4\n3\n"},
+        {"SELECT id FROM t ORDER BY [limit], 1 DESC", "2\n1\n4\n3\n"},
+        {"SELECT `offset`, flag, count(*) FROM t GROUP BY `offset`, 2 HAVING count(*) > 0", "0|a|1\n0|b|1\n1|a|1\n1|b|1\n"},
+        // And the keywords themselves.
+        {"SELECT flag, sum(offset) OVER w FROM t GROUP BY flag, offset WINDOW w AS (PARTITION BY flag) ORDER BY 1, 2",
+         "a|1\na|1\nb|1\nb|1\n"},
+        {"SELECT id FROM t ORDER BY id LIMIT 2 OFFSET 1", "2\n3\n"},
+    };
+    for (const auto& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        const std::string expected = testsupport::QueryText(*uncached, sql);
+        EXPECT_EQ(expected, c.rows) << c.sql;
+        for (int run = 0; run < 2; ++run)  // prepared, then kept
+            EXPECT_EQ(testsupport::QueryText(*cached, sql), expected) << c.sql;
+    }
 }
 
 TEST_F(StatementCacheOnSqlite, a_changed_or_replaced_table_is_never_read_through_a_stale_statement)
