@@ -758,6 +758,38 @@ TEST_F(StatementCacheOnSqlite, an_ordinal_after_a_column_named_by_a_keyword_stay
     }
 }
 
+// A select in FROM names its columns by the text of its select list, as the
+// outer select does: a literal there taken out as a value would rename the
+// column the statement around it reads.
+TEST_F(StatementCacheOnSqlite, the_literals_of_a_select_list_in_from_stay_in_the_text_and_name_its_columns)
+{
+    const char* queries[] = {
+        "SELECT * FROM (SELECT cert_id, 'fixed', 7, visits + 1 FROM reader WHERE cert_id = 'R1') s",
+        "SELECT s.* FROM reader r, (SELECT 'x', -2 FROM lend_lst WHERE prop_no = 'P1') s WHERE r.cert_id = 'R1'",
+        "SELECT * FROM reader r JOIN (SELECT cert_id_f, 'P' || prop_no FROM lend_lst WHERE prop_no <> 'P2') l "
+        "ON l.cert_id_f = r.cert_id ORDER BY 1",
+        "SELECT * FROM (SELECT 'a', 1 FROM reader WHERE cert_id = 'R1' UNION ALL SELECT 'b', 2 FROM reader "
+        "WHERE cert_id = 'R2') s ORDER BY 2",
+        // IS DISTINCT FROM does not end the select list.
+        "SELECT * FROM (SELECT cert_id, visits IS DISTINCT FROM 3, 'x' FROM reader WHERE cert_id = 'R1') s",
+    };
+    for (const char* query : queries) {
+        const QString sql = QString::fromUtf8(query);
+        const db::Rowset expected = uncached->Query(sql);
+        for (int run = 0; run < 2; ++run)  // prepared, then kept
+            EXPECT_EQ(written(cached->Query(sql)), written(expected)) << query;
+    }
+    // Its values elsewhere are values still.
+    const int before = sqlite(*cached).CachedStatementCount();
+    for (int i = 1; i <= 3; ++i) {
+        const db::Rowset rows =
+            cached->Query(QStringLiteral("SELECT * FROM (SELECT cert_id, 'fixed' FROM reader WHERE cert_id = 'R%1') s").arg(i));
+        ASSERT_EQ(rows.rowCount, 1) << i;
+        EXPECT_EQ(rows.value(0, 0), Variant(QStringLiteral("R%1").arg(i)));
+    }
+    EXPECT_EQ(sqlite(*cached).CachedStatementCount(), before + 1);
+}
+
 TEST_F(StatementCacheOnSqlite, a_changed_or_replaced_table_is_never_read_through_a_stale_statement)
 {
     const QString select = QStringLiteral("SELECT * FROM lend_lst WHERE prop_no = 'P1'");
