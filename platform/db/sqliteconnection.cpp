@@ -1165,9 +1165,9 @@ bool opensNamedColumns(const SqlTokens& t, size_t open)
 // would not mean the same: in a select list whose columns are read by their
 // names (the outer one, a select in FROM: a column's name is its text), in
 // ORDER BY and GROUP BY (a number is a column's position), after AS (an
-// alias), in a type's arguments, inside a name in brackets or backquotes, and
-// where it touches the next token. A number that is not a plain integer stays
-// too: only SQLite itself reads it to the same double.
+// alias), in a type's arguments, inside a name in brackets or backquotes, in
+// a blob (x'00ff'), and where it touches the next token. A number that is not
+// a plain integer stays too: only SQLite itself reads it to the same double.
 // So does a number given to a function: substr(relegate_date, ?, ?) no longer
 // matches the index on substr(relegate_date, 1, 10), and such numbers are part
 // of what the statement computes, not values that change between calls.
@@ -1268,7 +1268,8 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
             continue;
         }
         bool keep = level.typeArguments || touchesNext(i) || (token.kind == Kind::Number && level.callArguments)
-                    || (i > 0 && t.at(i - 1).kind == Kind::Dot && t.at(i - 1).end() == token.start)
+                    || (i > 0 && t.at(i - 1).end() == token.start
+                        && (t.at(i - 1).kind == Kind::Dot || t.isWord(i - 1, QLatin1String("X"))))
                     || (!bracketed.empty() && bracketed[i]) || comparedWithAny(t, i, plannedColumns);
         for (size_t outer = 0; outer <= d && !keep; ++outer)
             keep = levels[outer].orderedBy || levels[outer].selectList;

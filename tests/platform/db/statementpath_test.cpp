@@ -641,6 +641,17 @@ TEST_F(StatementCacheOnSqlite, statements_differing_in_their_values_share_one_en
     }
     EXPECT_EQ(sqlite(*cached).CachedStatementCount(), beforeLimits + 1);
 
+    // A blob (x'00ff') is one literal: kept whole, it leaves a statement
+    // SQLite can prepare, whose other values share one entry.
+    const int beforeBlobs = sqlite(*cached).CachedStatementCount();
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(cached->Query(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = 'R%1' AND x'00ff' IS NOT NULL").arg(i))
+                      .rowCount,
+                  1)
+            << i;
+    }
+    EXPECT_EQ(sqlite(*cached).CachedStatementCount(), beforeBlobs + 1);
+
     for (int i = 0; i < 3 * db::SqliteConnection::kDefaultStatementCacheSize; ++i)
         cached->Query(QStringLiteral("SELECT visits AS v%1 FROM reader WHERE cert_id = 'R1'").arg(i));
     EXPECT_EQ(sqlite(*cached).CachedStatementCount(), db::SqliteConnection::kDefaultStatementCacheSize);
