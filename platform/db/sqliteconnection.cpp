@@ -1106,6 +1106,54 @@ bool comparedWithAny(const SqlTokens& t, size_t i, const QSet<QString>& columns)
     return (i >= 2 && isComparison(t, i - 1) && named(i - 2)) || (isComparison(t, i + 1) && named(after));
 }
 
+// The tokens that make a name in brackets or backquotes ([limit], `offset`),
+// which SQLite reads as one name and SqlTokens as the tokens inside them.
+std::vector<char> bracketedNames(const SqlTokens& t)
+{
+    std::vector<char> inside;
+    if (!t.sql().contains(u'[') && !t.sql().contains(u'`'))
+        return inside;
+    inside.resize(t.count(), 0);
+    for (size_t i = 0; i < t.count(); ++i) {
+        if (t.at(i).kind != Kind::Other || (t.text(i) != u"[" && t.text(i) != u"`"))
+            continue;
+        const QStringView close = t.text(i) == u"[" ? QStringView(u"]") : QStringView(u"`");
+        size_t end = i + 1;
+        while (end < t.count() && !(t.at(end).kind == Kind::Other && t.text(end) == close))
+            ++end;
+        for (size_t k = i; k < t.count() && k <= end; ++k)
+            inside[k] = 1;
+        i = end;
+    }
+    return inside;
+}
+
+// Whether the select a parenthesis opens names columns that the statement
+// reads by those names (a select in FROM, a WITH's table), so that the text
+// of its select list is part of what it means. Not so after a word or an
+// operator that an expression follows (IN, EXISTS, =, ...): the select there
+// is a value.
+bool opensNamedColumns(const SqlTokens& t, size_t open)
+{
+    if (open == 0)
+        return true;
+    const size_t before = open - 1;
+    if (t.at(before).kind == Kind::Operator)
+        return false;
+    static const QLatin1String operandWords[] = {
+        QLatin1String("IN"), QLatin1String("EXISTS"), QLatin1String("NOT"), QLatin1String("AND"), QLatin1String("OR"),
+        QLatin1String("WHERE"), QLatin1String("HAVING"), QLatin1String("ON"), QLatin1String("WHEN"), QLatin1String("THEN"),
+        QLatin1String("ELSE"), QLatin1String("CASE"), QLatin1String("BETWEEN"), QLatin1String("LIKE"), QLatin1String("IS"),
+        QLatin1String("SELECT")};
+    if (t.at(before).kind == Kind::Word) {
+        for (const QLatin1String& word : operandWords) {
+            if (t.isWord(before, word))
+                return false;
+        }
+    }
+    return true;
+}
+
 // The statement's text with its string and integer literals taken out as
 // parameters, so that statements differing only in their values share one
 // prepared statement. A literal compared with a column that a partial
@@ -1113,31 +1161,38 @@ bool comparedWithAny(const SqlTokens& t, size_t i, const QSet<QString>& columns)
 // the text: SQLite chooses whether the index serves the statement by the
 // value bound there, and so prepares the statement again each time any value
 // is bound anew, which is every call; such columns hold a handful of flags,
-// each of which gets an entry of its own. A literal stays where a parameter would not mean the
-// same: in the outer select list (the column's name is its text), in ORDER BY
-// and GROUP BY (a number is a column's position), after AS (an alias), in a
-// type's arguments, and where it touches the next token. A number that is not
+// each of which gets an entry of its own. A literal stays where a parameter
+// would not mean the same: in a select list whose columns are read by their
+// names (the outer one, a select in FROM: a column's name is its text), in
+// ORDER BY and GROUP BY (a number is a column's position), after AS (an
+// alias), in a type's arguments, inside a name in brackets or backquotes, in
+// a blob (x'00ff'), and where it touches the next token. A number that is not
 // a plain integer stays too: only SQLite itself reads it to the same double.
 // So does a number given to a function: substr(relegate_date, ?, ?) no longer
 // matches the index on substr(relegate_date, 1, 10), and such numbers are part
 // of what the statement computes, not values that change between calls.
+//
+// A word opens or ends a clause only where SQLite reads it as the keyword: not
+// in brackets or backquotes, nor after a dot; OFFSET never ends ORDER BY or
+// GROUP BY (it follows a LIMIT, which did), and WINDOW only where a name and
+// AS follow it, as SQLite decides. Anywhere else they name columns, and an
+// ordinal after such a name is still a position.
 bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, const QSet<QString>& plannedColumns,
                   QString& key, std::vector<StatementValue>& values)
 {
     const QString& sql = t.sql();
-    size_t outerFrom = 0;
-    if (t.isWord(0, QLatin1String("SELECT"))) {
-        outerFrom = t.count();
-        for (size_t i = 1; i < t.count(); ++i) {
-            if (t.depth()[i] == 0 && t.isWord(i, QLatin1String("FROM"))) {
-                outerFrom = i;
-                break;
-            }
-        }
-    }
-    std::vector<char> orderedBy(1, 0);   // by depth: inside ORDER BY or GROUP BY
-    std::vector<char> typeArguments(1, 0);
-    std::vector<char> callArguments(1, 0);
+    // What holds at each parenthesis depth.
+    struct Level {
+        bool orderedBy = false;      // inside ORDER BY or GROUP BY
+        bool typeArguments = false;
+        bool callArguments = false;
+        bool namesRead = false;      // a select here names columns read by their names
+        bool selectSeen = false;     // the first select here began (a compound's first member names its columns)
+        bool selectList = false;     // inside that select's list
+    };
+    std::vector<Level> levels(1);
+    levels[0].namesRead = t.isWord(0, QLatin1String("SELECT"));
+    const std::vector<char> bracketed = bracketedNames(t);
     size_t nextBind = 0;
     qsizetype copied = 0;
     key.clear();
@@ -1155,31 +1210,45 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
     };
     for (size_t i = 0; i < t.count(); ++i) {
         const size_t d = static_cast<size_t>(t.depth()[i]);
-        if (orderedBy.size() < d + 2) {
-            orderedBy.resize(d + 2, 0);
-            typeArguments.resize(d + 2, 0);
-            callArguments.resize(d + 2, 0);
-        }
+        if (levels.size() < d + 2)
+            levels.resize(d + 2);
+        Level& level = levels[d];
         const SqlToken& token = t.at(i);
         switch (token.kind) {
-        case Kind::OpenParen:
-            orderedBy[d + 1] = 0;
-            typeArguments[d + 1] = i >= 2 && t.at(i - 1).kind == Kind::Word && t.isWord(i - 2, QLatin1String("AS"));
+        case Kind::OpenParen: {
+            Level& inner = levels[d + 1];
+            inner = Level();
+            inner.typeArguments = i >= 2 && t.at(i - 1).kind == Kind::Word && t.isWord(i - 2, QLatin1String("AS"));
             // A word before the parenthesis names a function, unless it is
             // one that opens a list of values.
-            callArguments[d + 1] = i >= 1 && t.at(i - 1).kind == Kind::Word && !t.isWord(i - 1, QLatin1String("IN"))
-                                   && !t.isWord(i - 1, QLatin1String("VALUES"));
+            inner.callArguments = i >= 1 && t.at(i - 1).kind == Kind::Word && !t.isWord(i - 1, QLatin1String("IN"))
+                                  && !t.isWord(i - 1, QLatin1String("VALUES"));
+            inner.namesRead = opensNamedColumns(t, i);
             continue;
+        }
         case Kind::Word:
             // Only words of the lengths looked for are compared.
-            if (token.length != 5 && token.length != 6 && token.length != 9)
+            if ((token.length < 4 || token.length > 6) && token.length != 9)
                 continue;
-            if ((t.isWord(i, QLatin1String("ORDER")) || t.isWord(i, QLatin1String("GROUP"))) && t.isWord(i + 1, QLatin1String("BY")))
-                orderedBy[d] = 1;
-            else if (t.isWord(i, QLatin1String("HAVING")) || t.isWord(i, QLatin1String("LIMIT")) || t.isWord(i, QLatin1String("OFFSET"))
-                     || t.isWord(i, QLatin1String("UNION")) || t.isWord(i, QLatin1String("INTERSECT"))
-                     || t.isWord(i, QLatin1String("EXCEPT")) || t.isWord(i, QLatin1String("WINDOW")))
-                orderedBy[d] = 0;
+            if ((!bracketed.empty() && bracketed[i]) || (i > 0 && t.at(i - 1).kind == Kind::Dot))
+                continue;
+            if (t.isWord(i, QLatin1String("FROM"))) {
+                if (i == 0 || !t.isWord(i - 1, QLatin1String("DISTINCT")))  // not IS DISTINCT FROM
+                    level.selectList = false;
+            } else if (t.isWord(i, QLatin1String("SELECT"))) {
+                level.selectList = level.namesRead && !level.selectSeen;
+                level.selectSeen = true;
+            } else if ((t.isWord(i, QLatin1String("ORDER")) || t.isWord(i, QLatin1String("GROUP")))
+                       && t.isWord(i + 1, QLatin1String("BY"))) {
+                level.orderedBy = true;
+            } else if (t.isWord(i, QLatin1String("HAVING")) || t.isWord(i, QLatin1String("LIMIT"))
+                       || t.isWord(i, QLatin1String("UNION")) || t.isWord(i, QLatin1String("INTERSECT"))
+                       || t.isWord(i, QLatin1String("EXCEPT"))
+                       || (t.isWord(i, QLatin1String("WINDOW"))
+                           && (t.isKind(i + 1, Kind::Word) || t.isKind(i + 1, Kind::QuotedName) || t.isKind(i + 1, Kind::String))
+                           && t.isWord(i + 2, QLatin1String("AS")))) {
+                level.orderedBy = false;
+            }
             continue;
         case Kind::Other:
             if (t.text(i) == u"?") {
@@ -1198,11 +1267,12 @@ bool parameterize(const SqlTokens& t, const std::vector<const Variant*>& binds, 
         default:
             continue;
         }
-        bool keep = i < outerFrom || typeArguments[d] || touchesNext(i) || (token.kind == Kind::Number && callArguments[d])
-                    || (i > 0 && t.at(i - 1).kind == Kind::Dot && t.at(i - 1).end() == token.start)
-                    || comparedWithAny(t, i, plannedColumns);
+        bool keep = level.typeArguments || touchesNext(i) || (token.kind == Kind::Number && level.callArguments)
+                    || (i > 0 && t.at(i - 1).end() == token.start
+                        && (t.at(i - 1).kind == Kind::Dot || t.isWord(i - 1, QLatin1String("X"))))
+                    || (!bracketed.empty() && bracketed[i]) || comparedWithAny(t, i, plannedColumns);
         for (size_t outer = 0; outer <= d && !keep; ++outer)
-            keep = orderedBy[outer] != 0;
+            keep = levels[outer].orderedBy || levels[outer].selectList;
         if (keep)
             continue;
         StatementValue value;

@@ -9,7 +9,10 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <limits>
+#include <numeric>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -625,6 +628,33 @@ TEST_F(StatementCacheOnSqlite, statements_differing_in_their_values_share_one_en
     }
     EXPECT_EQ(sqlite(*cached).CachedStatementCount(), beforeCalls + 2);
 
+    // A count after LIMIT and OFFSET is a value, ordered or grouped before
+    // or not.
+    const int beforeLimits = sqlite(*cached).CachedStatementCount();
+    const qsizetype groups[] = {1, 1, 2, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(cached->Query(QStringLiteral("SELECT cert_id_f, count(*) FROM lend_lst WHERE prop_no <> 'P%1' GROUP BY 1 "
+                                               "ORDER BY 1 LIMIT %2 OFFSET %3")
+                                    .arg(i)
+                                    .arg(i + 1)
+                                    .arg(i % 2))
+                      .rowCount,
+                  groups[i])
+            << i;
+    }
+    EXPECT_EQ(sqlite(*cached).CachedStatementCount(), beforeLimits + 1);
+
+    // A blob (x'00ff') is one literal: kept whole, it leaves a statement
+    // SQLite can prepare, whose other values share one entry.
+    const int beforeBlobs = sqlite(*cached).CachedStatementCount();
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(cached->Query(QStringLiteral("SELECT cert_id FROM reader WHERE cert_id = 'R%1' AND x'00ff' IS NOT NULL").arg(i))
+                      .rowCount,
+                  1)
+            << i;
+    }
+    EXPECT_EQ(sqlite(*cached).CachedStatementCount(), beforeBlobs + 1);
+
     for (int i = 0; i < 3 * db::SqliteConnection::kDefaultStatementCacheSize; ++i)
         cached->Query(QStringLiteral("SELECT visits AS v%1 FROM reader WHERE cert_id = 'R1'").arg(i));
     EXPECT_EQ(sqlite(*cached).CachedStatementCount(), db::SqliteConnection::kDefaultStatementCacheSize);
@@ -700,6 +730,432 @@ TEST_F(StatementCacheOnSqlite, a_value_a_partial_index_is_chosen_by_stays_in_the
         EXPECT_EQ(rows.value(0, 0).toLong(), expected) << i;
     }
     EXPECT_EQ(kept.CachedStatementReprepares(), 0);
+}
+
+// OFFSET and WINDOW are column names to SQLite unless they stand where the
+// keyword does, and so is any word in brackets or backquotes: an ordinal
+// after such a name is still a column's position, and taken out as a value
+// it would group or order by a constant.
+TEST_F(StatementCacheOnSqlite, an_ordinal_after_a_column_named_by_a_keyword_stays_a_position)
+{
+    database.run({
+        QStringLiteral("CREATE TABLE t (id integer, offset integer, flag char(1), window integer, \"limit\" integer)"),
+        QStringLiteral("INSERT INTO t VALUES (1, 0, 'a', 5, 7)"),
+        QStringLiteral("INSERT INTO t VALUES (2, 0, 'b', 5, 7)"),
+        QStringLiteral("INSERT INTO t VALUES (3, 1, 'a', 6, 8)"),
+        QStringLiteral("INSERT INTO t VALUES (4, 1, 'b', 6, 8)"),
+    });
+    const struct {
+        const char* sql;
+        const char* rows;  // a line per row, the values apart by "|"
+    } cases[] = {
+        {"SELECT offset, flag, count(*) FROM t GROUP BY offset, 2", "0|a|1\n0|b|1\n1|a|1\n1|b|1\n"},
+        {"SELECT id FROM t ORDER BY offset, 1 DESC", "2\n1\n4\n3\n"},
+        {"SELECT window, flag, count(*) FROM t GROUP BY window, 2", "5|a|1\n5|b|1\n6|a|1\n6|b|1\n"},
+        {"SELECT id FROM t ORDER BY window, 1 DESC", "2\n1\n4\n3\n"},
+        {"SELECT id FROM t ORDER BY t.offset, 1 DESC LIMIT 3", "2\n1\n4\n"},
+        // Names SQLite takes in brackets and backquotes too, keywords or not.
+        {"SELECT id FROM t ORDER BY [window], 1 DESC", "2\n1\n4\n3\n"},
+        {"SELECT id FROM t ORDER BY [limit], 1 DESC", "2\n1\n4\n3\n"},
+        {"SELECT `offset`, flag, count(*) FROM t GROUP BY `offset`, 2 HAVING count(*) > 0", "0|a|1\n0|b|1\n1|a|1\n1|b|1\n"},
+        // And the keywords themselves.
+        {"SELECT flag, sum(offset) OVER w FROM t GROUP BY flag, offset WINDOW w AS (PARTITION BY flag) ORDER BY 1, 2",
+         "a|1\na|1\nb|1\nb|1\n"},
+        {"SELECT id FROM t ORDER BY id LIMIT 2 OFFSET 1", "2\n3\n"},
+    };
+    for (const auto& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        const std::string expected = testsupport::QueryText(*uncached, sql);
+        EXPECT_EQ(expected, c.rows) << c.sql;
+        for (int run = 0; run < 2; ++run)  // prepared, then kept
+            EXPECT_EQ(testsupport::QueryText(*cached, sql), expected) << c.sql;
+    }
+}
+
+// A select in FROM names its columns by the text of its select list, as the
+// outer select does: a literal there taken out as a value would rename the
+// column the statement around it reads.
+TEST_F(StatementCacheOnSqlite, the_literals_of_a_select_list_in_from_stay_in_the_text_and_name_its_columns)
+{
+    const char* queries[] = {
+        "SELECT * FROM (SELECT cert_id, 'fixed', 7, visits + 1 FROM reader WHERE cert_id = 'R1') s",
+        "SELECT s.* FROM reader r, (SELECT 'x', -2 FROM lend_lst WHERE prop_no = 'P1') s WHERE r.cert_id = 'R1'",
+        "SELECT * FROM reader r JOIN (SELECT cert_id_f, 'P' || prop_no FROM lend_lst WHERE prop_no <> 'P2') l "
+        "ON l.cert_id_f = r.cert_id ORDER BY 1",
+        "SELECT * FROM (SELECT 'a', 1 FROM reader WHERE cert_id = 'R1' UNION ALL SELECT 'b', 2 FROM reader "
+        "WHERE cert_id = 'R2') s ORDER BY 2",
+        // IS DISTINCT FROM does not end the select list.
+        "SELECT * FROM (SELECT cert_id, visits IS DISTINCT FROM 3, 'x' FROM reader WHERE cert_id = 'R1') s",
+    };
+    for (const char* query : queries) {
+        const QString sql = QString::fromUtf8(query);
+        const db::Rowset expected = uncached->Query(sql);
+        for (int run = 0; run < 2; ++run)  // prepared, then kept
+            EXPECT_EQ(written(cached->Query(sql)), written(expected)) << query;
+    }
+    // Its values elsewhere are values still.
+    const int before = sqlite(*cached).CachedStatementCount();
+    for (int i = 1; i <= 3; ++i) {
+        const db::Rowset rows =
+            cached->Query(QStringLiteral("SELECT * FROM (SELECT cert_id, 'fixed' FROM reader WHERE cert_id = 'R%1') s").arg(i));
+        ASSERT_EQ(rows.rowCount, 1) << i;
+        EXPECT_EQ(rows.value(0, 0), Variant(QStringLiteral("R%1").arg(i)));
+    }
+    EXPECT_EQ(sqlite(*cached).CachedStatementCount(), before + 1);
+}
+
+// Statements drawn at random over a table whose columns are named by SQL's
+// keywords and whose rows hold what a literal can hide (quotes, comment
+// marks, negative and decimal numbers, blobs, NULLs). A statement's shape
+// comes from one generator and its values from another, so that the two
+// statements drawn from one shape differ only in their values and share a
+// kept statement wherever the values are taken out of the text.
+class KeywordStatements {
+public:
+    KeywordStatements(std::uint32_t shapeSeed, std::uint32_t valueSeed) : m_shape(shapeSeed), m_value(valueSeed) {}
+
+    static QStringList schema()
+    {
+        QStringList statements = {
+            QStringLiteral("CREATE TABLE kw (id integer PRIMARY KEY, offset integer, window varchar(30), \"limit\" numeric(8,2), "
+                           "\"order\" varchar(30), \"group\" integer, \"select\" varchar(30), rows integer, data blob, \"key limit\" integer)"),
+            // Comparisons with "order" keep their values in the text.
+            QStringLiteral("CREATE INDEX kw_order_idx ON kw (offset) WHERE \"order\" < 'm'"),
+        };
+        const char* rows[] = {
+            "1, 0, 'a', 2.5, 'it''s', 1, '-- not a comment', 3, x'00ff', 1",
+            "2, 0, 'b', -1.5, 'a''''b', 1, '/* nor this */', NULL, x'41', 2",
+            "3, 1, 'a', 0.25, '50%_off', 2, 'back\\slash', -2, NULL, 1",
+            "4, 1, 'b', 10, NULL, 2, '王五', 0, x'0041', 2",
+            "5, -3, '-- x', NULL, 'm', 3, 'x''41''', 7, x'00ff', NULL",
+            "6, 2, '/* y */', -0.5, 'z', NULL, 'it''s', 3, x'00', -1",
+            "7, NULL, 'it''s', 2.5, '''', 3, NULL, -2, x'7f', 1",
+            "8, 2, NULL, 100, 'a%b', -1, '%', 1, NULL, 2",
+            "9, 7, 'a', 0, 'order', 0, 'select', 7, x'41', 3",
+        };
+        for (const char* row : rows)
+            statements.append(QStringLiteral("INSERT INTO kw VALUES (%1)").arg(QString::fromUtf8(row)));
+        return statements;
+    }
+
+    // A select, or now and then a change to the table.
+    QString next()
+    {
+        m_alias = QStringLiteral("k");
+        switch (pick(10)) {
+        case 0:
+        case 1:
+        case 2:
+            return grouped();
+        case 3:
+            return compound();
+        case 4:
+            return derived();
+        case 5:
+            return change();
+        default:
+            return plain();
+        }
+    }
+
+    static bool isChange(const QString& sql) { return !sql.startsWith(QLatin1String("SELECT")); }
+
+private:
+    enum class Type { Integer, Text, Decimal, Blob };
+    struct ColumnDef {
+        Type type;
+        std::vector<const char*> forms;  // the first as the table declares it; %1: the table's alias
+    };
+
+    static const std::vector<ColumnDef>& columns()
+    {
+        static const std::vector<ColumnDef> all = {
+            {Type::Integer, {"id", "%1.id", "\"id\""}},
+            // The names SQLite reads as keywords elsewhere most of all bare.
+            {Type::Integer, {"offset", "OFFSET", "offset", "%1.offset", "\"offset\"", "`offset`", "[offset]", "%1.\"OFFSET\""}},
+            {Type::Text, {"window", "WINDOW", "window", "%1.window", "\"window\"", "[window]"}},
+            {Type::Decimal, {"\"limit\"", "%1.\"limit\"", "[limit]", "`limit`"}},
+            {Type::Text, {"\"order\"", "%1.\"order\"", "[order]"}},
+            {Type::Integer, {"\"group\"", "%1.\"group\"", "`group`"}},
+            {Type::Text, {"\"select\"", "%1.\"select\""}},
+            {Type::Integer, {"rows", "%1.rows"}},
+            {Type::Integer, {"\"key limit\"", "[key limit]", "`key limit`", "%1.[key limit]"}},
+            {Type::Blob, {"data", "%1.data"}},
+        };
+        return all;
+    }
+
+    size_t pick(size_t n) { return m_shape() % n; }
+    bool chance(int percent) { return static_cast<int>(m_shape() % 100) < percent; }
+    size_t pickValue(size_t n) { return m_value() % n; }
+
+    const ColumnDef& column(bool comparable = false)
+    {
+        if (chance(30))
+            return columns()[1 + pick(2)];  // offset or window
+        for (;;) {
+            const ColumnDef& c = columns()[pick(columns().size())];
+            if (!comparable || c.type != Type::Blob || chance(30))
+                return c;
+        }
+    }
+    QString ref(const ColumnDef& c) { return ref(c, m_alias); }
+    QString ref(const ColumnDef& c, const QString& alias)
+    {
+        return QString::fromUtf8(c.forms[pick(c.forms.size())]).replace(QLatin1String("%1"), alias);
+    }
+
+    static QString quoted(const QString& text) { return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\''; }
+
+    QString literal(Type type)
+    {
+        static const char* texts[] = {"a", "b", "it's", "a''b", "-- x", "/* y */", "50%_off", "back\\slash", "王五", "m",
+                                      "x'41'", "'", "", "order", "select", "1", "-3", "2.5", "z"};
+        static const char* numbers[] = {"0", "1", "2", "3", "7", "-1", "-3", "-2", "2.5", "-0.5", "0.25", "10", "100", "007",
+                                        "-1.5", "1e1", "'2'", "'-3'"};
+        static const char* blobs[] = {"x'00ff'", "x'41'", "X'0041'", "x'00'", "'A'"};
+        switch (type) {
+        case Type::Text:
+            // Now and then a number where a text is compared.
+            return pickValue(8) == 0 ? QString::fromUtf8(numbers[pickValue(std::size(numbers))])
+                                     : quoted(QString::fromUtf8(texts[pickValue(std::size(texts))]));
+        case Type::Blob:
+            return QString::fromUtf8(blobs[pickValue(std::size(blobs))]);
+        case Type::Integer:
+        case Type::Decimal:
+            break;
+        }
+        return QString::fromUtf8(numbers[pickValue(std::size(numbers))]);
+    }
+
+    QString comparison()
+    {
+        static const char* operators[] = {"=", "<>", "<", "<=", ">", ">=", "!=", "=="};
+        const ColumnDef& c = column(true);
+        const QString op = QString::fromUtf8(operators[pick(std::size(operators))]);
+        return chance(30) ? literal(c.type) + u' ' + op + u' ' + ref(c) : ref(c) + u' ' + op + u' ' + literal(c.type);
+    }
+
+    QString condition(int depth = 0)
+    {
+        const ColumnDef& c = column(true);
+        switch (pick(depth < 2 ? 12 : 9)) {
+        case 0:
+        case 1:
+            return comparison();
+        case 2: {
+            QStringList list;
+            for (size_t n = 1 + pick(3); n > 0; --n)
+                list.append(literal(c.type));
+            return QStringLiteral("%1 %2IN (%3)").arg(ref(c), chance(25) ? QStringLiteral("NOT ") : QString(), list.join(u", "));
+        }
+        case 3:
+            return QStringLiteral("%1 %2BETWEEN %3 AND %4")
+                .arg(ref(c), chance(20) ? QStringLiteral("NOT ") : QString(), literal(c.type), literal(c.type));
+        case 4: {
+            static const char* patterns[] = {"%''%", "50\\%%", "%--%", "/*%", "%\\_%", "王%", "a%", "%", "\\\\%", "x''4%"};
+            const ColumnDef& text = columns()[chance(50) ? 2 : (chance(50) ? 4 : 6)];
+            return QStringLiteral("%1 LIKE '%2' ESCAPE '\\'")
+                .arg(ref(text), QString::fromUtf8(patterns[pickValue(std::size(patterns))]));
+        }
+        case 5:
+            return QStringLiteral("%1 IS %2NULL").arg(ref(c), chance(50) ? QStringLiteral("NOT ") : QString());
+        case 6:
+            return QStringLiteral("CASE WHEN %1 THEN %2 WHEN %3 IS NULL THEN %4 ELSE %5 END = %6")
+                .arg(comparison(), literal(Type::Text), ref(c), literal(Type::Text), literal(Type::Text), literal(Type::Text));
+        case 7: {
+            const ColumnDef& n = columns()[pick(2) ? 1 : 5];
+            return QStringLiteral("%1 %2 %3 > %4").arg(ref(n), chance(50) ? QStringLiteral("+") : QStringLiteral("-"),
+                                                      literal(Type::Integer), literal(Type::Integer));
+        }
+        case 8:
+            return chance(50) ? QStringLiteral("%1 || %2 = %3").arg(ref(columns()[2]), literal(Type::Text), literal(Type::Text))
+                              : QStringLiteral("%1 IS %2DISTINCT FROM %3")
+                                    .arg(ref(c), chance(50) ? QStringLiteral("NOT ") : QString(), literal(c.type));
+        case 9:
+            return QStringLiteral("(%1 OR %2)").arg(condition(depth + 1), condition(depth + 1));
+        case 10:
+            return QStringLiteral("%1 IN (SELECT %2 FROM kw i WHERE %3)").arg(ref(c), ref(c, QStringLiteral("i")), [&] {
+                const ColumnDef& inner = column(true);
+                return ref(inner, QStringLiteral("i")) + QStringLiteral(" <> ") + literal(inner.type);
+            }());
+        default:
+            return QStringLiteral("NOT (%1)").arg(condition(depth + 1));
+        }
+    }
+
+    QString where()
+    {
+        QStringList conditions;
+        for (size_t n = pick(4); n > 0; --n)
+            conditions.append(condition());
+        if (conditions.isEmpty())
+            return {};
+        return QStringLiteral(" WHERE ") + conditions.join(chance(70) ? QStringLiteral(" AND ") : QStringLiteral(" OR "));
+    }
+
+    QString direction()
+    {
+        static const char* directions[] = {"", "", " ASC", " DESC", " DESC NULLS LAST", " NULLS FIRST"};
+        return QString::fromUtf8(directions[pick(std::size(directions))]);
+    }
+
+    QString limit()
+    {
+        switch (pick(6)) {
+        case 0:
+            return QStringLiteral(" LIMIT %1").arg(pickValue(6));
+        case 1:
+            return QStringLiteral(" LIMIT %1 OFFSET %2").arg(pickValue(6)).arg(pickValue(4));
+        case 2:
+            return QStringLiteral(" LIMIT %1, %2").arg(pickValue(4)).arg(pickValue(6));
+        default:
+            return {};
+        }
+    }
+
+    // Columns and an ordering by them that ends with the key: the rows'
+    // order is the same from any plan.
+    QString plain()
+    {
+        QStringList items;
+        for (size_t n = 1 + pick(3); n > 0; --n) {
+            const size_t c = pick(columns().size());
+            items.append(chance(15) ? QStringLiteral("%1 + %2").arg(ref(columns()[1]), literal(Type::Integer)) : ref(columns()[c]));
+        }
+        if (chance(15))
+            items.append(literal(Type::Text));
+        if (chance(10))
+            items.append(QStringLiteral("%1 IS DISTINCT FROM %2").arg(ref(columns()[1]), literal(Type::Integer)));
+        QStringList order;
+        for (size_t n = pick(3); n > 0; --n) {
+            if (chance(50))
+                order.append(QString::number(1 + pick(static_cast<size_t>(items.size()))) + direction());
+            else
+                order.append(ref(column()) + direction());
+        }
+        order.append(chance(50) ? QStringLiteral("k.id") : QStringLiteral("id DESC"));
+        return QStringLiteral("SELECT %1 FROM kw k%2 ORDER BY %3%4").arg(items.join(u", "), where(), order.join(u", "), limit());
+    }
+
+    // Grouped by names and positions in any mixture, each group one row, and
+    // ordered by every group column.
+    QString grouped()
+    {
+        QStringList items;
+        QStringList groups;
+        QStringList order;
+        std::vector<size_t> taken;
+        for (size_t n = 1 + pick(3); n > 0; --n) {
+            const size_t c = chance(40) ? 1 + pick(2) : pick(columns().size() - 1);  // offset or window; no blob
+            if (std::find(taken.begin(), taken.end(), c) != taken.end())
+                continue;
+            taken.push_back(c);
+            const ColumnDef& def = columns()[c];
+            const QString name = ref(def);
+            items.append(name);
+            const QString position = QString::number(items.size());
+            groups.append(chance(50) ? position : ref(def));
+            order.append((chance(50) ? position : ref(def)) + direction());
+        }
+        // Names and positions in any order: a position after a name most of all.
+        std::vector<size_t> places(static_cast<size_t>(groups.size()));
+        std::iota(places.begin(), places.end(), 0);
+        std::shuffle(places.begin(), places.end(), m_shape);
+        QStringList shuffledGroups;
+        for (size_t p : places)
+            shuffledGroups.append(groups[static_cast<qsizetype>(p)]);
+        items.append(QStringLiteral("count(*)"));
+        items.append(QStringLiteral("sum(%1)").arg(ref(columns()[pick(2) ? 3 : 1])));
+        const QString having = chance(40) ? QStringLiteral(" HAVING count(*) >= %1").arg(literal(Type::Integer)) : QString();
+        return QStringLiteral("SELECT %1 FROM kw k%2 GROUP BY %3%4 ORDER BY %5%6")
+            .arg(items.join(u", "), where(), shuffledGroups.join(u", "), having, order.join(u", "), limit());
+    }
+
+    QString compound()
+    {
+        const ColumnDef& c = column();
+        static const char* operators[] = {"UNION", "UNION ALL", "EXCEPT", "INTERSECT"};
+        return QStringLiteral("SELECT %1 FROM kw k%2 %3 SELECT %4 FROM kw k%5 ORDER BY 1%6")
+            .arg(ref(c), where(), QString::fromUtf8(operators[pick(std::size(operators))]), ref(c), where(), direction());
+    }
+
+    // A select in FROM whose literals name its columns for the select around it.
+    QString derived()
+    {
+        const ColumnDef& c = column();
+        return QStringLiteral("SELECT * FROM (SELECT k.id, %1, %2, %3 AS v FROM kw k%4) s ORDER BY %5")
+            .arg(ref(c), literal(Type::Text), literal(Type::Integer), where(), chance(50) ? QStringLiteral("1") : QStringLiteral("s.id"));
+    }
+
+    QString change()
+    {
+        m_alias = QStringLiteral("kw");
+        switch (pick(3)) {
+        case 0: {
+            const ColumnDef& c = column(true);
+            // The column set is named without the table's name.
+            return QStringLiteral("UPDATE kw SET %1 = %2, offset = offset + %3%4")
+                .arg(QString::fromUtf8(c.forms.front()), literal(c.type), literal(Type::Integer), where());
+        }
+        case 1:
+            return QStringLiteral("DELETE FROM kw%1").arg(where());
+        default:
+            return QStringLiteral("INSERT INTO kw (id, offset, window, \"limit\", \"order\", \"group\", \"select\", rows, data, "
+                                  "[key limit]) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)")
+                .arg(QString::number(100 + pickValue(1000)), literal(Type::Integer), literal(Type::Text), literal(Type::Decimal),
+                     literal(Type::Text), literal(Type::Integer), literal(Type::Text), literal(Type::Integer), literal(Type::Blob))
+                .arg(literal(Type::Integer));
+        }
+    }
+
+    std::mt19937 m_shape;
+    std::mt19937 m_value;
+    QString m_alias;
+};
+
+// Each shape drawn twice with other values; each statement runs through the
+// kept statements twice, the second after the other values were bound to the
+// same kept statement, and reads, changes and fails as without them.
+TEST_F(StatementCacheOnSqlite, generated_statements_over_keyword_columns_read_and_change_as_without_kept_statements)
+{
+    database.run(KeywordStatements::schema());
+    auto outcome = [&](db::Connection& connection, const QString& sql, bool change) {
+        if (!change) {
+            db::Rowset rows;
+            const std::string error = written(failureIfAny([&] { rows = connection.Query(sql); }));
+            return error + " " + written(rows);
+        }
+        qint64 affected = -1;
+        connection.Begin();
+        const std::string error = written(failureIfAny([&] { affected = connection.Execute(sql); }));
+        const std::string after = written(connection.Query(QStringLiteral("SELECT * FROM kw ORDER BY id")));
+        connection.Rollback();
+        return error + " " + std::to_string(affected) + " " + after;
+    };
+    int statements = 0;
+    int failed = 0;
+    int differing = 0;
+    for (std::uint32_t shape = 1; shape <= 1500; ++shape) {
+        KeywordStatements first(shape, shape * 2);
+        KeywordStatements second(shape, shape * 2 + 1);
+        const QString sql[2] = {first.next(), second.next()};
+        std::string expected[2];
+        for (int i = 0; i < 2; ++i) {
+            expected[i] = outcome(*uncached, sql[i], KeywordStatements::isChange(sql[i]));
+            failed += expected[i].rfind("ok ", 0) != 0;
+            ++statements;
+        }
+        for (int i : {0, 1, 0, 1}) {
+            const std::string got = outcome(*cached, sql[i], KeywordStatements::isChange(sql[i]));
+            if (got != expected[i] && ++differing <= 20)
+                ADD_FAILURE() << sql[i].toStdString() << "\n  kept:    " << got << "\n  without: " << expected[i];
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    // Nearly all of them run: what SQLite refuses is no test of the cache.
+    EXPECT_LT(failed, statements / 20);
+    EXPECT_EQ(sqlite(*cached).CachedStatementCount(), db::SqliteConnection::kDefaultStatementCacheSize);
 }
 
 TEST_F(StatementCacheOnSqlite, a_changed_or_replaced_table_is_never_read_through_a_stale_statement)
