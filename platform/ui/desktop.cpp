@@ -2,6 +2,7 @@
 
 #include "platform/ui/messageseam.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
@@ -25,6 +26,23 @@ void TellNoBrowser(const QString& address)
                  .icon = MessageIcon::Warning});
 }
 
+// The opener, watched while it runs. Qt ends the program a QProcess still
+// runs when the QProcess is deleted, and the opener may run as long as the
+// browser it started (on some desktops it is the browser, which the worker
+// still reads after closing the client): the watch the application object
+// deletes at the program's end lets it go instead.
+class OpenerWatch final : public QProcess {
+public:
+    using QProcess::QProcess;
+    OpenerWatch(const OpenerWatch&) = delete;
+    OpenerWatch& operator=(const OpenerWatch&) = delete;
+    ~OpenerWatch() override
+    {
+        if (state() != NotRunning)
+            setProcessState(NotRunning);
+    }
+};
+
 // Opens the address through the desktop's opener, xdg-open, watched without
 // waiting for it: it may keep running as long as the browser it started.
 // One that ends in failure (no browser behind it, or none that took the
@@ -41,9 +59,9 @@ bool OpenWatched(const QString& address, std::function<void()> failed)
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         return QDesktopServices::openUrl(url);
-    // Never deleted while it runs: a QProcess deleted then would kill the
-    // opener, and with it, on some desktops, the browser the worker reads.
-    auto* process = new QProcess;
+    // Owned by the application object, so that a watch whose opener outlives
+    // the program is freed with it.
+    auto* process = new OpenerWatch(QCoreApplication::instance());
     process->setProgram(opener);
     process->setArguments({url.toString(QUrl::FullyEncoded)});
     process->setStandardInputFile(QProcess::nullDevice());

@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QList>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace testsupport {
@@ -32,7 +34,8 @@ public:
                 script.write("#!/bin/sh\nPATH=/usr/bin:/bin\necho \"$1\" >> '" + opened.toUtf8() + "'\n");
                 if (kind == Kind::KeepsRunning)
                     script.write("while [ -d '" + m_folder.path().toUtf8() + "' ] && [ ! -e '" + go.toUtf8() +
-                                 "' ]; do sleep 0.05; done\nexit 0\n");
+                                 "' ]; do sleep 0.05; done\n[ -d '" + m_folder.path().toUtf8() + "' ] && : > '" +
+                                 m_folder.filePath(QStringLiteral("ended")).toUtf8() + "'\nexit 0\n");
                 else
                     script.write("exit 3\n");
                 script.close();
@@ -68,6 +71,32 @@ public:
         QFile go(m_folder.filePath(QStringLiteral("go")));
         if (go.open(QIODevice::WriteOnly))
             go.close();
+    }
+    // Waits until an opener that keeps running has run to its own end after
+    // letGo (one killed before never gets there); false when it has not by
+    // the deadline (a guard).
+    bool waitEnded(int milliseconds = 20000) const
+    {
+        const QDeadlineTimer deadline(milliseconds);
+        while (!QFile::exists(m_folder.filePath(QStringLiteral("ended")))) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return true;
+    }
+    // The client's watches on this opener: each one started and not yet
+    // freed.
+    QList<QProcess*> watches() const
+    {
+        QList<QProcess*> found;
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            for (QProcess* process : application->findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+                if (process->program() == m_folder.filePath(QStringLiteral("xdg-open")))
+                    found << process;
+            }
+        }
+        return found;
     }
 
 private:
