@@ -3,8 +3,9 @@
 // The desktop's opener as a test sets it up, with the client's own opening
 // in use (the desktop handler put aside): an xdg-open that ends in failure
 // (no browser behind it), one that keeps running until it is let go (as it
-// may while the browser it started runs), or none at all, and no browser
-// besides. PATH holds only the opener's folder while it stands.
+// may while the browser it started runs), one that keeps running and then
+// ends in failure when let go, or none at all, and no browser besides. PATH
+// holds only the opener's folder while it stands.
 
 #include "platform/ui/desktop.h"
 #include "platform/ui/scriptedmessages.h"
@@ -20,7 +21,7 @@ namespace testsupport {
 
 class DesktopOpener {
 public:
-    enum class Kind { Failing, KeepsRunning, None };
+    enum class Kind { Failing, KeepsRunning, FailsWhenLetGo, None };
 
     explicit DesktopOpener(Kind kind)
         : m_path(qgetenv("PATH")), m_browser(qgetenv("BROWSER")), m_defaultBrowser(qgetenv("DEFAULT_BROWSER")),
@@ -32,12 +33,11 @@ public:
             QFile script(m_folder.filePath(QStringLiteral("xdg-open")));
             if (script.open(QIODevice::WriteOnly)) {
                 script.write("#!/bin/sh\nPATH=/usr/bin:/bin\necho \"$1\" >> '" + opened.toUtf8() + "'\n");
-                if (kind == Kind::KeepsRunning)
+                if (kind != Kind::Failing)
                     script.write("while [ -d '" + m_folder.path().toUtf8() + "' ] && [ ! -e '" + go.toUtf8() +
                                  "' ]; do sleep 0.05; done\n[ -d '" + m_folder.path().toUtf8() + "' ] && : > '" +
-                                 m_folder.filePath(QStringLiteral("ended")).toUtf8() + "'\nexit 0\n");
-                else
-                    script.write("exit 3\n");
+                                 m_folder.filePath(QStringLiteral("ended")).toUtf8() + "'\n");
+                script.write(kind == Kind::KeepsRunning ? "exit 0\n" : "exit 3\n");
                 script.close();
                 script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             }
@@ -65,7 +65,8 @@ public:
             return {};
         return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
-    // Ends an opener that keeps running, as a closed browser ends it.
+    // Ends an opener that keeps running, as a closed browser ends it (or
+    // the failure behind one that fails when let go).
     void letGo()
     {
         QFile go(m_folder.filePath(QStringLiteral("go")));
@@ -86,7 +87,7 @@ public:
         return true;
     }
     // The client's watches on this opener: each one started and not yet
-    // freed.
+    // freed. An opener's end has been heard once its watch is gone.
     QList<QProcess*> watches() const
     {
         QList<QProcess*> found;
@@ -97,6 +98,19 @@ public:
             }
         }
         return found;
+    }
+    // Runs events until the client has heard every opener it started here
+    // end; false when it has not by the deadline (a guard).
+    bool waitHeard(int milliseconds = 20000) const
+    {
+        const QDeadlineTimer deadline(milliseconds);
+        while (!watches().isEmpty()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return true;
     }
 
 private:
