@@ -10,6 +10,9 @@
 #include "platform/ui/messageseam.h"
 #include "platform/ui/twips.h"
 
+#include <memory>
+#include <optional>
+
 namespace {
 
 // The window's inner size as designed, in twips.
@@ -20,6 +23,14 @@ constexpr int kFeedbackInnerHeight = 7500;
 constexpr int kBrowseTop = 330;
 constexpr int kFeedbackWidthAllowance = 90;
 constexpr int kFeedbackHeightAllowance = 720;
+
+void TellFormNotShown(const QString& reason)
+{
+    ui::showMessage({.code = {},
+                     .title = QStringLiteral("提示"),
+                     .text = QStringLiteral("无法显示反馈页面！\n%1").arg(reason),
+                     .icon = ui::MessageIcon::Warning});
+}
 
 }  // namespace
 
@@ -82,16 +93,28 @@ void frmFeedbackManager::tbToolbar_ButtonClick(const QString& key)
         return;
     const QString address = server + page;
     // The pages are forms the worker fills in: the desktop's browser can, the
-    // pane shows them as far as it renders them.
-    const bool inDesktop = ui::OpenUrl(address);
-    if (wbBrowse->Navigate(address) || inDesktop)
-        return;
-    // Neither could show the form: the worker would otherwise wait for a page
-    // that never comes.
-    ui::showMessage({.code = {},
-                     .title = QStringLiteral("提示"),
-                     .text = QStringLiteral("无法显示反馈页面！\n%1").arg(wbBrowse->LastError()),
-                     .icon = ui::MessageIcon::Warning});
+    // pane shows them as far as it renders them. When neither shows the form
+    // the worker is told, or he would wait for a page that never comes. The
+    // desktop's opener may end in failure after the pane has answered, or
+    // while the pane still fetches the page: whichever answers last tells.
+    struct Showing {
+        bool desktopFailed = false;
+        std::optional<bool> paneShown;  // none while the pane fetches
+        QString paneError;
+    };
+    const auto showing = std::make_shared<Showing>();
+    const auto tellWhenNeitherShows = [showing] {
+        if (showing->desktopFailed && showing->paneShown == false)
+            TellFormNotShown(showing->paneError);
+    };
+    if (!ui::OpenUrl(address, [showing, tellWhenNeitherShows] {
+            showing->desktopFailed = true;
+            tellWhenNeitherShows();
+        }))
+        showing->desktopFailed = true;
+    showing->paneShown = wbBrowse->Navigate(address);
+    showing->paneError = wbBrowse->LastError();
+    tellWhenNeitherShows();
 }
 
 void frmFeedbackManager::resizeEvent(QResizeEvent* event)

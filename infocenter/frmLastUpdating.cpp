@@ -263,7 +263,9 @@ void frmLastUpdating::mnnViewInExplorer_Click()
         return;
     // One file address, whatever blanks the path holds; the desktop opens it
     // with the program it associates with the document, and nothing waits.
-    ui::OpenUrl(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    // An opener that opens nothing is told with the path, or the worker
+    // waits for a document that never comes.
+    ui::OpenUrlOrTell(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
 }
 
 // ---- Keys and the grid's mouse ------------------------------------------------

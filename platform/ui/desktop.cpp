@@ -2,7 +2,9 @@
 
 #include "platform/ui/messageseam.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -19,19 +21,39 @@ DesktopHandler& installed()
 
 void TellNoBrowser(const QString& address)
 {
+    // A file's address, escaped, reads as nothing the worker recognises; a
+    // browser takes its path as well.
+    const QUrl url(address, QUrl::StrictMode);
+    const QString shown = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : address;
     showMessage({.code = {},
                  .title = QStringLiteral("提示"),
-                 .text = QStringLiteral("无法启动浏览器。请在浏览器中打开以下地址：\n%1").arg(address),
+                 .text = QStringLiteral("无法启动浏览器。请在浏览器中打开以下地址：\n%1").arg(shown),
                  .icon = MessageIcon::Warning});
 }
 
-// Opens the address through the desktop's opener, xdg-open, watched without
-// waiting for it: it may keep running as long as the browser it started.
-// One that ends in failure (no browser behind it, or none that took the
-// address) opened nothing, and failed runs then, from the event loop. False
-// when the opener could not be started. Without xdg-open, Qt looks for a
-// browser itself and says only whether it started one.
-bool OpenWatched(const QString& address, std::function<void()> failed)
+// The opener, watched while it runs. Qt ends the program a QProcess still
+// runs when the QProcess is deleted, and the opener may run as long as the
+// browser it started (on some desktops it is the browser, which the worker
+// still reads after closing the client): the watch the application object
+// deletes at the program's end lets it go instead.
+class OpenerWatch final : public QProcess {
+public:
+    using QProcess::QProcess;
+    OpenerWatch(const OpenerWatch&) = delete;
+    OpenerWatch& operator=(const OpenerWatch&) = delete;
+    ~OpenerWatch() override
+    {
+        if (state() != NotRunning)
+            setProcessState(NotRunning);
+    }
+};
+
+}  // namespace
+
+// Through the desktop's opener, xdg-open: it ends in failure when no browser
+// is behind it, or none that took the address. Without xdg-open, Qt looks
+// for a browser itself and says only whether it started one.
+bool OpenUrl(const QString& address, std::function<void()> failed)
 {
     if (installed())
         return installed()({DesktopRequest::Kind::OpenUrl, address, {}, {}});
@@ -41,9 +63,9 @@ bool OpenWatched(const QString& address, std::function<void()> failed)
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         return QDesktopServices::openUrl(url);
-    // Never deleted while it runs: a QProcess deleted then would kill the
-    // opener, and with it, on some desktops, the browser the worker reads.
-    auto* process = new QProcess;
+    // Owned by the application object, so that a watch whose opener outlives
+    // the program is freed with it.
+    auto* process = new OpenerWatch(QCoreApplication::instance());
     process->setProgram(opener);
     process->setArguments({url.toString(QUrl::FullyEncoded)});
     process->setStandardInputFile(QProcess::nullDevice());
@@ -63,18 +85,11 @@ bool OpenWatched(const QString& address, std::function<void()> failed)
     return false;
 }
 
-}  // namespace
-
-bool OpenUrl(const QString& address)
-{
-    return OpenWatched(address, {});
-}
-
 bool OpenUrlOrTell(const QString& address)
 {
     // Otherwise the reason goes to the program's error output only, and the
     // worker waits for a page that never comes.
-    if (OpenWatched(address, [address] { TellNoBrowser(address); }))
+    if (OpenUrl(address, [address] { TellNoBrowser(address); }))
         return true;
     TellNoBrowser(address);
     return false;

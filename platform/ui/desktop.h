@@ -19,15 +19,18 @@ struct DesktopRequest {
 };
 
 // Opens the address with the desktop's handler (the default browser for
-// http and https), without waiting for the browser. False when the desktop
-// refused or no opener could be started.
-bool OpenUrl(const QString& address);
+// http and https, the program the desktop gives a local file's type),
+// without waiting for the browser. False when the desktop refused or no
+// opener could be started. An opener that started and then ends in failure
+// (xdg-open with no browser behind it) opened nothing either: failed runs
+// then, from the event loop. One that keeps running is not waited for, and
+// one still running when the program ends is left to run.
+bool OpenUrl(const QString& address, std::function<void()> failed);
 
 // Opens the address as OpenUrl does; when no browser could be started (none
 // is set up), tells the worker so in a box, with the address to open
-// himself, and returns false. An opener that started and then ends in
-// failure (xdg-open with no browser behind it) is told the same, once it
-// ends; one that keeps running is not waited for.
+// himself (a local file's as its path), and returns false. An opener that
+// started and then ends in failure is told the same, once it ends.
 bool OpenUrlOrTell(const QString& address);
 
 // Starts the program directly, never through a shell, and does not wait for

@@ -3,10 +3,14 @@
 #include "platform/ui/forms.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -199,11 +203,69 @@ void widenToTitle(QMessageBox& box)
                   grid->columnCount());
 }
 
+// The seam's box. Its text is selectable by mouse and keyboard whatever the
+// style: a style gives a box's text flags of its own when the box is made
+// and again at every change of style (Fusion lets the mouse select it, the
+// Windows style nothing). Ctrl+C copies what the worker selected of the
+// text, else the whole text, wherever the focus is in the box: as the
+// desktop's own boxes copy theirs, and so that what a box asks him to type
+// elsewhere (an address to open, a call number) never has to be typed from
+// the screen.
+class SeamMessageBox final : public QMessageBox {
+public:
+    SeamMessageBox()
+    {
+        makeTextSelectable();
+        // Once it has the focus, the label takes Ctrl+C itself, and copies
+        // nothing when nothing is selected.
+        if (QLabel* label = textLabel())
+            label->installEventFilter(this);
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QMessageBox::changeEvent(event);
+        if (event->type() == QEvent::StyleChange)
+            makeTextSelectable();
+    }
+
+    // What the focused button does not take comes up to the box.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Copy)) {
+            copyText();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            copyText();
+            return true;
+        }
+        return QMessageBox::eventFilter(watched, event);
+    }
+
+private:
+    QLabel* textLabel() const { return findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); }
+
+    void makeTextSelectable() { setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard); }
+
+    void copyText() const
+    {
+        const QLabel* label = textLabel();
+        QGuiApplication::clipboard()->setText(label && label->hasSelectedText() ? label->selectedText() : text());
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> buildMessageBox(const MessageRequest& request)
 {
-    auto box = std::make_unique<QMessageBox>();
+    std::unique_ptr<QMessageBox> box = std::make_unique<SeamMessageBox>();
     box->setWindowTitle(request.title);
     box->setTextFormat(Qt::PlainText);
     box->setText(displayText(request.text));

@@ -164,7 +164,8 @@ void BelongToOwner(QWidget& window);
 // application-modal, above the program's other windows and transient for its
 // owner (BelongToOwner), with the icon, the buttons under their Chinese
 // captions, the default button and the Escape button. The text is plain text,
-// never markup.
+// never markup, selectable by mouse and keyboard whatever the style; Ctrl+C
+// copies the selected part, else the whole text.
 std::unique_ptr<QMessageBox> buildMessageBox(const MessageRequest& request);
 // Qt's standard button for an answer.
 QMessageBox::StandardButton standardButtonOf(MessageAnswer answer);

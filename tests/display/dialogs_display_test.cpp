@@ -1,17 +1,24 @@
 // The program's boxes and Qt's file dialog on a real X server, as a worker
-// reads them: a message box wide enough for its whole title, and the open-file
-// dialog titled with the program's title when its caller gives none, its
-// type column in Chinese on the client folder.
+// reads them: a message box wide enough for its whole title, an address in a
+// box selected and copied, and the open-file dialog titled with the
+// program's title when its caller gives none, its type column in Chinese on
+// the client folder.
 
+#include "platform/ui/commandbar.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/messageseam.h"
 #include "shell/frmMain.h"
 #include "tests/display/demodesktop.h"
 #include "tests/display/onscreen.h"
+#include "tests/support/desktopopener.h"
+#include "tests/support/str.h"
 #include "tests/support/xdisplay.h"
 
 #include <QAbstractProxyModel>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QDialog>
 #include <QDateTime>
 #include <QDir>
@@ -25,14 +32,18 @@
 #include <QTreeView>
 #include <QMessageBox>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
+
+using testsupport::Str;
 
 class DialogsOnScreen : public displaytest::DemoDesktop {};
 
@@ -148,6 +159,82 @@ TEST_F(DialogsOnScreen, a_box_stands_for_the_main_window_and_comes_back_above_it
     EXPECT_TRUE(testsupport::WaitShowsItself(*box));
     displaytest::SaveShot(main(), QStringLiteral("box-above-main"));
     box->close();
+}
+
+// The box that asks the worker to open the cloud platform's address himself
+// (no browser could be started), on the screen as the seam shows it, in the
+// program's style and in the Windows style (which lets nothing select a
+// box's text by itself): the address whole on its line, Ctrl+C copies the
+// whole text, and a drag across the address and Ctrl+C put it on the
+// clipboard, escapes and checksum included.
+TEST_F(DialogsOnScreen, the_address_a_box_asks_the_worker_to_open_is_selected_by_a_drag_and_copied)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    ui::MessageRequest request;
+    {
+        testsupport::DesktopOpener none(testsupport::DesktopOpener::Kind::None);
+        const std::size_t before = messages.messages().size();
+        messages.queueAnswer(ui::MessageAnswer::Ok);
+        main().cmdBar->Item(QStringLiteral("mnuOnlineCloud")).Click();
+        ASSERT_EQ(messages.messages().size(), before + 1);
+        request = messages.messages().back();
+    }
+    const QString address = request.text.section(u'\n', 1);
+    ASSERT_TRUE(address.startsWith(QStringLiteral("http"))) << Str(request.text);
+    EXPECT_GE(address.size(), 80) << "the library's name, escaped, and the checksum";
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    const std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
+    ASSERT_NE(windows, nullptr);
+    for (QStyle* style : {static_cast<QStyle*>(nullptr), windows.get()}) {
+        SCOPED_TRACE(style ? "the Windows style" : "the program's style");
+        const auto box = ui::buildMessageBox(request);
+        if (style)
+            box->setStyle(style);
+        box->show();
+        ASSERT_TRUE(testsupport::WaitViewable(*box));
+        ASSERT_TRUE(testsupport::WaitShowsItself(*box)) << "the box is not drawn, or lies under another window";
+        displaytest::ExpectOnScreen(*box, QStringLiteral("提示"));
+        QWidget* focus = displaytest::ActivateAsWorker(*box);
+        ASSERT_NE(focus, nullptr);
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        // Every line of the text has room in the box: nothing of the address
+        // cut.
+        const QRect text = label->contentsRect();
+        const QMargins margins = label->contentsMargins();
+        const int textHeight = label->heightForWidth(label->width()) - margins.top() - margins.bottom();
+        EXPECT_LE(textHeight, text.height()) << "the text is cut at the box's bottom";
+        EXPECT_TRUE(testsupport::ScreenRect().contains(QRect(label->mapToGlobal(text.topLeft()), text.size())));
+
+        // Nothing selected yet: the whole text.
+        clipboard->clear();
+        QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(Str(clipboard->text()), Str(request.text));
+
+        // From the left of the address's line, past the text's end. The text
+        // stands in the middle of the label when the icon is taller.
+        int top = text.top();
+        if (label->alignment() & Qt::AlignVCenter)
+            top += std::max((text.height() - textHeight) / 2, 0);
+        const QPoint from(text.left(), top + label->fontMetrics().lineSpacing() * 3 / 2);
+        const QPoint to = text.bottomRight();
+        QTest::mousePress(label, Qt::LeftButton, {}, from);
+        QTest::mouseMove(label, (from + to) / 2);
+        QTest::mouseMove(label, to);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, to);
+        EXPECT_EQ(Str(label->selectedText()), Str(address));
+        focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_EQ(focus->window(), box.get());
+        clipboard->clear();
+        QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(Str(clipboard->text()), Str(address));
+        displaytest::Shot(*box, style ? QStringLiteral("cloud-address-selected-windows-style")
+                                      : QStringLiteral("cloud-address-selected"));
+        box->close();
+        ASSERT_TRUE(displaytest::WaitGone(box.get()));
+    }
 }
 
 // A modal window made without a parent, run by the desktop's seam, stands

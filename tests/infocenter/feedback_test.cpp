@@ -6,6 +6,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/twips.h"
 #include "tests/infocenter/clientfoldertest.h"
+#include "tests/support/desktopopener.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,6 +160,59 @@ TEST_F(FeedbackTest, a_form_neither_the_desktop_nor_the_pane_can_show_is_explain
             EXPECT_TRUE(text.contains(window->wbBrowse->LastError())) << Str(text);
         } else {
             EXPECT_EQ(messages.messages().size(), before);
+        }
+        window->Unload();
+    }
+}
+
+// The desktop's opener starts and then ends in failure (xdg-open with no
+// browser behind it), while the pane still fetches the form or after it has
+// answered: the form is explained as when no opener could be started, once
+// both have answered, and nothing is said while the opener runs.
+TEST_F(FeedbackTest, an_opener_that_ends_in_failure_counts_as_a_desktop_that_shows_nothing)
+{
+    struct Case {
+        const char* name;
+        bool paneShows;
+        bool openerEndsDuringFetch;
+    } cases[] = {
+        {"the pane shows nothing, the opener ends after it", false, false},
+        {"the pane shows nothing, the opener ends while it fetches", false, true},
+        {"the pane shows it, the opener ends after it", true, false},
+        {"the pane shows it, the opener ends while it fetches", true, true},
+    };
+    const QByteArray form = "/PlinketWebApp/ReportFeedback.aspx";
+    configure("[FEEDBACK]\r\nSERVER=" + server.url(QString()).toUtf8() + "\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::DesktopOpener opener(testsupport::DesktopOpener::Kind::FailsWhenLetGo);
+        if (!c.paneShows)
+            server.answer(form, {.status = 404, .reason = "Not Found"});
+        // The opener's end is heard before the server answers the pane.
+        QMetaObject::Connection duringFetch;
+        if (c.openerEndsDuringFetch)
+            duringFetch = QObject::connect(&server, &testsupport::ScriptedHttpServer::requestReceived, [&] {
+                opener.letGo();
+                EXPECT_TRUE(opener.waitHeard()) << "the opener's end was never heard";
+            });
+        const std::size_t before = messages.messages().size();
+        if (!c.paneShows)
+            messages.queueAnswer(ui::MessageAnswer::Ok);
+        frmFeedbackManager* window = open();
+        window->tbToolbar->Item(u"Send"_qs).Click();
+        QObject::disconnect(duringFetch);
+        if (!c.openerEndsDuringFetch) {
+            EXPECT_EQ(messages.messages().size(), before) << "told while the opener runs";
+            opener.letGo();
+            ASSERT_TRUE(opener.waitHeard()) << "the opener's end was never heard";
+        }
+        EXPECT_EQ(opener.opened(), QStringList{server.url(u"/PlinketWebApp/ReportFeedback.aspx?mode=1&uid=SYS&uname=SYS"_qs)});
+        EXPECT_EQ(window->wbBrowse->LastError().isEmpty(), c.paneShows);
+        if (c.paneShows) {
+            EXPECT_EQ(messages.messages().size(), before);
+        } else {
+            ASSERT_EQ(messages.messages().size(), before + 1);
+            EXPECT_EQ(Str(messages.messages().back().text), Str(u"无法显示反馈页面！\n"_qs + window->wbBrowse->LastError()));
         }
         window->Unload();
     }

@@ -7,6 +7,7 @@
 #include "core/appinfo.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/grid.h"
+#include "tests/support/desktopopener.h"
 #include "tests/support/str.h"
 #include "tests/support/windowtest.h"
 
@@ -332,6 +333,36 @@ TEST_F(ReleaseNotesViewer, an_items_document_opens_by_F5_or_the_menu_and_a_group
                   Str(QDir(folder).absoluteFilePath(QString::fromLatin1(c.document))));
     }
     ui::SetDesktopHandler(previous);
+}
+
+// No program opens the document: an opener that starts and then ends in
+// failure (xdg-open with nothing behind it), or none at all. The worker is
+// told, with the document's path as he would type it, not its escaped file
+// address.
+TEST_F(ReleaseNotesViewer, a_document_nothing_opens_is_told_with_its_path)
+{
+    Open(folder);
+    window->resize(900, 600);
+    const QString path = QDir::toNativeSeparators(QDir(folder).absoluteFilePath(QStringLiteral("a.xml")));
+    for (const auto kind : {testsupport::DesktopOpener::Kind::Failing, testsupport::DesktopOpener::Kind::None}) {
+        const bool failing = kind == testsupport::DesktopOpener::Kind::Failing;
+        SCOPED_TRACE(failing ? "an opener that fails" : "no opener");
+        testsupport::DesktopOpener opener(kind);
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, CellCentre(2, 2));
+        ASSERT_EQ(Str(grid().TextMatrix(grid().Row(), grid().Cols() - 1)), Str(QDir(folder).absoluteFilePath(u"a.xml"_qs)));
+        const std::size_t before = messages.messages().size();
+        messages.queueAnswer(ui::MessageAnswer::Ok);
+        QTest::keyClick(&grid(), Qt::Key_F5);
+        ASSERT_TRUE(testsupport::WaitForBoxes(messages, before + 1));
+        const ui::MessageRequest& box = messages.messages().back();
+        EXPECT_EQ(box.icon, ui::MessageIcon::Warning);
+        EXPECT_EQ(Str(box.text), Str(u"无法启动浏览器。请在浏览器中打开以下地址：\n"_qs + path));
+        if (failing) {
+            ASSERT_EQ(opener.opened().size(), 1);
+            EXPECT_EQ(Str(QUrl(opener.opened().front(), QUrl::StrictMode).toLocalFile()),
+                      Str(QDir(folder).absoluteFilePath(u"a.xml"_qs)));
+        }
+    }
 }
 
 TEST_F(ReleaseNotesViewer, only_the_flat_list_sorts_and_column_0_and_the_path_keep_their_places)

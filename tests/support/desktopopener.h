@@ -3,8 +3,9 @@
 // The desktop's opener as a test sets it up, with the client's own opening
 // in use (the desktop handler put aside): an xdg-open that ends in failure
 // (no browser behind it), one that keeps running until it is let go (as it
-// may while the browser it started runs), or none at all, and no browser
-// besides. PATH holds only the opener's folder while it stands.
+// may while the browser it started runs), one that keeps running and then
+// ends in failure when let go, or none at all, and no browser besides. PATH
+// holds only the opener's folder while it stands.
 
 #include "platform/ui/desktop.h"
 #include "platform/ui/scriptedmessages.h"
@@ -12,13 +13,15 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QList>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace testsupport {
 
 class DesktopOpener {
 public:
-    enum class Kind { Failing, KeepsRunning, None };
+    enum class Kind { Failing, KeepsRunning, FailsWhenLetGo, None };
 
     explicit DesktopOpener(Kind kind)
         : m_path(qgetenv("PATH")), m_browser(qgetenv("BROWSER")), m_defaultBrowser(qgetenv("DEFAULT_BROWSER")),
@@ -30,11 +33,11 @@ public:
             QFile script(m_folder.filePath(QStringLiteral("xdg-open")));
             if (script.open(QIODevice::WriteOnly)) {
                 script.write("#!/bin/sh\nPATH=/usr/bin:/bin\necho \"$1\" >> '" + opened.toUtf8() + "'\n");
-                if (kind == Kind::KeepsRunning)
+                if (kind != Kind::Failing)
                     script.write("while [ -d '" + m_folder.path().toUtf8() + "' ] && [ ! -e '" + go.toUtf8() +
-                                 "' ]; do sleep 0.05; done\nexit 0\n");
-                else
-                    script.write("exit 3\n");
+                                 "' ]; do sleep 0.05; done\n[ -d '" + m_folder.path().toUtf8() + "' ] && : > '" +
+                                 m_folder.filePath(QStringLiteral("ended")).toUtf8() + "'\n");
+                script.write(kind == Kind::KeepsRunning ? "exit 0\n" : "exit 3\n");
                 script.close();
                 script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             }
@@ -62,12 +65,52 @@ public:
             return {};
         return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
-    // Ends an opener that keeps running, as a closed browser ends it.
+    // Ends an opener that keeps running, as a closed browser ends it (or
+    // the failure behind one that fails when let go).
     void letGo()
     {
         QFile go(m_folder.filePath(QStringLiteral("go")));
         if (go.open(QIODevice::WriteOnly))
             go.close();
+    }
+    // Waits until an opener that keeps running has run to its own end after
+    // letGo (one killed before never gets there); false when it has not by
+    // the deadline (a guard).
+    bool waitEnded(int milliseconds = 20000) const
+    {
+        const QDeadlineTimer deadline(milliseconds);
+        while (!QFile::exists(m_folder.filePath(QStringLiteral("ended")))) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return true;
+    }
+    // The client's watches on this opener: each one started and not yet
+    // freed. An opener's end has been heard once its watch is gone.
+    QList<QProcess*> watches() const
+    {
+        QList<QProcess*> found;
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            for (QProcess* process : application->findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+                if (process->program() == m_folder.filePath(QStringLiteral("xdg-open")))
+                    found << process;
+            }
+        }
+        return found;
+    }
+    // Runs events until the client has heard every opener it started here
+    // end; false when it has not by the deadline (a guard).
+    bool waitHeard(int milliseconds = 20000) const
+    {
+        const QDeadlineTimer deadline(milliseconds);
+        while (!watches().isEmpty()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return true;
     }
 
 private:

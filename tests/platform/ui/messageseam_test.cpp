@@ -1,17 +1,25 @@
 #include "platform/ui/messageseam.h"
 #include "platform/ui/scriptedmessages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,6 +106,54 @@ TEST(MessageBoxBuilding, text_is_shown_as_plain_text_and_carriage_returns_break_
     const auto box = ui::buildMessageBox(request);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->text().toStdString(), QStringLiteral(u"<b>读者</b>\n已超期\n请续借").toStdString());
+}
+
+// What a box asks the worker to type elsewhere (an address to open) he
+// copies instead: Ctrl+C copies the part of the text he selected by keyboard
+// or mouse, else the whole text, wherever the focus is in the box.
+TEST(MessageBoxBuilding, ctrl_c_copies_the_selected_text_else_the_whole_text)
+{
+    const QString address = QStringLiteral("https://cloud.vorlex.example/lib?name=%E7%A4%BA%E8%8C%83&crc=3f9a0c1");
+    const QString text = QStringLiteral(u"无法启动浏览器。请在浏览器中打开以下地址：\n") + address;
+    // The style of the desktop the program comes from lets nothing select a
+    // box's text by itself, and gives a box its flags again when it comes.
+    const std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
+    ASSERT_NE(windows, nullptr);
+    const auto box = ui::buildMessageBox({.code = {}, .title = QStringLiteral(u"提示"), .text = text});
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textInteractionFlags(), Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setStyle(windows.get());
+    EXPECT_EQ(label->textInteractionFlags(), Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    // Nothing selected, the focus on the button: the whole text.
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    ASSERT_TRUE(ok->hasFocus());
+    clipboard->clear();
+    QTest::keyClick(ok, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text().toStdString(), text.toStdString());
+
+    // The second line selected by keyboard in the text: that line alone.
+    label->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(label->hasFocus());
+    using Keys = std::pair<Qt::Key, Qt::KeyboardModifiers>;
+    for (const Keys& keys : {Keys{Qt::Key_Home, Qt::ControlModifier}, Keys{Qt::Key_Down, Qt::NoModifier},
+                             Keys{Qt::Key_Home, Qt::NoModifier}, Keys{Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier}})
+        QTest::keyClick(label, keys.first, keys.second);
+    EXPECT_EQ(label->selectedText().toStdString(), address.toStdString());
+    clipboard->clear();
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text().toStdString(), address.toStdString());
+
+    // Enter in the text still answers with the default button.
+    QTest::keyClick(label, Qt::Key_Return);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(ui::answerOf(*box, ui::MessageButtons::Ok), MessageAnswer::Ok);
 }
 
 TEST(MessageBoxBuilding, every_button_and_escape_answer_for_themselves)
