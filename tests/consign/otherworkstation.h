@@ -17,8 +17,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -33,27 +35,24 @@ inline QString ClientBackendPid()
     return backend(2, 0).toText();
 }
 
-// How long a server process has waited for a lock.
-enum class Waited {
-    AtAll,
-    // Half the server's deadlock_timeout: the server's check of a deadlock
-    // closed now runs in this process, at the end of its own wait, before
-    // it runs in the process that closed it.
-    HalfTheDeadlockCheck,
-};
-
-// True once the server process pid waits for a lock, and has waited as long
-// as asked.
-inline bool BackendWaits(db::Connection& asking, const QString& pid, Waited waited = Waited::AtAll)
+// True once the server process pid waits for a lock.
+inline bool BackendWaits(db::Connection& asking, const QString& pid)
 {
-    return asking
-               .Query(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = ") + pid +
-                      (waited == Waited::HalfTheDeadlockCheck
-                           ? QStringLiteral(" AND waitstart <= clock_timestamp() - "
-                                            "current_setting('deadlock_timeout')::interval / 2")
-                           : QString()))
+    return asking.Query(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = ") + pid)
                .value(0, 0)
                .toLong() > 0;
+}
+
+// A session waiting for a lock looks for a deadlock once, the server's
+// deadlock_timeout (1 s) after that wait began, and if it finds one it is
+// the session failed. A session of a program outside the client puts its
+// look past any wait of a test (its lock timeout ends the wait first), so
+// that in a deadlock with the client the client's look is the only one. The
+// test server lets the test account set it (scripts/pg-cluster); nothing of
+// the client's needs that.
+inline void NeverLookForADeadlock(db::Connection& session)
+{
+    session.Execute(QStringLiteral("SET deadlock_timeout = '1h'"));
 }
 
 // Runs a server procedure block ("Begin P(args); end;") on a session, as
@@ -85,9 +84,8 @@ class OtherWorkstation {
 public:
     using Work = std::function<void(db::Connection&)>;
 
-    // waited: how long the client waits before the second part goes on.
-    OtherWorkstation(const testsupport::TestDatabase& database, Work first, Work then, Waited waited = Waited::AtAll)
-        : m_database(database), m_first(std::move(first)), m_then(std::move(then)), m_waited(waited)
+    OtherWorkstation(const testsupport::TestDatabase& database, Work first, Work then)
+        : m_database(database), m_first(std::move(first)), m_then(std::move(then))
     {
     }
     ~OtherWorkstation() { finish(); }
@@ -112,7 +110,7 @@ public:
                 started.set_value();
                 signalled = true;
                 while (!client.isEmpty() && !m_stop) {
-                    if (BackendWaits(*session, client, m_waited)) {
+                    if (BackendWaits(*session, client)) {
                         m_clientWaited = true;
                         break;
                     }
@@ -146,7 +144,6 @@ private:
     const testsupport::TestDatabase& m_database;
     Work m_first;
     Work m_then;
-    Waited m_waited;
     std::atomic<bool> m_clientWaited{false};
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
@@ -154,40 +151,156 @@ private:
 };
 
 // A program outside the client that takes two rows in another order than the
-// desks: it holds the first at once and, once the client's session has
-// waited for it half the server's deadlock_timeout, asks for the second,
-// which the client holds. The server's check finds the deadlock when the
-// client's wait comes to that time and fails the client's statement, whose
-// wait began first; asked at once, it could be the program's check that runs
-// first on a busy machine. Nothing is written.
-class OutsideDeadlock : public OtherWorkstation {
+// desks: it holds the first at once and, once the client's session waits for
+// it, asks for the second, which the client holds. The server fails the
+// client's statement, whatever the timing of the sessions. Nothing is
+// written.
+//
+// The server fails the session whose look (NeverLookForADeadlock) first
+// finds the circle, and a look that comes before the circle is closed finds
+// nothing and never comes again in that wait. The program's sessions never
+// look; the client's last wait must therefore begin only once the circle is
+// closed. A second session of the program queues for the first row before
+// the client comes to it, so that the client waits first for that session
+// (its place in the row's line), which is cancelled once the program waits
+// for the second row: only then does the client wait for the program, anew,
+// and its look then finds the circle, however late it runs. (A look of the
+// first wait fails the client as well when the circle is closed by then.)
+class OutsideDeadlock {
 public:
     // holds and thenAsks: statements that lock one row each (FOR UPDATE).
     OutsideDeadlock(const testsupport::TestDatabase& database, const QString& holds, const QString& thenAsks)
-        : OtherWorkstation(
+        : m_program(
               database,
-              [holds](db::Connection& program) {
+              [this, holds](db::Connection& program) {
+                  NeverLookForADeadlock(program);
                   program.Query(holds);
                   // A statement after the lock releases the savepoint it was
-                  // taken in: the client then waits once, on the program's
-                  // transaction, not first on the savepoint's and again,
-                  // anew, when the program's next statement releases it.
-                  program.Query(QStringLiteral("SELECT count(*) FROM dual"));
+                  // taken in: the row is then held by the program's
+                  // transaction, which every wait for it waits for.
+                  m_programPid = program.Query(QStringLiteral("SELECT pg_backend_pid()")).value(0, 0).toText();
               },
-              [thenAsks](db::Connection& program) { program.Query(thenAsks); }, Waited::HalfTheDeadlockCheck)
+              [this, thenAsks](db::Connection& program) {
+                  {
+                      const std::lock_guard<std::mutex> lock(m_mutex);
+                      m_programAsks = true;
+                  }
+                  m_changed.notify_all();
+                  const Asked asked{m_programAsked};
+                  program.Query(thenAsks);
+              })
     {
-        start();
+        m_program.start();
+        if (m_programPid.isEmpty())
+            return;  // finish() tells why
+        try {
+            m_watch = database.connect();
+        } catch (const std::exception& error) {
+            m_failure = error.what();
+            return;
+        }
+        std::promise<QString> queued;
+        std::future<QString> queuedPid = queued.get_future();
+        m_inLine = std::thread([&database, holds, queued = std::move(queued), this]() mutable {
+            bool told = false;
+            try {
+                auto session = database.connect(30000);
+                NeverLookForADeadlock(*session);
+                queued.set_value(session->Query(QStringLiteral("SELECT pg_backend_pid()")).value(0, 0).toText());
+                told = true;
+                session->Begin();
+                session->Query(holds);
+                session->Rollback();
+            } catch (const std::exception& error) {
+                // Cancelled in its wait, as it should be; only a session
+                // that never came to queue fails the program.
+                if (!told) {
+                    m_failure = error.what();
+                    queued.set_value(QString());
+                }
+            }
+            m_inLineDone = true;
+        });
+        m_inLinePid = queuedPid.get();
+        if (m_inLinePid.isEmpty())
+            return;
+        try {
+            while (!m_inLineDone && !BackendWaits(*m_watch, m_inLinePid))
+                std::this_thread::yield();
+        } catch (const std::exception& error) {
+            m_failure = error.what();
+            return;
+        }
+        // Once the program asks, and not before: the client's work runs
+        // meanwhile, without a session asking the server all along.
+        m_referee = std::thread([this] {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_programAsks || m_stop; });
+            }
+            try {
+                while (!m_stop && !m_programAsked) {
+                    if (BackendWaits(*m_watch, m_programPid)) {
+                        m_watch->Query(QStringLiteral("SELECT pg_cancel_backend(") + m_inLinePid + QStringLiteral(")"));
+                        return;
+                    }
+                    std::this_thread::yield();
+                }
+            } catch (const std::exception& error) {
+                m_refereeFailure = error.what();
+            }
+        });
     }
+    ~OutsideDeadlock() { finish(); }
+    OutsideDeadlock(const OutsideDeadlock&) = delete;
+    OutsideDeadlock& operator=(const OutsideDeadlock&) = delete;
 
     // Called once the client's work is over: "" when the program closed the
     // circle and the server failed the client, not the program.
     std::string finish()
     {
-        const std::string failure = OtherWorkstation::finish();
-        if (failure.empty() && !clientWaited())
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        const std::string program = m_program.finish();
+        if (m_referee.joinable())
+            m_referee.join();
+        if (m_inLine.joinable())
+            m_inLine.join();
+        if (!m_failure.empty())
+            return m_failure;
+        if (!program.empty())
+            return program;
+        if (!m_refereeFailure.empty())
+            return m_refereeFailure;
+        if (!m_program.clientWaited())
             return "the client never waited for the row the program holds";
-        return failure;
+        return "";
     }
+
+private:
+    // Set once the program's second statement is over, however it ended.
+    struct Asked {
+        std::atomic<bool>& done;
+        ~Asked() { done = true; }
+    };
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_programAsks = false;
+    OtherWorkstation m_program;
+    QString m_programPid;
+    std::atomic<bool> m_programAsked{false};
+    std::shared_ptr<db::Connection> m_watch;
+    std::thread m_inLine;
+    QString m_inLinePid;
+    std::atomic<bool> m_inLineDone{false};
+    std::thread m_referee;
+    std::atomic<bool> m_stop{false};
+    std::string m_failure;
+    std::string m_refereeFailure;
 };
 
 // Another desk's work run whole, to its commit, on a session of its own in a
