@@ -38,6 +38,21 @@ XWindowState XStateOf(const QWidget& window);
 // `milliseconds` (a window manager maps a window in its own time).
 bool WaitViewable(const QWidget& window, int milliseconds = kScreenWait);
 
+// Waits, processing events, until the program has handled every event the
+// X server sent it before the call and made the requests those asked of it,
+// and the window manager has carried out every request the program made
+// until then (a map, a move, a raise). A window manager carries out a raise
+// in its own time, and X maps a pop-up menu at once without it: a menu
+// opened before that time lies under the raised window. A test waits for
+// this before it opens a menu, and before it reads the stack. True once
+// settled, false after `milliseconds`.
+bool WaitSettled(int milliseconds = kScreenWait);
+
+// The window that lies over the window's top-level window on the screen:
+// the topmost viewable window X stacks above it (a window manager's frame,
+// a menu); 0 when none does.
+quint32 XWindowOver(const QWidget& window);
+
 // The screen's pixels where the window lies, as the X server has them (not
 // what Qt would paint): a window that X never drew shows what lies beneath.
 QImage GrabFromScreen(const QWidget& window);
