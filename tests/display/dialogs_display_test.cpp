@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QStyle>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -148,6 +150,84 @@ TEST_F(DialogsOnScreen, a_box_stands_for_the_main_window_and_comes_back_above_it
     EXPECT_TRUE(testsupport::WaitShowsItself(*box));
     displaytest::SaveShot(main(), QStringLiteral("box-above-main"));
     box->close();
+}
+
+// A modal window over another, the two brought back above the main window
+// raised over them: brought back once. Each raise shows the modal window
+// behind for a moment, and that is no window shown over them: the program
+// must not take it for one and raise them again at every turn of its loop.
+TEST_F(DialogsOnScreen, two_modal_windows_come_back_above_the_main_window_once_and_the_program_goes_quiet)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    ASSERT_TRUE(testsupport::WaitViewable(main()));
+    QDialog under(&main());
+    under.setWindowTitle(QStringLiteral("借阅转办"));
+    under.setWindowModality(Qt::ApplicationModal);
+    under.resize(700, 500);
+    under.show();
+    ASSERT_TRUE(testsupport::WaitViewable(under));
+    QDialog over(&under);
+    over.setWindowTitle(QStringLiteral("提示"));
+    over.setWindowModality(Qt::ApplicationModal);
+    over.resize(240, 120);
+    over.show();
+    ASSERT_TRUE(testsupport::WaitViewable(over));
+    ASSERT_TRUE(testsupport::WaitSettled());
+
+    testsupport::XRaiseFrame(main());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int mainPlace = testsupport::XStackPlace(main());
+            return testsupport::XStackPlace(under) > mainPlace && testsupport::XStackPlace(over) > mainPlace;
+        },
+        testsupport::kScreenWait))
+        << "the modal windows stayed under the main window";
+    EXPECT_TRUE(testsupport::WaitIdle()) << "the program raises its windows again and again";
+    EXPECT_EQ(testsupport::XWindowOver(over), 0u) << "the window in front is not on top";
+}
+
+// A window run modal over the modal window in front closes, and the worker
+// opens a menu there at once: the menu stays on top, also where the window
+// manager gets to the program's requests only after the menu opened. The
+// closing is no window shown over the modal window, which would raise it
+// again, over the menu.
+TEST_F(DialogsOnScreen, a_menu_opened_as_a_window_over_the_modal_window_closes_stays_over_it)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    ASSERT_TRUE(testsupport::WaitViewable(main()));
+    QDialog under(&main());
+    under.setWindowTitle(QStringLiteral("借阅转办"));
+    under.setWindowModality(Qt::ApplicationModal);
+    under.resize(700, 500);
+    under.show();
+    ASSERT_TRUE(testsupport::WaitViewable(under));
+    QDialog over(&under);
+    over.setWindowTitle(QStringLiteral("提示"));
+    over.resize(240, 120);
+    QMenu menu(&under);
+    menu.addAction(QStringLiteral("字体"));
+
+    // The window manager is held from the closing on, as on a loaded machine.
+    std::optional<testsupport::XServerGrab> held;
+    QTimer::singleShot(0, &over, [&] {
+        if (testsupport::WaitViewable(over) && testsupport::WaitSettled())
+            held.emplace();
+        over.done(QDialog::Rejected);
+    });
+    over.exec();
+    ASSERT_TRUE(held.has_value()) << "the window run modal never came on the screen";
+    // The program hears that the window is gone, and the worker's click
+    // comes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !over.windowHandle()->isExposed(); }, testsupport::kScreenWait));
+    QCoreApplication::sendPostedEvents();
+    menu.popup(under.mapToGlobal(under.rect().center()));
+    EXPECT_TRUE(testsupport::WaitViewable(menu));
+    held.reset();
+
+    EXPECT_TRUE(testsupport::WaitSettled());
+    const quint32 window = testsupport::XWindowOver(menu);
+    EXPECT_EQ(window, 0u) << "the window 0x" << std::hex << window << " was raised over the menu";
+    menu.hide();
 }
 
 // A modal window made without a parent, run by the desktop's seam, stands

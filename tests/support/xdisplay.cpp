@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -180,6 +181,26 @@ bool WaitSettled(int milliseconds)
     return true;
 }
 
+bool WaitIdle(int milliseconds)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    SettleMark& mark = settleMark(c);
+    const QDeadlineTimer deadline(milliseconds);
+    std::optional<uint32_t> last;
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        const uint32_t sequence = mark.ask();
+        if (!QTest::qWaitFor([&] { return mark.answered(); }, static_cast<int>(deadline.remainingTime())))
+            return false;
+        // Nothing asked between the last mark and this one.
+        if (last && sequence == *last + 1)
+            return true;
+        last = sequence;
+    }
+}
+
 QImage GrabFromScreen(const QWidget& window)
 {
     const QRect place = XStateOf(window).rootGeometry;
@@ -344,6 +365,22 @@ quint32 XTransientFor(const QWidget& widget)
     if (!reply || xcb_get_property_value_length(reply.get()) < 4)
         return 0;
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+XServerGrab::XServerGrab()
+{
+    if (xcb_connection_t* c = connection()) {
+        xcb_grab_server(c);
+        xcb_flush(c);
+    }
+}
+
+XServerGrab::~XServerGrab()
+{
+    if (xcb_connection_t* c = connection()) {
+        xcb_ungrab_server(c);
+        xcb_flush(c);
+    }
 }
 
 XFocusWithheld::XFocusWithheld(const QWidget& window)
