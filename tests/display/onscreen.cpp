@@ -167,6 +167,7 @@ void ExpectMenuOnScreen(QWidget& window, QMenu& menu, const QString& what, const
     const quint32 over = testsupport::XWindowOver(menu);
     EXPECT_EQ(over, 0u) << "the window 0x" << std::hex << over << " lies over the menu";
     EXPECT_TRUE(testsupport::WaitShowsItself(menu)) << "the menu is not drawn on the screen";
+    SaveShot(window, what);
     menu.hide();
 }
 

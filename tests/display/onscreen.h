@@ -42,7 +42,8 @@ QWidget* ActivateAsWorker(QWidget& window, std::optional<QPoint> at = std::nullo
 // A pop-up menu of the window, opened by `open` as the worker opens it: the
 // window in front first, with the window manager done with what the program
 // asked of it, then the menu mapped, over every other window and drawn on
-// the screen. Closed again as the worker's click elsewhere would.
+// the screen, where SaveShot saves the window with the menu open. Closed
+// again as the worker's click elsewhere would.
 void ExpectMenuOnScreen(QWidget& window, QMenu& menu, const QString& what, const std::function<void()>& open);
 
 // Waits until the top-level window is gone from the screen: destroyed, or
