@@ -152,6 +152,17 @@ TEST_F(DialogsOnScreen, a_box_stands_for_the_main_window_and_comes_back_above_it
     box->close();
 }
 
+// Shows the window modal, as the program's windows stand over the main
+// window, and waits for it on the screen.
+void ShowModal(QDialog& window, const QString& title, QSize size)
+{
+    window.setWindowTitle(title);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.resize(size);
+    window.show();
+    ASSERT_TRUE(testsupport::WaitViewable(window)) << title.toStdString();
+}
+
 // A modal window over another, the two brought back above the main window
 // raised over them: brought back once. Each raise shows the modal window
 // behind for a moment, and that is no window shown over them: the program
@@ -161,17 +172,9 @@ TEST_F(DialogsOnScreen, two_modal_windows_come_back_above_the_main_window_once_a
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
     ASSERT_TRUE(testsupport::WaitViewable(main()));
     QDialog under(&main());
-    under.setWindowTitle(QStringLiteral("借阅转办"));
-    under.setWindowModality(Qt::ApplicationModal);
-    under.resize(700, 500);
-    under.show();
-    ASSERT_TRUE(testsupport::WaitViewable(under));
+    ShowModal(under, QStringLiteral("借阅转办"), QSize(700, 500));
     QDialog over(&under);
-    over.setWindowTitle(QStringLiteral("提示"));
-    over.setWindowModality(Qt::ApplicationModal);
-    over.resize(240, 120);
-    over.show();
-    ASSERT_TRUE(testsupport::WaitViewable(over));
+    ShowModal(over, QStringLiteral("提示"), QSize(240, 120));
     ASSERT_TRUE(testsupport::WaitSettled());
 
     testsupport::XRaiseFrame(main());
@@ -196,11 +199,7 @@ TEST_F(DialogsOnScreen, a_menu_opened_as_a_window_over_the_modal_window_closes_s
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
     ASSERT_TRUE(testsupport::WaitViewable(main()));
     QDialog under(&main());
-    under.setWindowTitle(QStringLiteral("借阅转办"));
-    under.setWindowModality(Qt::ApplicationModal);
-    under.resize(700, 500);
-    under.show();
-    ASSERT_TRUE(testsupport::WaitViewable(under));
+    ShowModal(under, QStringLiteral("借阅转办"), QSize(700, 500));
     QDialog over(&under);
     over.setWindowTitle(QStringLiteral("提示"));
     over.resize(240, 120);

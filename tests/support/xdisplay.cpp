@@ -161,44 +161,49 @@ SettleMark& settleMark(xcb_connection_t* c)
 
 }  // namespace
 
-bool WaitSettled(int milliseconds)
+namespace {
+
+// One round trip through the window manager: the program's queued calls (a
+// raise among them) make their requests, then the mark is asked for and its
+// answer waited for. The mark's sequence number; none past the deadline or
+// off an X server.
+std::optional<uint32_t> RoundTrip(const QDeadlineTimer& deadline)
 {
     xcb_connection_t* c = connection();
     if (!c)
-        return false;
+        return std::nullopt;
     SettleMark& mark = settleMark(c);
+    QCoreApplication::sendPostedEvents();
+    const uint32_t sequence = mark.ask();
+    if (!QTest::qWaitFor([&] { return mark.answered(); }, static_cast<int>(deadline.remainingTime())))
+        return std::nullopt;
+    return sequence;
+}
+
+}  // namespace
+
+bool WaitSettled(int milliseconds)
+{
     const QDeadlineTimer deadline(milliseconds);
     // Twice: the first round takes in every event X sent the program before
     // the call and every request the window manager had by then; the second
     // the requests the program made in answer to those events (a raise it
     // queued at a window's expose), carried out by the window manager in turn.
-    for (int round = 0; round < 2; ++round) {
-        QCoreApplication::sendPostedEvents();
-        mark.ask();
-        if (!QTest::qWaitFor([&] { return mark.answered(); }, static_cast<int>(deadline.remainingTime())))
-            return false;
-    }
-    return true;
+    return RoundTrip(deadline) && RoundTrip(deadline);
 }
 
 bool WaitIdle(int milliseconds)
 {
-    xcb_connection_t* c = connection();
-    if (!c)
-        return false;
-    SettleMark& mark = settleMark(c);
     const QDeadlineTimer deadline(milliseconds);
-    std::optional<uint32_t> last;
-    for (;;) {
-        QCoreApplication::sendPostedEvents();
-        const uint32_t sequence = mark.ask();
-        if (!QTest::qWaitFor([&] { return mark.answered(); }, static_cast<int>(deadline.remainingTime())))
-            return false;
+    std::optional<uint32_t> last = RoundTrip(deadline);
+    while (last) {
+        const std::optional<uint32_t> sequence = RoundTrip(deadline);
         // Nothing asked between the last mark and this one.
-        if (last && sequence == *last + 1)
+        if (sequence && *sequence == *last + 1)
             return true;
         last = sequence;
     }
+    return false;
 }
 
 QImage GrabFromScreen(const QWidget& window)
