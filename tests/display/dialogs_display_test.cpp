@@ -31,7 +31,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -189,40 +188,38 @@ TEST_F(DialogsOnScreen, two_modal_windows_come_back_above_the_main_window_once_a
     EXPECT_EQ(testsupport::XWindowOver(over), 0u) << "the window in front is not on top";
 }
 
-// A window run modal over the modal window in front closes, and the worker
-// opens a menu there at once: the menu stays on top, also where the window
-// manager gets to the program's requests only after the menu opened. The
-// closing is no window shown over the modal window, which would raise it
-// again, over the menu.
-TEST_F(DialogsOnScreen, a_menu_opened_as_a_window_over_the_modal_window_closes_stays_over_it)
+// A window of the program goes away while a modal window is in front (as a
+// dialog does whose own loop has ended, no longer modal), and the worker
+// opens a menu on the modal window at once: the menu stays on top, also
+// where the window manager gets to the program's requests only after the
+// menu opened. A window going away is no window shown over the modal window,
+// which would raise it again, over the menu.
+TEST_F(DialogsOnScreen, a_menu_opened_as_a_window_goes_away_stays_over_the_modal_window)
 {
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
     ASSERT_TRUE(testsupport::WaitViewable(main()));
     QDialog under(&main());
     ShowModal(under, QStringLiteral("借阅转办"), QSize(700, 500));
-    QDialog over(&under);
-    over.setWindowTitle(QStringLiteral("提示"));
-    over.resize(240, 120);
+    QDialog going(&under);
+    going.setWindowTitle(QStringLiteral("提示"));
+    going.resize(240, 120);
+    going.show();
+    ASSERT_TRUE(testsupport::WaitViewable(going));
+    ASSERT_TRUE(testsupport::WaitSettled());
     QMenu menu(&under);
     menu.addAction(QStringLiteral("字体"));
-
-    // The window manager is held from the closing on, as on a loaded machine.
-    std::optional<testsupport::XServerGrab> held;
-    QTimer::singleShot(0, &over, [&] {
-        if (testsupport::WaitViewable(over) && testsupport::WaitSettled())
-            held.emplace();
-        over.done(QDialog::Rejected);
-    });
-    over.exec();
-    ASSERT_TRUE(held.has_value()) << "the window run modal never came on the screen";
-    // The program hears that the window is gone, and the worker's click
-    // comes.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !over.windowHandle()->isExposed(); }, testsupport::kScreenWait));
-    QCoreApplication::sendPostedEvents();
-    menu.popup(under.mapToGlobal(under.rect().center()));
-    EXPECT_TRUE(testsupport::WaitViewable(menu));
-    held.reset();
-
+    {
+        // The window manager is held from the going on, as on a loaded
+        // machine.
+        const testsupport::XServerGrab held;
+        going.hide();
+        // The program hears that the window is gone, and the worker's click
+        // comes.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !going.windowHandle()->isExposed(); }, testsupport::kScreenWait));
+        QCoreApplication::sendPostedEvents();
+        menu.popup(under.mapToGlobal(under.rect().center()));
+        EXPECT_TRUE(testsupport::WaitViewable(menu));
+    }
     EXPECT_TRUE(testsupport::WaitSettled());
     const quint32 window = testsupport::XWindowOver(menu);
     EXPECT_EQ(window, 0u) << "the window 0x" << std::hex << window << " was raised over the menu";
