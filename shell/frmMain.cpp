@@ -293,13 +293,16 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     }
     // A window of the program shown again over the modal window in front
     // (the window manager raised it): the modal window comes back above it.
-    // Not for a pop-up or a tip, which may lie over the modal window.
+    // Not for a pop-up or a tip, which may lie over the modal window; not for
+    // a window going away (it is told it is no longer exposed); nor for a
+    // modal window: the raise itself shows those behind the one in front for
+    // a moment, and would raise them again at every turn of the loop.
     if ((event->type() == QEvent::Expose || event->type() == QEvent::Paint) && watched->isWindowType() &&
         !m_modalRaisePending) {
         const auto* exposed = static_cast<QWindow*>(watched);
         const QWidget* modal = QApplication::activeModalWidget();
-        if (modal && exposed != modal->windowHandle() &&
-            (exposed->type() == Qt::Window || exposed->type() == Qt::Dialog)) {
+        if (modal && exposed != modal->windowHandle() && exposed->isExposed() &&
+            exposed->modality() == Qt::NonModal && (exposed->type() == Qt::Window || exposed->type() == Qt::Dialog)) {
             m_modalRaisePending = true;
             QMetaObject::invokeMethod(
                 this,

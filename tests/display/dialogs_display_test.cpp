@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyleFactory>
@@ -235,6 +236,81 @@ TEST_F(DialogsOnScreen, the_address_a_box_asks_the_worker_to_open_is_selected_by
         box->close();
         ASSERT_TRUE(displaytest::WaitGone(box.get()));
     }
+}
+
+// Shows the window modal, as the program's windows stand over the main
+// window, and waits for it on the screen.
+void ShowModal(QDialog& window, const QString& title, QSize size)
+{
+    window.setWindowTitle(title);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.resize(size);
+    window.show();
+    ASSERT_TRUE(testsupport::WaitViewable(window)) << title.toStdString();
+}
+
+// A modal window over another, the two brought back above the main window
+// raised over them: brought back once. Each raise shows the modal window
+// behind for a moment, and that is no window shown over them: the program
+// must not take it for one and raise them again at every turn of its loop.
+TEST_F(DialogsOnScreen, two_modal_windows_come_back_above_the_main_window_once_and_the_program_goes_quiet)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    ASSERT_TRUE(testsupport::WaitViewable(main()));
+    QDialog under(&main());
+    ShowModal(under, QStringLiteral("借阅转办"), QSize(700, 500));
+    QDialog over(&under);
+    ShowModal(over, QStringLiteral("提示"), QSize(240, 120));
+    ASSERT_TRUE(testsupport::WaitSettled());
+
+    testsupport::XRaiseFrame(main());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int mainPlace = testsupport::XStackPlace(main());
+            return testsupport::XStackPlace(under) > mainPlace && testsupport::XStackPlace(over) > mainPlace;
+        },
+        testsupport::kScreenWait))
+        << "the modal windows stayed under the main window";
+    EXPECT_TRUE(testsupport::WaitIdle()) << "the program raises its windows again and again";
+    EXPECT_EQ(testsupport::XWindowOver(over), 0u) << "the window in front is not on top";
+}
+
+// A window of the program goes away while a modal window is in front (as a
+// dialog does whose own loop has ended, no longer modal), and the worker
+// opens a menu on the modal window at once: the menu stays on top, also
+// where the window manager gets to the program's requests only after the
+// menu opened. A window going away is no window shown over the modal window,
+// which would raise it again, over the menu.
+TEST_F(DialogsOnScreen, a_menu_opened_as_a_window_goes_away_stays_over_the_modal_window)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    ASSERT_TRUE(testsupport::WaitViewable(main()));
+    QDialog under(&main());
+    ShowModal(under, QStringLiteral("借阅转办"), QSize(700, 500));
+    QDialog going(&under);
+    going.setWindowTitle(QStringLiteral("提示"));
+    going.resize(240, 120);
+    going.show();
+    ASSERT_TRUE(testsupport::WaitViewable(going));
+    ASSERT_TRUE(testsupport::WaitSettled());
+    QMenu menu(&under);
+    menu.addAction(QStringLiteral("字体"));
+    {
+        // The window manager is held from the going on, as on a loaded
+        // machine.
+        const testsupport::XServerGrab held;
+        going.hide();
+        // The program hears that the window is gone, and the worker's click
+        // comes.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !going.windowHandle()->isExposed(); }, testsupport::kScreenWait));
+        QCoreApplication::sendPostedEvents();
+        menu.popup(under.mapToGlobal(under.rect().center()));
+        EXPECT_TRUE(testsupport::WaitViewable(menu));
+    }
+    EXPECT_TRUE(testsupport::WaitSettled());
+    const quint32 window = testsupport::XWindowOver(menu);
+    EXPECT_EQ(window, 0u) << "the window 0x" << std::hex << window << " was raised over the menu";
+    menu.hide();
 }
 
 // A modal window made without a parent, run by the desktop's seam, stands

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QInputDialog>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
@@ -72,6 +73,8 @@ void ExpectOnScreen(const QWidget& window, const QString& caption)
     ASSERT_TRUE(testsupport::OnXServer()) << "not on an X server";
     ASSERT_TRUE(window.isWindow()) << "not a top-level window";
     ASSERT_TRUE(testsupport::WaitViewable(window)) << "the X server never mapped the window";
+    // Placed, framed and stacked as the window manager will leave it.
+    EXPECT_TRUE(testsupport::WaitSettled()) << "the window manager never finished with the window";
     const testsupport::XWindowState state = testsupport::XStateOf(window);
     EXPECT_GT(state.rootGeometry.width(), 0);
     EXPECT_GT(state.rootGeometry.height(), 0);
@@ -96,6 +99,7 @@ void ExpectChildOnScreen(const QWidget& child, const QString& caption)
     const QWidget* top = child.window();
     ASSERT_NE(top, &child) << "not a child window";
     ASSERT_TRUE(testsupport::WaitViewable(*top)) << "the X server never mapped the main window";
+    EXPECT_TRUE(testsupport::WaitSettled()) << "the window manager never finished with the main window";
     const auto* frame = qobject_cast<const QMdiSubWindow*>(child.parentWidget());
     ASSERT_NE(frame, nullptr) << "not in a frame of the main window";
     EXPECT_EQ(Str(frame->windowTitle()), Str(caption));
@@ -112,6 +116,8 @@ void ExpectChildOnScreen(const QWidget& child, const QString& caption)
 
 QWidget* ActivateAsWorker(QWidget& window, std::optional<QPoint> at)
 {
+    // The pointer goes where the window manager has put the window.
+    EXPECT_TRUE(testsupport::WaitSettled()) << "the window manager never finished with the window";
     // The pointer goes where the worker clicks: a window manager that gives
     // the focus to the window under the pointer would take it away again.
     // On a busy machine the manager may still be placing the window when the
@@ -140,6 +146,29 @@ QWidget* ActivateAsWorker(QWidget& window, std::optional<QPoint> at)
         return nullptr;
     }
     return QApplication::focusWidget();
+}
+
+void ExpectMenuOnScreen(QWidget& window, QMenu& menu, const QString& what, const std::function<void()>& open)
+{
+    SCOPED_TRACE(Str(what));
+    ASSERT_TRUE(testsupport::OnXServer()) << "not on an X server";
+    // The worker's press comes on the window in front, once the window
+    // manager has carried out the raises the program asked for: one carried
+    // out after the menu opened would bury the menu under the window.
+    ASSERT_TRUE(testsupport::WaitViewable(window)) << "the X server never mapped the window of the menu";
+    EXPECT_TRUE(testsupport::WaitSettled()) << "the window manager never finished with the window of the menu";
+    EXPECT_EQ(testsupport::XWindowOver(window), 0u) << "a window lies over the window of the menu";
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, testsupport::kScreenWait)) << "the menu did not open";
+    EXPECT_TRUE(testsupport::WaitViewable(menu)) << "the X server never mapped the menu";
+    // Whatever the opening made the program ask of the window manager is
+    // done before the stack and the pixels are read.
+    EXPECT_TRUE(testsupport::WaitSettled()) << "the window manager never finished after the menu opened";
+    const quint32 over = testsupport::XWindowOver(menu);
+    EXPECT_EQ(over, 0u) << "the window 0x" << std::hex << over << " lies over the menu";
+    EXPECT_TRUE(testsupport::WaitShowsItself(menu)) << "the menu is not drawn on the screen";
+    SaveShot(window, what);
+    menu.hide();
 }
 
 bool WaitGone(const QPointer<QWidget>& window)

@@ -16,6 +16,7 @@
 #include <optional>
 
 class QDialog;
+class QMenu;
 class QTimer;
 
 namespace displaytest {
@@ -37,6 +38,13 @@ void ExpectChildOnScreen(const QWidget& child, const QString& caption);
 // activates nothing by itself) and returns the control that has the focus.
 // The click is at the window's centre, or at the screen's point given.
 QWidget* ActivateAsWorker(QWidget& window, std::optional<QPoint> at = std::nullopt);
+
+// A pop-up menu of the window, opened by `open` as the worker opens it: the
+// window in front first, with the window manager done with what the program
+// asked of it, then the menu mapped, over every other window and drawn on
+// the screen, where SaveShot saves the window with the menu open. Closed
+// again as the worker's click elsewhere would.
+void ExpectMenuOnScreen(QWidget& window, QMenu& menu, const QString& what, const std::function<void()>& open);
 
 // Waits until the top-level window is gone from the screen: destroyed, or
 // no longer viewable by the server's account. The guard is taken while the

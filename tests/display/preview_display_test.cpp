@@ -42,6 +42,7 @@
 
 namespace {
 
+using displaytest::ExpectMenuOnScreen;
 using displaytest::ExpectOnScreen;
 
 using testsupport::Str;
@@ -147,17 +148,6 @@ TEST_F(PreviewOnScreen, each_list_prints_into_the_preview_on_the_screen_with_its
 
 namespace {
 
-// Waits for a pop-up menu to be on the screen, then closes it as the
-// worker's click elsewhere would.
-void ExpectMenuOnScreen(QMenu& menu, const QString& what)
-{
-    SCOPED_TRACE(Str(what));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, testsupport::kScreenWait)) << "the menu did not open";
-    EXPECT_TRUE(testsupport::WaitViewable(menu)) << "the X server never mapped the menu";
-    EXPECT_TRUE(testsupport::WaitShowsItself(menu)) << "the menu is not drawn on the screen";
-    menu.hide();
-}
-
 // Where a cell of the preview's grid lies in its viewport.
 QPoint CellPoint(ui::Grid& grid, int row, int col)
 {
@@ -230,8 +220,9 @@ TEST_F(PreviewMenusOnScreen, every_menu_of_the_preview_and_every_dialog_it_opens
             for (QAction* top : bar->actions()) {
                 if (!top->isVisible() || !top->menu())
                     continue;
-                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
-                ExpectMenuOnScreen(*top->menu(), top->text());
+                ExpectMenuOnScreen(preview, *top->menu(), top->text(), [&] {
+                    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
+                });
             }
 
             ExpectDialog(preview.menuSetup, QStringLiteral("dlgPrinterSetup"), QStringLiteral("打印设置"));
@@ -241,8 +232,9 @@ TEST_F(PreviewMenusOnScreen, every_menu_of_the_preview_and_every_dialog_it_opens
 
             // The grid's own menus, on a right press where the worker points.
             ui::Grid& grid = preview.grdOrder();
-            QTest::mouseClick(grid.viewport(), Qt::RightButton, Qt::NoModifier, CellPoint(grid, 3, 2));
-            ExpectMenuOnScreen(*preview.mnuStyle, QStringLiteral("展现样式"));
+            ExpectMenuOnScreen(preview, *preview.mnuStyle, QStringLiteral("展现样式"), [&] {
+                QTest::mouseClick(grid.viewport(), Qt::RightButton, Qt::NoModifier, CellPoint(grid, 3, 2));
+            });
             ExpectDialog(preview.findChild<QAction*>(QStringLiteral("mnuStyleColor")), QStringLiteral("frmFlexPrtStyle"),
                          QStringLiteral("颜色"));
             ExpectDialog(preview.findChild<QAction*>(QStringLiteral("mnuStyleLines")), QStringLiteral("frmFlexPrtStyle"),
@@ -251,17 +243,19 @@ TEST_F(PreviewMenusOnScreen, every_menu_of_the_preview_and_every_dialog_it_opens
                          QStringLiteral("字体"));
 
             QHeaderView* titles = grid.horizontalHeader();
-            QTest::mouseClick(titles->viewport(), Qt::RightButton, Qt::NoModifier,
-                              QPoint(titles->sectionViewportPosition(1) + 5, titles->height() / 2));
-            ExpectMenuOnScreen(*preview.mnuTable, QStringLiteral("表格操作"));
+            ExpectMenuOnScreen(preview, *preview.mnuTable, QStringLiteral("表格操作"), [&] {
+                QTest::mouseClick(titles->viewport(), Qt::RightButton, Qt::NoModifier,
+                                  QPoint(titles->sectionViewportPosition(1) + 5, titles->height() / 2));
+            });
             ExpectDialog(preview.mnuInsertMarc, QStringLiteral("frmFlexPrtNode"), QStringLiteral("Marc子字段"),
                          [](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
 
             // The desktop's right click on the title box, as X delivers it.
             QLabel* title = preview.lblInfo(0);
-            QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(2, 2), title->mapToGlobal(QPoint(2, 2)));
-            QApplication::sendEvent(title, &press);
-            ExpectMenuOnScreen(*preview.mnuText, QStringLiteral("文本操作"));
+            ExpectMenuOnScreen(preview, *preview.mnuText, QStringLiteral("文本操作"), [&] {
+                QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(2, 2), title->mapToGlobal(QPoint(2, 2)));
+                QApplication::sendEvent(title, &press);
+            });
             ExpectDialog(preview.findChild<QAction*>(QStringLiteral("mnuTextFont")), QStringLiteral("dlgFont"),
                          QStringLiteral("字体"));
             ExpectDialog(preview.findChild<QAction*>(QStringLiteral("mnuTextColor")), QStringLiteral("dlgColor"),

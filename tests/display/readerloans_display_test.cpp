@@ -111,6 +111,8 @@ TEST_F(ReaderLoansOnScreen, loans_history_with_its_archive_and_filter_fines_and_
     const int live = window->vsInfo->Rows();
     ASSERT_GT(live, 1);
     QTest::mouseMove(window->tbsRedrInfo->TabBarWidget(), QPoint(5, 5));
+    // The pointer's move comes back from the X server as an event.
+    EXPECT_TRUE(testsupport::WaitSettled());
     EXPECT_EQ(Str(window->tbsRedrInfo->toolTip()), "按 Insert 键可显示借阅历史备份表中的借阅历史记录");
     QTest::keyClick(window->tbsRedrInfo->TabBarWidget(), Qt::Key_Insert);
     EXPECT_GT(window->vsInfo->Rows(), live) << "Insert appends the archive";

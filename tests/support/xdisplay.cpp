@@ -1,6 +1,7 @@
 #include "tests/support/xdisplay.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -10,7 +11,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -81,6 +84,126 @@ XWindowState XStateOf(const QWidget& widget)
 bool WaitViewable(const QWidget& window, int milliseconds)
 {
     return QTest::qWaitFor([&] { return XStateOf(window).viewable; }, milliseconds);
+}
+
+namespace {
+
+// An unmapped window on the program's own connection, there only to be
+// resized. X hands a resize of a top-level window to the window manager,
+// which takes the requests handed to it in order: the ConfigureNotify comes
+// back once it has handled every request the program made before. Without a
+// window manager X resizes the window at once. The event comes after every
+// event X sent the program before it, so once the program has it, it has
+// handled those too.
+class SettleMark : public QAbstractNativeEventFilter {
+public:
+    explicit SettleMark(xcb_connection_t* c) : m_connection(c), m_window(xcb_generate_id(c))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, -10, -10, m_asked, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~SettleMark() override
+    {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->removeNativeEventFilter(this);
+    }
+    SettleMark(const SettleMark&) = delete;
+    SettleMark& operator=(const SettleMark&) = delete;
+
+    xcb_connection_t* connection() const { return m_connection; }
+
+    // Asks for a width the window has not had lately, and returns the
+    // request's sequence number on the connection.
+    uint32_t ask()
+    {
+        m_asked = m_asked % 1000 + 2;
+        const xcb_void_cookie_t cookie = xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH, &m_asked);
+        xcb_flush(m_connection);
+        return cookie.sequence;
+    }
+
+    bool answered() const { return m_seen == m_asked; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override
+    {
+        Q_UNUSED(result);
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+            return false;
+        const auto* configured = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (configured->window != m_window)
+            return false;
+        m_seen = configured->width;
+        return true;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window;
+    uint32_t m_asked = 1;
+    uint32_t m_seen = 1;
+};
+
+SettleMark& settleMark(xcb_connection_t* c)
+{
+    static std::unique_ptr<SettleMark> mark;
+    if (!mark || mark->connection() != c) {
+        mark.reset();
+        mark = std::make_unique<SettleMark>(c);
+    }
+    return *mark;
+}
+
+}  // namespace
+
+namespace {
+
+// One round trip through the window manager: the program's queued calls (a
+// raise among them) make their requests, then the mark is asked for and its
+// answer waited for. The mark's sequence number; none past the deadline or
+// off an X server.
+std::optional<uint32_t> RoundTrip(const QDeadlineTimer& deadline)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return std::nullopt;
+    SettleMark& mark = settleMark(c);
+    QCoreApplication::sendPostedEvents();
+    const uint32_t sequence = mark.ask();
+    if (!QTest::qWaitFor([&] { return mark.answered(); }, static_cast<int>(deadline.remainingTime())))
+        return std::nullopt;
+    return sequence;
+}
+
+}  // namespace
+
+bool WaitSettled(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    // Twice: the first round takes in every event X sent the program before
+    // the call and every request the window manager had by then; the second
+    // the requests the program made in answer to those events (a raise it
+    // queued at a window's expose), carried out by the window manager in turn.
+    return RoundTrip(deadline) && RoundTrip(deadline);
+}
+
+bool WaitIdle(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    std::optional<uint32_t> last = RoundTrip(deadline);
+    while (last) {
+        const std::optional<uint32_t> sequence = RoundTrip(deadline);
+        // Nothing asked between the last mark and this one.
+        if (sequence && *sequence == *last + 1)
+            return true;
+        last = sequence;
+    }
+    return false;
 }
 
 QImage GrabFromScreen(const QWidget& window)
@@ -189,6 +312,37 @@ int XStackPlace(const QWidget& widget)
     return -1;
 }
 
+quint32 XWindowOver(const QWidget& widget)
+{
+    xcb_connection_t* c = connection();
+    const QWidget* top = widget.window();
+    if (!c || !top->internalWinId())
+        return 0;
+    const auto [frame, root] = frameOf(c, static_cast<xcb_window_t>(top->internalWinId()));
+    if (frame == XCB_WINDOW_NONE)
+        return 0;
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree)
+        return 0;
+    // The root's children come bottom first; those above the frame are asked
+    // about at once.
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    int place = 0;
+    while (place < count && children[place] != frame)
+        ++place;
+    std::vector<std::pair<xcb_window_t, xcb_get_window_attributes_cookie_t>> above;
+    for (int i = place + 1; i < count; ++i)
+        above.emplace_back(children[i], xcb_get_window_attributes(c, children[i]));
+    quint32 over = 0;
+    for (const auto& [window, cookie] : above) {
+        const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, cookie, nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            over = window;
+    }
+    return over;
+}
+
 void XRaiseFrame(const QWidget& widget)
 {
     xcb_connection_t* c = connection();
@@ -216,6 +370,22 @@ quint32 XTransientFor(const QWidget& widget)
     if (!reply || xcb_get_property_value_length(reply.get()) < 4)
         return 0;
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+XServerGrab::XServerGrab()
+{
+    if (xcb_connection_t* c = connection()) {
+        xcb_grab_server(c);
+        xcb_flush(c);
+    }
+}
+
+XServerGrab::~XServerGrab()
+{
+    if (xcb_connection_t* c = connection()) {
+        xcb_ungrab_server(c);
+        xcb_flush(c);
+    }
 }
 
 XFocusWithheld::XFocusWithheld(const QWidget& window)

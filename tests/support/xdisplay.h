@@ -38,6 +38,26 @@ XWindowState XStateOf(const QWidget& window);
 // `milliseconds` (a window manager maps a window in its own time).
 bool WaitViewable(const QWidget& window, int milliseconds = kScreenWait);
 
+// Waits, processing events, until the program has handled every event the
+// X server sent it before the call and made the requests those asked of it,
+// and the window manager has carried out every request the program made
+// until then (a map, a move, a raise). A window manager carries out a raise
+// in its own time, and X maps a pop-up menu at once without it: a menu
+// opened before that time lies under the raised window. A test waits for
+// this before it opens a menu, and before it reads the stack. True once
+// settled, false after `milliseconds`.
+bool WaitSettled(int milliseconds = kScreenWait);
+
+// Waits, processing events, until the program asks nothing of the X server
+// for a whole round trip through the window manager: nothing keeps it busy
+// (windows raised again and again). For at most `milliseconds`.
+bool WaitIdle(int milliseconds = kScreenWait);
+
+// The window that lies over the window's top-level window on the screen:
+// the topmost viewable window X stacks above it (a window manager's frame,
+// a menu); 0 when none does.
+quint32 XWindowOver(const QWidget& window);
+
 // The screen's pixels where the window lies, as the X server has them (not
 // what Qt would paint): a window that X never drew shows what lies beneath.
 QImage GrabFromScreen(const QWidget& window);
@@ -74,6 +94,17 @@ void XRaiseFrame(const QWidget& window);
 
 // The window the top-level window's WM_TRANSIENT_FOR names; 0 when none.
 quint32 XTransientFor(const QWidget& window);
+
+// While it lives, the X server carries out the requests of the program
+// alone: the window manager's wait, as on a machine too busy to run it. What
+// the program asked of the window manager meanwhile is carried out after.
+class XServerGrab {
+public:
+    XServerGrab();
+    ~XServerGrab();
+    XServerGrab(const XServerGrab&) = delete;
+    XServerGrab& operator=(const XServerGrab&) = delete;
+};
 
 // While it lives, the application never hears that X gave the window's
 // top-level window the focus, nor that it took the focus away again: as
