@@ -9,7 +9,6 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
-#include <algorithm>
 #include <optional>
 
 namespace text {
@@ -101,44 +100,143 @@ QString sharedName(const QString& localName, QStringView qualifiedName)
     return qualifiedName == localName ? localName : qualifiedName.toString();
 }
 
+// Blanks, which Qt lets stand before a name and between a name and its "=".
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The characters that end a name as Qt 6.4 scans one: every other
+// character, a letter or not, is taken into the name it scans.
+bool endsName(QChar c)
+{
+    switch (c.unicode()) {
+    case ' ': case '\t': case '\n': case '\r':
+    case '&': case '#': case '\'': case '"': case '<': case '>': case '[': case ']':
+    case '=': case '%': case '/': case ';': case '?': case '!': case '^': case '|':
+    case ',': case '(': case ')': case '+': case '*':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What may follow "<!": a comment, a CDATA section, a document type (in any
+// case: Qt reads only "DOCTYPE", and HTML in a CDATA section writes
+// "<!doctype html>" too).
+bool opensWhatMayStand(QStringView afterBang)
+{
+    return afterBang.startsWith(u"--") || afterBang.startsWith(u"[CDATA[") ||
+           afterBang.startsWith(u"DOCTYPE", Qt::CaseInsensitive);
+}
+
+// "<!" and the word after it, for a reason the daily log shows: letters
+// and "[" only, a few of them.
+QString declarationNamed(QStringView afterBang)
+{
+    QString word = QStringLiteral("<!");
+    for (const QChar c : afterBang.left(9)) {
+        if (!(c.isLetter() && c.unicode() < 0x80) && c != u'[')
+            break;
+        word += c;
+    }
+    return word;
+}
+
 // What no document this client reads holds, found in its text without
 // reading its markup, so that no reading of comments, sections or quoted
 // values (which "<!-->" can end elsewhere than Qt does) and no position Qt
-// reports has a say in it. Qt reads an attribute-list declaration, and the
-// entities, at a cost far above their size (with the square of their
-// number), and it reads a document type wherever one stands, after the root
-// element too; no descriptor, page or channel answer declares either (the
-// predefined entities and character references are all they take), so the
-// words are refused wherever they stand, in a comment or a CDATA section
-// too. What is left of a document type (element and notation declarations,
-// comments, instructions) Qt reads at a cost in line with its size.
+// reports has a say in it.
+//
+// Qt reads every declaration of a document type at a cost that can pass
+// its size many times: entities and attribute lists with the square of
+// their number, an element's content model with its nesting. No
+// descriptor, page or channel answer declares anything (the predefined
+// entities and character references are all they take), so every "<!"
+// that does not open a comment, a CDATA section or the document type is
+// refused, wherever it stands, in a comment or a section too. What Qt then
+// reads of a document type (its name, its external identifier, comments,
+// instructions and references in its subset) costs what a plain document
+// of its size does.
 //
 // A U+FEFF at the start of the text, a second byte-order mark behind the one
 // the decoding took off, Qt would drop unseen: the text it reads must be the
 // text looked over here, so such a document is refused; no writer of XML
 // puts one there.
 //
-// Qt compares each attribute of a start tag with every one before it, so the
-// number of attributes Qt can meet on one tag is bounded too: a start tag
-// holds no "<" (not even in a quoted value, which Qt refuses), and each of
-// its attributes an "=", so no tag can hold more attributes than there are
-// "=" between two "<". The reader's own bound on an element's attributes is
-// far lower; this one only keeps Qt's comparisons to a few milliseconds, and
-// is high enough for any text or comment.
+// Qt 6.4 scans a name of more than 4,096 characters wrongly: it reads on
+// past the name's end, loses a character and hands back a name made of
+// whatever it holds then. Qt begins a name only after "<", "</", "<?", "&"
+// or "%", after "<!DOCTYPE", or after the blank behind a name or a quoted
+// value; never after a ">", a reference's ";", a "[" (a CDATA section's
+// text, a document type's subset), the "<!--" that opens a comment, or at
+// once after a quote (a quoted value's text: Qt wants a blank between a
+// value and the next name). So a longer run of characters that do not end
+// a name is refused unless what stands before it (blanks aside, but for the
+// quote) is one of those, as it is for a paragraph of text or a long value.
+//
+// Qt compares each attribute of a start tag, by name and by namespace, with
+// every one before it, and looks each prefix up among the declarations in
+// scope. A start tag holds no "<" (not even in a quoted value, which Qt
+// refuses), and each of its attributes and namespace declarations an "="
+// that a quote follows, blanks aside: no tag can hold more of them than
+// there are such "=" between two "<". Past the reader's own bounds on an
+// element's attributes and declarations, the tag would be refused anyway,
+// once Qt had paid for it; below them, a tag costs Qt what a plain document
+// of its size does. An "=" no quote follows (a text of "a=b", a line of
+// "=") cannot be an attribute's, and is not counted.
 QString textRefusal(QStringView source)
 {
     if (source.startsWith(QChar::ByteOrderMark))
         return QStringLiteral("the document opens with a second byte-order mark");
-    if (source.contains(u"<!ENTITY"))
-        return QStringLiteral("the document declares an entity, or names the declaration (<!ENTITY)");
-    if (source.contains(u"<!ATTLIST"))
-        return QStringLiteral("the document declares an attribute list, or names the declaration (<!ATTLIST)");
-    int equals = 0;
-    for (const QChar c : source) {
+    const qsizetype size = source.size();
+    int values = 0;
+    qsizetype run = 0;
+    // Whether Qt could begin a name where the present run began.
+    bool nameMayStart = true;
+    // Whether what stands before the next character (blanks aside, or a
+    // quote the character follows at once) lets no name begin there.
+    bool afterSafe = false;
+    bool afterQuote = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = source[i];
+        if (!endsName(c)) {
+            if (run++ == 0)
+                nameMayStart = !afterSafe;
+            if (run > kMaxXmlNameRun && nameMayStart)
+                return QStringLiteral("the document holds a run of more than %1 characters where a name may stand")
+                    .arg(kMaxXmlNameRun);
+            afterSafe = false;
+            continue;
+        }
+        run = 0;
+        if (isBlank(c)) {
+            afterSafe = afterSafe && !afterQuote;
+            continue;
+        }
+        afterQuote = c == u'"' || c == u'\'';
+        afterSafe = afterQuote || c == u'>' || c == u';' || c == u'[';
         if (c == u'<') {
-            equals = 0;
-        } else if (c == u'=' && ++equals > kMaxXmlEqualsBetweenMarkup) {
-            return QStringLiteral("a start tag may hold more than %1 attributes").arg(kMaxXmlEqualsBetweenMarkup);
+            values = 0;
+            if (i + 1 < size && source[i + 1] == u'!') {
+                const QStringView afterBang = source.mid(i + 2);
+                if (!opensWhatMayStand(afterBang))
+                    return QStringLiteral("the document holds a markup declaration, or names one (%1)")
+                        .arg(declarationNamed(afterBang));
+                // A comment's text is no name: its dashes open no run.
+                if (afterBang.startsWith(u"--")) {
+                    afterSafe = true;
+                    i += 3;
+                }
+            }
+        } else if (c == u'=') {
+            qsizetype next = i + 1;
+            while (next < size && isBlank(source[next]))
+                ++next;
+            if (next < size && (source[next] == u'"' || source[next] == u'\'') &&
+                ++values > kMaxXmlValuesBetweenMarkup)
+                return QStringLiteral("a start tag may hold more than %1 attributes and namespace declarations")
+                    .arg(kMaxXmlValuesBetweenMarkup);
         }
     }
     return {};
@@ -250,12 +348,6 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
     }
     // Qt is handed the very text the checks above looked over, whole.
     QXmlStreamReader reader(*decoded);
-    // What follows holds should Qt ever read a declaration the text was not
-    // refused for: no entity of the document's own is expanded, and a
-    // document type that declares one, or an attribute list, is refused as
-    // Qt reports it. The predefined entities and character references are
-    // read.
-    reader.setEntityExpansionLimit(0);
     bool rootOpened = false;
     int documentTypes = 0;
     // Every element, attribute, text, comment and instruction is a node of
@@ -310,13 +402,6 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
                     QStringLiteral("more than %1 namespace declarations are in scope").arg(kMaxXmlNamespacesInScope));
                 break;
             }
-            // No attribute list passed the look over the text; this holds
-            // should Qt ever default an attribute all the same.
-            if (std::any_of(attributes.begin(), attributes.end(),
-                            [](const QXmlStreamAttribute& attribute) { return attribute.isDefault(); })) {
-                reader.raiseError(QStringLiteral("an attribute takes a default the document type declares"));
-                break;
-            }
             count(1 + attributes.size());
             if (reader.hasError())
                 break;
@@ -362,10 +447,6 @@ bool XmlDocument::LoadBytes(const QByteArray& bytes)
                 reader.raiseError(QStringLiteral("a document type stands after the root element's start"));
             else if (++documentTypes > 1)
                 reader.raiseError(QStringLiteral("the document holds a second document type"));
-            else if (!reader.entityDeclarations().isEmpty())
-                reader.raiseError(QStringLiteral("the document type declares an entity"));
-            else if (reader.text().contains(u"<!ATTLIST"))
-                reader.raiseError(QStringLiteral("the document type declares an attribute list"));
             break;
         default:
             break;

@@ -10,23 +10,26 @@
 //
 // A document comes from packages and servers nobody here controls, so the
 // reader refuses, as not readable, one that would cost more than any real
-// descriptor or page: a file or a document of more than kMaxXmlBytes bytes
-// (a file's size is known before it is read), one whose text holds
-// "<!ENTITY" or "<!ATTLIST" anywhere (no document this client reads declares
-// an entity or an attribute list: the predefined entities and character
-// references are all it takes, and Qt reads either at a cost far above its
-// size), a second byte-order mark, more than kMaxXmlEqualsBetweenMarkup "="
-// between two "<" (more attributes than Qt can be let to compare with each
-// other), a second document type or one after the root element's start,
-// more than kMaxXmlNodes elements, attributes, texts, comments and
-// instructions, nesting deeper than kMaxXmlDepth, and an element with more
-// than kMaxXmlAttributes attributes or kMaxXmlNamespacesInScope namespace
-// declarations in scope. What decides the cost is looked for in the decoded
-// text, the very text Qt is handed, by checks that read no markup: they
-// cannot take a comment or a token to end elsewhere than Qt does. The rest
-// is judged on the tokens Qt reports. A reading then costs a few times the
-// document's size, and its tree a few hundred bytes a node at most. The
-// tree is walked and destroyed without recursion.
+// descriptor or page, or that Qt would misread: a file or a document of
+// more than kMaxXmlBytes bytes (a file's size is known before it is read),
+// one whose text holds a "<!" anywhere that opens no comment, CDATA section
+// or document type (no document this client reads declares anything: the
+// predefined entities and character references are all it takes, and Qt
+// reads declarations at a cost far above their size), a second byte-order
+// mark, a run of more than kMaxXmlNameRun characters where Qt may scan a
+// name (Qt 6.4 misreads a longer one), more than kMaxXmlValuesBetweenMarkup
+// quoted "=" between two "<" (more attributes and namespace declarations
+// than Qt can be let to compare with each other), a second document type or
+// one after the root element's start, more than kMaxXmlNodes elements,
+// attributes, texts, comments and instructions, nesting deeper than
+// kMaxXmlDepth, and an element with more than kMaxXmlAttributes attributes
+// or kMaxXmlNamespacesInScope namespace declarations in scope. What decides
+// the cost and the reading of names is looked for in the decoded text, the
+// very text Qt is handed, by checks that read no markup: they cannot take a
+// comment or a token to end elsewhere than Qt does. The rest is judged on
+// the tokens Qt reports. A reading then costs a few times the document's
+// size, and its tree a few hundred bytes a node at most. The tree is
+// walked and destroyed without recursion.
 
 #include <QString>
 
@@ -40,7 +43,8 @@ inline constexpr int kMaxXmlAttributes = 256;
 inline constexpr int kMaxXmlNamespacesInScope = 256;
 inline constexpr qint64 kMaxXmlBytes = 4 * 1024 * 1024;
 inline constexpr qint64 kMaxXmlNodes = 100000;
-inline constexpr int kMaxXmlEqualsBetweenMarkup = 4096;
+inline constexpr int kMaxXmlValuesBetweenMarkup = kMaxXmlAttributes + kMaxXmlNamespacesInScope;
+inline constexpr int kMaxXmlNameRun = 4000;
 
 struct XmlAttribute {
     QString localName;      // "id"

@@ -6,6 +6,7 @@
 #include "addins/liveupdate.h"
 #include "addins/mRegisterTypeLib.h"
 #include "core/libdb.h"
+#include "platform/text/xmldocument.h"
 #include "platform/runtime/registrystore.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
@@ -17,6 +18,7 @@
 #include "tests/addins/cutinstall.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/hostilexml.h"
+#include "tests/support/peakmemory.h"
 #include "tests/support/str.h"
 
 #include <QAction>
@@ -223,10 +225,32 @@ TEST_F(AddinMainWindowTest, a_theme_applied_in_the_theme_manager_is_the_one_the_
 
 TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_passed_over_at_start)
 {
+    // A start of its own first, with the good add-in and theme alone: what
+    // a start usually costs, in processor time and memory.
+    const QString themes = gstrPaths[0] + QStringLiteral("themes/divo.vorlex.zi4.");
+    const QString library = addin(QStringLiteral("sample"), kSample);
+    ASSERT_TRUE(QDir().mkpath(themes + QStringLiteral("good.1")));
+    QFile good(themes + QStringLiteral("good.1/theme.xml"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write(bandTheme("good", "好", "10,20,30"));
+    good.close();
+    const auto measuredStart = [this](double& seconds, qint64& grownBytes) {
+        const testsupport::PeakMemoryWatch memory;
+        EXPECT_TRUE(memory.usable());
+        const std::clock_t started = std::clock();
+        frmMain* window = loadMain();
+        seconds = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
+        grownBytes = memory.grownBytes();
+        return window;
+    };
+    double usualSeconds = 0;
+    qint64 usualBytes = 0;
+    closeMain(*measuredStart(usualSeconds, usualBytes));
+    database.connectClient();
+
     // Themes and add-ins with the unreadable descriptors: the start passes
     // them over, says so in the log, and takes the rest.
     const std::vector<testsupport::NamedXml>& unreadable = testsupport::UnreadableDescriptors();
-    const QString themes = gstrPaths[0] + QStringLiteral("themes/divo.vorlex.zi4.");
     for (const auto& [name, xml] : unreadable) {
         addin(QString::fromLatin1(name), xml, false);
         ASSERT_TRUE(QDir().mkpath(themes + QString::fromLatin1(name) + QStringLiteral(".1")));
@@ -234,23 +258,36 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(xml);
     }
-    const QString library = addin(QStringLiteral("sample"), kSample);
-    ASSERT_TRUE(QDir().mkpath(themes + QStringLiteral("good.1")));
-    QFile good(themes + QStringLiteral("good.1/theme.xml"));
-    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
-    good.write(bandTheme("good", "好", "10,20,30"));
-    good.close();
+
+    // And what the reader takes for plain documents of their sizes, one for
+    // the add-in and one for the theme.
+    double plainSeconds = 0;
+    for (const auto& [name, xml] : unreadable) {
+        const QByteArray plain = testsupport::PlainXml(std::min(xml.size(), text::kMaxXmlBytes));
+        for (int i = 0; i < 2; ++i) {
+            text::XmlDocument document;
+            const std::clock_t started = std::clock();
+            EXPECT_TRUE(document.LoadBytes(plain));
+            plainSeconds += static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
+        }
+    }
 
     const qsizetype logged = folder.logLines().size();
-    const std::clock_t started = std::clock();
-    frmMain* main = loadMain();
-    const double seconds = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
+    double seconds = 0;
+    qint64 grownBytes = 0;
+    frmMain* main = measuredStart(seconds, grownBytes);
     ASSERT_EQ(frmMain::Instance(), main);
     // Read naively, the theme and the add-in behind a second byte-order mark
-    // alone held the start for minutes of processor time.
-    EXPECT_LT(seconds, 10.0);
+    // alone held the start for minutes of processor time, and each content
+    // model nested two million deep cost over a hundred megabytes and a
+    // second and a half. Refused, none costs more than a plain document of
+    // its size.
+    EXPECT_LT(seconds, 3 * (usualSeconds + plainSeconds))
+        << "a usual start took " << usualSeconds << " s, plain documents of the descriptors' sizes " << plainSeconds
+        << " s";
+    EXPECT_LT(grownBytes, usualBytes + (qint64{48} << 20)) << "a usual start grew by " << usualBytes << " bytes";
     EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "sample");
-    EXPECT_EQ(journal(library), QStringList{QStringLiteral("Recorder.Record(text:0002)")});
+    EXPECT_EQ(journal(library).last(), QStringLiteral("Recorder.Record(text:0002)"));
     const QStringList lines = folder.logLines().mid(logged);
     for (const auto& [name, xml] : unreadable) {
         const QString addinFile = QStringLiteral("addins/%1/addin.xml").arg(QLatin1String(name));
@@ -258,6 +295,7 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
         EXPECT_EQ(lines.filter(addinFile).size(), 1) << name << ": " << Str(lines.join(u'\n'));
         EXPECT_EQ(lines.filter(themeFile).size(), 1) << name << ": " << Str(lines.join(u'\n'));
     }
+    EXPECT_EQ(lines.filter(QStringLiteral("names one (<!ELEMENT)")).size(), 2) << Str(lines.join(u'\n'));
     EXPECT_EQ(Str(gstrStyleID), "good");
     EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(10, 20, 30));
     EXPECT_EQ(messages.stepsLeft(), 0u);

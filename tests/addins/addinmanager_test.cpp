@@ -166,7 +166,8 @@ TEST_F(AddinManagerTest, a_package_whose_descriptors_do_not_read_installs_only_i
         const QString file = QString::fromLatin1(name) + QStringLiteral("/addin.xml");
         EXPECT_EQ(lines.filter(file).size(), 1) << name << ": " << Str(lines.join(u'\n'));
     }
-    EXPECT_EQ(lines.filter(QStringLiteral("declares an entity")).size(), 3) << Str(lines.join(u'\n'));
+    EXPECT_EQ(lines.filter(QStringLiteral("markup declaration, or names one (<!ENTITY)")).size(), 3)
+        << Str(lines.join(u'\n'));
 }
 
 TEST_F(AddinManagerTest, a_package_without_a_descriptor_or_that_is_no_archive_writes_nothing)

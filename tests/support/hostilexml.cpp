@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 
 namespace testsupport {
@@ -117,6 +118,44 @@ QByteArray ElementDeclarations(int count)
     return declarations;
 }
 
+QByteArray NestedContentModelXml(int levels, bool closed)
+{
+    QByteArray document = "<!DOCTYPE theme [<!ELEMENT theme " + QByteArray(levels, '(') + "a";
+    if (closed)
+        document += QByteArray(levels, ')') + ">]><theme id=\"x\"/>";
+    return document;
+}
+
+QByteArray MisreadNameXml(int prefixLength)
+{
+    const QByteArray prefix(prefixLength, 'a');
+    return "<r xmlns:" + prefix + "=\"u\" " + prefix + ":" + QByteArray(97, 'b') + "=\"v\"/>";
+}
+
+QByteArray LongAttributeNamesXml(int count, int nameLength)
+{
+    QByteArray tag("<r");
+    tag.reserve(static_cast<qsizetype>(count) * (nameLength + 6) + 4);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray end = QByteArray::number(i);
+        tag += ' ' + QByteArray(nameLength - end.size(), 'n') + end + "=\"\"";
+    }
+    return tag + "/>";
+}
+
+QByteArray PlainXml(qsizetype size)
+{
+    constexpr qsizetype kElements = 90000;
+    QByteArray document("<r>");
+    document.reserve(size);
+    const qsizetype room = size - 7;
+    document += QByteArray("<b/>").repeated(std::min(kElements, room / 4));
+    const QByteArray words("plain text ");
+    const qsizetype text = room - (document.size() - 3);
+    document += words.repeated(text / words.size()) + QByteArray(text % words.size(), 'x');
+    return document + "</r>";
+}
+
 QByteArray AttributesXml(int count)
 {
     QByteArray tag("<r");
@@ -183,6 +222,8 @@ const std::vector<NamedXml>& UnreadableDescriptors()
         {"hidden", DisguisedExpandingEntityXml()},
         {"defaults", HiddenDefaultXml(2000, 2 * 1024 * 1024)},
         {"marks", SecondMarkDocumentTypeXml(115000)},
+        {"nested", NestedContentModelXml(2000000, true)},
+        {"names", MisreadNameXml(4000)},
     };
     return documents;
 }
@@ -210,14 +251,25 @@ const std::vector<HostileXml>& HostileXmlDocuments()
         {"references to the entities of a DTD that is not loaded",
          "<!DOCTYPE r SYSTEM \"r.dtd\"><r>" + QByteArray("&nbsp;").repeated(100000) + "</r>", false},
         {"a document type declaring elements only", "<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!-- e --><?pi v?>]><r>x</r>",
-         false},
+         true},
+        {"a document type of comments, instructions and references only",
+         "<!DOCTYPE r SYSTEM \"r.dtd\" [<!-- e --><?pi v?> %p; ]><r>x</r>", false},
+        {"a content model nested two million deep", NestedContentModelXml(2000000, true), true},
+        {"a content model nested two million deep and left unclosed", NestedContentModelXml(2000000, false), true},
+        {"a notation", "<!DOCTYPE r [<!NOTATION n SYSTEM \"n\">]><r/>", true},
+        {"a name Qt would misread", MisreadNameXml(4000), true},
+        {"a name as long as a run may be", MisreadNameXml(3900), false},
+        {"a tag of 4,090 attributes whose names of 1,000 characters differ at their ends",
+         LongAttributeNamesXml(4090, 1000), true},
+        {"a tag of 256 attributes whose names of 4,000 characters differ at their ends",
+         LongAttributeNamesXml(256, 4000), false},
         // Whatever stands around the words, they are refused: no reading of
         // a comment's end is trusted with them.
         {"a document type declaring elements only, and naming an entity in its comment",
          "<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!-- <!ENTITY e \"x\"> --><?pi <!ATTLIST r a CDATA 'v'>?>]><r>x</r>",
          true},
         {"a document type of three megabytes of element declarations",
-         "<!DOCTYPE r [" + ElementDeclarations(150000) + "]><r/>", false},
+         "<!DOCTYPE r [" + ElementDeclarations(150000) + "]><r/>", true},
         {"a document type of three megabytes of element declarations inside the root element",
          "<r><!DOCTYPE q [" + ElementDeclarations(150000) + "]></r>", true},
         {"a second byte-order mark before a late document type of 115,000 attribute lists",

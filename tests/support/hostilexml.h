@@ -50,13 +50,33 @@ QByteArray ElementDeclarations(int count);
 // recursively, declaring entities (one of them expanding to 800 million
 // characters, also behind an encoding that hides its markup), an attribute
 // default of two megabytes for two thousand elements behind a comment read
-// two ways, and a second byte-order mark before a late document type of
-// 115,000 attribute lists.
+// two ways, a second byte-order mark before a late document type of
+// 115,000 attribute lists, a content model nested two million deep, and a
+// name Qt would misread.
 struct NamedXml {
     const char* name;
     QByteArray bytes;
 };
 const std::vector<NamedXml>& UnreadableDescriptors();
+
+// An element declaration whose content model nests that many parentheses
+// around one name, closed with the rest of the document or cut off there:
+// Qt reads it at about 70 bytes a level (4 MiB with two million levels).
+QByteArray NestedContentModelXml(int levels, bool closed);
+
+// An attribute whose prefix, declared on the same element, is that long:
+// with 4,000, prefix and name together pass the 4,096 characters past which
+// Qt 6.4 scans a name wrongly, and it reads an attribute whose local name is
+// the document's own markup.
+QByteArray MisreadNameXml(int prefixLength);
+
+// One element with that many attributes, whose names of that length differ
+// only at their ends: Qt compares each name with every one before it.
+QByteArray LongAttributeNamesXml(int count, int nameLength);
+
+// A plain document of that size (at least a few bytes) that the reader reads
+// whole: as many empty elements as a document may hold, then a text.
+QByteArray PlainXml(qsizetype size);
 
 // One element with that many attributes, each of one character.
 QByteArray AttributesXml(int count);

@@ -7,7 +7,9 @@
 #include "tests/support/str.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -122,7 +124,10 @@ struct ChildLoad {
     long elements = 0;
     long textLength = 0;
     long peakGrowthKiB = 0;
-    long cpuMs = 0;  // the load's own processor time
+    long cpuUs = 0;  // the load's own processor time
+    // The reader's processor time on a plain document of the same size (at
+    // least kPlainBytes), read whole in a child just before.
+    long referenceUs = 0;
     char reason[160] = {};
 };
 
@@ -141,44 +146,100 @@ ChildLoad InChild(Work work, testsupport::ChildBounds bounds = {})
     return load;
 }
 
-// A load, of a document's bytes or of a file, in a child, with its own
-// processor time and what it read.
-template <typename Load>
-ChildLoad MeasuredInChild(Load loadInto, testsupport::ChildBounds bounds)
+long ProcessCpuUs()
 {
-    return InChild(
-        [&loadInto] {
-        ChildLoad load;
-        text::XmlDocument document;
-        const std::clock_t started = std::clock();
-        load.loaded = loadInto(document);
-        load.cpuMs = static_cast<long>((std::clock() - started) * 1000 / CLOCKS_PER_SEC);
-        load.explained = !document.ErrorText().isEmpty();
-        qstrncpy(load.reason, document.ErrorText().toUtf8().constData(), sizeof load.reason);
-        if (load.loaded) {
-            std::vector<const text::XmlNode*> pending{document.DocumentElement()};
-            while (!pending.empty()) {
-                const text::XmlNode* node = pending.back();
-                pending.pop_back();
-                ++load.elements;
-                for (const text::XmlNode* element : node->Elements())
-                    pending.push_back(element);
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
+
+// A document costs the reader no more than this many times a plain document
+// of its size; one of a few kilobytes is weighed against a plain one of
+// kPlainBytes, whose reading the clock can tell from nothing.
+constexpr long kCostRatio = 3;
+constexpr qsizetype kPlainBytes = 64 * 1024;
+
+// The reader's processor time on a plain document of that size, within
+// what a document may be.
+long PlainReadingUs(qsizetype size)
+{
+    const QByteArray plain = testsupport::PlainXml(std::clamp(size, kPlainBytes, text::kMaxXmlBytes));
+    text::XmlDocument document;
+    const long started = ProcessCpuUs();
+    const bool loaded = document.LoadBytes(plain);
+    const long spent = ProcessCpuUs() - started;
+    return loaded ? spent : -1;
+}
+
+// A load, of a document's bytes or of a file, in a child, with its own
+// processor time and what it read, and the time of a plain document of its
+// size read in another child just before, so that both are taken on the
+// machine as it is then. A load past kCostRatio times its reference is
+// taken again, reference first, twice at most: the best of the tries is
+// kept, so that a busy moment cannot fail a document, while one whose cost
+// is its own fails every time.
+template <typename Load>
+ChildLoad MeasuredInChild(qsizetype size, Load loadInto, testsupport::ChildBounds bounds)
+{
+    ChildLoad best;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // A larger document is refused for its size: it is weighed against
+        // the largest.
+        const auto reference = testsupport::RunInChild([size] { return PlainReadingUs(size); });
+        ChildLoad load = InChild(
+            [&loadInto] {
+            ChildLoad result;
+            text::XmlDocument document;
+            const long started = ProcessCpuUs();
+            result.loaded = loadInto(document);
+            result.cpuUs = ProcessCpuUs() - started;
+            result.explained = !document.ErrorText().isEmpty();
+            qstrncpy(result.reason, document.ErrorText().toUtf8().constData(), sizeof result.reason);
+            if (result.loaded) {
+                std::vector<const text::XmlNode*> pending{document.DocumentElement()};
+                while (!pending.empty()) {
+                    const text::XmlNode* node = pending.back();
+                    pending.pop_back();
+                    ++result.elements;
+                    for (const text::XmlNode* element : node->Elements())
+                        pending.push_back(element);
+                }
+                result.textLength = document.DocumentElement()->Text().size();
             }
-            load.textLength = document.DocumentElement()->Text().size();
+            return result;
+            },
+            bounds);
+        if (!load.finished || !reference || reference->report <= 0) {
+            if (!reference || reference->report <= 0)
+                ADD_FAILURE() << "the plain document of " << size << " bytes was not read";
+            return load;
         }
-        return load;
-        },
-        bounds);
+        load.referenceUs = reference->report;
+        if (attempt == 0 || load.cpuUs * best.referenceUs < best.cpuUs * load.referenceUs)
+            best = load;
+        if (best.cpuUs <= kCostRatio * best.referenceUs)
+            break;
+    }
+    return best;
 }
 
 ChildLoad LoadInChild(const QByteArray& bytes, testsupport::ChildBounds bounds = {})
 {
-    return MeasuredInChild([&bytes](text::XmlDocument& document) { return document.LoadBytes(bytes); }, bounds);
+    return MeasuredInChild(
+        bytes.size(), [&bytes](text::XmlDocument& document) { return document.LoadBytes(bytes); }, bounds);
 }
 
 ChildLoad LoadFileInChild(const QString& path, testsupport::ChildBounds bounds = {})
 {
-    return MeasuredInChild([&path](text::XmlDocument& document) { return document.Load(path); }, bounds);
+    return MeasuredInChild(
+        QFileInfo(path).size(), [&path](text::XmlDocument& document) { return document.Load(path); }, bounds);
+}
+
+// The load cost no more than a plain document of its size, a few times over.
+void ExpectPlainCost(const ChildLoad& load)
+{
+    EXPECT_LE(load.cpuUs, kCostRatio * load.referenceUs)
+        << "the load took " << load.cpuUs << " us, a plain document of its size " << load.referenceUs << " us";
 }
 
 // No document may take the reader past this, whatever it holds: the largest
@@ -203,7 +264,7 @@ TEST(XmlDocument, a_hostile_document_is_refused_or_read_within_bounds_and_never_
         }
         EXPECT_EQ(load.loaded, !hostile.refused);
         EXPECT_LT(load.peakGrowthKiB, hostile.refused ? kRefusedPeakBoundKiB : kPeakBoundKiB);
-        EXPECT_LT(load.cpuMs, 1000);
+        ExpectPlainCost(load);
         if (hostile.refused) {
             EXPECT_TRUE(load.explained);
         }
@@ -236,7 +297,8 @@ TEST(XmlDocument, the_predefined_entities_and_character_references_are_read_and_
         const bool loaded = document.LoadBytes(c.bytes);
         ASSERT_EQ(loaded, c.text != nullptr) << Str(document.ErrorText());
         if (!loaded) {
-            EXPECT_TRUE(document.ErrorText().contains(QStringLiteral("declares"))) << Str(document.ErrorText());
+            EXPECT_TRUE(document.ErrorText().contains(QStringLiteral("markup declaration")))
+                << Str(document.ErrorText());
             continue;
         }
         EXPECT_EQ(Str(document.DocumentElement()->Text()), c.text);
@@ -496,8 +558,12 @@ TEST(XmlDocument, an_encoding_that_would_hide_the_markup_from_the_bounds_is_refu
 }
 
 // The reasons the text itself is refused for.
-const QByteArray kNamesAttributeList = "the document declares an attribute list, or names the declaration (<!ATTLIST)";
-const QByteArray kNamesEntity = "the document declares an entity, or names the declaration (<!ENTITY)";
+QByteArray NamesDeclaration(const char* word)
+{
+    return QByteArray("the document holds a markup declaration, or names one (") + word + ")";
+}
+const QByteArray kNamesAttributeList = NamesDeclaration("<!ATTLIST");
+const QByteArray kNamesEntity = NamesDeclaration("<!ENTITY");
 const QByteArray kSecondMark = "the document opens with a second byte-order mark";
 
 QByteArray Utf16(QStringConverter::Encoding encoding, const QByteArray& utf8)
@@ -541,8 +607,8 @@ TEST(XmlDocument, an_attribute_list_behind_a_comment_read_two_ways_is_refused_on
         EXPECT_EQ(Str(document.ErrorText()), kNamesAttributeList.toStdString());
         EXPECT_EQ(document.DocumentElement(), nullptr);
 
-        // Declaring an element instead, the document reads as Qt reads it.
-        const QString plain = QString::fromUtf8(c.bytes).replace(attributeList, QStringLiteral("<!ELEMENT b EMPTY>"));
+        // Without the declaration, the document reads as Qt reads it.
+        const QString plain = QString::fromUtf8(c.bytes).replace(attributeList, QStringLiteral(" "));
         ASSERT_TRUE(document.LoadBytes(plain.toUtf8())) << Str(document.ErrorText());
         EXPECT_EQ(Str(Outline(*document.DocumentElement())), "r[b[]]");
     }
@@ -556,8 +622,13 @@ TEST(XmlDocument, an_attribute_list_behind_a_comment_read_two_ways_is_refused_on
 // in one is not hidden by another that happens to refuse the same.
 TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
 {
-    const QByteArray equals = QByteArray::number(text::kMaxXmlEqualsBetweenMarkup);
+    const QByteArray values = QByteArray::number(text::kMaxXmlValuesBetweenMarkup);
+    const QByteArray tooManyValues =
+        "a start tag may hold more than " + values + " attributes and namespace declarations";
     const QByteArray lists = QByteArray("<!ATTLIST q a CDATA #IMPLIED>").repeated(140000);
+    // 90,000 nodes: the reader takes the comments and instructions of a
+    // document type as its own.
+    const QByteArray comments = QByteArray("<!-- c --><?pi d?> ").repeated(45000);
     struct Case {
         const char* label;
         QByteArray bytes;
@@ -571,15 +642,20 @@ TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
          "the document's encoding utf-7 is not read"},
         {"a second byte-order mark", "\xEF\xBB\xBF\xEF\xBB\xBF<r/>", kSecondMark},
         {"sixty thousand attributes behind <!-->", R"(<!--> <x y=" -->)" + testsupport::AttributesXml(60000),
-         "a start tag may hold more than " + equals + " attributes"},
+         tooManyValues},
         {"as many attributes as the bound, past the element's own",
-         "<r>" + testsupport::AttributesXml(text::kMaxXmlEqualsBetweenMarkup) + "</r>",
+         "<r>" + testsupport::AttributesXml(text::kMaxXmlValuesBetweenMarkup) + "</r>",
          "an element has more than " + QByteArray::number(text::kMaxXmlAttributes) + " attributes"},
-        {"a text of \"=\" past the bound", "<r>" + QByteArray(text::kMaxXmlEqualsBetweenMarkup + 1, '=') + "</r>",
-         "a start tag may hold more than " + equals + " attributes"},
-        {"as many \"=\" on each side of a tag", "<r>" + QByteArray(text::kMaxXmlEqualsBetweenMarkup, '=') + "<b/>" +
-                                                    QByteArray(text::kMaxXmlEqualsBetweenMarkup, '=') + "</r>",
+        {"a text of quoted values past the bound",
+         "<r>" + QByteArray("a=\"b\" ").repeated(text::kMaxXmlValuesBetweenMarkup + 1) + "</r>", tooManyValues},
+        {"a quoted value behind blanks past the bound",
+         "<r>" + QByteArray("a= \r\n\t'b'").repeated(text::kMaxXmlValuesBetweenMarkup + 1) + "</r>", tooManyValues},
+        {"as many quoted values on each side of a tag",
+         "<r>" + QByteArray("a=\"b\" ").repeated(text::kMaxXmlValuesBetweenMarkup) + "<b/>" +
+             QByteArray("a='b' ").repeated(text::kMaxXmlValuesBetweenMarkup) + "</r>",
          {}},
+        {"texts of a=b and of = far past the bound",
+         "<r>" + QByteArray("a=b ").repeated(100000) + "\n" + QByteArray(100000, '=') + "</r>", {}},
         {"a document type of four megabytes of attribute lists", "<!DOCTYPE r [" + lists + "]><r/>",
          kNamesAttributeList},
         {"a document type of attribute lists after the root element's start",
@@ -590,7 +666,7 @@ TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
          kNamesAttributeList},
         {"an attribute list named in a comment and an instruction of the document type, CRLF and CJK around",
          "<!-- 前言\r\n -->\r\n<!DOCTYPE r [\r\n<!-- <!ATTLIST r a CDATA 'v'>\r\n说明 -->\r\n"
-         "<?pi 说明\r\n<!ATTLIST r a CDATA 'v'>\r\n?>\r\n<!ELEMENT r ANY>\r\n]>\r\n<r/>",
+         "<?pi 说明\r\n<!ATTLIST r a CDATA 'v'>\r\n?>\r\n]>\r\n<r/>",
          kNamesAttributeList},
         {"an attribute list named in a CDATA section", "<r><![CDATA[<!ATTLIST r a CDATA 'v'>]]></r>",
          kNamesAttributeList},
@@ -598,29 +674,41 @@ TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
         {"a parameter entity referenced in the document type",
          "<!DOCTYPE r [<!ENTITY % p \"<!ELEMENT e ANY>\"> %p;]><r/>", kNamesEntity},
         {"an entity named in a comment after the root element", "<r/><!-- <!ENTITY e 'y'> -->", kNamesEntity},
-        // Neither is a declaration Qt reads.
-        {"the words in small letters, and spaced", "<r><!-- <!attlist r a CDATA 'v'> <! ENTITY e 'y'> --></r>", {}},
+        {"an element declaration", "<!DOCTYPE r [<!ELEMENT r ANY>]><r/>", NamesDeclaration("<!ELEMENT")},
+        {"a content model nested two million deep", testsupport::NestedContentModelXml(2000000, true),
+         NamesDeclaration("<!ELEMENT")},
+        {"a content model nested two million deep and left unclosed",
+         testsupport::NestedContentModelXml(2000000, false), NamesDeclaration("<!ELEMENT")},
+        {"a notation", "<!DOCTYPE r [<!NOTATION n SYSTEM 'n'>]><r/>", NamesDeclaration("<!NOTATION")},
+        {"a conditional section, which HTML's old comments look like", "<r><![CDATA[<![endif]>]]></r>",
+         NamesDeclaration("<![endif")},
+        // Only "<!DOCTYPE" opens a document type for Qt: the words in small
+        // letters or spaced are no declaration it reads, but no look that
+        // reads no markup can tell, so they are refused with the rest.
+        {"the words in small letters", "<r><!-- <!attlist r a CDATA 'v'> --></r>", NamesDeclaration("<!attlist")},
+        {"the words spaced", "<r><!-- <! ENTITY e 'y'> --></r>", NamesDeclaration("<!")},
         // Qt's own tokens: it reads a document type wherever one stands.
-        {"a document type after the root element's start", "<r><!DOCTYPE q [<!ELEMENT b ANY>]><b/></r>",
+        {"a document type after the root element's start", "<r><!DOCTYPE q [<!-- c -->]><b/></r>",
          "a document type stands after the root element's start"},
-        {"three megabytes of element declarations after the root element's start and a character beyond the basic "
-         "plane",
-         "<r>\xF0\x9F\x98\x80<!DOCTYPE q [" + testsupport::ElementDeclarations(150000) + "]></r>",
+        {"three megabytes of comments, instructions and blanks in a document type after the root element's start "
+         "and a character beyond the basic plane",
+         "<r>\xF0\x9F\x98\x80<!DOCTYPE q [" + comments + QByteArray(2 * 1024 * 1024, ' ') + "]></r>",
          "a document type stands after the root element's start"},
         {"a document type after the root element", "<r/><!DOCTYPE q>",
          "a document type stands after the root element's start"},
-        {"a second document type", "<!DOCTYPE r>\n<!DOCTYPE q [<!ELEMENT b ANY>]><r/>",
+        {"a second document type", "<!DOCTYPE r>\n<!DOCTYPE q [<?pi x?>]><r/>",
          "the document holds a second document type"},
-        {"document types named in a comment, a section and an instruction",
-         "<!DOCTYPE r [<!-- <!DOCTYPE x> -->]><r>\n<!-- <!DOCTYPE x> --><![CDATA[<!DOCTYPE html>]]>"
+        {"document types named in a comment, a section and an instruction, in either case",
+         "<!DOCTYPE r [<!-- <!DOCTYPE x> -->]><r>\n<!-- <!DOCTYPE x> --><![CDATA[<!DOCTYPE html><!doctype html>]]>"
          "<?pi <!DOCTYPE?>\n</r><!--<!DOCTYPE y>-->",
          {}},
         {"a document type named in a long comment again and again",
          "<r><!--" + (QByteArray(4000, 'c') + "<!DOCTYPE x>").repeated(1000) + "--></r>", {}},
         // No bound stands on the prolog: what Qt reads there costs what it
         // is written.
-        {"three megabytes of element declarations in the document type",
-         "<!DOCTYPE r [" + testsupport::ElementDeclarations(150000) + "]><r/>", {}},
+        {"two megabytes of comments, instructions and references in the document type",
+         "<!DOCTYPE r SYSTEM \"r.dtd\" [" + comments + QByteArray(" %p;").repeated(300000) + "]><r/>",
+         {}},
         {"a root element after three megabytes of comments",
          "<!--" + QByteArray(3 * 1024 * 1024, 'c') + "-->\n<!DOCTYPE r>\n<r/>", {}},
     };
@@ -632,7 +720,138 @@ TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
         EXPECT_EQ(std::string(load.reason), c.reason.toStdString());
         EXPECT_LT(load.peakGrowthKiB, kRefusedPeakBoundKiB);
         // Several of these cost Qt seconds past their check.
-        EXPECT_LT(load.cpuMs, 1000);
+        ExpectPlainCost(load);
+    }
+}
+
+// Qt 6.4 scans a name of more than 4,096 characters wrongly and reads on:
+// the issue's document reads, to Qt alone, as an attribute whose local name
+// is markup. Every run of characters that can stand in a name, longer than
+// kMaxXmlNameRun, is refused where Qt may begin a name; text reads, however
+// long its runs.
+TEST(XmlDocument, a_name_qt_would_misread_is_refused_and_long_runs_of_text_read)
+{
+    QXmlStreamReader bare(testsupport::MisreadNameXml(4000));
+    while (!bare.atEnd() && bare.readNext() != QXmlStreamReader::StartElement) {
+    }
+    ASSERT_FALSE(bare.hasError());
+    ASSERT_EQ(bare.attributes().size(), 1);
+    EXPECT_NE(bare.attributes()[0].qualifiedName().size(), 4098) << "Qt alone reads the name as written";
+
+    const QByteArray run = "the document holds a run of more than " + QByteArray::number(text::kMaxXmlNameRun) +
+                           " characters where a name may stand";
+    const QByteArray longName(4097, 'n');
+    const QByteArray cjk = QStringLiteral("中文段落，没有空格。").repeated(2000).toUtf8();
+    QByteArray base64;
+    std::mt19937 random(4096);
+    for (int i = 0; i < 300000; ++i)
+        base64 += static_cast<char>(random());
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        QByteArray reason;  // none when the document reads
+    };
+    const Case cases[] = {
+        {"the issue's attribute", testsupport::MisreadNameXml(4000), run},
+        {"an element's name", "<" + longName + "/>", run},
+        {"an element's name one past the run", "<" + QByteArray(text::kMaxXmlNameRun + 1, 'n') + "/>", run},
+        {"an end tag's name", "<r></" + longName + "></r>", run},
+        {"an attribute's name behind a quoted value", "<r a=\"1\"\n\t" + longName + "=\"2\"/>", run},
+        {"an instruction's target", "<r><?" + longName + " d?></r>", run},
+        {"an entity's name", "<r>&" + longName + ";</r>", run},
+        {"a document type's name", "<!DOCTYPE " + longName + "><r/>", run},
+        {"a document type's name written close", "<!DOCTYPE" + longName + "><r/>", run},
+        {"a parameter entity's name", "<!DOCTYPE r SYSTEM 'r' [%" + longName + ";]><r/>", run},
+        {"full-width punctuation, which Qt takes into a name, after an element's name",
+         "<a" + QStringLiteral("，").repeated(4200).toUtf8() + " x=\"1\"/>", run},
+        {"a name as long as a run may be", "<" + QByteArray(text::kMaxXmlNameRun, 'n') + "/>", {}},
+        {"a prefix and a name as long as a run may be", testsupport::MisreadNameXml(3900), {}},
+        {"a text of one long word", "<r>" + QByteArray(100000, 'w') + "</r>", {}},
+        {"a Chinese paragraph with its punctuation, indented", "<r>\n    <p>\n      " + cjk + "\n    </p>\n</r>", {}},
+        {"a Chinese paragraph behind a reference", "<r>&#x3000;&#x3000;" + cjk + "</r>", {}},
+        {"a Chinese paragraph in a CDATA section", "<r><![CDATA[" + cjk + "]]></r>", {}},
+        {"a comment of one long word", "<r><!--" + QByteArray(100000, 'c') + "--></r>", {}},
+        {"base64 on one line", "<r a=\"1\">" + base64.toBase64() + "</r>", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ChildLoad load = LoadInChild(c.bytes, kRunaway);
+        ASSERT_TRUE(load.finished) << "the load ran past its bounds or crashed";
+        EXPECT_EQ(load.loaded, c.reason.isEmpty()) << load.reason;
+        EXPECT_EQ(std::string(load.reason), c.reason.toStdString());
+        ExpectPlainCost(load);
+    }
+    // Read, a long name is whole.
+    text::XmlDocument document;
+    ASSERT_TRUE(document.LoadBytes(testsupport::MisreadNameXml(3900))) << Str(document.ErrorText());
+    ASSERT_EQ(document.DocumentElement()->attributes.size(), 1u);
+    EXPECT_EQ(document.DocumentElement()->attributes[0].localName, QString(97, u'b'));
+    EXPECT_EQ(document.DocumentElement()->attributes[0].qualifiedName.size(), 3900 + 1 + 97);
+    ASSERT_TRUE(document.LoadBytes("<r>" + cjk + "</r>"));
+    EXPECT_EQ(document.DocumentElement()->Text().toUtf8(), cjk);
+}
+
+// Qt compares each attribute of a start tag with every one before it, by
+// name and by namespace, and looks each prefix up among the declarations
+// in scope: names, prefixes and namespaces that differ only at their ends
+// make each comparison as long as they are. No tag costs more than a plain
+// document of its size.
+TEST(XmlDocument, a_tag_of_long_attribute_names_costs_what_a_plain_document_of_its_size_does)
+{
+    const auto numbered = [](char c, int length, int i) {
+        const QByteArray end = QByteArray::number(i);
+        return QByteArray(length - end.size(), c) + end;
+    };
+    // Declarations of `count` prefixes of `prefix` characters for namespaces
+    // of `uri` characters, on the element or each on an element of its own
+    // around it, and an attribute in each.
+    const auto namespaced = [&](int count, int prefix, int uri, bool onAncestors) {
+        QByteArray document;
+        QByteArray declarations;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray declaration =
+                " xmlns:" + numbered('p', prefix, i) + "=\"" + numbered('u', uri, i) + "\"";
+            if (onAncestors)
+                document += "<e" + declaration + ">";
+            else
+                declarations += declaration;
+        }
+        document += "<r" + declarations;
+        for (int i = 0; i < count; ++i)
+            document += ' ' + numbered('p', prefix, i) + ":a=\"\"";
+        document += "/>";
+        if (onAncestors)
+            document += QByteArray("</e>").repeated(count);
+        return document;
+    };
+    const QByteArray values = QByteArray::number(text::kMaxXmlValuesBetweenMarkup);
+    const QByteArray tooMany = "a start tag may hold more than " + values + " attributes and namespace declarations";
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        QByteArray reason;  // none when the document reads
+    };
+    const Case cases[] = {
+        {"4,090 names of 1,000 characters", testsupport::LongAttributeNamesXml(4090, 1000), tooMany},
+        {"as many names of 4,000 characters as the bound", testsupport::LongAttributeNamesXml(512, 4000),
+         "an element has more than " + QByteArray::number(text::kMaxXmlAttributes) + " attributes"},
+        {"256 names of 4,000 characters", testsupport::LongAttributeNamesXml(256, 4000), {}},
+        {"2,040 prefixes of 1,000 characters declared on the tag", namespaced(2040, 1000, 10, false), tooMany},
+        {"256 prefixes of 4,000 characters declared on the tag", namespaced(256, 3990, 10, false), {}},
+        {"256 namespaces of 15,000 characters declared on the tag", namespaced(256, 4, 15000, false), {}},
+        // Each on an element of its own: with the tag, as deep as a document nests.
+        {"255 namespaces of 15,000 characters declared around the tag", namespaced(255, 4, 15000, true), {}},
+        {"255 prefixes of 4,000 characters declared around the tag", namespaced(255, 3990, 10, true), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_LE(c.bytes.size(), text::kMaxXmlBytes);
+        const ChildLoad load = LoadInChild(c.bytes, kRunaway);
+        ASSERT_TRUE(load.finished) << "the load ran past its bounds or crashed";
+        EXPECT_EQ(load.loaded, c.reason.isEmpty()) << load.reason;
+        EXPECT_EQ(std::string(load.reason), c.reason.toStdString());
+        EXPECT_LT(load.peakGrowthKiB, kPeakBoundKiB);
+        ExpectPlainCost(load);
     }
 }
 
@@ -650,12 +869,12 @@ TEST(XmlDocument, a_document_type_reads_at_any_character_and_a_cut_one_says_so)
     for (qsizetype at = 32750; at <= 32780; ++at) {
         SCOPED_TRACE(at);
         const QByteArray comment = "<!--" + QByteArray(at - 8, 'c') + "-->\n";
-        const QByteArray document = comment + "<!DOCTYPE r [<!ELEMENT r ANY>]><r>x</r>";
+        const QByteArray document = comment + "<!DOCTYPE r [<?pi x?>]><r>x</r>";
         ASSERT_EQ(document.indexOf("<!DOCTYPE"), at);
         text::XmlDocument read;
         ASSERT_TRUE(read.LoadBytes(document)) << Str(read.ErrorText());
         EXPECT_EQ(Str(read.DocumentElement()->Text()), "x");
-        const QByteArray cut = comment + "<!DOCTYPE r [<!ELEMENT r ANY>";
+        const QByteArray cut = comment + "<!DOCTYPE r [<?pi x?>";
         EXPECT_FALSE(read.LoadBytes(cut));
         EXPECT_EQ(Str(read.ErrorText()), Str(qtAlone(cut)));
         EXPECT_FALSE(read.ErrorText().isEmpty());
@@ -704,7 +923,7 @@ TEST(XmlDocument, a_document_opening_with_a_second_byte_order_mark_is_refused_be
             ASSERT_TRUE(load.finished) << "the load ran past its bounds or crashed";
             EXPECT_FALSE(load.loaded);
             EXPECT_EQ(std::string(load.reason), kSecondMark.toStdString());
-            EXPECT_LT(load.cpuMs, 1000);
+            ExpectPlainCost(load);
             EXPECT_LT(load.peakGrowthKiB, kRefusedPeakBoundKiB);
         }
         if (c.oneMark.isEmpty())
@@ -712,7 +931,7 @@ TEST(XmlDocument, a_document_opening_with_a_second_byte_order_mark_is_refused_be
         const ChildLoad load = LoadInChild(c.oneMark, kRunaway);
         ASSERT_TRUE(load.finished) << "the load ran past its bounds or crashed";
         EXPECT_EQ(std::string(load.reason), kNamesAttributeList.toStdString());
-        EXPECT_LT(load.cpuMs, 1000);
+        ExpectPlainCost(load);
     }
 }
 
@@ -728,7 +947,7 @@ TEST(XmlDocument, an_attribute_default_for_thousands_of_elements_is_refused_befo
         EXPECT_FALSE(load.loaded);
         EXPECT_EQ(std::string(load.reason), kNamesAttributeList.toStdString());
         EXPECT_LT(load.peakGrowthKiB, 64 * 1024);
-        EXPECT_LT(load.cpuMs, 1000);
+        ExpectPlainCost(load);
     }
 }
 
@@ -761,6 +980,61 @@ BareReading ReadBare(const QByteArray& bytes)
     return reading;
 }
 
+// Whether every name Qt reports of the document's start tags and
+// instructions stands in the text as written: a start tag opens with its
+// element's name, each attribute's name (a namespace declaration's too) is
+// written before an "=", an instruction opens with its target. A name Qt
+// misread is not there.
+bool NamesAsWritten(const QByteArray& bytes)
+{
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes, u'<');
+    QStringDecoder decoder(marked.value_or(QStringConverter::Utf8));
+    const QString text = decoder.decode(bytes);
+    QXmlStreamReader reader(text);
+    const auto endsName = [&text](qsizetype at) {
+        return at < text.size() && (text[at].isSpace() || text[at] == u'/' || text[at] == u'>' || text[at] == u'?');
+    };
+    const auto written = [](QStringView tag, const QString& name) {
+        for (qsizetype at = tag.indexOf(name); at > 0; at = tag.indexOf(name, at + 1)) {
+            qsizetype after = at + name.size();
+            while (after < tag.size() && tag[after].isSpace())
+                ++after;
+            if (tag[at - 1].isSpace() && after < tag.size() && tag[after] == u'=')
+                return true;
+        }
+        return false;
+    };
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        const qsizetype end = reader.characterOffset();
+        if (token == QXmlStreamReader::StartElement) {
+            const qsizetype start = text.lastIndexOf(u'<', end - 1);
+            const QStringView tag = QStringView(text).mid(start, end - start);
+            const QString name = reader.qualifiedName().toString();
+            if (name.isEmpty() || !tag.mid(1).startsWith(name) || !endsName(start + 1 + name.size()))
+                return false;
+            for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+                if (attribute.name().isEmpty() || !written(tag, attribute.qualifiedName().toString()))
+                    return false;
+            }
+            for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations()) {
+                const QString declared = declaration.prefix().isEmpty()
+                                             ? QStringLiteral("xmlns")
+                                             : QStringLiteral("xmlns:") + declaration.prefix().toString();
+                if (!written(tag, declared))
+                    return false;
+            }
+        } else if (token == QXmlStreamReader::ProcessingInstruction) {
+            const qsizetype start = text.lastIndexOf(u"<?", end - 1);
+            const QString target = reader.processingInstructionTarget().toString();
+            if (target.isEmpty() || QStringView(text).mid(start + 2, target.size()) != target ||
+                !endsName(start + 2 + target.size()))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Every character the tree holds: names, values, texts.
 qsizetype TreeCharacters(const text::XmlNode& node)
 {
@@ -772,11 +1046,13 @@ qsizetype TreeCharacters(const text::XmlNode& node)
     return characters;
 }
 
-// No document of up to kMaxXmlBytes may cost the reader more than this. The
-// memory is watched document by document where a document is large enough
-// to matter; a child's peak over all of its documents bounds every one
-// (watching each of the small ones would double the run).
-constexpr long kDocumentCpuMicros = 1000 * 1000;
+// No document of up to kMaxXmlBytes may cost the reader more memory than
+// this, nor more processor time than kCostRatio times a plain document of
+// its size read in the same child just before (one of kPlainBytes for the
+// small ones, read once a batch). The memory is watched document by
+// document where a document is large enough to matter; a child's peak over
+// all of its documents bounds every one (watching each of the small ones
+// would double the run).
 constexpr qint64 kDocumentPeakBytes = qint64{64} << 20;
 constexpr qsizetype kWatchedBytes = 64 * 1024;
 // Qt alone reads a few megabytes of attribute lists in minutes: it is asked
@@ -803,25 +1079,47 @@ struct Tally {
     int heaviest = -1;
     qint64 batchPeakBytes = 0;  // of a child's documents together, over what it held before them
 
-    // `batch` was made before the child's first document.
-    void judge(int index, const QByteArray& bytes, const testsupport::PeakMemoryWatch& batch)
+    // `batch` was made before the child's first document; `plainUs` is the
+    // child's reading of a plain document of kPlainBytes.
+    void judge(int index, const QByteArray& bytes, const testsupport::PeakMemoryWatch& batch, long plainUs)
     {
         ++documents;
-        text::XmlDocument document;
-        std::optional<testsupport::PeakMemoryWatch> watch;
-        if (bytes.size() > kWatchedBytes) {
+        const bool large = bytes.size() > kWatchedBytes;
+        long referenceUs = large ? 0 : plainUs;
+        if (large) {
             // A watch sets the peak back: the batch's so far is taken first.
             endBatch(batch);
-            ::malloc_trim(0);  // what earlier documents left the allocator counts no more
-            watch.emplace();
+            referenceUs = PlainReadingUs(bytes.size());
         }
-        timespec started{};
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &started);
-        const bool loaded = document.LoadBytes(bytes);
-        timespec ended{};
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ended);
-        const long cpuMicros = (ended.tv_sec - started.tv_sec) * 1000000 + (ended.tv_nsec - started.tv_nsec) / 1000;
-        const qint64 peak = watch && watch->usable() ? watch->grownBytes() : 0;
+        text::XmlDocument document;
+        bool loaded = false;
+        long cpuMicros = 0;
+        long judgedReferenceUs = 0;
+        qint64 peak = 0;
+        // Past its reference, the document is read again, the reference
+        // first, twice at most: the best ratio is judged, the least memory.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0)
+                referenceUs = PlainReadingUs(large ? bytes.size() : kPlainBytes);
+            std::optional<testsupport::PeakMemoryWatch> watch;
+            if (large) {
+                ::malloc_trim(0);  // what earlier readings left the allocator counts no more
+                watch.emplace();
+                if (!watch->usable())
+                    return faulty(index, "the memory watch could not be set");
+            }
+            const long started = ProcessCpuUs();
+            loaded = document.LoadBytes(bytes);
+            const long spent = ProcessCpuUs() - started;
+            if (watch)
+                peak = attempt == 0 ? watch->grownBytes() : std::min(peak, watch->grownBytes());
+            if (attempt == 0 || spent * judgedReferenceUs < cpuMicros * referenceUs) {
+                cpuMicros = spent;
+                judgedReferenceUs = referenceUs;
+            }
+            if (cpuMicros <= kCostRatio * judgedReferenceUs)
+                break;
+        }
         if (cpuMicros > maxCpuMicros) {
             maxCpuMicros = cpuMicros;
             slowest = index;
@@ -830,10 +1128,11 @@ struct Tally {
             maxPeakBytes = peak;
             heaviest = index;
         }
-        if (cpuMicros > kDocumentCpuMicros || peak > kDocumentPeakBytes) {
+        const bool slow = cpuMicros > kCostRatio * judgedReferenceUs;
+        if (slow || peak > kDocumentPeakBytes) {
             ++costly;
-            return faulty(index, cpuMicros > kDocumentCpuMicros ? "it took more than a second of processor time"
-                                                                 : "it took more than 64 MB");
+            return faulty(index, slow ? "it took more than three times a plain document of its size"
+                                      : "it took more than 64 MB");
         }
         if (!loaded) {
             if (document.ErrorText().isEmpty())
@@ -848,6 +1147,8 @@ struct Tally {
             return faulty(index, "read, though Qt alone does not read it");
         if (alone.declared)
             return faulty(index, "read with what a declaration gave");
+        if (!NamesAsWritten(bytes))
+            return faulty(index, "read with a name not as written");
         qsizetype characters = 0;
         for (const auto& node : document.Nodes())
             characters += TreeCharacters(*node);
@@ -884,6 +1185,14 @@ struct Tally {
         batchPeakBytes = std::max(batchPeakBytes, other.batchPeakBytes);
     }
 
+    void faulty(int index, const char* what)
+    {
+        if (faults++ == 0) {
+            firstFault = index;
+            qstrncpy(fault, what, sizeof fault);
+        }
+    }
+
 private:
     BareReading bare(const QByteArray& bytes)
     {
@@ -892,14 +1201,6 @@ private:
         readByQt += alone.read;
         declaredByQt += alone.declared;
         return alone;
-    }
-
-    void faulty(int index, const char* what)
-    {
-        if (faults++ == 0) {
-            firstFault = index;
-            qstrncpy(fault, what, sizeof fault);
-        }
     }
 };
 
@@ -941,12 +1242,19 @@ Tally JudgeInChildren(int count, Make make)
         const auto outcome = testsupport::RunInChild(
             [&] {
             Tally batch;
+            const long plainUs = PlainReadingUs(kPlainBytes);
+            ::malloc_trim(0);
             const testsupport::PeakMemoryWatch memory;
+            if (!memory.usable() || plainUs <= 0) {
+                batch.faulty(next, plainUs <= 0 ? "the plain document was not read"
+                                                : "the memory watch could not be set");
+                return batch;
+            }
             for (int i = next; i < end; ++i) {
                 *current = i;
                 const QByteArray bytes = make(i);
                 ::alarm(kDeadlineSeconds);
-                batch.judge(i, bytes, memory);
+                batch.judge(i, bytes, memory, plainUs);
             }
             ::alarm(0);
             batch.endBatch(memory);
@@ -1039,13 +1347,27 @@ const std::vector<QByteArray>& ConfusingPieces()
         "</r>",
         "\xEF\xBB\xBF",
         "说明",
+        // Names about the length past which Qt 6.4 misreads one.
+        "<" + QByteArray(3999, 'n') + "/>",
+        "<" + QByteArray(4095, 'n') + "/>",
+        "<" + QByteArray(4097, 'n') + "/>",
+        "<x " + QByteArray(4097, 'n') + "=\"1\"/>",
+        "</" + QByteArray(4097, 'n') + ">",
+        "&" + QByteArray(4097, 'e') + ";",
+        "<?" + QByteArray(4097, 't') + " d?>",
+        testsupport::MisreadNameXml(3990),
+        testsupport::MisreadNameXml(4000),
+        testsupport::MisreadNameXml(4096),
+        "<x xmlns:" + QByteArray(4095, 'p') + "=\"u\" " + QByteArray(4095, 'p') + ":a=\"1\"/>",
     };
     return pieces;
 }
 
-// Large repeated declarations and markup, each a megabyte or two: what Qt
-// reads at a cost above its size must be refused before Qt reads it, and
-// what it reads in line with its size costs the reader little more.
+// Large repeated declarations and markup, each a megabyte or more (content
+// models nested deep, a tag of thousands of long attribute names that differ
+// at their ends among them): what Qt reads at a cost above its size must be
+// refused before Qt reads it, and what it reads in line with its size costs
+// the reader little more.
 QByteArray LargePiece(int kind, int count)
 {
     QByteArray piece;
@@ -1053,7 +1375,7 @@ QByteArray LargePiece(int kind, int count)
         for (int i = 0; i < count; ++i)
             piece += head + QByteArray::number(i) + tail;
     };
-    switch (kind % 8) {
+    switch (kind % 10) {
     case 0: repeated("<!ATTLIST b", " a CDATA \"D\">"); break;
     case 1: repeated("<!ATTLIST b a", " CDATA #IMPLIED>"); break;
     case 2: repeated("<!ENTITY e", " \"x\">"); break;
@@ -1062,6 +1384,8 @@ QByteArray LargePiece(int kind, int count)
     case 5: repeated("<!-- ", " -->"); break;
     case 6: repeated("<!DOCTYPE q", ">"); break;
     case 7: repeated("<x a", "=\"1\"/>"); break;
+    case 8: piece = "<!ELEMENT b " + QByteArray(count * 30, '(') + "a" + QByteArray(count * 30, ')') + ">"; break;
+    case 9: piece = testsupport::LongAttributeNamesXml(count / 14, 1000); break;
     }
     return piece;
 }
@@ -1133,7 +1457,7 @@ TEST(XmlDocument, documents_built_where_two_readings_disagree_are_refused_or_rea
         R"(<?x <!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]> ?><r><b/></r>)",
         R"(<r><![CDATA[<!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]>]]><b/></r>)",
         R"(<r><x y="<!--"/><b/><!-- " --></r>)",
-        R"(<?x <!DOCTYPE r [<!ELEMENT b EMPTY>]> ?><r><b/></r>)",
+        R"(<?x <!DOCTYPE r [<!-- c -->]> ?><r><b/></r>)",
         R"(<r><![CDATA[<!DOCTYPE html>]]><b/></r>)",
         R"(<!-- a -- b --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
         R"(<!-- <!-- --><!DOCTYPE r [<!ATTLIST b a CDATA 'D3F'>]><r><b/></r>)",
