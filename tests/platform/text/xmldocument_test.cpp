@@ -251,6 +251,26 @@ constexpr long kRefusedPeakBoundKiB = 48 * 1024;
 // child is stopped.
 constexpr testsupport::ChildBounds kRunaway{.seconds = 30, .memoryMiB = 1024};
 
+// A document, and the reason it is refused for; none when it reads.
+struct Told {
+    const char* label;
+    QByteArray bytes;
+    QByteArray reason;
+};
+
+// The document is read, or refused for its reason, in a child, within the
+// memory bound and the cost of a plain document of its size.
+void ExpectLoadAsTold(const Told& told, long peakBoundKiB)
+{
+    SCOPED_TRACE(told.label);
+    const ChildLoad load = LoadInChild(told.bytes, kRunaway);
+    ASSERT_TRUE(load.finished) << "the load ran past its bounds or crashed";
+    EXPECT_EQ(load.loaded, told.reason.isEmpty()) << load.reason;
+    EXPECT_EQ(std::string(load.reason), told.reason.toStdString());
+    EXPECT_LT(load.peakGrowthKiB, peakBoundKiB);
+    ExpectPlainCost(load);
+}
+
 TEST(XmlDocument, a_hostile_document_is_refused_or_read_within_bounds_and_never_crashes_the_reader)
 {
     std::map<std::string, ChildLoad> loads;
@@ -629,12 +649,7 @@ TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
     // 90,000 nodes: the reader takes the comments and instructions of a
     // document type as its own.
     const QByteArray comments = QByteArray("<!-- c --><?pi d?> ").repeated(45000);
-    struct Case {
-        const char* label;
-        QByteArray bytes;
-        QByteArray reason;  // none when the document reads
-    };
-    const Case cases[] = {
+    const Told cases[] = {
         // Before Qt: the encoding, the words of declarations no document
         // here needs, and the attributes a tag may hold (sixty thousand
         // would take Qt seconds to compare).
@@ -712,21 +727,14 @@ TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
         {"a root element after three megabytes of comments",
          "<!--" + QByteArray(3 * 1024 * 1024, 'c') + "-->\n<!DOCTYPE r>\n<r/>", {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const ChildLoad load = LoadInChild(c.bytes, kRunaway);
-        ASSERT_TRUE(load.finished) << "the load ran past its bounds or crashed";
-        EXPECT_EQ(load.loaded, c.reason.isEmpty()) << load.reason;
-        EXPECT_EQ(std::string(load.reason), c.reason.toStdString());
-        EXPECT_LT(load.peakGrowthKiB, kRefusedPeakBoundKiB);
-        // Several of these cost Qt seconds past their check.
-        ExpectPlainCost(load);
-    }
+    // Several of these cost Qt seconds past their check.
+    for (const Told& told : cases)
+        ExpectLoadAsTold(told, kRefusedPeakBoundKiB);
 }
 
 // Qt 6.4 scans a name of more than 4,096 characters wrongly and reads on:
-// the document reads, to Qt alone, as an attribute whose local name
-// is markup. Every run of characters that can stand in a name, longer than
+// an attribute whose prefix and name pass that reads, to Qt alone, as one
+// whose local name is markup. Every run of characters that can stand in a name, longer than
 // kMaxXmlNameRun, is refused where Qt may begin a name; text reads, however
 // long its runs.
 TEST(XmlDocument, a_name_qt_would_misread_is_refused_and_long_runs_of_text_read)
@@ -746,13 +754,8 @@ TEST(XmlDocument, a_name_qt_would_misread_is_refused_and_long_runs_of_text_read)
     std::mt19937 random(4096);
     for (int i = 0; i < 300000; ++i)
         base64 += static_cast<char>(random());
-    struct Case {
-        const char* label;
-        QByteArray bytes;
-        QByteArray reason;  // none when the document reads
-    };
-    const Case cases[] = {
-        {"the issue's attribute", testsupport::MisreadNameXml(4000), run},
+    const Told cases[] = {
+        {"an attribute whose prefix and name pass 4,096 characters", testsupport::MisreadNameXml(4000), run},
         {"an element's name", "<" + longName + "/>", run},
         {"an element's name one past the run", "<" + QByteArray(text::kMaxXmlNameRun + 1, 'n') + "/>", run},
         {"an end tag's name", "<r></" + longName + "></r>", run},
@@ -773,14 +776,8 @@ TEST(XmlDocument, a_name_qt_would_misread_is_refused_and_long_runs_of_text_read)
         {"a comment of one long word", "<r><!--" + QByteArray(100000, 'c') + "--></r>", {}},
         {"base64 on one line", "<r a=\"1\">" + base64.toBase64() + "</r>", {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const ChildLoad load = LoadInChild(c.bytes, kRunaway);
-        ASSERT_TRUE(load.finished) << "the load ran past its bounds or crashed";
-        EXPECT_EQ(load.loaded, c.reason.isEmpty()) << load.reason;
-        EXPECT_EQ(std::string(load.reason), c.reason.toStdString());
-        ExpectPlainCost(load);
-    }
+    for (const Told& told : cases)
+        ExpectLoadAsTold(told, kPeakBoundKiB);
     // Read, a long name is whole.
     text::XmlDocument document;
     ASSERT_TRUE(document.LoadBytes(testsupport::MisreadNameXml(3900))) << Str(document.ErrorText());
@@ -826,12 +823,7 @@ TEST(XmlDocument, a_tag_of_long_attribute_names_costs_what_a_plain_document_of_i
     };
     const QByteArray values = QByteArray::number(text::kMaxXmlValuesBetweenMarkup);
     const QByteArray tooMany = "a start tag may hold more than " + values + " attributes and namespace declarations";
-    struct Case {
-        const char* label;
-        QByteArray bytes;
-        QByteArray reason;  // none when the document reads
-    };
-    const Case cases[] = {
+    const Told cases[] = {
         {"4,090 names of 1,000 characters", testsupport::LongAttributeNamesXml(4090, 1000), tooMany},
         {"as many names of 4,000 characters as the bound", testsupport::LongAttributeNamesXml(512, 4000),
          "an element has more than " + QByteArray::number(text::kMaxXmlAttributes) + " attributes"},
@@ -843,15 +835,9 @@ TEST(XmlDocument, a_tag_of_long_attribute_names_costs_what_a_plain_document_of_i
         {"255 namespaces of 15,000 characters declared around the tag", namespaced(255, 4, 15000, true), {}},
         {"255 prefixes of 4,000 characters declared around the tag", namespaced(255, 3990, 10, true), {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        ASSERT_LE(c.bytes.size(), text::kMaxXmlBytes);
-        const ChildLoad load = LoadInChild(c.bytes, kRunaway);
-        ASSERT_TRUE(load.finished) << "the load ran past its bounds or crashed";
-        EXPECT_EQ(load.loaded, c.reason.isEmpty()) << load.reason;
-        EXPECT_EQ(std::string(load.reason), c.reason.toStdString());
-        EXPECT_LT(load.peakGrowthKiB, kPeakBoundKiB);
-        ExpectPlainCost(load);
+    for (const Told& told : cases) {
+        ASSERT_LE(told.bytes.size(), text::kMaxXmlBytes) << told.label;
+        ExpectLoadAsTold(told, kPeakBoundKiB);
     }
 }
 
@@ -1085,22 +1071,21 @@ struct Tally {
     {
         ++documents;
         const bool large = bytes.size() > kWatchedBytes;
-        long referenceUs = large ? 0 : plainUs;
-        if (large) {
-            // A watch sets the peak back: the batch's so far is taken first.
-            endBatch(batch);
-            referenceUs = PlainReadingUs(bytes.size());
-        }
+        if (large)
+            endBatch(batch);  // a watch sets the peak back: the batch's so far is taken first
         text::XmlDocument document;
         bool loaded = false;
         long cpuMicros = 0;
         long judgedReferenceUs = 0;
         qint64 peak = 0;
-        // Past its reference, the document is read again, the reference
-        // first, twice at most: the best ratio is judged, the least memory.
+        // A document within the cost of the plain one of kPlainBytes is
+        // within that of one of its size. Past it, the document is read
+        // again after a plain document of its size, twice at most: the best
+        // ratio is judged, the least memory.
+        long referenceUs = plainUs;
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (attempt > 0)
-                referenceUs = PlainReadingUs(large ? bytes.size() : kPlainBytes);
+                referenceUs = PlainReadingUs(bytes.size());
             std::optional<testsupport::PeakMemoryWatch> watch;
             if (large) {
                 ::malloc_trim(0);  // what earlier readings left the allocator counts no more
