@@ -293,24 +293,32 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     }
     // A window of the program shown again over the modal window in front
     // (the window manager raised it): the modal window comes back above it.
-    // Not for a pop-up or a tip, which may lie over the modal window; not for
-    // a window going away (it is told it is no longer exposed); nor for a
-    // modal window: the raise itself shows those behind the one in front for
-    // a moment, and would raise them again at every turn of the loop.
-    if ((event->type() == QEvent::Expose || event->type() == QEvent::Paint) && watched->isWindowType() &&
-        !m_modalRaisePending) {
+    // Not for a pop-up or a tip, which may lie over the modal window; nor for
+    // a window going away (it is told it is no longer exposed). A modal
+    // window behind the one in front is shown when the window manager raises
+    // it, and by the program's own raise of the modal windows for a moment:
+    // then the one in front is raised alone, which shows nothing behind it,
+    // so the program goes quiet after one raise.
+    if ((event->type() == QEvent::Expose || event->type() == QEvent::Paint) && watched->isWindowType()) {
         const auto* exposed = static_cast<QWindow*>(watched);
         const QWidget* modal = QApplication::activeModalWidget();
         if (modal && exposed != modal->windowHandle() && exposed->isExposed() &&
-            exposed->modality() == Qt::NonModal && (exposed->type() == Qt::Window || exposed->type() == Qt::Dialog)) {
-            m_modalRaisePending = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_modalRaisePending = false;
-                    ui::RaiseModalWindows();
-                },
-                Qt::QueuedConnection);
+            (exposed->type() == Qt::Window || exposed->type() == Qt::Dialog)) {
+            const ModalRaise wanted = exposed->modality() == Qt::NonModal ? ModalRaise::All : ModalRaise::Front;
+            if (m_modalRaise == ModalRaise::None) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        const ModalRaise raise = m_modalRaise;
+                        m_modalRaise = ModalRaise::None;
+                        if (raise == ModalRaise::All)
+                            ui::RaiseModalWindows();
+                        else
+                            ui::RaiseFrontModalWindow();
+                    },
+                    Qt::QueuedConnection);
+            }
+            m_modalRaise = std::max(m_modalRaise, wanted);
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -143,7 +143,10 @@ private:
     std::vector<ui::CommandBar*> m_newBars;
     QPointer<QWidget> m_admAuth;
     bool m_raisePending = false;
-    bool m_modalRaisePending = false;
+    // What the queued raise of the modal windows raises: those in front of
+    // the program's other windows, or the one in front alone.
+    enum class ModalRaise { None, Front, All };
+    ModalRaise m_modalRaise = ModalRaise::None;
     ModuleListener* m_listener = nullptr;
     std::vector<SuiteModule> m_modules;
     // The campus query failed: the window closes without asking.

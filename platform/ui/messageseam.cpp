@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QWindow>
@@ -210,7 +212,11 @@ void widenToTitle(QMessageBox& box)
 // text, else the whole text, wherever the focus is in the box: as the
 // desktop's own boxes copy theirs, and so that what a box asks him to type
 // elsewhere (an address to open, a call number) never has to be typed from
-// the screen.
+// the screen. The text stands flush with its label's edge, so a drag a
+// worker begins a little before its first character, in the blank between
+// the icon and the text, would select nothing: a press anywhere in the box's
+// blank beside the text (between the icon and the buttons) begins the
+// selection at the nearest character, and the drag goes on in the text.
 class SeamMessageBox final : public QMessageBox {
 public:
     SeamMessageBox()
@@ -249,8 +255,66 @@ protected:
         return QMessageBox::eventFilter(watched, event);
     }
 
+    // Only what no control of the box took comes here.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_dragInText = event->button() == Qt::LeftButton && besideText(event->position().toPoint());
+        if (!m_dragInText || !toText(*event))
+            QMessageBox::mousePressEvent(event);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        m_dragInText = event->button() == Qt::LeftButton && besideText(event->position().toPoint());
+        if (!m_dragInText || !toText(*event))
+            QMessageBox::mouseDoubleClickEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_dragInText || !toText(*event))
+            QMessageBox::mouseMoveEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const bool inText = m_dragInText;
+        m_dragInText = false;
+        if (!inText || !toText(*event))
+            QMessageBox::mouseReleaseEvent(event);
+    }
+
 private:
     QLabel* textLabel() const { return findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); }
+
+    // The blank right of the icon and above the buttons.
+    bool besideText(QPoint at) const
+    {
+        int left = 0;
+        if (const QLabel* icon = findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")); icon && icon->isVisible())
+            left = icon->geometry().right() + 1;
+        int bottom = height();
+        if (const auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("qt_msgbox_buttonbox")))
+            bottom = buttons->geometry().top();
+        return at.x() >= left && at.y() < bottom;
+    }
+
+    // The event handed to the text at the nearest point inside it; false
+    // when the box has no text label.
+    bool toText(const QMouseEvent& event)
+    {
+        QLabel* label = textLabel();
+        if (!label || label->width() <= 0 || label->height() <= 0)
+            return false;
+        const QPoint at = label->mapFrom(this, event.position().toPoint());
+        const QPoint inside(std::clamp(at.x(), 0, label->width() - 1), std::clamp(at.y(), 0, label->height() - 1));
+        if (event.type() == QEvent::MouseButtonPress)
+            label->setFocus(Qt::MouseFocusReason);
+        QMouseEvent handed(event.type(), QPointF(inside), event.globalPosition(), event.button(), event.buttons(),
+                           event.modifiers(), event.pointingDevice());
+        QCoreApplication::sendEvent(label, &handed);
+        return true;
+    }
 
     void makeTextSelectable() { setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard); }
 
@@ -259,6 +323,8 @@ private:
         const QLabel* label = textLabel();
         QGuiApplication::clipboard()->setText(label && label->hasSelectedText() ? label->selectedText() : text());
     }
+
+    bool m_dragInText = false;
 };
 
 }  // namespace

@@ -74,4 +74,11 @@ void RaiseModalWindows()
     front->raise();
 }
 
+void RaiseFrontModalWindow()
+{
+    QWidget* front = QApplication::activeModalWidget();
+    if (front && !QApplication::activePopupWidget())
+        front->raise();
+}
+
 }  // namespace ui

@@ -37,4 +37,9 @@ bool IsOwnedWindow(const QWidget& window, const QWidget& owner);
 // pop-up menu is open.
 void RaiseModalWindows();
 
+// Raises the modal window in front alone, above every other window of the
+// program, the modal windows behind it too: the raise shows nothing behind
+// it. Nothing while a pop-up menu is open.
+void RaiseFrontModalWindow();
+
 }  // namespace ui

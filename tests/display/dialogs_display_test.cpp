@@ -208,29 +208,64 @@ TEST_F(DialogsOnScreen, the_address_a_box_asks_the_worker_to_open_is_selected_by
         EXPECT_LE(textHeight, text.height()) << "the text is cut at the box's bottom";
         EXPECT_TRUE(testsupport::ScreenRect().contains(QRect(label->mapToGlobal(text.topLeft()), text.size())));
 
-        // Nothing selected yet: the whole text.
-        clipboard->clear();
-        QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(Str(clipboard->text()), Str(request.text));
+        // The worker's mouse and keys, through the X server.
+        const auto copied = [&] {
+            clipboard->clear();
+            testsupport::XKeyClick('c', Qt::ControlModifier);
+            EXPECT_TRUE(testsupport::WaitSettled());
+            return Str(clipboard->text());
+        };
+        const auto drag = [&](QPoint from, QPoint to) {
+            testsupport::XPointerTo(label->mapToGlobal(from));
+            testsupport::XPointerButton(true);
+            testsupport::XPointerTo(label->mapToGlobal((from + to) / 2));
+            testsupport::XPointerTo(label->mapToGlobal(to));
+            testsupport::XPointerButton(false);
+            EXPECT_TRUE(testsupport::WaitSettled());
+        };
 
-        // From the left of the address's line, past the text's end. The text
-        // stands in the middle of the label when the icon is taller.
+        // Nothing selected yet: the whole text.
+        EXPECT_EQ(copied(), Str(request.text));
+
+        // The address's line, and the blank between the icon and the text:
+        // the text stands flush with its label's edge. The text stands in the
+        // middle of the label when the icon is taller.
         int top = text.top();
         if (label->alignment() & Qt::AlignVCenter)
             top += std::max((text.height() - textHeight) / 2, 0);
-        const QPoint from(text.left(), top + label->fontMetrics().lineSpacing() * 3 / 2);
-        const QPoint to = text.bottomRight();
-        QTest::mousePress(label, Qt::LeftButton, {}, from);
-        QTest::mouseMove(label, (from + to) / 2);
-        QTest::mouseMove(label, to);
-        QTest::mouseRelease(label, Qt::LeftButton, {}, to);
+        const int addressLine = top + label->fontMetrics().lineSpacing() * 3 / 2;
+        const QLabel* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+        ASSERT_NE(icon, nullptr);
+        const int blank = label->mapFrom(box.get(), icon->geometry().topRight()).x() + 2;
+        ASSERT_LT(blank, text.left()) << "no blank between the icon and the text";
+        struct Drag {
+            const char* from;
+            int x;
+        };
+        for (const Drag& from : {Drag{"from the text's left edge", text.left()},
+                                 Drag{"from the blank between the icon and the text", (blank + text.left()) / 2},
+                                 Drag{"from right beside the icon", blank}}) {
+            SCOPED_TRACE(from.from);
+            drag(QPoint(from.x, addressLine), text.bottomRight() + QPoint(20, 0));
+            EXPECT_EQ(Str(label->selectedText()), Str(address));
+            focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            ASSERT_EQ(focus->window(), box.get());
+            EXPECT_EQ(copied(), Str(address));
+        }
+
+        // A click on the text takes the focus there with nothing selected:
+        // the label's own Ctrl+C copies the whole text. Then a Shift+click
+        // past the end selects from the click on.
+        testsupport::XPointerClick(label->mapToGlobal(QPoint(text.left() + 2, top + 2)));
+        EXPECT_TRUE(testsupport::WaitSettled());
+        EXPECT_EQ(QApplication::focusWidget(), label);
+        EXPECT_FALSE(label->hasSelectedText()) << Str(label->selectedText());
+        EXPECT_EQ(copied(), Str(request.text));
+        testsupport::XPointerClick(label->mapToGlobal(QPoint(blank, addressLine)));
+        testsupport::XPointerClick(label->mapToGlobal(text.bottomRight()), Qt::ShiftModifier);
+        EXPECT_TRUE(testsupport::WaitSettled());
         EXPECT_EQ(Str(label->selectedText()), Str(address));
-        focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        ASSERT_EQ(focus->window(), box.get());
-        clipboard->clear();
-        QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(Str(clipboard->text()), Str(address));
         displaytest::Shot(*box, style ? QStringLiteral("cloud-address-selected-windows-style")
                                       : QStringLiteral("cloud-address-selected"));
         box->close();
@@ -273,6 +308,27 @@ TEST_F(DialogsOnScreen, two_modal_windows_come_back_above_the_main_window_once_a
         << "the modal windows stayed under the main window";
     EXPECT_TRUE(testsupport::WaitIdle()) << "the program raises its windows again and again";
     EXPECT_EQ(testsupport::XWindowOver(over), 0u) << "the window in front is not on top";
+}
+
+// A modal window behind the one in front, raised over it by the window
+// manager (a click on its title, a manager that raises on click): the one in
+// front comes back above it once, and the program goes quiet. Until then the
+// window behind takes no click and shows no dialog, and looks frozen.
+TEST_F(DialogsOnScreen, the_modal_window_in_front_comes_back_above_one_behind_it_the_window_manager_raises)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    ASSERT_TRUE(testsupport::WaitViewable(main()));
+    QDialog under(&main());
+    ShowModal(under, QStringLiteral("打印预览"), QSize(700, 500));
+    QDialog over(&under);
+    ShowModal(over, QStringLiteral("字体"), QSize(300, 200));
+    ASSERT_TRUE(testsupport::WaitSettled());
+    ASSERT_GT(testsupport::XStackPlace(over), testsupport::XStackPlace(under));
+
+    for (int raise = 0; raise < 3; ++raise) {
+        SCOPED_TRACE(raise);
+        displaytest::ExpectBackAboveWhatIsRaised(over, under);
+    }
 }
 
 // A window of the program goes away while a modal window is in front (as a

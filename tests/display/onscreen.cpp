@@ -171,6 +171,17 @@ void ExpectMenuOnScreen(QWidget& window, QMenu& menu, const QString& what, const
     menu.hide();
 }
 
+void ExpectBackAboveWhatIsRaised(QWidget& front, QWidget& behind)
+{
+    ASSERT_TRUE(testsupport::WaitSettled());
+    testsupport::XRaiseFrame(behind);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return testsupport::XStackPlace(front) > testsupport::XStackPlace(behind); }, testsupport::kScreenWait))
+        << Str(front.windowTitle()) << " stayed under " << Str(behind.windowTitle());
+    EXPECT_TRUE(testsupport::WaitIdle()) << "the program raises its windows again and again";
+    EXPECT_EQ(testsupport::XWindowOver(front), 0u) << Str(front.windowTitle()) << " is not on top";
+}
+
 bool WaitGone(const QPointer<QWidget>& window)
 {
     return QTest::qWaitFor([&] { return !window || !testsupport::XStateOf(*window).viewable; }, testsupport::kScreenWait);

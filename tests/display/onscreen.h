@@ -46,6 +46,11 @@ QWidget* ActivateAsWorker(QWidget& window, std::optional<QPoint> at = std::nullo
 // again as the worker's click elsewhere would.
 void ExpectMenuOnScreen(QWidget& window, QMenu& menu, const QString& what, const std::function<void()>& open);
 
+// The window manager raises `behind`, a window under the modal window in
+// front, over it (as a click on its title does): the window in front comes
+// back above it, nothing lies over it, and the program goes quiet.
+void ExpectBackAboveWhatIsRaised(QWidget& front, QWidget& behind);
+
 // Waits until the top-level window is gone from the screen: destroyed, or
 // no longer viewable by the server's account. The guard is taken while the
 // window lives: it may be destroyed under the wait.

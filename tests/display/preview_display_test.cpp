@@ -42,6 +42,7 @@
 
 namespace {
 
+using displaytest::ExpectBackAboveWhatIsRaised;
 using displaytest::ExpectMenuOnScreen;
 using displaytest::ExpectOnScreen;
 
@@ -239,8 +240,13 @@ TEST_F(PreviewMenusOnScreen, every_menu_of_the_preview_and_every_dialog_it_opens
                          QStringLiteral("颜色"));
             ExpectDialog(preview.findChild<QAction*>(QStringLiteral("mnuStyleLines")), QStringLiteral("frmFlexPrtStyle"),
                          QStringLiteral("网格线"));
+            // The window manager raises the preview over its font dialog (a
+            // click on the preview's title): the dialog comes back in front.
             ExpectDialog(preview.findChild<QAction*>(QStringLiteral("mnuStyleFont")), QStringLiteral("dlgFont"),
-                         QStringLiteral("字体"));
+                         QStringLiteral("字体"), [&](QDialog& font) {
+                             ExpectBackAboveWhatIsRaised(font, preview);
+                             font.reject();
+                         });
 
             QHeaderView* titles = grid.horizontalHeader();
             ExpectMenuOnScreen(preview, *preview.mnuTable, QStringLiteral("表格操作"), [&] {

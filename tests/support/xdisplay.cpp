@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -370,6 +371,101 @@ quint32 XTransientFor(const QWidget& widget)
     if (!reply || xcb_get_property_value_length(reply.get()) < 4)
         return 0;
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+namespace {
+
+xcb_window_t rootWindow(xcb_connection_t* c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+void fakeInput(xcb_connection_t* c, uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0)
+{
+    xcb_test_fake_input(c, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? rootWindow(c) : XCB_NONE, x,
+                        y, 0);
+    xcb_flush(c);
+}
+
+// The key code the server gives the keysym; 0 when no key has it.
+xcb_keycode_t keyCode(xcb_connection_t* c, quint32 keysym)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    const Reply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<uint8_t>(count)), nullptr));
+    if (!mapping)
+        return 0;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perCode = mapping->keysyms_per_keycode;
+    for (int code = 0; code < count; ++code) {
+        for (int level = 0; level < perCode; ++level) {
+            if (symbols[code * perCode + level] == keysym)
+                return static_cast<xcb_keycode_t>(setup->min_keycode + code);
+        }
+    }
+    return 0;
+}
+
+constexpr quint32 kControlL = 0xffe3;
+constexpr quint32 kShiftL = 0xffe1;
+
+}  // namespace
+
+void XPointerTo(QPoint global)
+{
+    if (xcb_connection_t* c = connection())
+        fakeInput(c, XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(global.x()), static_cast<int16_t>(global.y()));
+}
+
+void XPointerButton(bool press, int button)
+{
+    if (xcb_connection_t* c = connection())
+        fakeInput(c, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
+}
+
+namespace {
+
+// Presses the keys of the modifiers, does `what`, and lets them go again.
+template <typename What>
+void withModifiers(xcb_connection_t* c, Qt::KeyboardModifiers modifiers, What what)
+{
+    std::vector<xcb_keycode_t> held;
+    if (modifiers & Qt::ControlModifier)
+        held.push_back(keyCode(c, kControlL));
+    if (modifiers & Qt::ShiftModifier)
+        held.push_back(keyCode(c, kShiftL));
+    for (const xcb_keycode_t code : held)
+        fakeInput(c, XCB_KEY_PRESS, code);
+    what();
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        fakeInput(c, XCB_KEY_RELEASE, *it);
+}
+
+}  // namespace
+
+void XKeyClick(quint32 keysym, Qt::KeyboardModifiers modifiers)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    withModifiers(c, modifiers, [&] {
+        const xcb_keycode_t code = keyCode(c, keysym);
+        fakeInput(c, XCB_KEY_PRESS, code);
+        fakeInput(c, XCB_KEY_RELEASE, code);
+    });
+}
+
+void XPointerClick(QPoint global, Qt::KeyboardModifiers modifiers)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    XPointerTo(global);
+    withModifiers(c, modifiers, [&] {
+        XPointerButton(true);
+        XPointerButton(false);
+    });
 }
 
 XServerGrab::XServerGrab()

@@ -7,6 +7,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -94,6 +95,22 @@ void XRaiseFrame(const QWidget& window);
 
 // The window the top-level window's WM_TRANSIENT_FOR names; 0 when none.
 quint32 XTransientFor(const QWidget& window);
+
+// The worker's pointer and keys, sent through the X server (XTest) as a
+// mouse and a keyboard send them: the server hands each to the window under
+// the pointer, or with the focus, as it hands a worker's, through whatever
+// grabs stand. The program has them once WaitSettled returns.
+//
+//     XPointerTo(from); XPointerButton(true); XPointerTo(to); XPointerButton(false);
+//     XKeyClick('c', Qt::ControlModifier);
+//     ASSERT_TRUE(WaitSettled());
+void XPointerTo(QPoint global);
+void XPointerButton(bool press, int button = 1);
+// A key by its X keysym (a Latin letter is its own), with the modifiers'
+// keys (Control, Shift) held around it.
+void XKeyClick(quint32 keysym, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A click of the left button there, with the modifiers' keys held around it.
+void XPointerClick(QPoint global, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // While it lives, the X server carries out the requests of the program
 // alone: the window manager's wait, as on a machine too busy to run it. What
