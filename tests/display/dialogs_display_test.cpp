@@ -288,14 +288,18 @@ void ShowModal(QDialog& window, const QString& title, QSize size)
 // raised over them: brought back once. Each raise shows the modal window
 // behind for a moment, and that is no window shown over them: the program
 // must not take it for one and raise them again at every turn of its loop.
-TEST_F(DialogsOnScreen, two_modal_windows_come_back_above_the_main_window_once_and_the_program_goes_quiet)
+// Then the window behind, raised over the one in front by the window manager
+// (a click on its title, a manager that raises on click): the one in front
+// comes back above it once, and the program goes quiet. Left under it, the
+// window behind would take no click, show no dialog, and look frozen.
+TEST_F(DialogsOnScreen, two_modal_windows_come_back_above_what_the_window_manager_raises_and_the_program_goes_quiet)
 {
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
     ASSERT_TRUE(testsupport::WaitViewable(main()));
     QDialog under(&main());
-    ShowModal(under, QStringLiteral("借阅转办"), QSize(700, 500));
+    ShowModal(under, QStringLiteral("打印预览"), QSize(700, 500));
     QDialog over(&under);
-    ShowModal(over, QStringLiteral("提示"), QSize(240, 120));
+    ShowModal(over, QStringLiteral("字体"), QSize(240, 120));
     ASSERT_TRUE(testsupport::WaitSettled());
 
     testsupport::XRaiseFrame(main());
@@ -308,22 +312,6 @@ TEST_F(DialogsOnScreen, two_modal_windows_come_back_above_the_main_window_once_a
         << "the modal windows stayed under the main window";
     EXPECT_TRUE(testsupport::WaitIdle()) << "the program raises its windows again and again";
     EXPECT_EQ(testsupport::XWindowOver(over), 0u) << "the window in front is not on top";
-}
-
-// A modal window behind the one in front, raised over it by the window
-// manager (a click on its title, a manager that raises on click): the one in
-// front comes back above it once, and the program goes quiet. Until then the
-// window behind takes no click and shows no dialog, and looks frozen.
-TEST_F(DialogsOnScreen, the_modal_window_in_front_comes_back_above_one_behind_it_the_window_manager_raises)
-{
-    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
-    ASSERT_TRUE(testsupport::WaitViewable(main()));
-    QDialog under(&main());
-    ShowModal(under, QStringLiteral("打印预览"), QSize(700, 500));
-    QDialog over(&under);
-    ShowModal(over, QStringLiteral("字体"), QSize(300, 200));
-    ASSERT_TRUE(testsupport::WaitSettled());
-    ASSERT_GT(testsupport::XStackPlace(over), testsupport::XStackPlace(under));
 
     for (int raise = 0; raise < 3; ++raise) {
         SCOPED_TRACE(raise);
