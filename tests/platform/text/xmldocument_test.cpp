@@ -159,11 +159,22 @@ long ProcessCpuUs()
 constexpr long kCostRatio = 3;
 constexpr qsizetype kPlainBytes = 64 * 1024;
 
-// The reader's processor time on a plain document of that size, within
-// what a document may be.
+// The size of the plain document a document is weighed against: the next
+// of a few sizes a quarter apart, from kPlainBytes to kMaxXmlBytes (a larger
+// document is refused for its size, and weighed against the largest).
+qsizetype PlainSizeFor(qsizetype size)
+{
+    qsizetype plain = kPlainBytes;
+    while (plain < size && plain < text::kMaxXmlBytes)
+        plain = std::min(plain + plain / 4, text::kMaxXmlBytes);
+    return plain;
+}
+
+// The reader's processor time on a plain document of the size it is weighed
+// against.
 long PlainReadingUs(qsizetype size)
 {
-    const QByteArray plain = testsupport::PlainXml(std::clamp(size, kPlainBytes, text::kMaxXmlBytes));
+    const QByteArray plain = testsupport::PlainXml(PlainSizeFor(size));
     text::XmlDocument document;
     const long started = ProcessCpuUs();
     const bool loaded = document.LoadBytes(plain);
@@ -171,21 +182,34 @@ long PlainReadingUs(qsizetype size)
     return loaded ? spent : -1;
 }
 
+// The reader's time on a plain document of that size, read in a child; the
+// first reading of each size serves the test's later documents of that
+// size, and `again` reads it anew.
+long PlainReadingInChildUs(qsizetype size, bool again)
+{
+    static std::map<qsizetype, long> read;
+    const qsizetype plain = PlainSizeFor(size);
+    if (const auto known = read.find(plain); known != read.end() && !again)
+        return known->second;
+    const auto reference = testsupport::RunInChild([plain] { return PlainReadingUs(plain); });
+    const long us = reference ? reference->report : -1;
+    if (us <= 0)
+        ADD_FAILURE() << "the plain document of " << plain << " bytes was not read";
+    return read[plain] = us;
+}
+
 // A load, of a document's bytes or of a file, in a child, with its own
 // processor time and what it read, and the time of a plain document of its
-// size read in another child just before, so that both are taken on the
-// machine as it is then. A load past kCostRatio times its reference is
-// taken again, reference first, twice at most: the best of the tries is
-// kept, so that a busy moment cannot fail a document, while one whose cost
-// is its own fails every time.
+// size read in another child in the same run. A load past kCostRatio times
+// its reference is taken again, after the reference is read anew, twice at
+// most: the best of the tries is kept, so that a busy moment cannot fail a
+// document, while one whose cost is its own fails every time.
 template <typename Load>
 ChildLoad MeasuredInChild(qsizetype size, Load loadInto, testsupport::ChildBounds bounds)
 {
     ChildLoad best;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        // A larger document is refused for its size: it is weighed against
-        // the largest.
-        const auto reference = testsupport::RunInChild([size] { return PlainReadingUs(size); });
+        const long referenceUs = PlainReadingInChildUs(size, attempt > 0);
         ChildLoad load = InChild(
             [&loadInto] {
             ChildLoad result;
@@ -209,12 +233,9 @@ ChildLoad MeasuredInChild(qsizetype size, Load loadInto, testsupport::ChildBound
             return result;
             },
             bounds);
-        if (!load.finished || !reference || reference->report <= 0) {
-            if (!reference || reference->report <= 0)
-                ADD_FAILURE() << "the plain document of " << size << " bytes was not read";
+        load.referenceUs = referenceUs;
+        if (!load.finished || referenceUs <= 0)
             return load;
-        }
-        load.referenceUs = reference->report;
         if (attempt == 0 || load.cpuUs * best.referenceUs < best.cpuUs * load.referenceUs)
             best = load;
         if (best.cpuUs <= kCostRatio * best.referenceUs)
