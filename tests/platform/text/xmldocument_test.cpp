@@ -292,13 +292,18 @@ void ExpectLoadAsTold(const Told& told, long peakBoundKiB)
     ExpectPlainCost(load);
 }
 
-TEST(XmlDocument, a_hostile_document_is_refused_or_read_within_bounds_and_never_crashes_the_reader)
+// The table in three parts, each a test of its own, so that each stays far
+// inside its time-out on a loaded machine.
+class XmlDocumentHostile : public ::testing::TestWithParam<int> {};
+
+TEST_P(XmlDocumentHostile, a_hostile_document_is_refused_or_read_within_bounds_and_never_crashes_the_reader)
 {
-    std::map<std::string, ChildLoad> loads;
-    for (const testsupport::HostileXml& hostile : testsupport::HostileXmlDocuments()) {
+    constexpr std::size_t kParts = 3;
+    const std::vector<testsupport::HostileXml>& table = testsupport::HostileXmlDocuments();
+    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < table.size(); i += kParts) {
+        const testsupport::HostileXml& hostile = table[i];
         SCOPED_TRACE(hostile.label);
         const ChildLoad load = LoadInChild(hostile.bytes, kRunaway);
-        loads[hostile.label] = load;
         if (!load.finished) {
             ADD_FAILURE() << "the load ran past its bounds or crashed";
             continue;
@@ -309,11 +314,15 @@ TEST(XmlDocument, a_hostile_document_is_refused_or_read_within_bounds_and_never_
         if (hostile.refused) {
             EXPECT_TRUE(load.explained);
         }
+        // What is read at the bounds is read whole.
+        if (std::string(hostile.label) == "nesting at the bound") {
+            EXPECT_EQ(load.elements, text::kMaxXmlDepth);
+            EXPECT_EQ(load.textLength, 1);
+        }
     }
-    // What is read at the bounds is read whole.
-    EXPECT_EQ(loads["nesting at the bound"].elements, text::kMaxXmlDepth);
-    EXPECT_EQ(loads["nesting at the bound"].textLength, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Thirds, XmlDocumentHostile, ::testing::Range(0, 3));
 
 TEST(XmlDocument, the_predefined_entities_and_character_references_are_read_and_declarations_refused)
 {
@@ -1475,11 +1484,21 @@ TEST(XmlDocument, documents_built_where_two_readings_disagree_are_refused_or_rea
     ExpectNoFault(table, shape);
     EXPECT_EQ(table.documents, static_cast<int>(shapes.size()));
     EXPECT_EQ(table.read, 2) << "the instruction and the section that name no declaration read as Qt reads them";
+}
 
-    // Generated, every one of them judged: none is left out for its cost.
-    constexpr int kGenerated = 40000;
-    const Tally generated = JudgeInChildren(kGenerated, GeneratedDocument);
-    ExpectNoFault(generated, GeneratedDocument);
+// Generated, every one of them judged: none is left out for its cost. Forty
+// thousand in four quarters, each a test of its own, so that each stays far
+// inside its time-out on a loaded machine.
+class XmlDocumentGenerated : public ::testing::TestWithParam<int> {};
+
+TEST_P(XmlDocumentGenerated, documents_built_where_two_readings_disagree_are_refused_or_read_without_what_they_declare)
+{
+    constexpr int kQuarter = 10000;
+    const int first = GetParam() * kQuarter;
+    const std::function<QByteArray(int)> make = [first](int i) { return GeneratedDocument(first + i); };
+    SCOPED_TRACE(testing::Message() << "the documents from " << first << ", counted from there");
+    const Tally generated = JudgeInChildren(kQuarter, make);
+    ExpectNoFault(generated, make);
     SCOPED_TRACE(testing::Message() << generated.documents << " documents: " << generated.read << " read here; of "
                                     << generated.judgedBare << " read by Qt alone too, " << generated.readByQt
                                     << " read, " << generated.declaredByQt << " with what a declaration gave; "
@@ -1487,11 +1506,13 @@ TEST(XmlDocument, documents_built_where_two_readings_disagree_are_refused_or_rea
                                     << generated.slowest << "), the heaviest " << generated.maxPeakBytes / 1024
                                     << " KiB (document " << generated.heaviest << "), the heaviest child "
                                     << generated.batchPeakBytes / 1024 << " KiB");
-    EXPECT_EQ(generated.documents, kGenerated);
+    EXPECT_EQ(generated.documents, kQuarter);
     // The set reaches what it is there for: documents Qt reads with what a
     // declaration gave, and documents read.
-    EXPECT_GT(generated.declaredByQt, 100);
-    EXPECT_GT(generated.read, 1000);
+    EXPECT_GT(generated.declaredByQt, 25);
+    EXPECT_GT(generated.read, 250);
 }
+
+INSTANTIATE_TEST_SUITE_P(Quarters, XmlDocumentGenerated, ::testing::Range(0, 4));
 
 }  // namespace
