@@ -180,6 +180,7 @@ void ExpectBackAboveWhatIsRaised(QWidget& front, QWidget& behind)
         << Str(front.windowTitle()) << " stayed under " << Str(behind.windowTitle());
     EXPECT_TRUE(testsupport::WaitIdle()) << "the program raises its windows again and again";
     EXPECT_EQ(testsupport::XWindowOver(front), 0u) << Str(front.windowTitle()) << " is not on top";
+    SaveShot(behind, behind.windowTitle() + QStringLiteral("-behind-") + front.windowTitle());
 }
 
 bool WaitGone(const QPointer<QWidget>& window)
