@@ -166,14 +166,20 @@ QString declarationNamed(QStringView afterBang)
 //
 // Qt 6.4 scans a name of more than 4,096 characters wrongly: it reads on
 // past the name's end, loses a character and hands back a name made of
-// whatever it holds then. Qt begins a name only after "<", "</", "<?", "&"
-// or "%", after "<!DOCTYPE", or after the blank behind a name or a quoted
-// value; never after a ">", a reference's ";", a "[" (a CDATA section's
-// text, a document type's subset), the "<!--" that opens a comment, or at
-// once after a quote (a quoted value's text: Qt wants a blank between a
-// value and the next name). So a longer run of characters that do not end
-// a name is refused unless what stands before it (blanks aside, but for the
-// quote) is one of those, as it is for a paragraph of text or a long value.
+// whatever it holds then. A run of more than kMaxXmlNameRun characters
+// that do not end a name is refused where Qt may begin a name, and only
+// there, so that text reads however long its runs are (a Chinese paragraph
+// with full-width punctuation is one run). Qt begins a name at once after
+// "<", "</", "<?" and "&"; after "<!DOCTYPE" and blanks; after "%" in a
+// document type's subset; and after the blanks behind an element's name or
+// a quoted value. This look cannot tell a value's closing quote from a
+// quote in text, a subset from content, or a tag's name from a word, so it
+// takes a run for a name at once after "<", "&", or a "/", "?" or "!" that
+// follows "<"; after "%" once a "<!DOCTYPE" has stood (Qt reads no subset
+// before one); and behind blanks that follow a quote, one of those, or a
+// run taken for a name. Every other run is text: at once after a quote,
+// after any other character, and behind blanks that follow those or a run
+// of text. The dashes of a comment's "<!--" open no run.
 //
 // Qt compares each attribute of a start tag, by name and by namespace, with
 // every one before it, and looks each prefix up among the declarations in
@@ -192,30 +198,52 @@ QString textRefusal(QStringView source)
     const qsizetype size = source.size();
     int values = 0;
     qsizetype run = 0;
-    // Whether Qt could begin a name where the present run began.
-    bool nameMayStart = true;
-    // Whether what stands before the next character (blanks aside, or a
-    // quote the character follows at once) lets no name begin there.
-    bool afterSafe = false;
-    bool afterQuote = false;
+    // Whether a run beginning at the next character may be a name, whether
+    // it may once blanks stand before it, and whether the present run may.
+    // Where a document opens, nothing lets a run be text.
+    bool nameMayBegin = true;
+    bool nameMayBeginAfterBlanks = true;
+    bool runMayBeName = false;
+    bool documentTypeSeen = false;
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = source[i];
         if (!endsName(c)) {
             if (run++ == 0)
-                nameMayStart = !afterSafe;
-            if (run > kMaxXmlNameRun && nameMayStart)
+                runMayBeName = nameMayBegin;
+            if (run > kMaxXmlNameRun && runMayBeName)
                 return QStringLiteral("the document holds a run of more than %1 characters where a name may stand")
                     .arg(kMaxXmlNameRun);
-            afterSafe = false;
             continue;
         }
-        run = 0;
+        if (run > 0) {
+            nameMayBeginAfterBlanks = runMayBeName;
+            run = 0;
+        }
         if (isBlank(c)) {
-            afterSafe = afterSafe && !afterQuote;
+            nameMayBegin = nameMayBeginAfterBlanks;
             continue;
         }
-        afterQuote = c == u'"' || c == u'\'';
-        afterSafe = afterQuote || c == u'>' || c == u';' || c == u'[';
+        const bool afterLessThan = i > 0 && source[i - 1] == u'<';
+        switch (c.unicode()) {
+        case '<': case '&':
+            nameMayBegin = true;
+            break;
+        case '%':
+            nameMayBegin = documentTypeSeen;
+            break;
+        case '/': case '?': case '!':
+            nameMayBegin = afterLessThan;
+            break;
+        case '"': case '\'':
+            nameMayBegin = false;
+            nameMayBeginAfterBlanks = true;
+            break;
+        default:
+            nameMayBegin = false;
+            break;
+        }
+        if (c != u'"' && c != u'\'')
+            nameMayBeginAfterBlanks = nameMayBegin;
         if (c == u'<') {
             values = 0;
             if (i + 1 < size && source[i + 1] == u'!') {
@@ -223,9 +251,12 @@ QString textRefusal(QStringView source)
                 if (!opensWhatMayStand(afterBang))
                     return QStringLiteral("the document holds a markup declaration, or names one (%1)")
                         .arg(declarationNamed(afterBang));
+                // Qt reads a document type only in capitals.
+                documentTypeSeen = documentTypeSeen || afterBang.startsWith(u"DOCTYPE");
                 // A comment's text is no name: its dashes open no run.
                 if (afterBang.startsWith(u"--")) {
-                    afterSafe = true;
+                    nameMayBegin = false;
+                    nameMayBeginAfterBlanks = false;
                     i += 3;
                 }
             }

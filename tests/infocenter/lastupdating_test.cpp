@@ -152,6 +152,31 @@ TEST_F(ReleaseNotesViewer, loads_the_folder_captioned_and_grouped_by_issue_time_
     EXPECT_FALSE(window->mnuPop.Item(Menu::mnuDisplayByCatalog).checked);
 }
 
+// A note's description of a title line and a long paragraph: the
+// paragraph, in Chinese with its own punctuation, is one run of more
+// characters than a name may hold, and no name.
+TEST_F(ReleaseNotesViewer, a_note_with_a_long_paragraph_behind_a_title_line_is_shown_whole)
+{
+    const QString paragraph = QStringLiteral("借阅转办流程调整后，委托申请在划到后保留七天，逾期自动释放。").repeated(150);
+    ASSERT_GT(paragraph.size(), 4000);
+    const QString folderOfOne = dir.filePath(QStringLiteral("Update/长说明"));
+    ASSERT_TRUE(QDir().mkpath(folderOfOne));
+    QFile file(folderOfOne + QStringLiteral("/c.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<updating>\n  <properties>\n"
+                              "    <property name=\"数字签名\" value=\"qz.vorlex.zi4\"/>\n"
+                              "    <property name=\"发布时间\" value=\"2026-12-01\"/>\n  </properties>\n"
+                              "  <item subject=\"c1\" catalog=\"借阅\" date=\"2026-12-01\" level=\"1\"\n"
+                              "        descript=\"流程说明\n%1\"/>\n</updating>\n")
+                   .arg(paragraph)
+                   .toUtf8());
+    file.close();
+    Open(folderOfOne + u'/');
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"-2026-12-01", "c1"}));
+    // A line break in a value reads as a blank.
+    EXPECT_EQ(grid().TextMatrix(2, 1), QStringLiteral("c1\r\n  流程说明 ") + paragraph);
+}
+
 TEST_F(ReleaseNotesViewer, a_missing_folder_shows_the_header_alone_and_the_commands_still_work)
 {
     Open(dir.filePath(QStringLiteral("missing")));

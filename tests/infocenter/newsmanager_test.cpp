@@ -382,6 +382,28 @@ TEST_F(NewsManagerTest, a_blocking_check_takes_an_answer_with_items_and_leaves_n
     EXPECT_FALSE(exists(u"InfoCenter/News/K2"_qs));
 }
 
+// A notice of a title line and a long paragraph, as a library writes one:
+// the paragraph, in Chinese with its own punctuation, is one run of more
+// characters than a name may hold, and no name.
+TEST_F(NewsManagerTest, a_channel_answer_with_a_long_paragraph_behind_a_title_line_lists_both_its_messages)
+{
+    const QString notice = u"寒假开放时间调整\n"_qs + u"本馆寒假期间开放时间调整为每日九时至十七时，请读者留意。"_qs.repeated(150);
+    ASSERT_GT(notice.size(), 4000);
+    configure(u"2024-05-06 10:30"_qs, {{u"A1"_qs, server.url(u"/a1/"_qs)}});
+    server.answer("/a1/CheckLastNews.aspx",
+                  {.body = Answer({{u"M1"_qs, u"第一条"_qs, u"T"_qs, u"2024-05-07 09:00"_qs, u"正文一"_qs},
+                                   {u"M2"_qs, u"开放时间"_qs, u"T"_qs, u"2024-05-08 09:00"_qs, notice}})});
+    frmNewsManager* window = open();
+    window->tbStandard->Item(u"Check"_qs).Click();
+    ASSERT_TRUE(waitForCheck(*window));
+    EXPECT_EQ(listed(*window), (QStringList{u"KM1 UnReaded"_qs, u"KM2 UnReaded"_qs}));
+    ASSERT_EQ(window->lvTree->SelectedIndex(), 2);
+    EXPECT_EQ(labels(*window), (QStringList{u"澜汐"_qs, u"2024-05-08 09:00"_qs, u"开放时间"_qs}));
+    EXPECT_EQ(window->txtNews->toPlainText(), notice);
+    click(*window, 1);
+    EXPECT_EQ(Str(window->txtNews->toPlainText()), "正文一");
+}
+
 TEST_F(NewsManagerTest, a_channel_answer_the_reader_refuses_is_read_as_nothing_and_the_other_channels_are_listed)
 {
     // An answer of each of the unreadable documents is passed over as an

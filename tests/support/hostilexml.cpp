@@ -9,10 +9,6 @@ namespace testsupport {
 
 namespace {
 
-QByteArray nested(int depth, const QByteArray& inner)
-{
-    return QByteArray("<a>").repeated(depth) + inner + QByteArray("</a>").repeated(depth);
-}
 
 QByteArray withNamespaces(const char* prefix, int count)
 {
@@ -190,6 +186,11 @@ QByteArray DisguisedExpandingEntityXml()
     return Disguised(Disguise::Utf16AfterAsciiDeclaration, ExpandingEntityXml());
 }
 
+QByteArray NestedXml(int depth, const QByteArray& inner)
+{
+    return QByteArray("<a>").repeated(depth) + inner + QByteArray("</a>").repeated(depth);
+}
+
 QByteArray DeepUnclosedXml()
 {
     return QByteArray("<a>").repeated(1000000);
@@ -232,9 +233,9 @@ const std::vector<HostileXml>& HostileXmlDocuments()
 {
     static const std::vector<HostileXml> documents{
         {"a million elements never closed", DeepUnclosedXml(), true},
-        {"a hundred thousand elements nested and closed", nested(100000, {}), true},
-        {"nesting at the bound", nested(256, "x"), false},
-        {"nesting one past the bound", nested(257, "x"), true},
+        {"a hundred thousand elements nested and closed", NestedXml(100000, {}), true},
+        {"nesting at the bound", NestedXml(256, "x"), false},
+        {"nesting one past the bound", NestedXml(257, "x"), true},
         {"an entity reaching one declared after an attribute default names it", LateDeclaredEntityXml(), true},
         {"an entity of a thousand elements referenced two thousand times", EntityElementsXml(), true},
         {"an entity expanding to 800 million characters of text", ExpandingEntityXml(), true},

@@ -16,6 +16,9 @@ struct HostileXml {
 };
 const std::vector<HostileXml>& HostileXmlDocuments();
 
+// Elements "a" nested that deep around the inner text, and closed.
+QByteArray NestedXml(int depth, const QByteArray& inner);
+
 // One element opened a million times and never closed: a 3 MB document
 // whose tree, read naively, is too deep to walk or take apart recursively.
 QByteArray DeepUnclosedXml();

@@ -1,6 +1,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/xmldocument.h"
 #include "tests/platform/text/files.h"
+#include "tests/support/bestofthree.h"
 #include "tests/support/childpeak.h"
 #include "tests/support/hostilexml.h"
 #include "tests/support/peakmemory.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -200,17 +202,16 @@ long PlainReadingInChildUs(qsizetype size, bool again)
 
 // A load, of a document's bytes or of a file, in a child, with its own
 // processor time and what it read, and the time of a plain document of its
-// size read in another child in the same run. A load past kCostRatio times
-// its reference is taken again, after the reference is read anew, twice at
-// most: the best of the tries is kept, so that a busy moment cannot fail a
-// document, while one whose cost is its own fails every time.
+// size read in another child in the same run, weighed best of three.
 template <typename Load>
 ChildLoad MeasuredInChild(qsizetype size, Load loadInto, testsupport::ChildBounds bounds)
 {
-    ChildLoad best;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const long referenceUs = PlainReadingInChildUs(size, attempt > 0);
-        ChildLoad load = InChild(
+    ChildLoad loads[3];
+    const testsupport::Weighing weighed = testsupport::BestOfThree(
+        kCostRatio, [size](int attempt) { return PlainReadingInChildUs(size, attempt > 0); },
+        [&](int attempt) {
+        ChildLoad& load = loads[attempt];
+        load = InChild(
             [&loadInto] {
             ChildLoad result;
             text::XmlDocument document;
@@ -233,15 +234,11 @@ ChildLoad MeasuredInChild(qsizetype size, Load loadInto, testsupport::ChildBound
             return result;
             },
             bounds);
-        load.referenceUs = referenceUs;
-        if (!load.finished || referenceUs <= 0)
-            return load;
-        if (attempt == 0 || load.cpuUs * best.referenceUs < best.cpuUs * load.referenceUs)
-            best = load;
-        if (best.cpuUs <= kCostRatio * best.referenceUs)
-            break;
-    }
-    return best;
+        return load.finished ? load.cpuUs : -1;
+        });
+    ChildLoad& judged = loads[weighed.attempt];
+    judged.referenceUs = weighed.referenceUs;
+    return judged;
 }
 
 ChildLoad LoadInChild(const QByteArray& bytes, testsupport::ChildBounds bounds = {})
@@ -314,15 +311,27 @@ TEST_P(XmlDocumentHostile, a_hostile_document_is_refused_or_read_within_bounds_a
         if (hostile.refused) {
             EXPECT_TRUE(load.explained);
         }
-        // What is read at the bounds is read whole.
-        if (std::string(hostile.label) == "nesting at the bound") {
-            EXPECT_EQ(load.elements, text::kMaxXmlDepth);
-            EXPECT_EQ(load.textLength, 1);
-        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Thirds, XmlDocumentHostile, ::testing::Range(0, 3));
+
+TEST(XmlDocument, nesting_at_the_bound_is_read_whole_and_one_past_is_refused)
+{
+    const ChildLoad atBound = LoadInChild(testsupport::NestedXml(text::kMaxXmlDepth, "x"), kRunaway);
+    ASSERT_TRUE(atBound.finished) << "the load ran past its bounds or crashed";
+    EXPECT_TRUE(atBound.loaded) << atBound.reason;
+    EXPECT_EQ(atBound.elements, text::kMaxXmlDepth);
+    EXPECT_EQ(atBound.textLength, 1);
+    ExpectPlainCost(atBound);
+
+    const ChildLoad past = LoadInChild(testsupport::NestedXml(text::kMaxXmlDepth + 1, "x"), kRunaway);
+    ASSERT_TRUE(past.finished) << "the load ran past its bounds or crashed";
+    EXPECT_FALSE(past.loaded);
+    EXPECT_EQ(std::string(past.reason), "the document nests deeper than " + std::to_string(text::kMaxXmlDepth) +
+                                            " elements");
+    ExpectPlainCost(past);
+}
 
 TEST(XmlDocument, the_predefined_entities_and_character_references_are_read_and_declarations_refused)
 {
@@ -762,12 +771,17 @@ TEST(XmlDocument, each_check_refuses_what_only_it_can_and_says_so)
         ExpectLoadAsTold(told, kRefusedPeakBoundKiB);
 }
 
+const QByteArray kRunWhereANameMayStand = "the document holds a run of more than " +
+                                          QByteArray::number(text::kMaxXmlNameRun) +
+                                          " characters where a name may stand";
+
 // Qt 6.4 scans a name of more than 4,096 characters wrongly and reads on:
 // an attribute whose prefix and name pass that reads, to Qt alone, as one
-// whose local name is markup. Every run of characters that can stand in a name, longer than
-// kMaxXmlNameRun, is refused where Qt may begin a name; text reads, however
-// long its runs.
-TEST(XmlDocument, a_name_qt_would_misread_is_refused_and_long_runs_of_text_read)
+// whose local name is markup. A run of characters that can stand in a name,
+// longer than kMaxXmlNameRun, is refused wherever Qt scans a name, before
+// Qt reads a character, whatever the name is written in and whatever blanks
+// stand before it.
+TEST(XmlDocument, a_name_qt_would_misread_is_refused_wherever_qt_scans_one)
 {
     QXmlStreamReader bare(testsupport::MisreadNameXml(4000));
     while (!bare.atEnd() && bare.readNext() != QXmlStreamReader::StartElement) {
@@ -776,36 +790,68 @@ TEST(XmlDocument, a_name_qt_would_misread_is_refused_and_long_runs_of_text_read)
     ASSERT_EQ(bare.attributes().size(), 1);
     EXPECT_NE(bare.attributes()[0].qualifiedName().size(), 4098) << "Qt alone reads the name as written";
 
-    const QByteArray run = "the document holds a run of more than " + QByteArray::number(text::kMaxXmlNameRun) +
-                           " characters where a name may stand";
-    const QByteArray longName(4097, 'n');
-    const QByteArray cjk = QStringLiteral("中文段落，没有空格。").repeated(2000).toUtf8();
-    QByteArray base64;
-    std::mt19937 random(4096);
-    for (int i = 0; i < 300000; ++i)
-        base64 += static_cast<char>(random());
-    const Told cases[] = {
+    const QByteArray& run = kRunWhereANameMayStand;
+    std::vector<Told> cases{
         {"an attribute whose prefix and name pass 4,096 characters", testsupport::MisreadNameXml(4000), run},
-        {"an element's name", "<" + longName + "/>", run},
         {"an element's name one past the run", "<" + QByteArray(text::kMaxXmlNameRun + 1, 'n') + "/>", run},
-        {"an end tag's name", "<r></" + longName + "></r>", run},
-        {"an attribute's name behind a quoted value", "<r a=\"1\"\n\t" + longName + "=\"2\"/>", run},
-        {"an instruction's target", "<r><?" + longName + " d?></r>", run},
-        {"an entity's name", "<r>&" + longName + ";</r>", run},
-        {"a document type's name", "<!DOCTYPE " + longName + "><r/>", run},
-        {"a document type's name written close", "<!DOCTYPE" + longName + "><r/>", run},
-        {"a parameter entity's name", "<!DOCTYPE r SYSTEM 'r' [%" + longName + ";]><r/>", run},
         {"full-width punctuation, which Qt takes into a name, after an element's name",
          "<a" + QStringLiteral("，").repeated(4200).toUtf8() + " x=\"1\"/>", run},
         {"a name as long as a run may be", "<" + QByteArray(text::kMaxXmlNameRun, 'n') + "/>", {}},
         {"a prefix and a name as long as a run may be", testsupport::MisreadNameXml(3900), {}},
-        {"a text of one long word", "<r>" + QByteArray(100000, 'w') + "</r>", {}},
-        {"a Chinese paragraph with its punctuation, indented", "<r>\n    <p>\n      " + cjk + "\n    </p>\n</r>", {}},
-        {"a Chinese paragraph behind a reference", "<r>&#x3000;&#x3000;" + cjk + "</r>", {}},
-        {"a Chinese paragraph in a CDATA section", "<r><![CDATA[" + cjk + "]]></r>", {}},
-        {"a comment of one long word", "<r><!--" + QByteArray(100000, 'c') + "--></r>", {}},
-        {"base64 on one line", "<r a=\"1\">" + base64.toBase64() + "</r>", {}},
     };
+    // Names of 5,000 characters, in letters and in Chinese, everywhere Qt
+    // scans one.
+    std::vector<std::pair<std::string, QByteArray>> names{
+        {"letters", QByteArray(5000, 'n')},
+        {"Chinese", QStringLiteral("名").repeated(5000).toUtf8()},
+    };
+    const std::pair<const char*, QByteArray> blanks[] = {
+        {"a space", " "}, {"a tab", "\t"}, {"a line break", "\n"}, {"CR LF", "\r\n"}, {"blanks of each kind", " \t\r\n "},
+    };
+    std::deque<std::string> labels;  // the cases point into it
+    const auto add = [&](const std::string& label, const QByteArray& bytes) {
+        labels.push_back(label);
+        cases.push_back({labels.back().c_str(), bytes, run});
+    };
+    // Each place: what stands before the name and what after it.
+    struct Around {
+        const char* label;
+        const char* before;
+        const char* after;
+    };
+    const Around places[] = {
+        {"an element's name", "<", "/>"},
+        {"an element's name in content", "<r><", "/></r>"},
+        {"an end tag's name", "<r></", "></r>"},
+        {"an instruction's target before the root", "<?", " d?><r/>"},
+        {"an instruction's target in content", "<r><?", "?></r>"},
+        {"a prefixed attribute", "<r xmlns:p=\"urn:p\" p:", "=\"1\"/>"},
+        {"a prefix's declaration", "<r xmlns:", "=\"urn:p\"/>"},
+        {"an attribute of the XML declaration", "<?xml version=\"1.0\" ", "=\"x\"?><r/>"},
+        {"a document type's name", "<!DOCTYPE ", "><r/>"},
+        {"a document type's name on a line of its own", "<!DOCTYPE\r\n", "\r\n[]><r/>"},
+        {"a document type's name written close", "<!DOCTYPE", "><r/>"},
+        {"a parameter entity's reference in the subset", "<!DOCTYPE r [%", ";]><r/>"},
+        {"a parameter entity's reference among blanks in the subset", "<!DOCTYPE r SYSTEM 'r.dtd' [\n  %",
+         ";\n]><r/>"},
+        {"an entity's reference in text", "<r>&", ";</r>"},
+        {"an entity's reference in text behind text", "<r>说明 &", ";</r>"},
+        {"an entity's reference in a value", "<r a=\"&", ";\"/>"},
+        {"an entity's reference in a value behind text", "<r a='说明 &", ";'/>"},
+    };
+    for (const auto& [kind, name] : names) {
+        const std::string of = " (" + kind + ")";
+        for (const Around& place : places)
+            add(place.label + of, place.before + name + place.after);
+        for (const auto& [blank, text] : blanks) {
+            const std::string behind = std::string(" behind ") + blank + of;
+            add("an attribute's name after the element's" + behind, "<r" + text + name + "=\"1\"/>");
+            add("an attribute's name after a value" + behind, "<r a=\"1\"" + text + name + "=\"2\"/>");
+            add("an attribute's name after a value in apostrophes" + behind, "<r a='1'" + text + name + "='2'/>");
+            add("an attribute's name after a prefixed one" + behind,
+                "<r xmlns:p='urn:p' p:a='1'" + text + name + "='2'/>");
+        }
+    }
     for (const Told& told : cases)
         ExpectLoadAsTold(told, kPeakBoundKiB);
     // Read, a long name is whole.
@@ -814,8 +860,6 @@ TEST(XmlDocument, a_name_qt_would_misread_is_refused_and_long_runs_of_text_read)
     ASSERT_EQ(document.DocumentElement()->attributes.size(), 1u);
     EXPECT_EQ(document.DocumentElement()->attributes[0].localName, QString(97, u'b'));
     EXPECT_EQ(document.DocumentElement()->attributes[0].qualifiedName.size(), 3900 + 1 + 97);
-    ASSERT_TRUE(document.LoadBytes("<r>" + cjk + "</r>"));
-    EXPECT_EQ(document.DocumentElement()->Text().toUtf8(), cjk);
 }
 
 // Qt compares each attribute of a start tag with every one before it, by
@@ -1105,36 +1149,36 @@ struct Tally {
             endBatch(batch);  // a watch sets the peak back: the batch's so far is taken first
         text::XmlDocument document;
         bool loaded = false;
-        long cpuMicros = 0;
-        long judgedReferenceUs = 0;
+        bool watched = true;
         qint64 peak = 0;
         // A document within the cost of the plain one of kPlainBytes is
         // within that of one of its size. Past it, the document is read
         // again after a plain document of its size, twice at most: the best
         // ratio is judged, the least memory.
-        long referenceUs = plainUs;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (attempt > 0)
-                referenceUs = PlainReadingUs(bytes.size());
+        const testsupport::Weighing weighed = testsupport::BestOfThree(
+            kCostRatio, [&](int attempt) { return attempt == 0 ? plainUs : PlainReadingUs(bytes.size()); },
+            [&](int attempt) {
             std::optional<testsupport::PeakMemoryWatch> watch;
             if (large) {
                 ::malloc_trim(0);  // what earlier readings left the allocator counts no more
                 watch.emplace();
-                if (!watch->usable())
-                    return faulty(index, "the memory watch could not be set");
+                if (!watch->usable()) {
+                    watched = false;
+                    return -1L;
+                }
             }
             const long started = ProcessCpuUs();
             loaded = document.LoadBytes(bytes);
             const long spent = ProcessCpuUs() - started;
             if (watch)
                 peak = attempt == 0 ? watch->grownBytes() : std::min(peak, watch->grownBytes());
-            if (attempt == 0 || spent * judgedReferenceUs < cpuMicros * referenceUs) {
-                cpuMicros = spent;
-                judgedReferenceUs = referenceUs;
-            }
-            if (cpuMicros <= kCostRatio * judgedReferenceUs)
-                break;
-        }
+            return spent;
+            });
+        if (!watched)
+            return faulty(index, "the memory watch could not be set");
+        if (!weighed.measured)
+            return faulty(index, "the plain document of its size was not read");
+        const long cpuMicros = weighed.costUs;
         if (cpuMicros > maxCpuMicros) {
             maxCpuMicros = cpuMicros;
             slowest = index;
@@ -1143,7 +1187,7 @@ struct Tally {
             maxPeakBytes = peak;
             heaviest = index;
         }
-        const bool slow = cpuMicros > kCostRatio * judgedReferenceUs;
+        const bool slow = !weighed.within(kCostRatio);
         if (slow || peak > kDocumentPeakBytes) {
             ++costly;
             return faulty(index, slow ? "it took more than three times a plain document of its size"
@@ -1303,6 +1347,208 @@ void ExpectNoFault(const Tally& tally, const std::function<QByteArray(int)>& mak
     ::testing::Test::RecordProperty("heaviest_batch_kib", std::to_string(tally.batchPeakBytes / 1024));
 }
 
+// Runs that no character ending a name breaks, each longer than a name may
+// be, as texts hold them.
+struct LongRun {
+    const char* label;
+    QString text;
+};
+
+const std::vector<LongRun>& LongRuns()
+{
+    static const std::vector<LongRun> runs = [] {
+        QString digest;
+        for (int i = 0; i < 8000; ++i)
+            digest += QLatin1Char("0123456789abcdef"[(i * 7 + i / 16) % 16]);
+        static constexpr char kTokenCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+        QString token;
+        for (int i = 0; i < 5000; ++i)
+            token += QLatin1Char(kTokenCharacters[(i * 31) % (sizeof kTokenCharacters - 1)]);
+        QString path = QStringLiteral("M0.5-1.25");
+        for (int i = 0; path.size() < 5000; ++i)
+            path += QStringLiteral("l%1.5-%2.25").arg(i % 97).arg(i % 13);
+        return std::vector<LongRun>{
+            {"a Chinese paragraph with its punctuation", QStringLiteral("中文段落，没有空格。").repeated(500)},
+            {"a digest", digest},
+            {"an address's token", token},
+            {"base64", QStringLiteral("QUJD").repeated(1250)},
+            {"an SVG path", path},
+        };
+    }();
+    return runs;
+}
+
+// Where a text stands: an element's text, a CDATA section, a comment, an
+// attribute's value.
+enum class TextPlace { Content, CData, Comment, Value };
+
+struct PlacedText {
+    std::string label;
+    TextPlace place;
+    QString text;
+
+    QByteArray document() const
+    {
+        switch (place) {
+        case TextPlace::Content: return "<r>" + text.toUtf8() + "</r>";
+        case TextPlace::CData: return "<r><![CDATA[" + text.toUtf8() + "]]></r>";
+        case TextPlace::Comment: return "<r><!--" + text.toUtf8() + "--></r>";
+        case TextPlace::Value: break;
+        }
+        const char quote = text.contains(u'"') ? '\'' : '"';
+        return "<r a=" + QByteArray(1, quote) + text.toUtf8() + quote + "/>";
+    }
+
+    // The text as the reader gives it back: line ends as line feeds, and in
+    // a value every blank a space.
+    QString expected() const
+    {
+        QString read = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (place == TextPlace::Value)
+            read.replace(u'\n', u' ').replace(u'\t', u' ');
+        return read;
+    }
+
+    QString read(const text::XmlDocument& document) const
+    {
+        const text::XmlNode* root = document.DocumentElement();
+        if (place == TextPlace::Value)
+            return root->Attribute(QStringLiteral("a"));
+        if (place == TextPlace::Comment)
+            return root->children.size() == 1 ? root->children[0]->data : QString();
+        return root->Text();
+    }
+};
+
+// Each long run in each place: at once after the place opens; behind a word
+// and each printable ASCII character but "<" and "&", the two that begin a
+// name wherever they stand; and behind a word and blanks.
+std::vector<PlacedText> LongRunsInPlace()
+{
+    const std::pair<TextPlace, const char*> places[] = {
+        {TextPlace::Content, "text"},
+        {TextPlace::CData, "a CDATA section"},
+        {TextPlace::Comment, "a comment"},
+        {TextPlace::Value, "a value"},
+    };
+    const std::pair<const char*, QString> blanks[] = {
+        {"a space", QStringLiteral(" ")},
+        {"a tab", QStringLiteral("\t")},
+        {"a line break", QStringLiteral("\n")},
+        {"CR LF", QStringLiteral("\r\n")},
+        {"blanks of each kind", QStringLiteral(" \t\r\n ")},
+    };
+    const QString word = QStringLiteral("前文");
+    std::vector<PlacedText> placed;
+    for (const LongRun& run : LongRuns()) {
+        for (const auto& [place, in] : places) {
+            const std::string where = std::string(run.label) + " in " + in;
+            placed.push_back({where + " at once", place, run.text});
+            for (char c = '!'; c <= '~'; ++c) {
+                if (c != '<' && c != '&')
+                    placed.push_back({where + " behind a word and " + c, place, word + QLatin1Char(c) + run.text});
+            }
+            for (const auto& [blank, text] : blanks)
+                placed.push_back({where + " behind a word and " + blank, place, word + text + run.text});
+        }
+    }
+    return placed;
+}
+
+// A run longer than a name may be is text where Qt begins no name: behind
+// the blanks after a word, behind any character but the few a name follows,
+// at once after a quote. Every one reads, whole, and within the bounds every
+// generated document is judged by.
+TEST(XmlDocument, a_long_run_of_text_reads_whole_wherever_qt_begins_no_name)
+{
+    const std::vector<PlacedText> cases = LongRunsInPlace();
+    std::vector<std::string> failed;
+    for (const PlacedText& c : cases) {
+        text::XmlDocument document;
+        if (!document.LoadBytes(c.document()))
+            failed.push_back(c.label + ": " + Str(document.ErrorText()));
+        else if (c.read(document) != c.expected())
+            failed.push_back(c.label + ": read otherwise, " + Str(c.read(document).left(20)) + "...");
+    }
+    EXPECT_TRUE(failed.empty()) << failed.size() << " of " << cases.size() << " did not read whole; the first, "
+                                << failed.front();
+
+    const std::function<QByteArray(int)> make = [&cases](int i) {
+        return cases[static_cast<std::size_t>(i)].document();
+    };
+    const Tally tally = JudgeInChildren(static_cast<int>(cases.size()), make);
+    ExpectNoFault(tally, make);
+    EXPECT_EQ(tally.read, static_cast<int>(cases.size()));
+}
+
+// Every text the tree holds, in document order: texts, sections,
+// comments, instructions' data, attributes' values.
+QString AllText(const text::XmlNode& node)
+{
+    QString all = node.data;
+    for (const text::XmlAttribute& attribute : node.attributes)
+        all += attribute.value;
+    for (const auto& child : node.children)
+        all += AllText(*child);
+    return all;
+}
+
+// Long runs as the documents a library meets hold them: a notice's
+// paragraph behind a date, a title, a comma or a question, a page's
+// address with its token, a package's digest. Each reads within the cost of
+// a plain document of its size, its run whole.
+TEST(XmlDocument, long_paragraphs_tokens_and_digests_a_library_meets_read_whole)
+{
+    const QByteArray paragraph = QStringLiteral("本馆将于寒假期间调整开放时间，请读者留意。").repeated(250).toUtf8();
+    const QByteArray words = QStringLiteral("字").repeated(text::kMaxXmlNameRun + 1).toUtf8();
+    const QByteArray token = LongRuns()[2].text.toUtf8();
+    const QByteArray path = LongRuns()[4].text.toUtf8();
+    const QByteArray digest = LongRuns()[1].text.toUtf8();
+    QByteArray base64;
+    std::mt19937 random(4096);
+    for (int i = 0; i < 300000; ++i)
+        base64 += static_cast<char>(random());
+    base64 = base64.toBase64();
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        QByteArray run;  // read whole
+    };
+    const Case cases[] = {
+        {"a title line and a paragraph one past a name's length", "<r>第一行\n" + words + "</r>", words},
+        {"a paragraph behind a date", "<r>2026年12月16日 " + paragraph + "</r>", paragraph},
+        {"a paragraph behind a comma", "<r>本馆通知," + paragraph + "</r>", paragraph},
+        {"a paragraph behind a bracketed edition", "<r>(第二版)" + paragraph + "</r>", paragraph},
+        {"a paragraph behind a name in letters", "<r>使用 Qt " + paragraph + "</r>", paragraph},
+        {"a paragraph behind a question", "<r>为什么?" + paragraph + "</r>", paragraph},
+        {"a paragraph behind a share", "<r>借阅量增长了15%" + paragraph + "</r>", paragraph},
+        {"a paragraph in a CDATA section's page", "<r><![CDATA[<p>第一章 " + paragraph + "</p>]]></r>",
+         paragraph},
+        {"a paragraph in a value behind a word", "<item descript=\"说明 " + paragraph + "\"/>", paragraph},
+        {"a compact SVG path", "<svg><path d=\"M10,10," + path + "z\"/></svg>", path},
+        {"an address's token in a value",
+         "<a href=\"https://opac.example.edu.cn/login?token=" + token + "\">登录</a>", token},
+        {"an address's token in text", "<r>https://opac.example.edu.cn/login?token=" + token + "</r>", token},
+        {"an address's last part", "<r>https://cdn.example.edu.cn/" + token + "</r>", token},
+        {"a digest behind its name", "<r>SHA-512: " + digest + "</r>", digest},
+        {"a text of one long word", "<r>" + QByteArray(100000, 'w') + "</r>", QByteArray(100000, 'w')},
+        {"a Chinese paragraph, indented", "<r>\n    <p>\n      " + paragraph + "\n    </p>\n</r>", paragraph},
+        {"a Chinese paragraph behind a reference", "<r>&#x3000;&#x3000;" + paragraph + "</r>", paragraph},
+        {"a comment of one long word", "<r><!--" + QByteArray(100000, 'c') + "--></r>", QByteArray(100000, 'c')},
+        {"base64 on one line", "<r a=\"1\">" + base64 + "</r>", base64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ExpectLoadAsTold({c.label, c.bytes, {}}, kPeakBoundKiB);
+        text::XmlDocument document;
+        if (!document.LoadBytes(c.bytes)) {
+            ADD_FAILURE() << Str(document.ErrorText());
+            continue;
+        }
+        EXPECT_TRUE(AllText(*document.DocumentElement()).contains(QString::fromUtf8(c.run)));
+    }
+}
+
 // The pieces where two readings of a document can disagree: comments with
 // every short ending, CDATA, instructions, quoted values holding markup,
 // document types with and without a subset, declarations inside and outside
@@ -1374,6 +1620,14 @@ const std::vector<QByteArray>& ConfusingPieces()
         testsupport::MisreadNameXml(4000),
         testsupport::MisreadNameXml(4096),
         "<x xmlns:" + QByteArray(4095, 'p') + "=\"u\" " + QByteArray(4095, 'p') + ":a=\"1\"/>",
+        // Runs of text as long, behind what begins no name in text, which
+        // the pieces around may put where Qt begins one.
+        "说明 " + QByteArray(4097, 'w'),
+        "%" + QByteArray(4097, 'w'),
+        "/" + QByteArray(4097, 'w'),
+        "?" + QByteArray(4097, 'w'),
+        "=" + QByteArray(4097, 'w'),
+        QStringLiteral("，").repeated(4097).toUtf8(),
     };
     return pieces;
 }
@@ -1510,7 +1764,7 @@ TEST_P(XmlDocumentGenerated, documents_built_where_two_readings_disagree_are_ref
     // The set reaches what it is there for: documents Qt reads with what a
     // declaration gave, and documents read.
     EXPECT_GT(generated.declaredByQt, 25);
-    EXPECT_GT(generated.read, 250);
+    EXPECT_GT(generated.read, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Quarters, XmlDocumentGenerated, ::testing::Range(0, 4));
