@@ -6,7 +6,6 @@
 #include "addins/liveupdate.h"
 #include "addins/mRegisterTypeLib.h"
 #include "core/libdb.h"
-#include "platform/text/xmldocument.h"
 #include "platform/runtime/registrystore.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/forms.h"
@@ -17,6 +16,7 @@
 #include "shell/mainsettings.h"
 #include "tests/addins/cutinstall.h"
 #include "tests/shell/mainwindowfixture.h"
+#include "tests/support/bestofthree.h"
 #include "tests/support/hostilexml.h"
 #include "tests/support/peakmemory.h"
 #include "tests/support/str.h"
@@ -105,6 +105,10 @@ protected:
         return keys;
     }
 };
+
+// A start with descriptors refused before Qt reads them takes at most this
+// many times one with descriptors of their sizes refused once decoded.
+constexpr long kStartCostRatio = 2;
 
 constexpr char kSample[] = R"x(<addin id="sample" name="样例插件" version="1.0">
   <Runtime><Import assembly="VorlexSample.dll" class="VorlexSample.Recorder"/></Runtime>
@@ -226,7 +230,7 @@ TEST_F(AddinMainWindowTest, a_theme_applied_in_the_theme_manager_is_the_one_the_
 TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_passed_over_at_start)
 {
     // A start of its own first, with the good add-in and theme alone: what
-    // a start usually costs, in processor time and memory.
+    // a start usually takes in memory.
     const QString themes = gstrPaths[0] + QStringLiteral("themes/divo.vorlex.zi4.");
     const QString library = addin(QStringLiteral("sample"), kSample);
     ASSERT_TRUE(QDir().mkpath(themes + QStringLiteral("good.1")));
@@ -234,72 +238,80 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
     ASSERT_TRUE(good.open(QIODevice::WriteOnly));
     good.write(bandTheme("good", "好", "10,20,30"));
     good.close();
-    const auto measuredStart = [this](double& seconds, qint64& grownBytes) {
+    const auto measuredStart = [this](long& cpuUs, qint64& grownBytes) {
         const testsupport::PeakMemoryWatch memory;
         EXPECT_TRUE(memory.usable());
         const std::clock_t started = std::clock();
         frmMain* window = loadMain();
-        seconds = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
+        cpuUs = static_cast<long>((std::clock() - started) * (1000000.0 / CLOCKS_PER_SEC));
         grownBytes = memory.grownBytes();
         return window;
     };
-    double usualSeconds = 0;
+    long usualUs = 0;
     qint64 usualBytes = 0;
-    closeMain(*measuredStart(usualSeconds, usualBytes));
+    closeMain(*measuredStart(usualUs, usualBytes));
     database.connectClient();
 
-    // Themes and add-ins with the unreadable descriptors: the start passes
-    // them over, says so in the log, and takes the rest.
+    // Each unreadable descriptor stands as an add-in and as a theme. Its
+    // decoy is a descriptor of its size refused as soon as it is decoded
+    // (its text opens with a second byte-order mark): a start with the
+    // decoys is what a start pays to read and decode the descriptors. One
+    // with the unreadable ones may pay little more: each is refused before
+    // Qt reads much of it. Read naively, the theme and the add-in behind a
+    // second byte-order mark alone held the start for minutes, and each
+    // content model nested two million deep cost a second and a half and
+    // over a hundred megabytes.
     const std::vector<testsupport::NamedXml>& unreadable = testsupport::UnreadableDescriptors();
-    for (const auto& [name, xml] : unreadable) {
-        addin(QString::fromLatin1(name), xml, false);
-        ASSERT_TRUE(QDir().mkpath(themes + QString::fromLatin1(name) + QStringLiteral(".1")));
-        QFile file(themes + QString::fromLatin1(name) + QStringLiteral(".1/theme.xml"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(xml);
-    }
-
-    // And what the reader takes for plain documents of their sizes, one for
-    // the add-in and one for the theme.
-    double plainSeconds = 0;
-    for (const auto& [name, xml] : unreadable) {
-        const QByteArray plain = testsupport::PlainXml(std::min(xml.size(), text::kMaxXmlBytes));
-        for (int i = 0; i < 2; ++i) {
-            text::XmlDocument document;
-            const std::clock_t started = std::clock();
-            EXPECT_TRUE(document.LoadBytes(plain));
-            plainSeconds += static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
+    const auto place = [&](bool decoys) {
+        for (const auto& [name, xml] : unreadable) {
+            const QByteArray bytes = decoys ? "\xEF\xBB\xBF\xEF\xBB\xBF" + QByteArray(xml.size() - 6, 'x') : xml;
+            addin(QString::fromLatin1(name), bytes, false);
+            ASSERT_TRUE(QDir().mkpath(themes + QString::fromLatin1(name) + QStringLiteral(".1")));
+            QFile file(themes + QString::fromLatin1(name) + QStringLiteral(".1/theme.xml"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
         }
-    }
-
-    const qsizetype logged = folder.logLines().size();
-    double seconds = 0;
-    qint64 grownBytes = 0;
-    frmMain* main = measuredStart(seconds, grownBytes);
-    ASSERT_EQ(frmMain::Instance(), main);
-    // Read naively, the theme and the add-in behind a second byte-order mark
-    // alone held the start for minutes of processor time, and each content
-    // model nested two million deep cost over a hundred megabytes and a
-    // second and a half. Refused, none costs more than a plain document of
-    // its size.
-    EXPECT_LT(seconds, 3 * (usualSeconds + plainSeconds))
-        << "a usual start took " << usualSeconds << " s, plain documents of the descriptors' sizes " << plainSeconds
-        << " s";
-    EXPECT_LT(grownBytes, usualBytes + (qint64{48} << 20)) << "a usual start grew by " << usualBytes << " bytes";
-    EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "sample");
-    EXPECT_EQ(journal(library).last(), QStringLiteral("Recorder.Record(text:0002)"));
-    const QStringList lines = folder.logLines().mid(logged);
-    for (const auto& [name, xml] : unreadable) {
-        const QString addinFile = QStringLiteral("addins/%1/addin.xml").arg(QLatin1String(name));
-        const QString themeFile = QStringLiteral("divo.vorlex.zi4.%1.1/theme.xml").arg(QLatin1String(name));
-        EXPECT_EQ(lines.filter(addinFile).size(), 1) << name << ": " << Str(lines.join(u'\n'));
-        EXPECT_EQ(lines.filter(themeFile).size(), 1) << name << ": " << Str(lines.join(u'\n'));
-    }
-    EXPECT_EQ(lines.filter(QStringLiteral("names one (<!ELEMENT)")).size(), 2) << Str(lines.join(u'\n'));
-    EXPECT_EQ(Str(gstrStyleID), "good");
-    EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(10, 20, 30));
-    EXPECT_EQ(messages.stepsLeft(), 0u);
-    closeMain(*main);
+    };
+    // A start with the descriptors placed, checked as a worker would see
+    // it: only the good add-in and theme taken, every refusal in the log.
+    const auto start = [&](bool decoys) {
+        place(decoys);
+        // The library stays loaded from one start to the next: each start
+        // adds its start-up call to what the journal held.
+        const QStringList journalled = journal(library);
+        const qsizetype logged = folder.logLines().size();
+        long cpuUs = -1;
+        qint64 grownBytes = 0;
+        frmMain* main = measuredStart(cpuUs, grownBytes);
+        if (frmMain::Instance() != main || main == nullptr) {
+            ADD_FAILURE() << "the main window did not load";
+            return -1L;
+        }
+        EXPECT_EQ(Str(AddinsCollection()->Addins().Keys().join(u',')), "sample");
+        EXPECT_EQ(journal(library), journalled + QStringList{QStringLiteral("Recorder.Record(text:0002)")});
+        const QStringList lines = folder.logLines().mid(logged);
+        for (const auto& [name, xml] : unreadable) {
+            const QString addinFile = QStringLiteral("addins/%1/addin.xml").arg(QLatin1String(name));
+            const QString themeFile = QStringLiteral("divo.vorlex.zi4.%1.1/theme.xml").arg(QLatin1String(name));
+            EXPECT_EQ(lines.filter(addinFile).size(), 1) << name << ": " << Str(lines.join(u'\n'));
+            EXPECT_EQ(lines.filter(themeFile).size(), 1) << name << ": " << Str(lines.join(u'\n'));
+        }
+        if (!decoys) {
+            EXPECT_EQ(lines.filter(QStringLiteral("names one (<!ELEMENT)")).size(), 2) << Str(lines.join(u'\n'));
+            EXPECT_LT(grownBytes, usualBytes + (qint64{48} << 20)) << "a usual start grew by " << usualBytes << " bytes";
+        }
+        EXPECT_EQ(Str(gstrStyleID), "good");
+        EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(10, 20, 30));
+        EXPECT_EQ(messages.stepsLeft(), 0u);
+        closeMain(*main);
+        database.connectClient();
+        return cpuUs;
+    };
+    const testsupport::Weighing weighed = testsupport::BestOfThree(
+        kStartCostRatio, [&](int) { return start(true); }, [&](int) { return start(false); });
+    EXPECT_TRUE(weighed.within(kStartCostRatio))
+        << "a start with the unreadable descriptors took " << weighed.costUs << " us, one with decoys of their sizes "
+        << weighed.referenceUs << " us, a usual start " << usualUs << " us";
 }
 
 TEST_F(AddinMainWindowTest, staging_folders_cut_installs_left_are_neither_loaded_nor_run_and_go_at_the_next_start)
