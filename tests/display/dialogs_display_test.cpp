@@ -162,12 +162,59 @@ TEST_F(DialogsOnScreen, a_box_stands_for_the_main_window_and_comes_back_above_it
     box->close();
 }
 
+// The no-browser box on the screen, in a style, made ready for the
+// worker's mouse: where its text stands, the address's line in it, and the
+// blank between the icon and the text (the text stands flush with its
+// label's edge; in the middle of the label when the icon is taller).
+struct AddressBox {
+    std::unique_ptr<QMessageBox> box;
+    QLabel* label = nullptr;
+    QRect text;
+    int top = 0;
+    int addressLine = 0;
+    int blank = 0;
+};
+
+void ShowAddressBox(const ui::MessageRequest& request, QStyle* style, AddressBox& shown)
+{
+    shown.box = ui::buildMessageBox(request);
+    QMessageBox& box = *shown.box;
+    if (style)
+        box.setStyle(style);
+    box.show();
+    ASSERT_TRUE(testsupport::WaitViewable(box));
+    ASSERT_TRUE(testsupport::WaitShowsItself(box)) << "the box is not drawn, or lies under another window";
+    displaytest::ExpectOnScreen(box, QStringLiteral("提示"));
+    ASSERT_NE(displaytest::ActivateAsWorker(box), nullptr);
+    shown.label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(shown.label, nullptr);
+    QLabel& label = *shown.label;
+    // Every line of the text has room in the box: nothing of the address cut.
+    shown.text = label.contentsRect();
+    const QMargins margins = label.contentsMargins();
+    const int textHeight = label.heightForWidth(label.width()) - margins.top() - margins.bottom();
+    EXPECT_LE(textHeight, shown.text.height()) << "the text is cut at the box's bottom";
+    EXPECT_TRUE(
+        testsupport::ScreenRect().contains(QRect(label.mapToGlobal(shown.text.topLeft()), shown.text.size())));
+    shown.top = shown.text.top();
+    if (label.alignment() & Qt::AlignVCenter)
+        shown.top += std::max((shown.text.height() - textHeight) / 2, 0);
+    shown.addressLine = shown.top + label.fontMetrics().lineSpacing() * 3 / 2;
+    const QLabel* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+    ASSERT_NE(icon, nullptr);
+    shown.blank = label.mapFrom(&box, icon->geometry().topRight()).x() + 2;
+    ASSERT_LT(shown.blank, shown.text.left()) << "no blank between the icon and the text";
+}
+
 // The box that asks the worker to open the cloud platform's address himself
 // (no browser could be started), on the screen as the seam shows it, in the
 // program's style and in the Windows style (which lets nothing select a
 // box's text by itself): the address whole on its line, Ctrl+C copies the
 // whole text, and a drag across the address and Ctrl+C put it on the
-// clipboard, escapes and checksum included.
+// clipboard, escapes and checksum included. Each drag from the blank beside
+// the text begins on a box of its own, with nothing selected: the label
+// must take the press there, not merely extend a selection an earlier drag
+// began.
 TEST_F(DialogsOnScreen, the_address_a_box_asks_the_worker_to_open_is_selected_by_a_drag_and_copied)
 {
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
@@ -185,91 +232,86 @@ TEST_F(DialogsOnScreen, the_address_a_box_asks_the_worker_to_open_is_selected_by
     EXPECT_GE(address.size(), 80) << "the library's name, escaped, and the checksum";
     QClipboard* clipboard = QGuiApplication::clipboard();
 
+    // The worker's mouse and keys, through the X server.
+    const auto copied = [&] {
+        clipboard->clear();
+        testsupport::XKeyClick('c', Qt::ControlModifier);
+        EXPECT_TRUE(testsupport::WaitSettled());
+        return Str(clipboard->text());
+    };
+    const auto drag = [&](const QLabel& label, QPoint from, QPoint to) {
+        testsupport::XPointerTo(label.mapToGlobal(from));
+        testsupport::XPointerButton(true);
+        testsupport::XPointerTo(label.mapToGlobal((from + to) / 2));
+        testsupport::XPointerTo(label.mapToGlobal(to));
+        testsupport::XPointerButton(false);
+        EXPECT_TRUE(testsupport::WaitSettled());
+    };
+    const auto close = [](AddressBox& shown) {
+        shown.box->close();
+        EXPECT_TRUE(displaytest::WaitGone(shown.box.get()));
+    };
+
     const std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
     ASSERT_NE(windows, nullptr);
     for (QStyle* style : {static_cast<QStyle*>(nullptr), windows.get()}) {
         SCOPED_TRACE(style ? "the Windows style" : "the program's style");
-        const auto box = ui::buildMessageBox(request);
-        if (style)
-            box->setStyle(style);
-        box->show();
-        ASSERT_TRUE(testsupport::WaitViewable(*box));
-        ASSERT_TRUE(testsupport::WaitShowsItself(*box)) << "the box is not drawn, or lies under another window";
-        displaytest::ExpectOnScreen(*box, QStringLiteral("提示"));
-        QWidget* focus = displaytest::ActivateAsWorker(*box);
-        ASSERT_NE(focus, nullptr);
-        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        ASSERT_NE(label, nullptr);
-        // Every line of the text has room in the box: nothing of the address
-        // cut.
-        const QRect text = label->contentsRect();
-        const QMargins margins = label->contentsMargins();
-        const int textHeight = label->heightForWidth(label->width()) - margins.top() - margins.bottom();
-        EXPECT_LE(textHeight, text.height()) << "the text is cut at the box's bottom";
-        EXPECT_TRUE(testsupport::ScreenRect().contains(QRect(label->mapToGlobal(text.topLeft()), text.size())));
+        // Nothing selected yet: the whole text. A drag from the text's edge.
+        {
+            AddressBox shown;
+            ShowAddressBox(request, style, shown);
+            if (HasFatalFailure())
+                return;
+            EXPECT_EQ(copied(), Str(request.text));
+            drag(*shown.label, QPoint(shown.text.left(), shown.addressLine), shown.text.bottomRight() + QPoint(20, 0));
+            EXPECT_EQ(Str(shown.label->selectedText()), Str(address));
+            EXPECT_EQ(copied(), Str(address));
+            close(shown);
+        }
 
-        // The worker's mouse and keys, through the X server.
-        const auto copied = [&] {
-            clipboard->clear();
-            testsupport::XKeyClick('c', Qt::ControlModifier);
-            EXPECT_TRUE(testsupport::WaitSettled());
-            return Str(clipboard->text());
-        };
-        const auto drag = [&](QPoint from, QPoint to) {
-            testsupport::XPointerTo(label->mapToGlobal(from));
-            testsupport::XPointerButton(true);
-            testsupport::XPointerTo(label->mapToGlobal((from + to) / 2));
-            testsupport::XPointerTo(label->mapToGlobal(to));
-            testsupport::XPointerButton(false);
-            EXPECT_TRUE(testsupport::WaitSettled());
-        };
-
-        // Nothing selected yet: the whole text.
-        EXPECT_EQ(copied(), Str(request.text));
-
-        // The address's line, and the blank between the icon and the text:
-        // the text stands flush with its label's edge. The text stands in the
-        // middle of the label when the icon is taller.
-        int top = text.top();
-        if (label->alignment() & Qt::AlignVCenter)
-            top += std::max((text.height() - textHeight) / 2, 0);
-        const int addressLine = top + label->fontMetrics().lineSpacing() * 3 / 2;
-        const QLabel* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
-        ASSERT_NE(icon, nullptr);
-        const int blank = label->mapFrom(box.get(), icon->geometry().topRight()).x() + 2;
-        ASSERT_LT(blank, text.left()) << "no blank between the icon and the text";
+        // From the blank, each on a fresh box.
         struct Drag {
             const char* from;
-            int x;
+            bool middle;  // of the blank; else right beside the icon
         };
-        for (const Drag& from : {Drag{"from the text's left edge", text.left()},
-                                 Drag{"from the blank between the icon and the text", (blank + text.left()) / 2},
-                                 Drag{"from right beside the icon", blank}}) {
+        for (const Drag& from :
+             {Drag{"from the blank between the icon and the text", true}, Drag{"from right beside the icon", false}}) {
             SCOPED_TRACE(from.from);
-            drag(QPoint(from.x, addressLine), text.bottomRight() + QPoint(20, 0));
-            EXPECT_EQ(Str(label->selectedText()), Str(address));
-            focus = QApplication::focusWidget();
+            AddressBox shown;
+            ShowAddressBox(request, style, shown);
+            if (HasFatalFailure())
+                return;
+            ASSERT_FALSE(shown.label->hasSelectedText()) << Str(shown.label->selectedText());
+            const int x = from.middle ? (shown.blank + shown.text.left()) / 2 : shown.blank;
+            drag(*shown.label, QPoint(x, shown.addressLine), shown.text.bottomRight() + QPoint(20, 0));
+            EXPECT_EQ(Str(shown.label->selectedText()), Str(address));
+            const QWidget* focus = QApplication::focusWidget();
             ASSERT_NE(focus, nullptr);
-            ASSERT_EQ(focus->window(), box.get());
+            ASSERT_EQ(focus->window(), shown.box.get());
             EXPECT_EQ(copied(), Str(address));
+            close(shown);
         }
 
         // A click on the text takes the focus there with nothing selected:
-        // the label's own Ctrl+C copies the whole text. Then a Shift+click
-        // past the end selects from the click on.
-        testsupport::XPointerClick(label->mapToGlobal(QPoint(text.left() + 2, top + 2)));
+        // the label's own Ctrl+C copies the whole text. Then a click in the
+        // blank and a Shift+click past the end select from the click on.
+        AddressBox shown;
+        ShowAddressBox(request, style, shown);
+        if (HasFatalFailure())
+            return;
+        QLabel& label = *shown.label;
+        testsupport::XPointerClick(label.mapToGlobal(QPoint(shown.text.left() + 2, shown.top + 2)));
         EXPECT_TRUE(testsupport::WaitSettled());
-        EXPECT_EQ(QApplication::focusWidget(), label);
-        EXPECT_FALSE(label->hasSelectedText()) << Str(label->selectedText());
+        EXPECT_EQ(QApplication::focusWidget(), &label);
+        EXPECT_FALSE(label.hasSelectedText()) << Str(label.selectedText());
         EXPECT_EQ(copied(), Str(request.text));
-        testsupport::XPointerClick(label->mapToGlobal(QPoint(blank, addressLine)));
-        testsupport::XPointerClick(label->mapToGlobal(text.bottomRight()), Qt::ShiftModifier);
+        testsupport::XPointerClick(label.mapToGlobal(QPoint(shown.blank, shown.addressLine)));
+        testsupport::XPointerClick(label.mapToGlobal(shown.text.bottomRight()), Qt::ShiftModifier);
         EXPECT_TRUE(testsupport::WaitSettled());
-        EXPECT_EQ(Str(label->selectedText()), Str(address));
-        displaytest::Shot(*box, style ? QStringLiteral("cloud-address-selected-windows-style")
-                                      : QStringLiteral("cloud-address-selected"));
-        box->close();
-        ASSERT_TRUE(displaytest::WaitGone(box.get()));
+        EXPECT_EQ(Str(label.selectedText()), Str(address));
+        displaytest::Shot(*shown.box, style ? QStringLiteral("cloud-address-selected-windows-style")
+                                            : QStringLiteral("cloud-address-selected"));
+        close(shown);
     }
 }
 
