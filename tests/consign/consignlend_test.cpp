@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -597,6 +598,22 @@ TEST_F(ConsignLending, a_loan_is_stored_through_the_procedure_counted_and_shown_
     EXPECT_NE(grid.RowBackColor(2), kLatestRowColor) << "only the newer loan is marked";
     EXPECT_EQ(rows("SELECT attachment FROM lend_lst WHERE prop_no = '" + other.propNo + "'"), "\n") << "no dialog, nothing";
     EXPECT_EQ(rows("SELECT volume FROM wkr_job_qty WHERE job_type = '401'"), "2\n");
+}
+
+// The check digit option cuts the barcodes the allocation side reads, not
+// the one scanned to lend at the desk.
+TEST_F(ConsignLending, the_barcode_scanned_to_lend_is_taken_whole_whatever_the_check_digit_option)
+{
+    const QString previous = gstrSdsd;
+    const auto restore = qScopeGuard([&] { gstrSdsd = previous; });
+    gstrSdsd = QStringLiteral("1");
+    const QString certId = startLending();
+    const auto copy = copyAt("C01");
+    scanBook(copy.barcode);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(rows("SELECT cert_id FROM lend_lst WHERE prop_no = '" + copy.propNo + "'"), Str(certId) + "\n");
+    ASSERT_EQ(desk->spdLendBook->MaxRows(), 1);
+    EXPECT_EQ(desk->spdLendBook->TextMatrix(1, 1), copy.barcode);
 }
 
 TEST_F(ConsignLending, the_attachment_answer_goes_to_the_loan)

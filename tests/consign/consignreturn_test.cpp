@@ -176,6 +176,20 @@ TEST_F(ConsignReturn, a_return_closes_the_loan_and_leaves_the_arrival_rows_its_c
     EXPECT_EQ(returnsCounted(), "402|4\n");
 }
 
+// The check digit option cuts the barcodes the allocation side reads, not
+// the one scanned back at the desk.
+TEST_F(ConsignReturn, the_barcode_scanned_back_is_taken_whole_whatever_the_check_digit_option)
+{
+    const QString previous = gstrSdsd;
+    const auto restore = qScopeGuard([&] { gstrSdsd = previous; });
+    gstrSdsd = QStringLiteral("1");
+    const Lent lent = lend("A01", false);
+    scanBack(lent.copy.barcode);
+    EXPECT_EQ(messages.stepsLeft(), 0u);
+    EXPECT_EQ(loanOf(lent.copy), "");
+    EXPECT_EQ(Str(desk->spdReturnBook->TextMatrix(1, 1)), Str(lent.copy.barcode));
+}
+
 TEST_F(ConsignReturn, a_requester_waiting_at_the_copys_home_gets_it_on_hold_and_the_return_is_marked_handed_on)
 {
     const Lent lent = lend("B01", true);

@@ -18,6 +18,7 @@
 #include "tests/support/str.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -422,6 +423,28 @@ TEST_F(MainWindow, the_per_user_settings_are_read_at_load_with_their_defaults_fo
         }
         testsupport::DestroyLoadedForms();
     }
+}
+
+// The desk's switches as an administrator writes them by hand into the
+// worker's settings file, named for the program, with Windows line ends.
+TEST_F(MainWindow, the_desk_switches_written_by_hand_into_the_settings_file_are_read_at_load)
+{
+    QTemporaryDir own;
+    testsupport::ScopedEnvironment redirected("VORLEX_SETTINGS_DIR", own.path());
+    QFile file(own.filePath(QStringLiteral("借阅转办.ini")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Settings]\r\nFineLend=1\r\nFineReturn=1\r\nReturnClear=0\r\n\r\n[Option]\r\nSdsd=1\r\n");
+    file.close();
+    gintFineLend = 0;
+    gintFineReturn = 0;
+    gintReturnClear = 1;
+    gstrSdsd = QStringLiteral("0");
+    loadMain();
+    EXPECT_EQ(gintFineLend, 1);
+    EXPECT_EQ(gintFineReturn, 1);
+    EXPECT_EQ(gintReturnClear, 0);
+    EXPECT_EQ(Str(gstrSdsd), "1");
+    testsupport::DestroyLoadedForms();
 }
 
 TEST_F(MainWindow, after_load_the_window_names_the_module_the_worker_and_the_campus_and_logs_the_start_once)
