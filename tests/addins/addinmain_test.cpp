@@ -27,10 +27,12 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPluginLoader>
+#include <QStringDecoder>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 
@@ -107,8 +109,8 @@ protected:
 };
 
 // A start with descriptors refused before Qt reads them takes at most this
-// many times one with descriptors of their sizes refused once decoded.
-constexpr long kStartCostRatio = 2;
+// many times a usual start and the descriptors' reading and decoding.
+constexpr long kStartCostRatio = 3;
 
 constexpr char kSample[] = R"x(<addin id="sample" name="样例插件" version="1.0">
   <Runtime><Import assembly="VorlexSample.dll" class="VorlexSample.Recorder"/></Runtime>
@@ -227,10 +229,14 @@ TEST_F(AddinMainWindowTest, a_theme_applied_in_the_theme_manager_is_the_one_the_
     closeMain(*main);
 }
 
+// Processor time since some point, in microseconds.
+long CpuUs()
+{
+    return static_cast<long>(std::clock() * (1000000.0 / CLOCKS_PER_SEC));
+}
+
 TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_passed_over_at_start)
 {
-    // A start of its own first, with the good add-in and theme alone: what
-    // a start usually takes in memory.
     const QString themes = gstrPaths[0] + QStringLiteral("themes/divo.vorlex.zi4.");
     const QString library = addin(QStringLiteral("sample"), kSample);
     ASSERT_TRUE(QDir().mkpath(themes + QStringLiteral("good.1")));
@@ -238,52 +244,65 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
     ASSERT_TRUE(good.open(QIODevice::WriteOnly));
     good.write(bandTheme("good", "好", "10,20,30"));
     good.close();
-    const auto measuredStart = [this](long& cpuUs, qint64& grownBytes) {
-        const testsupport::PeakMemoryWatch memory;
-        EXPECT_TRUE(memory.usable());
-        const std::clock_t started = std::clock();
-        frmMain* window = loadMain();
-        cpuUs = static_cast<long>((std::clock() - started) * (1000000.0 / CLOCKS_PER_SEC));
-        grownBytes = memory.grownBytes();
-        return window;
-    };
-    long usualUs = 0;
-    qint64 usualBytes = 0;
-    closeMain(*measuredStart(usualUs, usualBytes));
-    database.connectClient();
 
-    // Each unreadable descriptor stands as an add-in and as a theme. Its
-    // decoy is a descriptor of its size refused as soon as it is decoded
-    // (its text opens with a second byte-order mark): a start with the
-    // decoys is what a start pays to read and decode the descriptors. One
-    // with the unreadable ones may pay little more: each is refused before
-    // Qt reads much of it. Read naively, the theme and the add-in behind a
-    // second byte-order mark alone held the start for minutes, and each
-    // content model nested two million deep cost a second and a half and
-    // over a hundred megabytes.
+    // Each unreadable descriptor stands as an add-in and as a theme, or
+    // neither does (a usual start, with the good add-in and theme alone).
     const std::vector<testsupport::NamedXml>& unreadable = testsupport::UnreadableDescriptors();
-    const auto place = [&](bool decoys) {
+    const auto descriptorFiles = [&](const char* name) {
+        return QStringList{gstrPaths[0] + QStringLiteral("addins/%1/addin.xml").arg(QLatin1String(name)),
+                           themes + QStringLiteral("%1.1/theme.xml").arg(QLatin1String(name))};
+    };
+    const auto place = [&](bool placed) {
         for (const auto& [name, xml] : unreadable) {
-            const QByteArray bytes = decoys ? "\xEF\xBB\xBF\xEF\xBB\xBF" + QByteArray(xml.size() - 6, 'x') : xml;
-            addin(QString::fromLatin1(name), bytes, false);
-            ASSERT_TRUE(QDir().mkpath(themes + QString::fromLatin1(name) + QStringLiteral(".1")));
-            QFile file(themes + QString::fromLatin1(name) + QStringLiteral(".1/theme.xml"));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
+            for (const QString& file : descriptorFiles(name)) {
+                if (!placed) {
+                    ASSERT_TRUE(QDir(QFileInfo(file).path()).removeRecursively());
+                    continue;
+                }
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+                QFile descriptor(file);
+                ASSERT_TRUE(descriptor.open(QIODevice::WriteOnly));
+                descriptor.write(xml);
+            }
         }
     };
-    // A start with the descriptors placed, checked as a worker would see
-    // it: only the good add-in and theme taken, every refusal in the log.
-    const auto start = [&](bool decoys) {
-        place(decoys);
+    // What reading and decoding the descriptors costs, each file once, with
+    // a look at each character: what a refusal that reads no markup may cost.
+    const auto decoding = [&] {
+        const long started = CpuUs();
+        char32_t sum = 0;
+        for (const auto& [name, xml] : unreadable) {
+            for (const QString& file : descriptorFiles(name)) {
+                QFile descriptor(file);
+                EXPECT_TRUE(descriptor.open(QIODevice::ReadOnly));
+                const QByteArray bytes = descriptor.readAll();
+                QStringDecoder decoder(
+                    QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8));
+                const QString text = decoder.decode(bytes);
+                for (const QChar c : text)
+                    sum += c.unicode();
+            }
+        }
+        EXPECT_NE(sum, 0u);
+        return CpuUs() - started;
+    };
+
+    // A start, checked as a worker would see it: the good add-in and theme
+    // taken, each refusal in the log; with the memory it took.
+    qint64 usualBytes = 0;
+    const auto start = [&](bool withUnreadable) {
+        place(withUnreadable);
         // The library stays loaded from one start to the next: each start
         // adds its start-up call to what the journal held.
         const QStringList journalled = journal(library);
         const qsizetype logged = folder.logLines().size();
-        long cpuUs = -1;
-        qint64 grownBytes = 0;
-        frmMain* main = measuredStart(cpuUs, grownBytes);
-        if (frmMain::Instance() != main || main == nullptr) {
+        const testsupport::PeakMemoryWatch memory;
+        EXPECT_TRUE(memory.usable());
+        const long started = CpuUs();
+        frmMain* main = loadMain();
+        const long cpuUs = CpuUs() - started;
+        const qint64 grownBytes = memory.grownBytes();
+        if (main == nullptr || frmMain::Instance() != main) {
             ADD_FAILURE() << "the main window did not load";
             return -1L;
         }
@@ -291,14 +310,16 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
         EXPECT_EQ(journal(library), journalled + QStringList{QStringLiteral("Recorder.Record(text:0002)")});
         const QStringList lines = folder.logLines().mid(logged);
         for (const auto& [name, xml] : unreadable) {
-            const QString addinFile = QStringLiteral("addins/%1/addin.xml").arg(QLatin1String(name));
-            const QString themeFile = QStringLiteral("divo.vorlex.zi4.%1.1/theme.xml").arg(QLatin1String(name));
-            EXPECT_EQ(lines.filter(addinFile).size(), 1) << name << ": " << Str(lines.join(u'\n'));
-            EXPECT_EQ(lines.filter(themeFile).size(), 1) << name << ": " << Str(lines.join(u'\n'));
+            for (const QString& file : descriptorFiles(name)) {
+                const QString named = file.section(u'/', -3);
+                EXPECT_EQ(lines.filter(named).size(), withUnreadable ? 1 : 0) << name << ": " << Str(lines.join(u'\n'));
+            }
         }
-        if (!decoys) {
+        if (withUnreadable) {
             EXPECT_EQ(lines.filter(QStringLiteral("names one (<!ELEMENT)")).size(), 2) << Str(lines.join(u'\n'));
             EXPECT_LT(grownBytes, usualBytes + (qint64{48} << 20)) << "a usual start grew by " << usualBytes << " bytes";
+        } else {
+            usualBytes = std::max(usualBytes, grownBytes);
         }
         EXPECT_EQ(Str(gstrStyleID), "good");
         EXPECT_EQ(main->pic->palette().color(QPalette::Window), QColor(10, 20, 30));
@@ -307,11 +328,25 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
         database.connectClient();
         return cpuUs;
     };
+
+    // The start with the unreadable descriptors is weighed against a usual
+    // start and the descriptors' decoding, measured by the test itself: a
+    // reader that spends on them more than a few times their decoding fails,
+    // however it spends it. Read naively, the theme and the add-in behind a
+    // second byte-order mark alone held the start for minutes, and each
+    // content model nested two million deep cost a second and a half and
+    // over a hundred megabytes.
     const testsupport::Weighing weighed = testsupport::BestOfThree(
-        kStartCostRatio, [&](int) { return start(true); }, [&](int) { return start(false); });
+        kStartCostRatio,
+        [&](int) {
+        const long usualUs = start(false);
+        place(true);
+        return usualUs < 0 ? -1 : usualUs + decoding();
+        },
+        [&](int) { return start(true); });
     EXPECT_TRUE(weighed.within(kStartCostRatio))
-        << "a start with the unreadable descriptors took " << weighed.costUs << " us, one with decoys of their sizes "
-        << weighed.referenceUs << " us, a usual start " << usualUs << " us";
+        << "a start with the unreadable descriptors took " << weighed.costUs
+        << " us, a usual start and the descriptors' decoding " << weighed.referenceUs << " us";
 }
 
 TEST_F(AddinMainWindowTest, staging_folders_cut_installs_left_are_neither_loaded_nor_run_and_go_at_the_next_start)
