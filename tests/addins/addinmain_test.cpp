@@ -33,7 +33,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 
 namespace {
@@ -229,12 +228,6 @@ TEST_F(AddinMainWindowTest, a_theme_applied_in_the_theme_manager_is_the_one_the_
     closeMain(*main);
 }
 
-// Processor time since some point, in microseconds.
-long CpuUs()
-{
-    return static_cast<long>(std::clock() * (1000000.0 / CLOCKS_PER_SEC));
-}
-
 TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_passed_over_at_start)
 {
     const QString themes = gstrPaths[0] + QStringLiteral("themes/divo.vorlex.zi4.");
@@ -269,7 +262,7 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
     // What reading and decoding the descriptors costs, each file once, with
     // a look at each character: what a refusal that reads no markup may cost.
     const auto decoding = [&] {
-        const long started = CpuUs();
+        const long started = testsupport::ProcessCpuUs();
         char32_t sum = 0;
         for (const auto& [name, xml] : unreadable) {
             for (const QString& file : descriptorFiles(name)) {
@@ -284,23 +277,23 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
             }
         }
         EXPECT_NE(sum, 0u);
-        return CpuUs() - started;
+        return testsupport::ProcessCpuUs() - started;
     };
 
-    // A start, checked as a worker would see it: the good add-in and theme
-    // taken, each refusal in the log; with the memory it took.
+    // A start with the descriptors placed or not, checked as a worker would
+    // see it: the good add-in and theme taken, each refusal in the log; with
+    // the memory it took.
     qint64 usualBytes = 0;
     const auto start = [&](bool withUnreadable) {
-        place(withUnreadable);
         // The library stays loaded from one start to the next: each start
         // adds its start-up call to what the journal held.
         const QStringList journalled = journal(library);
         const qsizetype logged = folder.logLines().size();
         const testsupport::PeakMemoryWatch memory;
         EXPECT_TRUE(memory.usable());
-        const long started = CpuUs();
+        const long started = testsupport::ProcessCpuUs();
         frmMain* main = loadMain();
-        const long cpuUs = CpuUs() - started;
+        const long cpuUs = testsupport::ProcessCpuUs() - started;
         const qint64 grownBytes = memory.grownBytes();
         if (main == nullptr || frmMain::Instance() != main) {
             ADD_FAILURE() << "the main window did not load";
@@ -339,6 +332,7 @@ TEST_F(AddinMainWindowTest, themes_and_addins_whose_descriptors_do_not_read_are_
     const testsupport::Weighing weighed = testsupport::BestOfThree(
         kStartCostRatio,
         [&](int) {
+        place(false);
         const long usualUs = start(false);
         place(true);
         return usualUs < 0 ? -1 : usualUs + decoding();

@@ -12,7 +12,18 @@
 // reference is taken anew and the cost again, twice at most, and the best
 // ratio of the tries is judged.
 
+#include <time.h>
+
 namespace testsupport {
+
+// The process's processor time, in microseconds, the clock costs are
+// weighed on: another process's load does not count in it.
+inline long ProcessCpuUs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
 
 struct Weighing {
     long costUs = 0;
@@ -20,8 +31,8 @@ struct Weighing {
     // The try the figures are of: the best, or the one that could not be
     // measured.
     int attempt = 0;
-    // Every try measured both: a cost or reference of zero or less ends the
-    // weighing at its try.
+    // Every try measured both: a reference of zero or less, or a cost below
+    // zero, ends the weighing at its try.
     bool measured = true;
 
     bool within(long ratio) const { return measured && costUs <= ratio * referenceUs; }

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <deque>
 #include <functional>
 #include <map>
@@ -30,7 +29,6 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 
@@ -148,12 +146,7 @@ ChildLoad InChild(Work work, testsupport::ChildBounds bounds = {})
     return load;
 }
 
-long ProcessCpuUs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1000000 + now.tv_nsec / 1000;
-}
+using testsupport::ProcessCpuUs;
 
 // A document costs the reader no more than this many times a plain document
 // of its size; one of a few kilobytes is weighed against a plain one of
