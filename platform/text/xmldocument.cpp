@@ -121,6 +121,14 @@ bool endsName(QChar c)
     }
 }
 
+// A character that ends a name Qt scans, yet begins one where Qt's
+// tokenizer looks for a name: Qt takes "^" for a letter there and scans
+// the name on from the character behind it.
+bool beginsName(QChar c)
+{
+    return c == u'^';
+}
+
 // What may follow "<!": a comment, a CDATA section, a document type (in any
 // case: Qt reads only "DOCTYPE", and HTML in a CDATA section writes
 // "<!doctype html>" too).
@@ -179,7 +187,9 @@ QString declarationNamed(QStringView afterBang)
 // before one); and behind blanks that follow a quote, one of those, or a
 // run taken for a name. Every other run is text: at once after a quote,
 // after any other character, and behind blanks that follow those or a run
-// of text. The dashes of a comment's "<!--" open no run.
+// of text. The dashes of a comment's "<!--" open no run. Where a name may
+// begin, a "^" opens a run as a letter would: Qt begins a name with it,
+// though it ends one.
 //
 // Qt compares each attribute of a start tag, by name and by namespace, with
 // every one before it, and looks each prefix up among the declarations in
@@ -207,7 +217,7 @@ QString textRefusal(QStringView source)
     bool documentTypeSeen = false;
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = source[i];
-        if (!endsName(c)) {
+        if (!endsName(c) || (run == 0 && nameMayBegin && beginsName(c))) {
             if (run++ == 0)
                 runMayBeName = nameMayBegin;
             if (run > kMaxXmlNameRun && runMayBeName)

@@ -768,6 +768,53 @@ const QByteArray kRunWhereANameMayStand = "the document holds a run of more than
                                           QByteArray::number(text::kMaxXmlNameRun) +
                                           " characters where a name may stand";
 
+// Every place Qt scans a name: what stands before the name and what after.
+struct NamePlace {
+    std::string label;
+    QByteArray before;
+    QByteArray after;
+};
+
+const std::vector<NamePlace>& NamePlaces()
+{
+    static const std::vector<NamePlace> places = [] {
+        std::vector<NamePlace> all{
+            {"an element's name", "<", "/>"},
+            {"an element's name in content", "<r><", "/></r>"},
+            {"an end tag's name", "<r></", "></r>"},
+            {"an instruction's target before the root", "<?", " d?><r/>"},
+            {"an instruction's target in content", "<r><?", "?></r>"},
+            {"a prefixed attribute", "<r xmlns:p=\"urn:p\" p:", "=\"1\"/>"},
+            {"a prefix's declaration", "<r xmlns:", "=\"urn:p\"/>"},
+            {"an attribute of the XML declaration", "<?xml version=\"1.0\" ", "=\"x\"?><r/>"},
+            {"a document type's name", "<!DOCTYPE ", "><r/>"},
+            {"a document type's name on a line of its own", "<!DOCTYPE\r\n", "\r\n[]><r/>"},
+            {"a document type's name written close", "<!DOCTYPE", "><r/>"},
+            {"a parameter entity's reference in the subset", "<!DOCTYPE r [%", ";]><r/>"},
+            {"a parameter entity's reference among blanks in the subset", "<!DOCTYPE r SYSTEM 'r.dtd' [\n  %",
+             ";\n]><r/>"},
+            {"an entity's reference in text", "<r>&", ";</r>"},
+            {"an entity's reference in text behind text", "<r>说明 &", ";</r>"},
+            {"an entity's reference in a value", "<r a=\"&", ";\"/>"},
+            {"an entity's reference in a value behind text", "<r a='说明 &", ";'/>"},
+            {"an entity's reference behind an external subset", "<!DOCTYPE r SYSTEM 'r.dtd'><r>&", ";</r>"},
+        };
+        const std::pair<const char*, QByteArray> blanks[] = {
+            {"a space", " "}, {"a tab", "\t"}, {"a line break", "\n"}, {"CR LF", "\r\n"}, {"blanks of each kind", " \t\r\n "},
+        };
+        for (const auto& [blank, text] : blanks) {
+            const std::string behind = std::string(" behind ") + blank;
+            all.push_back({"an attribute's name after the element's" + behind, "<r" + text, "=\"1\"/>"});
+            all.push_back({"an attribute's name after a value" + behind, "<r a=\"1\"" + text, "=\"2\"/>"});
+            all.push_back({"an attribute's name after a value in apostrophes" + behind, "<r a='1'" + text, "='2'/>"});
+            all.push_back({"an attribute's name after a prefixed one" + behind, "<r xmlns:p='urn:p' p:a='1'" + text,
+                           "='2'/>"});
+        }
+        return all;
+    }();
+    return places;
+}
+
 // Qt 6.4 scans a name of more than 4,096 characters wrongly and reads on:
 // an attribute whose prefix and name pass that reads, to Qt alone, as one
 // whose local name is markup. A run of characters that can stand in a name,
@@ -789,6 +836,9 @@ TEST(XmlDocument, a_name_qt_would_misread_is_refused_wherever_qt_scans_one)
         {"an element's name one past the run", "<" + QByteArray(text::kMaxXmlNameRun + 1, 'n') + "/>", run},
         {"full-width punctuation, which Qt takes into a name, after an element's name",
          "<a" + QStringLiteral("，").repeated(4200).toUtf8() + " x=\"1\"/>", run},
+        // The look cannot tell a target from an element's name.
+        {"a run behind an instruction's target and a blank, which Qt reads as text",
+         "<r><?note " + QByteArray(text::kMaxXmlNameRun + 1, 'a') + "?></r>", run},
         {"a name as long as a run may be", "<" + QByteArray(text::kMaxXmlNameRun, 'n') + "/>", {}},
         {"a prefix and a name as long as a run may be", testsupport::MisreadNameXml(3900), {}},
     };
@@ -798,51 +848,11 @@ TEST(XmlDocument, a_name_qt_would_misread_is_refused_wherever_qt_scans_one)
         {"letters", QByteArray(5000, 'n')},
         {"Chinese", QStringLiteral("名").repeated(5000).toUtf8()},
     };
-    const std::pair<const char*, QByteArray> blanks[] = {
-        {"a space", " "}, {"a tab", "\t"}, {"a line break", "\n"}, {"CR LF", "\r\n"}, {"blanks of each kind", " \t\r\n "},
-    };
     std::deque<std::string> labels;  // the cases point into it
-    const auto add = [&](const std::string& label, const QByteArray& bytes) {
-        labels.push_back(label);
-        cases.push_back({labels.back().c_str(), bytes, run});
-    };
-    // Each place: what stands before the name and what after it.
-    struct Around {
-        const char* label;
-        const char* before;
-        const char* after;
-    };
-    const Around places[] = {
-        {"an element's name", "<", "/>"},
-        {"an element's name in content", "<r><", "/></r>"},
-        {"an end tag's name", "<r></", "></r>"},
-        {"an instruction's target before the root", "<?", " d?><r/>"},
-        {"an instruction's target in content", "<r><?", "?></r>"},
-        {"a prefixed attribute", "<r xmlns:p=\"urn:p\" p:", "=\"1\"/>"},
-        {"a prefix's declaration", "<r xmlns:", "=\"urn:p\"/>"},
-        {"an attribute of the XML declaration", "<?xml version=\"1.0\" ", "=\"x\"?><r/>"},
-        {"a document type's name", "<!DOCTYPE ", "><r/>"},
-        {"a document type's name on a line of its own", "<!DOCTYPE\r\n", "\r\n[]><r/>"},
-        {"a document type's name written close", "<!DOCTYPE", "><r/>"},
-        {"a parameter entity's reference in the subset", "<!DOCTYPE r [%", ";]><r/>"},
-        {"a parameter entity's reference among blanks in the subset", "<!DOCTYPE r SYSTEM 'r.dtd' [\n  %",
-         ";\n]><r/>"},
-        {"an entity's reference in text", "<r>&", ";</r>"},
-        {"an entity's reference in text behind text", "<r>说明 &", ";</r>"},
-        {"an entity's reference in a value", "<r a=\"&", ";\"/>"},
-        {"an entity's reference in a value behind text", "<r a='说明 &", ";'/>"},
-    };
     for (const auto& [kind, name] : names) {
-        const std::string of = " (" + kind + ")";
-        for (const Around& place : places)
-            add(place.label + of, place.before + name + place.after);
-        for (const auto& [blank, text] : blanks) {
-            const std::string behind = std::string(" behind ") + blank + of;
-            add("an attribute's name after the element's" + behind, "<r" + text + name + "=\"1\"/>");
-            add("an attribute's name after a value" + behind, "<r a=\"1\"" + text + name + "=\"2\"/>");
-            add("an attribute's name after a value in apostrophes" + behind, "<r a='1'" + text + name + "='2'/>");
-            add("an attribute's name after a prefixed one" + behind,
-                "<r xmlns:p='urn:p' p:a='1'" + text + name + "='2'/>");
+        for (const NamePlace& place : NamePlaces()) {
+            labels.push_back(place.label + " (" + kind + ")");
+            cases.push_back({labels.back().c_str(), place.before + name + place.after, run});
         }
     }
     for (const Told& told : cases)
@@ -1033,10 +1043,11 @@ BareReading ReadBare(const QByteArray& bytes)
     return reading;
 }
 
-// Whether every name Qt reports of the document's start tags and
-// instructions stands in the text as written: a start tag opens with its
-// element's name, each attribute's name (a namespace declaration's too) is
-// written before an "=", an instruction opens with its target. A name Qt
+// Whether every name Qt reports stands in the text as written: a start or
+// end tag opens with its element's name, each attribute's name (a
+// namespace declaration's too) is written before an "=", an instruction
+// opens with its target, a document type's name follows "<!DOCTYPE" and
+// blanks, an entity's reference is its name between "&" and ";". A name Qt
 // misread is not there.
 bool NamesAsWritten(const QByteArray& bytes)
 {
@@ -1077,6 +1088,30 @@ bool NamesAsWritten(const QByteArray& bytes)
                 if (!written(tag, declared))
                     return false;
             }
+        } else if (token == QXmlStreamReader::EndElement) {
+            // An empty element's tag ("<b/>") was judged as its start.
+            if (QStringView(text).mid(end - 2, 2) == u"/>")
+                continue;
+            const qsizetype start = text.lastIndexOf(u"</", end - 1);
+            const QString name = reader.qualifiedName().toString();
+            if (name.isEmpty() || QStringView(text).mid(start + 2, name.size()) != name ||
+                !endsName(start + 2 + name.size()))
+                return false;
+        } else if (token == QXmlStreamReader::DTD) {
+            qsizetype at = text.lastIndexOf(u"<!DOCTYPE", end - 1) + 9;
+            while (at < text.size() && text[at].isSpace())
+                ++at;
+            const QString name = reader.dtdName().toString();
+            const qsizetype after = at + name.size();
+            if (name.isEmpty() || QStringView(text).mid(at, name.size()) != name ||
+                !(after < text.size() && (text[after].isSpace() || text[after] == u'[' || text[after] == u'>')))
+                return false;
+        } else if (token == QXmlStreamReader::EntityReference) {
+            const qsizetype start = text.lastIndexOf(u'&', end - 1);
+            const QString name = reader.name().toString();
+            if (name.isEmpty() || QStringView(text).mid(start + 1, name.size()) != name ||
+                text.mid(start + 1 + name.size(), 1) != QStringLiteral(";"))
+                return false;
         } else if (token == QXmlStreamReader::ProcessingInstruction) {
             const qsizetype start = text.lastIndexOf(u"<?", end - 1);
             const QString target = reader.processingInstructionTarget().toString();
@@ -1086,6 +1121,38 @@ bool NamesAsWritten(const QByteArray& bytes)
         }
     }
     return true;
+}
+
+// Whether Qt alone reads the document and reports a name that ends so:
+// an element's, an attribute's, a declared prefix, an instruction's target,
+// a document type's name or an entity's reference.
+bool QtReadsANameEndingIn(const QByteArray& bytes, QStringView ending)
+{
+    QXmlStreamReader reader(bytes);
+    bool named = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            named = named || reader.qualifiedName().endsWith(ending);
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                named = named || attribute.qualifiedName().endsWith(ending);
+            for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations())
+                named = named || declaration.prefix().endsWith(ending);
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            named = named || reader.processingInstructionTarget().endsWith(ending);
+            break;
+        case QXmlStreamReader::DTD:
+            named = named || reader.dtdName().endsWith(ending);
+            break;
+        case QXmlStreamReader::EntityReference:
+            named = named || reader.name().endsWith(ending);
+            break;
+        default:
+            break;
+        }
+    }
+    return named && !reader.hasError();
 }
 
 // Every character the tree holds: names, values, texts.
@@ -1340,6 +1407,57 @@ void ExpectNoFault(const Tally& tally, const std::function<QByteArray(int)>& mak
     ::testing::Test::RecordProperty("heaviest_batch_kib", std::to_string(tally.batchPeakBytes / 1024));
 }
 
+// A name is judged from its first character as Qt reads it. Every printable
+// ASCII character and a few beyond stand first in a name of more than 4,096
+// characters, in every place Qt scans a name. Which of them begin a name
+// there is asked of Qt alone, of a short name: wherever Qt reads one, the
+// long name is refused as any other; and every document the reader reads,
+// it reads with each name written where Qt says, within the bounds every
+// generated document is judged by.
+TEST(XmlDocument, a_long_name_is_refused_whatever_character_qt_begins_it_with)
+{
+    std::vector<QString> firsts;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        firsts.push_back(QString(QChar(c)));
+    for (const char32_t c : {U'é', U'\u00A0', U'名', U'，', U'𠀀'})
+        firsts.push_back(QString::fromUcs4(&c, 1));
+    struct Case {
+        std::string label;
+        QByteArray bytes;
+        bool qtReadsAShortOne;
+    };
+    std::vector<Case> cases;
+    for (const QString& first : firsts) {
+        for (const NamePlace& place : NamePlaces()) {
+            const QByteArray shortName = (first + QStringLiteral("qz")).toUtf8();
+            const bool qtReadsAShortOne = QtReadsANameEndingIn(place.before + shortName + place.after, u"qz");
+            // Qt misreads a name of a few lengths past 4,096 and refuses
+            // most longer ones: each length behind the first character.
+            for (const int length : {4095, 4096, 4097, 4200}) {
+                const QByteArray longName = (first + QString(length, u'q') + QStringLiteral("z")).toUtf8();
+                cases.push_back({place.label + " beginning with '" + Str(first) + "', " + std::to_string(length) +
+                                     " behind it",
+                                 place.before + longName + place.after, qtReadsAShortOne});
+            }
+        }
+    }
+    int begunByQt = 0;
+    for (const Case& c : cases) {
+        if (!c.qtReadsAShortOne)
+            continue;
+        ++begunByQt;
+        text::XmlDocument document;
+        EXPECT_FALSE(document.LoadBytes(c.bytes)) << c.label;
+        EXPECT_EQ(Str(document.ErrorText()), kRunWhereANameMayStand.toStdString()) << c.label;
+    }
+    // Qt reads a short name in most of the places, beginning with most of
+    // the characters: the question is asked where it has answers.
+    EXPECT_GT(begunByQt, static_cast<int>(cases.size()) / 4);
+
+    const std::function<QByteArray(int)> make = [&cases](int i) { return cases[static_cast<std::size_t>(i)].bytes; };
+    ExpectNoFault(JudgeInChildren(static_cast<int>(cases.size()), make), make);
+}
+
 // Runs that no character ending a name breaks, each longer than a name may
 // be, as texts hold them.
 struct LongRun {
@@ -1529,6 +1647,47 @@ TEST(XmlDocument, long_paragraphs_tokens_and_digests_a_library_meets_read_whole)
         {"a Chinese paragraph behind a reference", "<r>&#x3000;&#x3000;" + paragraph + "</r>", paragraph},
         {"a comment of one long word", "<r><!--" + QByteArray(100000, 'c') + "--></r>", QByteArray(100000, 'c')},
         {"base64 on one line", "<r a=\"1\">" + base64 + "</r>", base64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ExpectLoadAsTold({c.label, c.bytes, {}}, kPeakBoundKiB);
+        text::XmlDocument document;
+        if (!document.LoadBytes(c.bytes)) {
+            ADD_FAILURE() << Str(document.ErrorText());
+            continue;
+        }
+        EXPECT_TRUE(AllText(*document.DocumentElement()).contains(QString::fromUtf8(c.run)));
+    }
+}
+
+// A "^" begins a name only where Qt looks for one: in text, at once after a
+// quote, behind text and a blank, in a CDATA section or a comment, a long
+// run behind it is text. A lower-case "<!doctype html>" in a page's CDATA
+// section opens no document type to Qt, so a "%" behind it begins no
+// parameter entity's name. Each reads, its run whole.
+TEST(XmlDocument, a_long_run_behind_a_caret_or_a_share_reads_whole_where_qt_begins_no_name)
+{
+    const QByteArray words = QStringLiteral("字").repeated(text::kMaxXmlNameRun + 200).toUtf8();
+    const QByteArray letters(text::kMaxXmlNameRun + 200, 'a');
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        QByteArray run;  // read whole
+    };
+    const Case cases[] = {
+        {"a caret in text", "<r>^" + words + "</r>", words},
+        {"a caret in text behind a word", "<r>x^" + letters + "</r>", letters},
+        {"a caret at once after a quote", "<r a=\"^" + letters + "\"/>", letters},
+        {"a caret behind text and a blank", "<r>前文 ^" + words + "</r>", words},
+        {"a caret in a CDATA section", "<r><![CDATA[^" + letters + "]]></r>", letters},
+        {"a caret in a comment", "<r><!--^" + letters + "--></r>", letters},
+        {"a caret in a comment behind a blank", "<r><!-- ^" + words + " --></r>", words},
+        {"a share behind a lower-case document type in a CDATA section",
+         "<r><![CDATA[<!doctype html><p>借阅量增长了15%" + words + "</p>]]></r>", words},
+        {"a share and a blank behind a lower-case document type in a CDATA section",
+         "<r><![CDATA[<!doctype html><p>借阅量增长了15% " + words + "</p>]]></r>", words},
+        {"a share in text behind a lower-case document type in a CDATA section",
+         "<r><![CDATA[<!doctype html>]]>增长了15%" + words + "</r>", words},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
