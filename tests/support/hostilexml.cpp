@@ -128,6 +128,11 @@ QByteArray MisreadNameXml(int prefixLength)
     return "<r xmlns:" + prefix + "=\"u\" " + prefix + ":" + QByteArray(97, 'b') + "=\"v\"/>";
 }
 
+QByteArray CaretNameXml()
+{
+    return "<r ^" + QByteArray(4096, 'a') + "Z=\"1\"/>";
+}
+
 QByteArray LongAttributeNamesXml(int count, int nameLength)
 {
     QByteArray tag("<r");
@@ -225,6 +230,7 @@ const std::vector<NamedXml>& UnreadableDescriptors()
         {"marks", SecondMarkDocumentTypeXml(115000)},
         {"nested", NestedContentModelXml(2000000, true)},
         {"names", MisreadNameXml(4000)},
+        {"caret", CaretNameXml()},
     };
     return documents;
 }

@@ -54,8 +54,8 @@ QByteArray ElementDeclarations(int count);
 // characters, also behind an encoding that hides its markup), an attribute
 // default of two megabytes for two thousand elements behind a comment read
 // two ways, a second byte-order mark before a late document type of
-// 115,000 attribute lists, a content model nested two million deep, and a
-// name Qt would misread.
+// 115,000 attribute lists, a content model nested two million deep, and
+// two names Qt would misread.
 struct NamedXml {
     const char* name;
     QByteArray bytes;
@@ -72,6 +72,11 @@ QByteArray NestedContentModelXml(int levels, bool closed);
 // Qt 6.4 scans a name wrongly, and it reads an attribute whose local name is
 // the document's own markup.
 QByteArray MisreadNameXml(int prefixLength);
+
+// An attribute whose name is a "^" and 4,097 characters behind it: Qt 6.4
+// begins a name with a "^", though it ends one, and reads this one as an
+// attribute named "^".
+QByteArray CaretNameXml();
 
 // One element with that many attributes, whose names of that length differ
 // only at their ends: Qt compares each name with every one before it.
