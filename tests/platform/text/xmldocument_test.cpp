@@ -1604,6 +1604,27 @@ QString AllText(const text::XmlNode& node)
     return all;
 }
 
+// A document that holds a long run, which it is to read whole.
+struct WholeRun {
+    const char* label;
+    QByteArray bytes;
+    QByteArray run;
+};
+
+// The document reads within the memory bound and the cost of a plain
+// document of its size, with its run whole.
+void ExpectReadWhole(const WholeRun& c)
+{
+    SCOPED_TRACE(c.label);
+    ExpectLoadAsTold({c.label, c.bytes, {}}, kPeakBoundKiB);
+    text::XmlDocument document;
+    if (!document.LoadBytes(c.bytes)) {
+        ADD_FAILURE() << Str(document.ErrorText());
+        return;
+    }
+    EXPECT_TRUE(AllText(*document.DocumentElement()).contains(QString::fromUtf8(c.run)));
+}
+
 // Long runs as the documents a library meets hold them: a notice's
 // paragraph behind a date, a title, a comma or a question, a page's
 // address with its token, a package's digest. Each reads within the cost of
@@ -1620,12 +1641,7 @@ TEST(XmlDocument, long_paragraphs_tokens_and_digests_a_library_meets_read_whole)
     for (int i = 0; i < 300000; ++i)
         base64 += static_cast<char>(random());
     base64 = base64.toBase64();
-    struct Case {
-        const char* label;
-        QByteArray bytes;
-        QByteArray run;  // read whole
-    };
-    const Case cases[] = {
+    const WholeRun cases[] = {
         {"a title line and a paragraph one past a name's length", "<r>第一行\n" + words + "</r>", words},
         {"a paragraph behind a date", "<r>2026年12月16日 " + paragraph + "</r>", paragraph},
         {"a paragraph behind a comma", "<r>本馆通知," + paragraph + "</r>", paragraph},
@@ -1648,16 +1664,8 @@ TEST(XmlDocument, long_paragraphs_tokens_and_digests_a_library_meets_read_whole)
         {"a comment of one long word", "<r><!--" + QByteArray(100000, 'c') + "--></r>", QByteArray(100000, 'c')},
         {"base64 on one line", "<r a=\"1\">" + base64 + "</r>", base64},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        ExpectLoadAsTold({c.label, c.bytes, {}}, kPeakBoundKiB);
-        text::XmlDocument document;
-        if (!document.LoadBytes(c.bytes)) {
-            ADD_FAILURE() << Str(document.ErrorText());
-            continue;
-        }
-        EXPECT_TRUE(AllText(*document.DocumentElement()).contains(QString::fromUtf8(c.run)));
-    }
+    for (const WholeRun& c : cases)
+        ExpectReadWhole(c);
 }
 
 // A "^" begins a name only where Qt looks for one: in text, at once after a
@@ -1669,12 +1677,7 @@ TEST(XmlDocument, a_long_run_behind_a_caret_or_a_share_reads_whole_where_qt_begi
 {
     const QByteArray words = QStringLiteral("字").repeated(text::kMaxXmlNameRun + 200).toUtf8();
     const QByteArray letters(text::kMaxXmlNameRun + 200, 'a');
-    struct Case {
-        const char* label;
-        QByteArray bytes;
-        QByteArray run;  // read whole
-    };
-    const Case cases[] = {
+    const WholeRun cases[] = {
         {"a caret in text", "<r>^" + words + "</r>", words},
         {"a caret in text behind a word", "<r>x^" + letters + "</r>", letters},
         {"a caret at once after a quote", "<r a=\"^" + letters + "\"/>", letters},
@@ -1689,16 +1692,8 @@ TEST(XmlDocument, a_long_run_behind_a_caret_or_a_share_reads_whole_where_qt_begi
         {"a share in text behind a lower-case document type in a CDATA section",
          "<r><![CDATA[<!doctype html>]]>增长了15%" + words + "</r>", words},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        ExpectLoadAsTold({c.label, c.bytes, {}}, kPeakBoundKiB);
-        text::XmlDocument document;
-        if (!document.LoadBytes(c.bytes)) {
-            ADD_FAILURE() << Str(document.ErrorText());
-            continue;
-        }
-        EXPECT_TRUE(AllText(*document.DocumentElement()).contains(QString::fromUtf8(c.run)));
-    }
+    for (const WholeRun& c : cases)
+        ExpectReadWhole(c);
 }
 
 // The pieces where two readings of a document can disagree: comments with
