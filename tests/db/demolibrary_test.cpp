@@ -409,6 +409,8 @@ TEST_P(DemoFirstWalk, each_card_and_copy_the_readme_names_is_there_in_its_state)
         "AND NOT EXISTS (SELECT 1 FROM reader_volt_lst v WHERE v.cert_id = r.cert_id AND v.volt_deal_flag <> '0') "
         "AND (SELECT count(*) FROM lend_lst l WHERE l.cert_id = r.cert_id) < t.max_lend_qty "
         "AND NOT EXISTS (SELECT 1 FROM lend_lst l WHERE l.cert_id = r.cert_id AND substr(l.norm_ret_date, 1, 10) < '%2') ");
+    // The price from which a copy lent or taken back is announced as valuable.
+    const QString valuable = QStringLiteral("(SELECT CAST(sys_para_value AS numeric) FROM sys_comm_para WHERE sys_para_code = '6')");
     struct Case {
         const char* code;
         const char* what;
@@ -426,26 +428,27 @@ TEST_P(DemoFirstWalk, each_card_and_copy_the_readme_names_is_there_in_its_state)
                         "AND i.book_lend_flag = '3' AND i.book_stat_code = '41' AND i.cur_loca = 'A01' AND i.location = 'B01' "
                         "AND i.attachment IS NULL AND l.prop_no = i.prop_no AND l.cert_id = a.cert_id")
              .arg(today)},
-        {"C000000002", "a copy on the main desk's shelf, lent for days",
+        {"C000000002", "a copy on the main desk's shelf, lent for days without a word",
          QStringLiteral("SELECT count(*) FROM item i, call_no_lst t WHERE i.bar_code = 'C000000002' AND i.location = 'A01' "
                         "AND i.cur_loca = 'A01' AND i.book_stat_code = '41' AND i.book_lend_flag = '0' AND i.attachment IS NULL "
                         "AND t.call_no = i.call_no AND t.circ_type_code <> '03' "
                         "AND NOT EXISTS (SELECT 1 FROM lend_lst l WHERE l.prop_no = i.prop_no) "
                         "AND NOT EXISTS (SELECT 1 FROM relegate_arri_lst a WHERE a.prop_no = i.prop_no "
-                        "AND a.relegate_end_flag < '5')")},
-        {"C000000003", "a copy the reader has on loan from the main desk, not yet due",
+                        "AND a.relegate_end_flag < '5') AND CAST(i.price AS numeric) < %1")
+             .arg(valuable)},
+        {"C000000003", "a valuable copy the reader has on loan from the main desk, not yet due",
          QStringLiteral("SELECT count(*) FROM item i, lend_lst l, reader_cert c WHERE i.bar_code = 'C000000003' "
                         "AND i.location = 'A01' AND i.book_lend_flag = '1' AND l.prop_no = i.prop_no AND l.cert_id = c.cert_id "
                         "AND c.redr_cert_id = 'D000000010' AND substr(l.lend_date, 1, 10) < '%1' "
-                        "AND substr(l.norm_ret_date, 1, 10) > '%1'")
-             .arg(today)},
-        {"D000000020", "a reader owing an unpaid overdue fine, under his type's debt limit",
+                        "AND substr(l.norm_ret_date, 1, 10) > '%1' AND CAST(i.price AS numeric) >= %2")
+             .arg(today, valuable)},
+        {"D000000020", "a reader owing 1.20 of unpaid overdue fines, under his type's debt limit",
          cardTaken.arg(QStringLiteral("D000000020"), today) +
-             QStringLiteral("AND r.debt_flag >= 0.1 AND r.debt_flag < t.max_debt_amt "
+             QStringLiteral("AND abs(r.debt_flag - 1.2) < 0.005 AND r.debt_flag < t.max_debt_amt "
                             "AND abs(r.debt_flag - (SELECT sum(f.fine_amt) FROM exceed_fine_lst f WHERE f.cert_id = r.cert_id "
                             "AND f.debt_deal_flag = '0')) < 0.005")},
-        {"C000000004", "a closed-store copy whose title has requests taken today at the main desk",
-         QStringLiteral("SELECT CASE WHEN count(*) >= 2 THEN 1 ELSE 0 END FROM item i, relegate_lst q WHERE i.bar_code = "
+        {"C000000004", "a closed-store copy whose title has two requests taken today at the main desk",
+         QStringLiteral("SELECT CASE WHEN count(*) = 2 THEN 1 ELSE 0 END FROM item i, relegate_lst q WHERE i.bar_code = "
                         "'C000000004' AND i.location = 'A03' AND q.call_no = i.call_no AND q.location = 'A03' "
                         "AND q.relegate_flag = '0' AND q.relegate_location = 'A01' AND substr(q.relegate_date, 1, 10) = '%1' "
                         "AND q.relegate_end_date >= '%1'")
@@ -456,7 +459,8 @@ TEST_P(DemoFirstWalk, each_card_and_copy_the_readme_names_is_there_in_its_state)
         EXPECT_EQ(Count(*session, c.sql), 1) << c.code << ": " << c.what << " on " << Str(today);
         checked.append(QLatin1String(c.code));
     }
-    EXPECT_EQ(FirstWalkCodes(), checked) << "the README names the codes checked here, in this order";
+    EXPECT_EQ(Str(FirstWalkCodes().join(u' ')), Str(checked.join(u' ')))
+        << "the README names the codes checked here, in this order";
 }
 
 // A leap day, and a day years away.
