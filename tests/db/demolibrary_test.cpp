@@ -369,7 +369,8 @@ TEST(DemoLibraryBuild, a_failure_half_way_leaves_no_half_built_library)
 // The README's first walk at the main campus's desk names cards and copies
 // the demo makes with its defaults, each in the state the README gives it,
 // whatever the day the library is built on.
-class DemoFirstWalk : public ::testing::TestWithParam<QDate> {};
+// The library's today, as the tool's --today takes it.
+class DemoFirstWalk : public ::testing::TestWithParam<const char*> {};
 
 // The codes the README's first walk names, in its order.
 QStringList FirstWalkCodes()
@@ -395,10 +396,11 @@ QStringList FirstWalkCodes()
 TEST_P(DemoFirstWalk, each_card_and_copy_the_readme_names_is_there_in_its_state)
 {
     demo::DemoOptions defaults;
-    defaults.today = GetParam();
+    defaults.today = QDate::fromString(QLatin1String(GetParam()), Qt::ISODate);
+    ASSERT_TRUE(defaults.today.isValid());
     const auto database = BuildLibrary(defaults);
     const auto session = database->connect();
-    const QString today = GetParam().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = QLatin1String(GetParam());
 
     // A card the desk takes: valid today, the reader neither cancelled nor
     // suspended; his loans under his type's limit and none overdue.
@@ -464,9 +466,9 @@ TEST_P(DemoFirstWalk, each_card_and_copy_the_readme_names_is_there_in_its_state)
 }
 
 // A leap day, and a day years away.
-INSTANTIATE_TEST_SUITE_P(Days, DemoFirstWalk, ::testing::Values(QDate(2028, 2, 29), QDate(2034, 11, 5)),
-                         [](const ::testing::TestParamInfo<QDate>& day) {
-                             return day.param.toString(QStringLiteral("yyyyMMdd")).toStdString();
+INSTANTIATE_TEST_SUITE_P(Days, DemoFirstWalk, ::testing::Values("2028-02-29", "2034-11-05"),
+                         [](const ::testing::TestParamInfo<const char*>& day) {
+                             return QString::fromLatin1(day.param).remove(u'-').toStdString();
                          });
 
 // Every message code the product's sources name has its text in the demo
