@@ -72,6 +72,26 @@ struct TitleKey {
     bool chinese;
 };
 
+// A newcomer's first walk at the main campus's desk: readers and copies at
+// fixed places of the numbering, put in fixed states relative to today, so
+// that their cards and barcodes can be named in advance whatever the draws
+// and the date. Libraries too small to spare them go without.
+namespace walk {
+constexpr int Borrower = 0;       // may borrow; a consigned copy waits for him at the desk
+constexpr int Debtor = 1;         // owes an overdue fine
+constexpr int Readers = 2;
+constexpr int WaitingCopy = 0;    // the east campus's, waiting at the main desk for the borrower
+constexpr int CopyToLend = 1;     // on the shelf at the main desk
+constexpr int CopyOnLoan = 2;     // lent at the main desk to the borrower
+constexpr int RequestedCopy = 3;  // in the closed store; its title has requests taken at the main desk
+constexpr int Items = 4;
+constexpr int Requests = 2;
+// Where they stand: indexes into the demo locations.
+constexpr quint8 MainDesk = 0;
+constexpr quint8 ClosedStore = 2;
+constexpr quint8 EastDesk = 3;
+}  // namespace walk
+
 enum class ItemUse : quint8 { Shelf, Lent, ReservationHold, ConsignWaiting, ConsignCollected, ConsignReturned };
 
 struct ItemKey {
@@ -113,6 +133,7 @@ public:
             if (DemoLocations()[static_cast<size_t>(i)].consignmentDesk)
                 m_desks.push_back(static_cast<int>(i));
         }
+        m_walk = size().readers >= 10 && size().titles >= walk::Items && size().items >= walk::Items;
     }
 
     void build()
@@ -142,6 +163,9 @@ private:
 
     const DemoSize& size() const { return m_context.options.size; }
     quint64 seed() const { return m_context.options.seed; }
+    bool walkReader(qsizetype reader) const { return m_walk && reader < walk::Readers; }
+    bool walkItem(qsizetype item) const { return m_walk && item < walk::Items; }
+    bool walkTitle(qsizetype title) const { return m_walk && title < walk::Items; }
     const DemoLocation& location(int index) const { return DemoLocations()[static_cast<size_t>(index)]; }
     QString locationCode(int index) const { return QString::fromLatin1(location(index).code); }
     QString campusOf(int index) const { return QString::fromLatin1(location(index).campus); }
@@ -164,6 +188,11 @@ private:
             key.circType = !meta.chinese ? '2' : random.chance(0.05) ? '3' : '1';
             const double g = random.uniform();
             key.grade = g < 0.9 ? '1' : g < 0.98 ? '2' : '3';
+            if (walkTitle(t)) {
+                // Lent for days at the lowest grade, as most titles are.
+                key.circType = meta.chinese ? '1' : '2';
+                key.grade = '1';
+            }
             m_titles.push_back(key);
         }
     }
@@ -200,6 +229,11 @@ private:
                     state = "16";
                 else if (s < 0.028)
                     state = "33";
+            }
+            if (walkItem(i)) {
+                static constexpr quint8 homes[walk::Items] = {walk::EastDesk, walk::MainDesk, walk::MainDesk, walk::ClosedStore};
+                item.location = homes[i];
+                state = "41";
             }
             qstrncpy(item.state, state, 3);
             item.use = ItemUse::Shelf;
@@ -242,6 +276,11 @@ private:
                           : c < 0.045 ? CardState::Suspended
                           : c < 0.065 ? CardState::Expired
                                        : CardState::Valid;
+            if (walkReader(r)) {
+                reader.type = '1';
+                reader.homeDesk = 0;
+                reader.card = CardState::Valid;
+            }
             m_readers.push_back(reader);
         }
     }
@@ -259,6 +298,8 @@ private:
         for (int attempt = 0; attempt < 200; ++attempt) {
             const int r = random.range(0, size().readers - 1);
             const ReaderKey& reader = m_readers[static_cast<size_t>(r)];
+            if (walkReader(r))
+                continue;
             if (requester ? !canRequest(reader) : !canBorrow(reader))
                 continue;
             if (reader.loans >= 8)
@@ -341,6 +382,8 @@ private:
         auto take = [&](bool heldOnly) -> int {
             while (next < shelf.size()) {
                 const int item = shelf[next++];
+                if (walkItem(item))
+                    continue;
                 if (!heldOnly || m_desks.end() != std::find(m_desks.begin(), m_desks.end(), m_items[static_cast<size_t>(item)].location))
                     return item;
             }
@@ -411,13 +454,39 @@ private:
             m_arrivals.push_back(arrival);
         }
 
+        if (m_walk)
+            planWalkLoans();
+
         // Open requests, queued per title and holding location.
         QSet<QString> open;  // reader and title of every open request
         QHash<QString, int> queues;
+        auto queueRequest = [&](int reader, const ItemKey& copy, int day) {
+            open.insert(QStringLiteral("%1/%2").arg(reader).arg(copy.title));
+            const int position = ++queues[QStringLiteral("%1/%2").arg(copy.title).arg(copy.location)];
+            m_requests.push_back({reader, copy.title, copy.location,
+                                  m_desks[m_readers[static_cast<size_t>(reader)].homeDesk], position, '0', day, 15, 0});
+        };
+        if (m_walk) {
+            // Taken today at the main desk by its own readers, for the closed
+            // store's copy: the allocation desk's request list, which opens
+            // on today and the main campus, shows them at once.
+            const ItemKey& copy = m_items[walk::RequestedCopy];
+            int taken = 0;
+            for (int r = walk::Readers; r < size().readers && taken < walk::Requests; ++r) {
+                const ReaderKey& reader = m_readers[static_cast<size_t>(r)];
+                if (!canRequest(reader) || m_desks[reader.homeDesk] != walk::MainDesk || reader.loans >= 8)
+                    continue;
+                queueRequest(r, copy, 0);
+                ++taken;
+            }
+        }
         for (int n = 0; n < size().openRequests; ++n) {
             const int item = random.range(0, static_cast<int>(m_items.size()) - 1);
             const ItemKey& copy = m_items[static_cast<size_t>(item)];
             if (std::find(m_desks.begin(), m_desks.end(), copy.location) == m_desks.end())
+                continue;
+            // The walk's titles keep the queues the walk gave them.
+            if (walkTitle(copy.title))
                 continue;
             const int reader = pickReader(random, true, copy.location);
             if (reader < 0)
@@ -425,13 +494,9 @@ private:
             const QString key = QStringLiteral("%1/%2").arg(reader).arg(copy.title);
             if (open.contains(key))
                 continue;
-            open.insert(key);
-            const QString queue = QStringLiteral("%1/%2").arg(copy.title).arg(copy.location);
-            const int position = ++queues[queue];
             // One in ten has run out of its keep period and waits for the clearing.
             const int day = random.chance(0.1) ? -random.range(20, 40) : -random.range(0, 10);
-            m_requests.push_back({reader, copy.title, copy.location,
-                                  m_desks[m_readers[static_cast<size_t>(reader)].homeDesk], position, '0', day, 15, 0});
+            queueRequest(reader, copy, day);
         }
         // Requests that ended without a copy.
         for (int n = 0; n < std::max(10, size().openRequests / 5); ++n) {
@@ -461,6 +526,33 @@ private:
         }
     }
 
+    // The walk's borrower has a copy on loan from the main desk and a
+    // consigned copy from the east campus waiting for him there, received two
+    // days ago and kept ten.
+    void planWalkLoans()
+    {
+        ReaderKey& borrower = m_readers[walk::Borrower];
+        ItemKey& waiting = m_items[walk::WaitingCopy];
+        const int allocatedDay = -2;
+        Request request{walk::Borrower, waiting.title, waiting.location, walk::MainDesk, 0, '1', -4, 15, 0};
+        request.arrival = static_cast<int>(m_arrivals.size());
+        m_arrivals.push_back({walk::WaitingCopy, walk::Borrower, static_cast<int>(m_requests.size()), '2', allocatedDay, 10});
+        m_requests.push_back(request);
+        waiting.use = ItemUse::ConsignWaiting;
+        waiting.lendFlag = '3';
+        waiting.curLocation = walk::MainDesk;
+        const QString holdRule = ruleFor(borrower, m_titles[static_cast<size_t>(waiting.title)]);
+        m_loans.push_back({walk::WaitingCopy, walk::Borrower, allocatedDay, allocatedDay + loanDays(holdRule), 36000, holdRule, true});
+        ++borrower.loans;
+
+        ItemKey& lent = m_items[walk::CopyOnLoan];
+        const QString rule = ruleFor(borrower, m_titles[static_cast<size_t>(lent.title)]);
+        lent.use = ItemUse::Lent;
+        lent.lendFlag = '1';
+        m_loans.push_back({walk::CopyOnLoan, walk::Borrower, -3, -3 + loanDays(rule), 40000, rule, false});
+        ++borrower.loans;
+    }
+
     // Copies that came for a reservation besides the ones still kept: some
     // lent to the reader, some whose arrival was deleted.
     struct ReservationArrival {
@@ -477,7 +569,7 @@ private:
         for (size_t n = 0, attempts = 0; n < wanted && attempts < wanted * 50; ++attempts) {
             const int item = random.range(0, static_cast<int>(m_items.size()) - 1);
             ItemKey& copy = m_items[static_cast<size_t>(item)];
-            if (copy.use != ItemUse::Shelf || qstrcmp(copy.state, "41") != 0 || copy.lendFlag != '0')
+            if (walkItem(item) || copy.use != ItemUse::Shelf || qstrcmp(copy.state, "41") != 0 || copy.lendFlag != '0')
                 continue;
             const bool lent = n % 3 != 2;
             const int reader = pickReader(random, false);
@@ -542,6 +634,18 @@ private:
             e.unreturned = e.archived && e.overdueDays == 0 && trait / 320 % 40 == 0;
             entries.push_back(e);
         }
+        if (walkReader(reader)) {
+            // The borrower brought everything back in time; the debtor owes
+            // for one copy returned twelve days late.
+            entries.clear();
+            HistoryEntry e{};
+            e.item = reader == walk::Debtor ? walk::CopyToLend : walk::CopyOnLoan;
+            e.lendDay = reader == walk::Debtor ? -90 : -200;
+            e.overdueDays = reader == walk::Debtor ? 12 : 0;
+            e.returnDay = e.overdueDays > 0 ? e.lendDay + 30 + e.overdueDays : e.lendDay + 20;
+            e.fine = e.overdueDays * 0.1;
+            entries.push_back(e);
+        }
         return entries;
     }
 
@@ -559,6 +663,8 @@ private:
                 m_readers[r].violation = true;
             if (random.chance(0.2))
                 m_readers[r].credit = random.range(10, 3000);
+            if (walkReader(static_cast<qsizetype>(r)))
+                m_readers[r].violation = false;
         }
     }
 
@@ -728,12 +834,12 @@ private:
             const QString state = QString::fromLatin1(item.state);
             if (register_) {
                 return Row{T(propNumber(i)), T(barcode(i)), T(key.callNo), T(marcNumber(item.title)), T(home), T(current),
-                           T(m.year), Null, T(state), T(m.price), T("01"), i % 53 == 0 ? T(u"光盘1张") : Null,
+                           T(m.year), Null, T(state), T(m.price), T("01"), i % 53 == 0 && !walkItem(i) ? T(u"光盘1张") : Null,
                            T(QStringLiteral("%1-%2").arg(home).arg(i % 400 + 1)), T(inDate), T(inDate), T("0001"), Null};
             }
             const int uses = static_cast<int>(mix(seed(), 78, static_cast<quint64>(i)) % 30);
             return Row{T(propNumber(i)), T(marcNumber(item.title)), T(key.callNo), T(home), T(current), T(barcode(i)), T(state),
-                       T(QString(QChar(item.lendFlag))), i % 53 == 0 ? T(u"光盘1张") : Null, T(m.price), T(inDate), T(m.year),
+                       T(QString(QChar(item.lendFlag))), i % 53 == 0 && !walkItem(i) ? T(u"光盘1张") : Null, T(m.price), T(inDate), T(m.year),
                        Null, T("01"), T(inDate), T("0001"), N(uses % 7), N(uses),
                        uses ? T(m_context.date(-static_cast<int>(700 - i % 600))) : Null,
                        uses ? T(m_context.date(-static_cast<int>(i % 90))) : Null};
@@ -931,8 +1037,9 @@ private:
             const QString holdingName = QString::fromUtf16(location(item.location).name);
             logs.push_back(logRow(a.allocatedDay, 39600, "44002", item.location, marc, propNumber(a.item), readerId(a.reader),
                                   holdingName, callNo));
+            // Received the day after, or the same day for a copy allocated today.
             if (received)
-                logs.push_back(logRow(a.allocatedDay + 1, 39600, "44003", q.pickup, marc, propNumber(a.item), readerId(a.reader),
+                logs.push_back(logRow(std::min(a.allocatedDay + 1, 0), 39600, "44003", q.pickup, marc, propNumber(a.item), readerId(a.reader),
                                       holdingName, callNo));
             if (a.flag == '5') {
                 logs.push_back(logRow(a.returnDay + 2, 39600, "44004", item.location, marc, propNumber(a.item), readerId(a.reader),
@@ -986,7 +1093,7 @@ private:
         for (int n = 0; n < std::max(5, size().openRequests / 4); ++n) {
             const int reader = pickReader(random, false);
             const int title = random.range(0, size().titles - 1);
-            if (reader < 0)
+            if (reader < 0 || walkTitle(title))
                 continue;
             const char flag = random.chance(0.7) ? '0' : random.chance(0.5) ? '2' : '3';
             reservations.push_back({T(readerId(reader)), T(m_titles[static_cast<size_t>(title)].callNo), T("A01"),
@@ -1548,6 +1655,7 @@ private:
     TableLoader& m_loader;
     const DemoContext& m_context;
     std::vector<int> m_desks;
+    bool m_walk = false;
     std::vector<TitleKey> m_titles;
     std::vector<ItemKey> m_items;
     std::vector<ReaderKey> m_readers;

@@ -366,6 +366,111 @@ TEST(DemoLibraryBuild, a_failure_half_way_leaves_no_half_built_library)
     EXPECT_EQ(Count(*session, QStringLiteral("SELECT count(*) FROM reader")), 1);
 }
 
+// The README's first walk at the main campus's desk names cards and copies
+// the demo makes with its defaults, each in the state the README gives it,
+// whatever the day the library is built on.
+// The library's today, as the tool's --today takes it.
+class DemoFirstWalk : public ::testing::TestWithParam<const char*> {};
+
+// The codes the README's first walk names, in its order.
+QStringList FirstWalkCodes()
+{
+    QFile file(QStringLiteral(VORLEX_SOURCE_DIR "/README.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype begin = text.indexOf(QStringLiteral("\n### A first walk\n"));
+    if (begin < 0)
+        return {};
+    const qsizetype end = text.indexOf(QStringLiteral("\n#"), begin + 1);
+    static const QRegularExpression code(QStringLiteral("`([CD]\\d{9})`"));
+    QStringList codes;
+    for (auto match = code.globalMatch(text.mid(begin, end < 0 ? -1 : end - begin)); match.hasNext();) {
+        const QString found = match.next().captured(1);
+        if (!codes.contains(found))
+            codes.append(found);
+    }
+    return codes;
+}
+
+TEST_P(DemoFirstWalk, each_card_and_copy_the_readme_names_is_there_in_its_state)
+{
+    demo::DemoOptions defaults;
+    defaults.today = QDate::fromString(QLatin1String(GetParam()), Qt::ISODate);
+    ASSERT_TRUE(defaults.today.isValid());
+    const auto database = BuildLibrary(defaults);
+    const auto session = database->connect();
+    const QString today = QLatin1String(GetParam());
+
+    // A card the desk takes: valid today, the reader neither cancelled nor
+    // suspended; his loans under his type's limit and none overdue.
+    const QString cardTaken = QStringLiteral(
+        "SELECT count(*) FROM reader r, reader_cert c, reader_type t WHERE c.redr_cert_id = '%1' AND c.cert_id = r.cert_id "
+        "AND c.cert_flag = '1' AND c.bgn_date <= '%2' AND c.end_date >= '%2' AND r.redr_flag = '1' AND r.volt_flag = '0' "
+        "AND t.redr_type_code = r.redr_type_code AND t.redr_type_code <> '04' "
+        "AND NOT EXISTS (SELECT 1 FROM reader_volt_lst v WHERE v.cert_id = r.cert_id AND v.volt_deal_flag <> '0') "
+        "AND (SELECT count(*) FROM lend_lst l WHERE l.cert_id = r.cert_id) < t.max_lend_qty "
+        "AND NOT EXISTS (SELECT 1 FROM lend_lst l WHERE l.cert_id = r.cert_id AND substr(l.norm_ret_date, 1, 10) < '%2') ");
+    // The price from which a copy lent or taken back is announced as valuable.
+    const QString valuable = QStringLiteral("(SELECT CAST(sys_para_value AS numeric) FROM sys_comm_para WHERE sys_para_code = '6')");
+    struct Case {
+        const char* code;
+        const char* what;
+        QString sql;  // one row when the code is in its state
+    };
+    const std::vector<Case> cases = {
+        {"D000000010", "a reader who may borrow, owing nothing",
+         cardTaken.arg(QStringLiteral("D000000010"), today) +
+             QStringLiteral("AND r.debt_flag = 0 AND NOT EXISTS (SELECT 1 FROM exceed_fine_lst f WHERE f.cert_id = r.cert_id "
+                            "AND f.debt_deal_flag = '0')")},
+        {"C000000001", "another campus's copy waiting for him at the main desk, on its hold loan",
+         QStringLiteral("SELECT count(*) FROM item i, relegate_arri_lst a, reader_cert c, lend_lst l WHERE i.bar_code = "
+                        "'C000000001' AND a.prop_no = i.prop_no AND a.relegate_end_flag = '2' AND a.relegate_location = 'A01' "
+                        "AND a.relegate_keep_end_date >= '%1' AND a.cert_id = c.cert_id AND c.redr_cert_id = 'D000000010' "
+                        "AND i.book_lend_flag = '3' AND i.book_stat_code = '41' AND i.cur_loca = 'A01' AND i.location = 'B01' "
+                        "AND i.attachment IS NULL AND l.prop_no = i.prop_no AND l.cert_id = a.cert_id")
+             .arg(today)},
+        {"C000000002", "a copy on the main desk's shelf, lent for days without a word",
+         QStringLiteral("SELECT count(*) FROM item i, call_no_lst t WHERE i.bar_code = 'C000000002' AND i.location = 'A01' "
+                        "AND i.cur_loca = 'A01' AND i.book_stat_code = '41' AND i.book_lend_flag = '0' AND i.attachment IS NULL "
+                        "AND t.call_no = i.call_no AND t.circ_type_code <> '03' "
+                        "AND NOT EXISTS (SELECT 1 FROM lend_lst l WHERE l.prop_no = i.prop_no) "
+                        "AND NOT EXISTS (SELECT 1 FROM relegate_arri_lst a WHERE a.prop_no = i.prop_no "
+                        "AND a.relegate_end_flag < '5') AND CAST(i.price AS numeric) < %1")
+             .arg(valuable)},
+        {"C000000003", "a valuable copy the reader has on loan from the main desk, not yet due",
+         QStringLiteral("SELECT count(*) FROM item i, lend_lst l, reader_cert c WHERE i.bar_code = 'C000000003' "
+                        "AND i.location = 'A01' AND i.book_lend_flag = '1' AND l.prop_no = i.prop_no AND l.cert_id = c.cert_id "
+                        "AND c.redr_cert_id = 'D000000010' AND substr(l.lend_date, 1, 10) < '%1' "
+                        "AND substr(l.norm_ret_date, 1, 10) > '%1' AND CAST(i.price AS numeric) >= %2")
+             .arg(today, valuable)},
+        {"D000000020", "a reader owing 1.20 of unpaid overdue fines, under his type's debt limit",
+         cardTaken.arg(QStringLiteral("D000000020"), today) +
+             QStringLiteral("AND abs(r.debt_flag - 1.2) < 0.005 AND r.debt_flag < t.max_debt_amt "
+                            "AND abs(r.debt_flag - (SELECT sum(f.fine_amt) FROM exceed_fine_lst f WHERE f.cert_id = r.cert_id "
+                            "AND f.debt_deal_flag = '0')) < 0.005")},
+        {"C000000004", "a closed-store copy whose title has two requests taken today at the main desk",
+         QStringLiteral("SELECT CASE WHEN count(*) = 2 THEN 1 ELSE 0 END FROM item i, relegate_lst q WHERE i.bar_code = "
+                        "'C000000004' AND i.location = 'A03' AND q.call_no = i.call_no AND q.location = 'A03' "
+                        "AND q.relegate_flag = '0' AND q.relegate_location = 'A01' AND substr(q.relegate_date, 1, 10) = '%1' "
+                        "AND q.relegate_end_date >= '%1'")
+             .arg(today)},
+    };
+    QStringList checked;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Count(*session, c.sql), 1) << c.code << ": " << c.what << " on " << Str(today);
+        checked.append(QLatin1String(c.code));
+    }
+    EXPECT_EQ(Str(FirstWalkCodes().join(u' ')), Str(checked.join(u' ')))
+        << "the README names the codes checked here, in this order";
+}
+
+// A leap day, and a day years away.
+INSTANTIATE_TEST_SUITE_P(Days, DemoFirstWalk, ::testing::Values("2028-02-29", "2034-11-05"),
+                         [](const ::testing::TestParamInfo<const char*>& day) {
+                             return QString::fromLatin1(day.param).remove(u'-').toStdString();
+                         });
+
 // Every message code the product's sources name has its text in the demo
 // library, so no box of the client comes up empty.
 TEST(DemoMessages, every_code_the_sources_name_has_a_text)

@@ -356,6 +356,67 @@ TEST_F(DeskDialogsOnScreen, a_reader_with_an_arrival_waiting_gets_its_list_on_th
     EXPECT_TRUE(desk.fraBack[2]->isEnabled()) << "the loading went on after the list";
 }
 
+// The README's first walk on the demo as scripts/run builds it: the card
+// brings up the copy waiting for its reader; that copy and one from the shelf
+// are lent to him at 借书, and the one he has out is taken back at 还书.
+TEST_F(DeskDialogsOnScreen, the_first_walk_of_the_readme_lends_and_takes_back_its_named_copies)
+{
+    ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+    frmConsign* opened = openLendingDesk();
+    ASSERT_NE(opened, nullptr);
+    frmConsign& desk = *opened;
+    ASSERT_EQ(desk.m_intDeskMode, frmConsign::ModeLend);
+
+    QStringList listed;
+    expectModal(
+        "frmFindList", "委托到书列表",
+        [&](QDialog& d) {
+            const ui::Grid& grid = *static_cast<frmFindList&>(d).spdFindList;
+            for (int row = 1; row <= grid.MaxRows(); ++row)
+                listed.append(grid.TextMatrix(row, 2));
+            QWidget* focus = displaytest::ActivateAsWorker(d);
+            QTest::keyClick(focus ? focus : &d, Qt::Key_Return);
+        },
+        [&] { scanReader(desk, QStringLiteral("D000000010")); });
+    EXPECT_EQ(listed, QStringList{demoValue(QStringLiteral("SELECT prop_no FROM item WHERE bar_code = 'C000000001'"))});
+    ASSERT_TRUE(desk.fraBack[3]->isEnabled()) << "the reader was not loaded";
+
+    ui::Grid& loans = *desk.spdLendBook;
+    const auto lineOf = [&loans](const char* barcode) {
+        for (int row = 1; row <= loans.MaxRows(); ++row) {
+            if (loans.TextMatrix(row, 1) == QLatin1String(barcode))
+                return row;
+        }
+        return 0;
+    };
+    ASSERT_GT(lineOf("C000000001"), 0) << "the hold loan is not among his loans";
+    EXPECT_NE(Str(loans.TextMatrix(lineOf("C000000001"), 7)), "借出");
+    scan(*desk.txtLendBook, QStringLiteral("C000000001"));
+    EXPECT_EQ(Str(loans.TextMatrix(lineOf("C000000001"), 7)), "借出");
+    const int before = loans.MaxRows();
+    scan(*desk.txtLendBook, QStringLiteral("C000000002"));
+    EXPECT_EQ(loans.MaxRows(), before + 1);
+    EXPECT_GT(lineOf("C000000002"), 0);
+    EXPECT_EQ(Str(demoValue(QStringLiteral(
+                  "SELECT a.relegate_end_flag FROM relegate_arri_lst a, item i WHERE i.bar_code = 'C000000001' "
+                  "AND a.prop_no = i.prop_no AND a.cert_id = '2023000001' AND a.relegate_end_flag < '5'"))),
+              "3");
+    const QString lentToHim = QStringLiteral(
+        "SELECT count(*) FROM lend_lst l, item i WHERE l.prop_no = i.prop_no AND l.cert_id = '2023000001' "
+        "AND i.book_lend_flag = '1' AND i.bar_code = '%1'");
+    for (const char* barcode : {"C000000001", "C000000002", "C000000003"})
+        EXPECT_EQ(Str(demoValue(lentToHim.arg(QLatin1String(barcode)))), "1") << barcode;
+
+    Click(QStringLiteral("menu"), QStringLiteral("mnuConsignReturn"));
+    ASSERT_EQ(desk.m_intDeskMode, frmConsign::ModeReturn);
+    // A valuable copy: the worker is asked to check it is whole.
+    messages.queueAnswer(ui::MessageAnswer::Ok, {.code = QStringLiteral("ILT105")});
+    scan(*desk.txtReturnBook, QStringLiteral("C000000003"));
+    EXPECT_EQ(Str(desk.spdReturnBook->TextMatrix(1, 1)), "C000000003");
+    EXPECT_EQ(Str(demoValue(lentToHim.arg(QStringLiteral("C000000003")))), "0");
+    EXPECT_EQ(Str(demoValue(QStringLiteral("SELECT book_lend_flag FROM item WHERE bar_code = 'C000000003'"))), "0");
+}
+
 TEST_F(DeskDialogsOnScreen, the_keep_days_of_a_request_are_asked_on_the_screen_and_cancel_takes_nothing)
 {
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
