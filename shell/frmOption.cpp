@@ -1,7 +1,6 @@
 #include "shell/frmOption.h"
 
 #include "core/appinfo.h"
-#include "platform/runtime/conversion.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/strings.h"
 #include "platform/ui/controlarray.h"
@@ -23,29 +22,13 @@ QCheckBox* makeCheckBox(QWidget* parent, const char* name, const QString& captio
     return box;
 }
 
-// A check box's value as the option values keep it: 0 clear, 1 ticked,
-// 2 greyed. A value the box cannot show is shown ticked.
-void setCheckValue(QCheckBox* box, double value)
+// A box the worker left as it was shown keeps the value it was shown from;
+// one the worker changed takes 1 or 0.
+qint16 switchValue(const QAbstractButton* control, bool shown, qint16 value)
 {
-    if (value == 2) {
-        box->setTristate(true);
-        box->setCheckState(Qt::PartiallyChecked);
-        return;
-    }
-    box->setCheckState(value == 0 ? Qt::Unchecked : Qt::Checked);
-}
-
-qint16 checkValue(const QCheckBox* box)
-{
-    switch (box->checkState()) {
-    case Qt::Unchecked:
-        return 0;
-    case Qt::PartiallyChecked:
-        return 2;
-    case Qt::Checked:
-        break;
-    }
-    return 1;
+    if (control->isChecked() == shown)
+        return value;
+    return control->isChecked() ? 1 : 0;
 }
 
 void saveOption(const QString& section, const QString& key, qint16 value)
@@ -119,30 +102,34 @@ frmOption::frmOption(QWidget* parent)
 
 void frmOption::Form_Load()
 {
-    setCheckValue(chkFineLend, gintFineLend);
-    setCheckValue(chkFineReturn, gintFineReturn);
-    optReturnClear[gintReturnClear == 1 ? 0 : 1]->setChecked(true);
-    setCheckValue(chkSdsd, rt::Val(gstrSdsd));
+    // Each control shows its switch as the desks read it, so that a value
+    // written by hand that the desk takes for off is not shown ticked.
+    m_shown = {FineHandledAtLend(), FineHandledAtReturn(), ReturnListClearedForNextReader(), CheckDigitCut()};
+    chkFineLend->setChecked(m_shown.fineLend);
+    chkFineReturn->setChecked(m_shown.fineReturn);
+    optReturnClear[m_shown.returnClear ? 0 : 1]->setChecked(true);
+    chkSdsd->setChecked(m_shown.sdsd);
 }
 
 void frmOption::cmdOK_Click()
 {
-    // The hidden controls hold the values the dialog opened with, so they
-    // are written back unchanged.
-    gintFineLend = checkValue(chkFineLend);
-    gintFineReturn = checkValue(chkFineReturn);
-    gintReturnClear = optReturnClear[0]->isChecked() ? 1 : 0;
+    // A switch the worker did not change is written back as it was read:
+    // rewriting a hand-written 3 or -1 as the box's 1 would turn it on.
+    gintFineLend = switchValue(chkFineLend, m_shown.fineLend, gintFineLend);
+    gintFineReturn = switchValue(chkFineReturn, m_shown.fineReturn, gintFineReturn);
+    gintReturnClear = switchValue(optReturnClear[0], m_shown.returnClear, gintReturnClear);
     saveOption(QStringLiteral("Settings"), QStringLiteral("FineLend"), gintFineLend);
     saveOption(QStringLiteral("Settings"), QStringLiteral("FineReturn"), gintFineReturn);
     saveOption(QStringLiteral("Settings"), QStringLiteral("ReturnClear"), gintReturnClear);
-    gstrSdsd = QString::number(checkValue(chkSdsd));
+    if (chkSdsd->isChecked() != m_shown.sdsd)
+        gstrSdsd = chkSdsd->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     rt::SaveSetting(App::Title(), QStringLiteral("Option"), QStringLiteral("Sdsd"), gstrSdsd);
     LIB_UnloadForm(this);
 }
 
 QString ZI4_CutCheckDigit(const QString& text)
 {
-    if (rt::Val(gstrSdsd) != 1)
+    if (!CheckDigitCut())
         return text;
     // A scanner's trailing blank is not the check digit.
     const QString scanned = rt::RTrim(text);

@@ -15,6 +15,26 @@ qint16 gintSubfieldChar = 0;
 QString gstrSdsd;
 SelectResult gvarLocationProperty;
 
+bool FineHandledAtLend()
+{
+    return gintFineLend == 1;
+}
+
+bool FineHandledAtReturn()
+{
+    return gintFineReturn != 0;
+}
+
+bool ReturnListClearedForNextReader()
+{
+    return gintReturnClear == 1;
+}
+
+bool CheckDigitCut()
+{
+    return rt::Val(gstrSdsd) == 1;
+}
+
 QString ReadTextSetting(const QString& section, const QString& key, const QString& defaultValue)
 {
     return rt::GetSetting(App::Title(), section, key, defaultValue);

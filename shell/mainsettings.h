@@ -24,8 +24,21 @@ extern qint16 gintReturnClear;
 // "Settings"/"BM_SUBID_REP": the character code the item window shows for
 // the MARC subfield delimiter.
 extern qint16 gintSubfieldChar;
-// "Option"/"Sdsd": "1" when the check digit is cut from scanned barcodes.
+// "Option"/"Sdsd": the text as stored; its leading number 1 cuts the check
+// digit from scanned barcodes.
 extern QString gstrSdsd;
+
+// The switches as the desks read them, the one place that says which value
+// means on; the options window shows them by the same reading. A file written
+// by hand may hold any value, so these are not "the value is 1" for all four.
+// gintFineLend is 1.
+bool FineHandledAtLend();
+// gintFineReturn is other than 0.
+bool FineHandledAtReturn();
+// gintReturnClear is 1.
+bool ReturnListClearedForNextReader();
+// gstrSdsd's leading number (Val) is 1, so "1x" is on and "1.4" off.
+bool CheckDigitCut();
 
 // The campus code of the workstation's location (one column,
 // location_property), read once at the main window's load; the allocation

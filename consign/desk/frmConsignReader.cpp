@@ -372,7 +372,7 @@ qint16 frmConsign::LoadConsignReader()
         const double debt = m_varCurRedr(Row, Debt).toDouble();
         if (Cents(debt) >= 10) {
             gdblRedrDebt = debt;
-            if (gintFineLend == 1) {
+            if (FineHandledAtLend()) {
                 // The fine settlement sets the hook; until it does, no dialog.
                 if (const LendFineDialog& fineDialog = LendFineDialogHook()) {
                     fineDialog(this);

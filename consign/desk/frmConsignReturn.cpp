@@ -216,7 +216,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
         // The returns grid: the copy on top, alone highlighted.
         const auto listReturn = [&] {
             ui::Grid& grid = *spdReturnBook;
-            if (gintReturnClear == 1 && certId != m_strPrevRetRedr)
+            if (ReturnListClearedForNextReader() && certId != m_strPrevRetRedr)
                 grid.SetMaxRows(0);
             m_strPrevRetRedr = certId;
             grid.SetRedraw(false);
@@ -444,7 +444,7 @@ qint16 frmConsign::ReturnAtConsignDesk()
                             QStringLiteral("的闭馆日设置中找不到开馆日，应还日期未按闭馆日顺延，请核对罚款。"),
                         0);
 
-        if (gintFineReturn != 0) {
+        if (FineHandledAtReturn()) {
             SelectResult debt;
             gstrSQL = QStringLiteral(" SELECT debt_flag FROM reader WHERE cert_id = ") + Quote(certId);
             gintRet = LIB_DB_Select(gstrSQL, debt, 0);

@@ -330,6 +330,9 @@ TEST_F(ConsignReaderLoading, a_debt_offers_the_fine_dialog_by_the_setting_and_is
         qint16 result;
     } cases[] = {
         {"setting off", 12, 0, true, 4.5, 0, "12.00", -1},
+        // Values written by hand: only 1 is on.
+        {"setting 3, off", 12, 3, true, 4.5, 0, "12.00", -1},
+        {"setting -1, off", 12, -1, true, 4.5, 0, "12.00", -1},
         {"setting on, paid down", 12, 1, true, 4.5, 1, "4.50", 0},
         {"setting on, nothing paid", 12, 1, true, 12, 1, "12.00", -1},
         {"setting on, no fine settlement yet", 12, 1, false, 0, 0, "12.00", -1},

@@ -353,6 +353,9 @@ TEST_F(ConsignReturn, an_overdue_return_books_its_fine_and_opens_the_fine_dialog
     } cases[] = {
         {"ten days overdue, FineReturn on", 40, 2, 1, "10天", "3.30", "130|7首期天 * 0.10+3附加天 * 0.20|D\n", 330, 1},
         {"ten days overdue, FineReturn off", 40, 2, 0, "10天", "3.30", "130|7首期天 * 0.10+3附加天 * 0.20|D\n", 330, 0},
+        // Values written by hand: every one but 0 is on.
+        {"ten days overdue, FineReturn -1", 40, 2, -1, "10天", "3.30", "130|7首期天 * 0.10+3附加天 * 0.20|D\n", 330, 1},
+        {"ten days overdue, FineReturn 2", 40, 2, 2, "10天", "3.30", "130|7首期天 * 0.10+3附加天 * 0.20|D\n", 330, 1},
         {"five days overdue", 35, 0, 1, "5天", "0.50", "50|5首期天 * 0.10|D\n", 50, 1},
         {"not overdue, an old debt", 4, 0.5, 1, "", "0.50", "", 50, 1},
         {"not overdue, no debt", 4, 0, 1, "", "0.00", "", 0, 0},
@@ -459,9 +462,11 @@ TEST_F(ConsignReturn, a_failure_in_the_return_restores_the_loan_and_one_after_it
 
 TEST_F(ConsignReturn, the_returns_grid_keeps_the_newest_on_top_and_empties_for_a_new_reader_while_ReturnClear_is_on)
 {
-    for (qint16 clear : {1, 0}) {
-        SCOPED_TRACE(clear);
-        gintReturnClear = clear;
+    // 2 and -1, written by hand, keep the list as 0 does.
+    for (qint16 setting : {1, 0, 2, -1}) {
+        SCOPED_TRACE(setting);
+        gintReturnClear = setting;
+        const qint16 clear = setting == 1 ? 1 : 0;
         desk->spdReturnBook->SetMaxRows(0);
         const Lent first = lend("A01", false);
         const Lent second = lend("A01", false);

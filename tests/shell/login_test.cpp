@@ -1,5 +1,6 @@
 #include "shell/frmCircLogo.h"
 
+#include "core/appinfo.h"
 #include "core/codetables.h"
 #include "core/config.h"
 #include "core/exitservice.h"
@@ -12,10 +13,13 @@
 #include "db/demolibrary.h"
 #include "marc/marcpara.h"
 #include "platform/db/rowset.h"
+#include "platform/runtime/settings.h"
+#include "platform/ui/commandbar.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/scriptedmessages.h"
 #include "platform/ui/screen.h"
 #include "shell/frmMain.h"
+#include "shell/mainsettings.h"
 #include "tests/support/desktopopener.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostiletext.h"
@@ -628,6 +632,48 @@ TEST_F(ReLogin, changing_another_workers_password_does_not_log_that_worker_in)
     });
     EXPECT_FALSE(gblnDlgOk);
     expectFirstWorkerStays();
+}
+
+// The desk's switches are read from the settings file once, at the start;
+// a re-login through the main window's 重新登录 keeps what was read then.
+TEST_F(LoginFixture, the_desk_switches_are_read_at_the_start_and_a_re_login_keeps_them)
+{
+    const auto write = [](const char* fineLend, const char* fineReturn, const char* returnClear, const char* sdsd) {
+        rt::SaveSetting(App::Title(), "Settings", "FineLend", fineLend);
+        rt::SaveSetting(App::Title(), "Settings", "FineReturn", fineReturn);
+        rt::SaveSetting(App::Title(), "Settings", "ReturnClear", returnClear);
+        rt::SaveSetting(App::Title(), "Option", "Sdsd", sdsd);
+    };
+    const auto expectStartValues = [] {
+        EXPECT_TRUE(FineHandledAtLend());
+        EXPECT_TRUE(FineHandledAtReturn());
+        EXPECT_FALSE(ReturnListClearedForNextReader());
+        EXPECT_TRUE(CheckDigitCut());
+    };
+    write("1", "1", "0", "1");
+    gintFineLend = 0;
+    gintFineReturn = 0;
+    gintReturnClear = 1;
+    gstrSdsd = "0";
+    QPointer<frmCircLogo> first = openLogin();
+    typeLogin(*first, "0001", "1234");
+    QTest::mouseClick(first->cmdLogin, Qt::LeftButton);
+    frmMain* main = MainWindow();
+    ASSERT_NE(main, nullptr);
+    expectStartValues();
+
+    write("0", "0", "1", "0");
+    messages.queueModal(
+        [&](QDialog& dialog) {
+            auto& login = static_cast<frmCircLogo&>(dialog);
+            typeLogin(login, "0002", "2345");
+            QTest::mouseClick(login.cmdLogin, Qt::LeftButton);
+        },
+        "frmCircLogo");
+    main->cmdBar->Item("mnuLogin").Click();
+    testsupport::DeleteLaterNow();
+    ASSERT_EQ(Str(gstrWorkerNo), "0002") << "the re-login passed";
+    expectStartValues();
 }
 
 // ---- Modes and the about box ----------------------------------------------

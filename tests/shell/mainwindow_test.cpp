@@ -11,19 +11,24 @@
 #include "platform/runtime/runtimeerror.h"
 #include "platform/runtime/settings.h"
 #include "platform/ui/commandbar.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/scriptedmessages.h"
+#include "shell/frmOption.h"
 #include "shell/mainsettings.h"
 #include "tests/shell/mainwindowfixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/str.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -130,6 +137,7 @@ protected:
                 return new PlainDialog(owner);
             return gOverrideDialogBuilt ? new FakeOverrideDialog(owner) : nullptr;
         });
+        ui::RegisterFormFactory(QStringLiteral("frmOption"), [](QWidget* owner) -> QWidget* { return new frmOption(owner); });
     }
 
     void SetUp() override
@@ -445,6 +453,117 @@ TEST_F(MainWindow, the_desk_switches_written_by_hand_into_the_settings_file_are_
     EXPECT_EQ(gintReturnClear, 0);
     EXPECT_EQ(Str(gstrSdsd), "1");
     testsupport::DestroyLoadedForms();
+}
+
+// The README's table of values written by hand into the settings file and
+// whether each switch is then on, so that what the README tells the
+// administrator and what the client does cannot part.
+struct HandWrittenSwitches {
+    QStringList values;
+    std::map<std::string, std::vector<bool>> onByKey;
+};
+
+HandWrittenSwitches ReadmeSwitchTable()
+{
+    HandWrittenSwitches table;
+    QFile readme(QStringLiteral(VORLEX_SOURCE_DIR "/README.md"));
+    if (!readme.open(QIODevice::ReadOnly | QIODevice::Text))
+        return table;
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split(u'\n');
+    const auto cells = [](const QString& line) {
+        QStringList found = line.trimmed().split(u'|');
+        found = found.mid(1, found.size() - 2);
+        for (QString& cell : found) {
+            cell = cell.trimmed();
+            if (cell == u"(empty)")
+                cell.clear();
+            cell.remove(u'`');
+        }
+        return found;
+    };
+    qsizetype at = 0;
+    while (at < lines.size() && !lines[at].startsWith(QStringLiteral("| Written by hand |")))
+        ++at;
+    if (at == lines.size())
+        return table;
+    table.values = cells(lines[at]).mid(1);
+    for (at += 2; at < lines.size() && lines[at].startsWith(u'|'); ++at) {
+        const QStringList row = cells(lines[at]);
+        std::vector<bool>& on = table.onByKey[Str(row.front())];
+        for (const QString& cell : row.mid(1))
+            on.push_back(cell == u"on");
+    }
+    return table;
+}
+
+// Every switch written by hand with each value the README lists: the desk
+// reads it as the README says, 系统选项 shows the one box as the desk reads
+// it, and its 确认 pressed with nothing touched leaves each switch meaning
+// what it meant at the next start. The hidden controls show their switches
+// by the same reading.
+TEST_F(MainWindow, each_switch_written_by_hand_means_what_the_readme_says_and_an_untouched_confirm_keeps_it)
+{
+    const HandWrittenSwitches readme = ReadmeSwitchTable();
+    for (const char* value : {"0", "1", "2", "3", "-1", "1.4", "0.4", "1x", "", "True"})
+        ASSERT_TRUE(readme.values.contains(QString::fromLatin1(value))) << "the README's table lacks [" << value << "]";
+    struct Switch {
+        const char* key;
+        std::function<bool()> deskReadsOn;  // what the desk asks at each use
+        std::function<bool(frmOption&)> shownOn;
+    };
+    const std::vector<Switch> switches = {
+        {"FineLend", FineHandledAtLend, [](frmOption& w) { return w.chkFineLend->isChecked(); }},
+        {"FineReturn", FineHandledAtReturn, [](frmOption& w) { return w.chkFineReturn->isChecked(); }},
+        {"ReturnClear", ReturnListClearedForNextReader, [](frmOption& w) { return w.optReturnClear[0]->isChecked(); }},
+        {"Sdsd", CheckDigitCut, [](frmOption& w) { return w.chkSdsd->isChecked(); }},
+    };
+    ASSERT_EQ(readme.onByKey.size(), switches.size());
+    const auto scramble = [] {
+        gintFineLend = 99;
+        gintFineReturn = 99;
+        gintReturnClear = 99;
+        gstrSdsd = QStringLiteral("x");
+    };
+    for (qsizetype v = 0; v < readme.values.size(); ++v) {
+        const QString& value = readme.values[v];
+        SCOPED_TRACE("written: [" + Str(value) + "]");
+        QTemporaryDir own;
+        testsupport::ScopedEnvironment redirected("VORLEX_SETTINGS_DIR", own.path());
+        QFile file(own.filePath(QStringLiteral("借阅转办.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[Settings]\r\nFineLend=%1\r\nFineReturn=%1\r\nReturnClear=%1\r\n\r\n[Option]\r\nSdsd=%1\r\n")
+                       .arg(value)
+                       .toUtf8());
+        file.close();
+
+        scramble();
+        frmMain* main = loadMain();
+        for (const Switch& s : switches) {
+            ASSERT_EQ(readme.onByKey.count(s.key), 1u) << s.key;
+            EXPECT_EQ(s.deskReadsOn(), readme.onByKey.at(s.key)[v]) << s.key << " as the desk reads it";
+        }
+        EXPECT_EQ(Str(ZI4_CutCheckDigit("B0012345")), readme.onByKey.at("Sdsd")[v] ? "B001234" : "B0012345");
+
+        main->cmdBar->Item("mnuOptionOption").Click();
+        QPointer<frmOption> options = qobject_cast<frmOption*>(ui::FindLoadedForm("frmOption"));
+        ASSERT_NE(options, nullptr);
+        for (const Switch& s : switches)
+            EXPECT_EQ(s.shownOn(*options), readme.onByKey.at(s.key)[v]) << s.key << " as shown";
+        EXPECT_FALSE(options->chkSdsd->isTristate()) << "a box of two states";
+        QTest::mouseClick(options->cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(!options || options->IsUnloaded());
+        for (const Switch& s : switches)
+            EXPECT_EQ(s.deskReadsOn(), readme.onByKey.at(s.key)[v]) << s.key << " at once after 确认";
+        // The only text the desk reads as text is written back as it was.
+        EXPECT_EQ(Str(rt::GetSetting(App::Title(), "Option", "Sdsd", "missing")), Str(value));
+        testsupport::DestroyLoadedForms();
+
+        scramble();
+        loadMain();
+        for (const Switch& s : switches)
+            EXPECT_EQ(s.deskReadsOn(), readme.onByKey.at(s.key)[v]) << s.key << " at the next start";
+        testsupport::DestroyLoadedForms();
+    }
 }
 
 TEST_F(MainWindow, after_load_the_window_names_the_module_the_worker_and_the_campus_and_logs_the_start_once)

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using testsupport::Str;
@@ -117,8 +120,9 @@ TEST_F(OptionsDialog, ok_saves_every_setting_and_sets_the_values_at_once)
     } const cases[] = {
         {1, 1, 0, "0", "1", "0"},
         {0, 0, 1, "1", "0", "1"},
-        // An unset option opens off; a return-screen value other than 1 means "不清屏", saved as 0.
-        {0, 1, 2, "", "1", "0"},
+        // An unset option opens off; a return-screen value other than 1 means "不清屏" and,
+        // left as shown, is written back as it was.
+        {0, 1, 2, "", "1", "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sdsd);
@@ -140,6 +144,60 @@ TEST_F(OptionsDialog, ok_saves_every_setting_and_sets_the_values_at_once)
         EXPECT_EQ(Str(ZI4_CutCheckDigit("12345X")), std::string(c.sdsdAfter) == "1" ? "12345" : "12345X");
         // After a restart the main window reads the saved value.
         EXPECT_EQ(Str(ReadTextSetting("Option", "Sdsd", "0")), c.sdsdAfter);
+    }
+}
+
+// Values no control can show (written by hand): the worker who changes a
+// control writes 1 or 0; one who puts it back as shown, or leaves it, writes
+// the value as it was read.
+TEST_F(OptionsDialog, a_changed_control_writes_one_or_zero_and_one_left_as_shown_the_value_it_was_shown_from)
+{
+    struct Case {
+        const char* name;
+        qint16 fineLend;
+        qint16 fineReturn;
+        qint16 returnClear;
+        const char* sdsd;
+        std::function<void(frmOption&)> change;
+        const char* stored[4];  // FineLend, FineReturn, ReturnClear, Sdsd
+    };
+    // No worker reaches the hidden controls; they are changed by code.
+    const std::vector<Case> cases = {
+        {"nothing changed", 3, -1, 2, "1x", [](frmOption&) {}, {"3", "-1", "2", "1x"}},
+        {"lend fine ticked over 3", 3, 0, 1, "0", [](frmOption& w) { w.chkFineLend->click(); }, {"1", "0", "1", "0"}},
+        {"lend fine ticked over -1", -1, 0, 1, "0", [](frmOption& w) { w.chkFineLend->click(); }, {"1", "0", "1", "0"}},
+        {"lend fine cleared", 1, 0, 1, "0", [](frmOption& w) { w.chkFineLend->click(); }, {"0", "0", "1", "0"}},
+        {"return fine cleared over -1", 0, -1, 1, "0", [](frmOption& w) { w.chkFineReturn->click(); }, {"0", "0", "1", "0"}},
+        {"return fine cleared over 2", 0, 2, 1, "0", [](frmOption& w) { w.chkFineReturn->click(); }, {"0", "0", "1", "0"}},
+        {"return fine ticked", 0, 0, 1, "0", [](frmOption& w) { w.chkFineReturn->click(); }, {"0", "1", "1", "0"}},
+        {"clearing chosen over 2", 0, 0, 2, "0", [](frmOption& w) { w.optReturnClear[0]->click(); }, {"0", "0", "1", "0"}},
+        {"keeping chosen", 0, 0, 1, "0", [](frmOption& w) { w.optReturnClear[1]->click(); }, {"0", "0", "0", "0"}},
+        {"check digit cleared over 1x", 0, 0, 1, "1x", [](frmOption& w) { tick(w.chkSdsd); }, {"0", "0", "1", "0"}},
+        {"check digit ticked over 3", 0, 0, 1, "3", [](frmOption& w) { tick(w.chkSdsd); }, {"0", "0", "1", "1"}},
+        {"check digit ticked over 1.4", 0, 0, 1, "1.4", [](frmOption& w) { tick(w.chkSdsd); }, {"0", "0", "1", "1"}},
+        {"check digit ticked and cleared again over 3", 0, 0, 1, "3",
+         [](frmOption& w) {
+             tick(w.chkSdsd);
+             tick(w.chkSdsd);
+         },
+         {"0", "0", "1", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setValues(c.fineLend, c.fineReturn, c.returnClear, QString::fromLatin1(c.sdsd));
+        QPointer<frmOption> window = open();
+        c.change(*window);
+        QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(!window || window->IsUnloaded());
+        EXPECT_EQ(Stored("Settings", "FineLend"), c.stored[0]);
+        EXPECT_EQ(Stored("Settings", "FineReturn"), c.stored[1]);
+        EXPECT_EQ(Stored("Settings", "ReturnClear"), c.stored[2]);
+        EXPECT_EQ(Stored("Option", "Sdsd"), c.stored[3]);
+        EXPECT_EQ(std::to_string(gintFineLend), c.stored[0]);
+        EXPECT_EQ(std::to_string(gintFineReturn), c.stored[1]);
+        EXPECT_EQ(std::to_string(gintReturnClear), c.stored[2]);
+        EXPECT_EQ(Str(gstrSdsd), c.stored[3]);
+        testsupport::DestroyLoadedForms();
     }
 }
 
