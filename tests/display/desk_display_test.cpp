@@ -417,6 +417,53 @@ TEST_F(DeskDialogsOnScreen, the_first_walk_of_the_readme_lends_and_takes_back_it
     EXPECT_EQ(Str(demoValue(QStringLiteral("SELECT book_lend_flag FROM item WHERE bar_code = 'C000000003'"))), "0");
 }
 
+// The README's debtor of the first walk, D000000020, who owes 1.20.
+class FirstWalkDebtorOnScreen : public DeskDialogsOnScreen {
+protected:
+    // The lending desk with the fine switch as given, once his card is
+    // scanned there by `scanning`; it shows his debt among his details.
+    void expectDebtShownAfter(qint16 fineLend, const std::function<void(frmConsign&)>& scanning)
+    {
+        ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
+        frmConsign* desk = openLendingDesk();
+        ASSERT_NE(desk, nullptr);
+        ASSERT_EQ(desk->m_intDeskMode, frmConsign::ModeLend);
+        gintFineLend = fineLend;
+        scanning(*desk);
+        gintFineLend = 0;
+        EXPECT_TRUE(desk->fraBack[3]->isEnabled()) << "the desk did not go on with the reader";
+        EXPECT_EQ(Str(desk->txtDetail[8]->text()), "1.20");
+    }
+    static inline const QString kCard = QStringLiteral("D000000020");
+};
+
+TEST_F(FirstWalkDebtorOnScreen, with_the_fine_switch_off_his_card_shows_his_debt_and_no_window)
+{
+    expectDebtShownAfter(0, [&](frmConsign& desk) {
+        const std::size_t before = messages.dialogs().size();
+        scanReader(desk, kCard);
+        EXPECT_EQ(messages.dialogs().size(), before) << "a window came with the switch off";
+    });
+}
+
+TEST_F(FirstWalkDebtorOnScreen, with_the_fine_switch_on_his_card_brings_up_the_fine_dialog_with_his_one_fine)
+{
+    const QString certId = demoValue(QStringLiteral("SELECT cert_id FROM reader_cert WHERE redr_cert_id = '%1'").arg(kCard));
+    const QString name = demoValue(QStringLiteral("SELECT name FROM reader WHERE cert_id = '%1'").arg(certId));
+    int rows = 0;
+    expectDebtShownAfter(1, [&](frmConsign& desk) {
+        expectModal(
+            "frmLendFine", qPrintable(QStringLiteral("超期罚款(") + name + QStringLiteral("：") + certId + u')'),
+            [&](QDialog& d) {
+                auto& fine = static_cast<frmLendFine&>(d);
+                rows = fine.spdFine->MaxRows();
+                QTest::keyClick(fine.txtBillNo, Qt::Key_Escape);
+            },
+            [&] { scanReader(desk, kCard); });
+    });
+    EXPECT_EQ(rows, 1);
+}
+
 TEST_F(DeskDialogsOnScreen, the_keep_days_of_a_request_are_asked_on_the_screen_and_cancel_takes_nothing)
 {
     ASSERT_NE(Start(QStringLiteral("0001/1234")), nullptr);
