@@ -368,8 +368,8 @@ TEST(DemoLibraryBuild, a_failure_half_way_leaves_no_half_built_library)
 
 // The README's first walk at the main campus's desk names cards and copies
 // the demo makes with its defaults, each in the state the README gives it,
-// whatever the day the library is built on.
-// The library's today, as the tool's --today takes it.
+// whatever the day the library is built on. The parameter is the library's
+// today, as the tool's --today takes it.
 class DemoFirstWalk : public ::testing::TestWithParam<const char*> {};
 
 // The codes the README's first walk names, in its order.
